@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever of the build and test dependencies this Debian 12 machine lacks.
+# Safe to run again: it installs nothing when everything is present.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build pkg-config g++
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
+    zlib1g-dev libjpeg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libemf2svg-dev libuemf-dev
+    libsmbclient-dev
+    fonts-dejavu-core
+    unrtf samba smbclient
+    clang libclang-rt-14-dev
+    xvfb
+    python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,92 @@
+#include "texts/Cp1251.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <array>
+
+namespace kavro {
+
+namespace {
+
+// Built once from the codec and Unicode's case mapping, so no letter pair is typed by hand.
+struct FoldTable {
+    std::array<unsigned char, 256> lower{};
+    FoldTable() {
+        for (int i = 0; i < 256; ++i)
+            lower[i] = static_cast<unsigned char>(i);
+        QStringDecoder decode("windows-1251");
+        QStringEncoder encode("windows-1251");
+        for (int i = 0x41; i < 256; ++i) {
+            const char byte = static_cast<char>(i);
+            const QString upper = decode.decode(QByteArrayView(&byte, 1));
+            if (upper.size() != 1 || upper.at(0) == QChar::ReplacementCharacter)
+                continue;
+            const QString folded = upper.toLower();
+            if (folded == upper)
+                continue;
+            const QByteArray back = encode.encode(folded);
+            if (back.size() == 1 && !encode.hasError())
+                lower[i] = static_cast<unsigned char>(back.at(0));
+            else
+                encode = QStringEncoder("windows-1251");
+        }
+    }
+};
+
+const FoldTable& Table() {
+    static const FoldTable table;
+    return table;
+}
+
+} // namespace
+
+QString FromCp1251(std::string_view bytes) {
+    QStringDecoder decode("windows-1251");
+    return decode.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string ToCp1251(const QString& text, bool* ok) {
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()));
+    bool allMapped = true;
+    QStringEncoder encode("windows-1251");
+    // Encode per code point so that an unmappable one is noticed and replaced, never dropped silently.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QByteArray piece = encode.encode(QStringView(text).mid(i, len));
+        if (encode.hasError() || piece.size() != 1) {
+            allMapped = false;
+            out.push_back('?');
+            encode = QStringEncoder("windows-1251"); // its error state does not reset otherwise
+        } else {
+            out.push_back(piece.at(0));
+        }
+        i += len - 1;
+    }
+    if (ok)
+        *ok = allMapped;
+    return out;
+}
+
+unsigned char FoldCase(unsigned char c) { return Table().lower[c]; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    const auto& lower = Table().lower;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])])
+            return false;
+    }
+    return true;
+}
+
+std::string FoldedCopy(std::string_view text) {
+    std::string out(text);
+    const auto& lower = Table().lower;
+    for (char& c : out)
+        c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+} // namespace kavro

@@ -1,0 +1,32 @@
+#include "texts/Cp1251.h"
+
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+TEST(Cp1251, FoldsLatinAndCyrillicLettersOnly) {
+    EXPECT_TRUE(EqualsNoCase("SETUP", "setup"));
+    // "ЭКЗАМЕН" / "экзамен" and Ё / ё in Windows-1251
+    EXPECT_TRUE(EqualsNoCase("\xDD\xCA\xC7\xC0\xCC\xC5\xCD", "\xFD\xEA\xE7\xE0\xEC\xE5\xED"));
+    EXPECT_TRUE(EqualsNoCase("\xA8", "\xB8"));
+    EXPECT_FALSE(EqualsNoCase("[", "{"));
+    EXPECT_FALSE(EqualsNoCase("@", "`"));
+    EXPECT_FALSE(EqualsNoCase("ab", "abc"));
+    EXPECT_EQ(FoldCase('1'), '1');
+}
+
+TEST(Cp1251, RoundTripsEveryAssignedByteAndFlagsUnmappableText) {
+    std::string all;
+    for (int i = 1; i < 256; ++i)
+        if (i != 0x98)
+            all.push_back(static_cast<char>(i));
+    bool ok = false;
+    EXPECT_EQ(ToCp1251(FromCp1251(all), &ok), all);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ToCp1251(QStringLiteral(u"a\u4E2Db"), &ok), "a?b");
+    EXPECT_FALSE(ok);
+}
+
+} // namespace
+} // namespace kavro
