@@ -1,0 +1,76 @@
+#pragma once
+// Every word the main window shows: one Windows-1251 text per language key, with a built-in
+// Russian default, read from the language file or from the exam's own text at every exam load.
+
+#include <cstdint>
+#include <string>
+
+namespace kavro {
+
+/// Captions that go straight into controls of the registration page. They are applied only when
+/// a language source was found; otherwise the controls keep the captions of the window's design.
+struct ControlCaptions {
+    std::string U_LABGRUPPMEKV;  ///< Label3, the group label
+    std::string U_LABFIOMEKV;    ///< Label4, the name label
+    std::string U_LABPASSWORDKV; ///< Label6, the password label
+    std::string U_LABOPISANIEKV; ///< StaticText1, the instruction text
+    std::string U_GRPGRUPPFIO;   ///< GroupBox1, the frame around the fields
+};
+
+struct InterfaceTexts {
+    // Question pages and buttons
+    std::string U_LMASKRESULT; ///< "Вопрос %d из %d"
+    std::string U_LABDATEKV;   ///< date-time pattern of Label1
+    std::string U_BUTNEXT;
+    std::string U_BUTEXIT;
+    std::string U_TANSV0; ///< "%d" seconds spent
+    std::string U_TANSV1; ///< "%d" seconds left
+    std::string RSNOTKNOWW; ///< don't-know caption, from M_NOTKNOWW (trimmed) or RSNOTKNOWW
+    std::string U_REPORTBUTTON1;
+    std::string U_REPORTSAVE;
+    std::string U_PLZWAIT;
+
+    // Message boxes
+    std::string U_ERROR;
+    std::string U_WARNING;
+    std::string U_LABNOTGRUPPKV;
+    std::string NoExamineeText;
+    std::string U_NOPASSW;
+    std::string U_NOTPASSWORD;
+    std::string U_YESPASSW;
+    std::string U_DLDPASSW;
+    std::string U_DLDPASSWEDIT;
+    std::string U_DLGEXITPROGRAMM;
+    std::string U_ERRORNONETDB;
+
+    // Result summary and detailed report
+    std::string U_RESST; ///< "%d" percent
+    std::string M_RAPORTALLQU;
+    std::string U_REPORTALL;
+    std::string U_REPORTQ5;
+    std::string U_REPORTQ2;
+    std::string M_RAPORTOCN;
+    std::string U_ALLTIMEEXAM;
+    std::string U_ALLTIMEQ;
+    std::string U_TIMEQ1;
+    std::string M_RAPORTEXAM;
+    std::string M_SETEXDATETIME;
+    std::string M_RAPORTAUTHOR;
+    std::string RSEXAMINED;
+    std::string RSGRUPP;
+    std::string M_RAPORTLIMITTIME;
+    std::string M_RAPORTYES;
+    std::string M_RAPORTNO;
+    std::string M_SETEXRAPORT;
+    std::string M_SETEX1RES; ///< name of the report kind, read under M_SETEX1RES<ReportKind>
+    std::string U_LABELQUESTION;
+    std::string M_RAPORTOPISQUE;
+    std::string U_REPQ;
+    std::string U_REP0;
+    std::string U_REP1;
+    std::string U_REPORTQVEST;
+    std::string U_REPORTYES;
+    std::string U_REPORTNOT;
+};
+
+} // namespace kavro
