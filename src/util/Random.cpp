@@ -1,0 +1,10 @@
+#include "util/Random.h"
+
+namespace kavro {
+
+Random& ProgramRandom() {
+    static Random generator;
+    return generator;
+}
+
+} // namespace kavro
