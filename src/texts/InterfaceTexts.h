@@ -23,8 +23,8 @@ struct InterfaceTexts {
     std::string U_LABDATEKV;   ///< date-time pattern of Label1
     std::string U_BUTNEXT;
     std::string U_BUTEXIT;
-    std::string U_TANSV0; ///< "%d" seconds spent
-    std::string U_TANSV1; ///< "%d" seconds left
+    std::string U_TANSV0;   ///< "%d" seconds spent
+    std::string U_TANSV1;   ///< "%d" seconds left
     std::string RSNOTKNOWW; ///< don't-know caption, from M_NOTKNOWW (trimmed) or RSNOTKNOWW
     std::string U_REPORTBUTTON1;
     std::string U_REPORTSAVE;

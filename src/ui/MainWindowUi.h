@@ -1,0 +1,105 @@
+#pragma once
+// The controls of the main examination window, built in code and named as the exam flow knows
+// them (object names are the control names, so tests find them with findChild).
+
+#include <array>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QTextEdit;
+class QToolButton;
+class QWidget;
+class QGroupBox;
+
+namespace kavro {
+
+class ImageView;
+class RadioGroup;
+
+/// Notebook page indexes.
+enum Page : int {
+    PageEmpty = 0,
+    PageTextAnswers = 1,
+    PagePictureAnswers = 2,
+    PagePictureQuestion = 3,
+    PageTitle = 4,
+    PageInstructions = 5,
+    PageRegistration = 6,
+    PageResult = 7
+};
+
+struct MainWindowUi {
+    QStackedWidget* Notebook = nullptr;
+
+    // Question layouts: headers, time labels and question views of pages 1..3 (index 0 = page 1).
+    std::array<QLabel*, 3> HeaderCaption{};
+    std::array<QLabel*, 3> TimeLabel{};
+    std::array<QTextEdit*, 3> QuestionView{};
+
+    // Page 1: five rows of radio button + text view, display positions 1..5.
+    QWidget* AnswerArea = nullptr;
+    std::array<QWidget*, 5> TextRow{};
+    std::array<QRadioButton*, 5> RBut{};    ///< RBut1..RBut5
+    std::array<QTextEdit*, 5> AnswerView{}; ///< REAnswer1..5
+
+    // Page 2: four picture rows, display positions 1..4.
+    QScrollArea* ScrollBox = nullptr;
+    std::array<QGroupBox*, 4> PictureRow{};
+    std::array<QRadioButton*, 4> PictureRadio{}; ///< RadioButton4, 3, 2, 1 for positions 1..4
+    std::array<ImageView*, 4> AnswerImage{};
+    std::array<QToolButton*, 4> AnswerMagnifier{}; ///< SpeedButton3, 2, 1, 16
+    std::array<QTextEdit*, 4> PictureAnswerView{};
+
+    // Page 3: question picture and the list of answers.
+    ImageView* QuestionImage = nullptr;
+    QToolButton* QuestionMagnifier = nullptr; ///< SpeedButton4
+    RadioGroup* RadioGroup1 = nullptr;
+
+    // Page 4: the title page.
+    ImageView* TitleImage = nullptr;
+    QLabel* LabTop = nullptr;
+    QLabel* LabTema = nullptr;
+    QLabel* LabBut = nullptr;
+    QLabel* LabJob = nullptr;
+    QLabel* LabName = nullptr;
+
+    // Page 5: instructions.
+    QTextEdit* Instructions = nullptr;
+
+    // Page 6: registration.
+    QLabel* Label1 = nullptr; ///< date line
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QComboBox* ComboBox1 = nullptr; ///< group
+    QLabel* Label4 = nullptr;
+    QComboBox* ComboBox2 = nullptr; ///< name
+    QLabel* Label6 = nullptr;
+    QLineEdit* EditPassword = nullptr;
+    QLabel* StaticText1 = nullptr;
+
+    // Page 7: result.
+    QTextEdit* Memo14 = nullptr;
+    QPushButton* ButYesResult = nullptr;
+    QTextEdit* REResult = nullptr;
+
+    // Bottom status panel.
+    QFrame* StatusPanel = nullptr;
+    QLabel* StatusCaption = nullptr;
+    QRadioButton* RadioButNotKwon = nullptr;
+    std::array<QFrame*, 3> Shape{}; ///< result-server indicators Shape1..Shape3
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* ButNew = nullptr;
+    QPushButton* ButNext = nullptr;
+
+    /// Builds every control inside `window` (which gets a layout of its own).
+    void Build(QWidget* window);
+};
+
+} // namespace kavro

@@ -1,0 +1,40 @@
+#pragma once
+// The picture preview: one window at a time, the picture at its own size, moved by dragging it.
+
+#include <QDialog>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+
+namespace kavro {
+
+class ImageView;
+
+class TFmPreview : public QDialog {
+    Q_OBJECT
+public:
+    TFmPreview(const QImage& picture, QWidget* owner);
+    ~TFmPreview() override;
+
+    ImageView* Image() const { return image; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ImageView* image;
+    QPoint lastPosition;
+    bool cursorOverridden = false;
+};
+
+/// Opens a preview of `picture` owned by `owner`, closing the one already open.
+TFmPreview* ShowPreview(const QImage& picture, QWidget* owner);
+
+/// True while a preview window exists.
+bool PreviewOpen();
+
+/// Closes the open preview, if any (a timed-out question does this).
+void ClosePreview();
+
+} // namespace kavro
