@@ -1,0 +1,51 @@
+#include "util/CommandLine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace kavro {
+
+StartArguments ParseStartArguments(const QStringList& arguments) {
+    StartArguments result;
+    if (arguments.isEmpty())
+        return result;
+    result.source = StartArguments::Source::Path;
+    if (arguments.size() == 1) {
+        result.path = arguments.front();
+        return result;
+    }
+    // The shell split an unquoted path with blanks; joining restores it.
+    const QString joined = arguments.join(QLatin1Char(' '));
+    result.noJournals = joined.contains(QLatin1String("/d"));
+    result.eraseAfterUse = joined.contains(QLatin1String("/e"));
+    for (const char* extension : {".fkv", ".ukv", ".fqm"}) {
+        const qsizetype at = joined.indexOf(QLatin1String(extension), 0, Qt::CaseInsensitive);
+        if (at >= 0) {
+            result.path = joined.left(at + 4);
+            return result;
+        }
+    }
+    result.source = StartArguments::Source::None;
+    return result;
+}
+
+bool IsManagerPath(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && name.mid(dot) == QLatin1String(".fqm");
+}
+
+QString FirstManagerFile(const QString& directory) {
+    QDirIterator files(directory, {QStringLiteral("*.fqm")}, QDir::Files | QDir::Hidden | QDir::System);
+    return files.hasNext() ? QFileInfo(files.next()).fileName() : QString();
+}
+
+QString ResolveExamPath(const QString& path) {
+    if (QFileInfo(path).isFile())
+        return path;
+    const QString bare = QFileInfo(path).fileName();
+    return !bare.isEmpty() && QFileInfo(bare).isFile() ? bare : QString();
+}
+
+} // namespace kavro
