@@ -99,7 +99,10 @@ QString JoinPath(const QString& directory, const QString& name) {
         return name;
     if (directory.endsWith(QLatin1Char('/')) || directory.endsWith(QLatin1Char('\\')))
         return directory + name;
-    const QChar separator = directory.startsWith(QLatin1String("\\\\")) ? QLatin1Char('\\') : QDir::separator();
+    // A directory written the Windows way (a share, or backslashes only) keeps its style.
+    const bool windowsStyle = directory.startsWith(QLatin1String("\\\\")) ||
+                              (directory.contains(QLatin1Char('\\')) && !directory.contains(QLatin1Char('/')));
+    const QChar separator = windowsStyle ? QLatin1Char('\\') : QDir::separator();
     return directory + separator + name;
 }
 

@@ -27,8 +27,8 @@ std::string FormatShortDate(const QDate& date);
 /// ("'%s' is not a valid integer value" or "Invalid argument to date encode").
 QDate ParseShortDate(std::string_view text);
 
-/// `directory` + separator + `name`; a directory already ending in '/' or '\' gets none. A share
-/// directory (\\server\share) is joined with a backslash, any other with the native separator.
+/// `directory` + separator + `name`; a directory already ending in '/' or '\' gets none. A directory
+/// written the Windows way (\\server\share, or backslashes only) gets a backslash, any other '/'.
 QString JoinPath(const QString& directory, const QString& name);
 
 /// Splits `text` at `separator` into `fields` (all emptied first); fields beyond the list's size are
