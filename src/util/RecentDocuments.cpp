@@ -97,6 +97,8 @@ QByteArray UpdatedList(const QByteArray& list, const QString& uri, const QString
     int depth = 0;
     while (!in.atEnd()) {
         const auto token = in.readNext();
+        if (token == QXmlStreamReader::Invalid)
+            break;
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             const bool plain = in.namespaceUri().isEmpty();
