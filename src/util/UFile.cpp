@@ -209,12 +209,26 @@ std::vector<std::shared_ptr<FileBackend>>& Registered() {
     return backends;
 }
 
+// Shared ownership, because an event handler that runs during a pause may unregister the backend.
+std::shared_ptr<FileBackend> SharedBackendFor(const QString& path) {
+    auto& backends = Registered();
+    for (auto it = backends.rbegin(); it != backends.rend(); ++it) {
+        if ((*it)->Handles(path))
+            return *it;
+    }
+    static const auto local = std::make_shared<LocalBackend>();
+    static const auto unavailable = std::make_shared<UnavailableBackend>();
+    if (local->Handles(path))
+        return local;
+    return unavailable;
+}
+
 std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDisposition disposition,
                                      RetryPolicy policy) {
     const int attempts = std::max(1, policy.attempts);
-    FileBackend& backend = BackendFor(path);
+    const std::shared_ptr<FileBackend> backend = SharedBackendFor(path);
     for (int attempt = 1;; ++attempt) {
-        if (auto file = backend.Open(path, mode, disposition))
+        if (auto file = backend->Open(path, mode, disposition))
             return file;
         if (attempt >= attempts)
             return nullptr;
@@ -239,16 +253,7 @@ void UnregisterFileBackend(const std::shared_ptr<FileBackend>& backend) {
 }
 
 FileBackend& BackendFor(const QString& path) {
-    auto& backends = Registered();
-    for (auto it = backends.rbegin(); it != backends.rend(); ++it) {
-        if ((*it)->Handles(path))
-            return **it;
-    }
-    static LocalBackend local;
-    static UnavailableBackend unavailable;
-    if (local.Handles(path))
-        return local;
-    return unavailable;
+    return *SharedBackendFor(path);
 }
 
 QString ToLocalPath(const QString& path) {
@@ -306,9 +311,14 @@ bool EnsureFileExists(const QString& path) {
 void DelayWithEvents(int ms) {
     QElapsedTimer clock;
     clock.start();
+    if (ms <= 0) {
+        // Even a zero wait lets the events that are already pending run.
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        return;
+    }
     if (!QCoreApplication::instance()) {
-        if (ms > 0)
-            QThread::msleep(static_cast<unsigned long>(ms));
+        QThread::msleep(static_cast<unsigned long>(ms));
         return;
     }
     // The timer only wakes the wait; processEvents blocks until some event arrives, so nothing spins.

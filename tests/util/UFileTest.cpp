@@ -344,3 +344,17 @@ TEST(DelayWithEvents, SleepsInsteadOfSpinning) {
     const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
     EXPECT_LT(cpuMs, 100.0);
 }
+
+TEST_F(UFileTest, ABackendRemovedDuringTheRetryPausesStaysUsableUntilTheOpenEnds) {
+    auto share = std::make_shared<MemoryShare>();
+    RegisterFileBackend(share);
+    std::weak_ptr<MemoryShare> watch = share;
+    // Disconnecting a share from a timer while a journal open waits for it.
+    QTimer::singleShot(30, [&] {
+        UnregisterFileBackend(share);
+        share.reset();
+    });
+    EXPECT_FALSE(OpenWithRetries(QStringLiteral("\\\\server\\share\\missing.fqj"), ReadShareRead, {6, 20}));
+    EXPECT_FALSE(share);
+    EXPECT_TRUE(watch.expired());
+}
