@@ -4,7 +4,8 @@ namespace kavro {
 
 EFOpenError::EFOpenError(std::string_view fileName) : KavroError("Cannot open file " + std::string(fileName)) {}
 
-EFCreateError::EFCreateError(std::string_view fileName) : KavroError("Cannot create file " + std::string(fileName)) {}
+EFCreateError::EFCreateError(std::string_view fileName)
+    : KavroError("Cannot create file " + std::string(fileName)) {}
 
 EReadError::EReadError() : KavroError("Stream read error") {}
 
