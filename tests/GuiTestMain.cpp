@@ -1,9 +1,20 @@
-#include <QApplication>
 #include <gtest/gtest.h>
 
-// Window and picture tests run on the offscreen platform (set by CTest), with a full application.
+#ifdef KAVRO_GUI_APPLICATION
+#include "ui/GuiApplication.h"
+using TestApplication = kavro::GuiApplication;
+#else
+#include <QApplication>
+using TestApplication = QApplication;
+#endif
+
+// Window and picture tests run on the offscreen platform (set by CTest), with a full application; the window
+// tests get the program's own application object, whose error display they check.
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // CTest sets the platform for test runs; the test-listing run at build time needs it as well.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,391 @@
+#include "util/UFile.h"
+
+#include "texts/Cp1251.h"
+#include "util/KavroError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kavro {
+
+namespace {
+
+int RetryOnInterrupt(auto call) {
+    int result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+QByteArray Encoded(const QString& path) {
+    return QFile::encodeName(ToLocalPath(path));
+}
+
+class LocalFile final : public SharedFile {
+public:
+    explicit LocalFile(int fd) : fd(fd) {}
+    ~LocalFile() override { ::close(fd); } // closing the descriptor also releases its flock
+
+    std::optional<std::string> ReadAll() override {
+        std::string content;
+        char buffer[65536];
+        off_t offset = 0;
+        for (;;) {
+            ssize_t got;
+            do {
+                got = ::pread(fd, buffer, sizeof buffer, offset);
+            } while (got == -1 && errno == EINTR);
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                return content;
+            content.append(buffer, static_cast<std::size_t>(got));
+            offset += got;
+        }
+    }
+
+    bool WriteAll(std::string_view bytes) override {
+        // Writing first and cutting the tail afterwards never leaves the file empty in between.
+        if (!WriteAt(bytes, 0))
+            return false;
+        return RetryOnInterrupt([&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == 0;
+    }
+
+    bool Append(std::string_view bytes) override {
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        if (end < 0)
+            return false;
+        return WriteAt(bytes, end);
+    }
+
+    std::int64_t Size() override {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return -1;
+        return info.st_size;
+    }
+
+    bool Sync() override {
+        return RetryOnInterrupt([&] { return ::fsync(fd); }) == 0;
+    }
+
+private:
+    bool WriteAt(std::string_view bytes, off_t offset) {
+        const char* data = bytes.data();
+        std::size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t put = ::pwrite(fd, data, left, offset);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data += put;
+            left -= static_cast<std::size_t>(put);
+            offset += put;
+        }
+        return true;
+    }
+
+    int fd;
+};
+
+// Opens only regular files: a directory opens fine for reading on Linux, and a FIFO would block the thread.
+int OpenRegular(const QByteArray& name, int flags) {
+    const int fd = RetryOnInterrupt([&] { return ::open(name.constData(), flags | O_CLOEXEC | O_NONBLOCK, 0666); });
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+class LocalBackend final : public FileBackend {
+public:
+    bool Handles(const QString& path) const override { return !IsUncPath(path); }
+
+    std::unique_ptr<SharedFile> Open(const QString& path, OpenMode mode, FileDisposition disposition) override {
+        int flags = mode.access == FileAccess::Read ? O_RDONLY : mode.access == FileAccess::Write ? O_WRONLY : O_RDWR;
+        switch (disposition) {
+        case FileDisposition::OpenExisting:
+            break;
+        case FileDisposition::OpenAlways:
+        case FileDisposition::CreateAlways: // truncated only once the lock is held, below
+            flags |= O_CREAT;
+            break;
+        case FileDisposition::CreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        }
+        const int fd = OpenRegular(Encoded(path), flags);
+        if (fd < 0)
+            return nullptr;
+        // Reading while letting others read is the only open that may coexist with another.
+        const bool shared = mode.access == FileAccess::Read && mode.share != FileShare::None;
+        if (RetryOnInterrupt([&] { return ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        if (disposition == FileDisposition::CreateAlways && RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<LocalFile>(fd);
+    }
+
+    bool Exists(const QString& path) override {
+        struct stat info {};
+        return ::stat(Encoded(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+    }
+
+    std::int64_t SizeOf(const QString& path) override {
+        const int fd = OpenRegular(Encoded(path), O_RDONLY);
+        if (fd < 0)
+            return -1;
+        struct stat info {};
+        const std::int64_t size = ::fstat(fd, &info) == 0 ? info.st_size : -1;
+        ::close(fd);
+        return size;
+    }
+
+    bool MakeDirectories(const QString& path) override {
+        const QString local = ToLocalPath(path);
+        QDir().mkpath(local);
+        return QFileInfo(local).isDir();
+    }
+
+    bool Remove(const QString& path) override {
+        const QByteArray name = Encoded(path);
+        struct stat info {};
+        if (::lstat(name.constData(), &info) != 0)
+            return errno == ENOENT;
+        if (S_ISDIR(info.st_mode))
+            return false;
+        if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)
+            ::chmod(name.constData(), info.st_mode | S_IWUSR);
+        return ::unlink(name.constData()) == 0 || errno == ENOENT;
+    }
+
+    bool Rename(const QString& from, const QString& to) override {
+        return ::rename(Encoded(from).constData(), Encoded(to).constData()) == 0;
+    }
+};
+
+// Serves a share path while no share backend is registered: every operation fails.
+class UnavailableBackend final : public FileBackend {
+public:
+    bool Handles(const QString&) const override { return false; }
+    std::unique_ptr<SharedFile> Open(const QString&, OpenMode, FileDisposition) override { return nullptr; }
+    bool Exists(const QString&) override { return false; }
+    std::int64_t SizeOf(const QString&) override { return -1; }
+    bool MakeDirectories(const QString&) override { return false; }
+    bool Remove(const QString&) override { return false; }
+    bool Rename(const QString&, const QString&) override { return false; }
+};
+
+std::vector<std::shared_ptr<FileBackend>>& Registered() {
+    static std::vector<std::shared_ptr<FileBackend>> backends;
+    return backends;
+}
+
+// Shared ownership, because an event handler that runs during a pause may unregister the backend.
+std::shared_ptr<FileBackend> SharedBackendFor(const QString& path) {
+    auto& backends = Registered();
+    for (auto it = backends.rbegin(); it != backends.rend(); ++it) {
+        if ((*it)->Handles(path))
+            return *it;
+    }
+    static const auto local = std::make_shared<LocalBackend>();
+    static const auto unavailable = std::make_shared<UnavailableBackend>();
+    if (local->Handles(path))
+        return local;
+    return unavailable;
+}
+
+std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDisposition disposition,
+                                     RetryPolicy policy) {
+    const int attempts = std::max(1, policy.attempts);
+    const std::shared_ptr<FileBackend> backend = SharedBackendFor(path);
+    for (int attempt = 1;; ++attempt) {
+        if (auto file = backend->Open(path, mode, disposition))
+            return file;
+        if (attempt >= attempts)
+            return nullptr;
+        DelayWithEvents(policy.delayMs);
+    }
+}
+
+} // namespace
+
+bool IsUncPath(const QString& path) {
+    return path.startsWith(QLatin1String("\\\\"));
+}
+
+void RegisterFileBackend(std::shared_ptr<FileBackend> backend) {
+    if (backend)
+        Registered().push_back(std::move(backend));
+}
+
+void UnregisterFileBackend(const std::shared_ptr<FileBackend>& backend) {
+    auto& backends = Registered();
+    backends.erase(std::remove(backends.begin(), backends.end(), backend), backends.end());
+}
+
+FileBackend& BackendFor(const QString& path) {
+    return *SharedBackendFor(path);
+}
+
+QString ToLocalPath(const QString& path) {
+    QString local = path;
+    local.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return local;
+}
+
+std::unique_ptr<SharedFile> OpenFile(const QString& path, OpenMode mode, FileDisposition disposition) {
+    return BackendFor(path).Open(path, mode, disposition);
+}
+
+RetryPolicy& DefaultRetryPolicy() {
+    static RetryPolicy policy;
+    return policy;
+}
+
+ScopedRetryPolicy::ScopedRetryPolicy(RetryPolicy policy) : saved(DefaultRetryPolicy()) {
+    DefaultRetryPolicy() = policy;
+}
+
+ScopedRetryPolicy::~ScopedRetryPolicy() {
+    DefaultRetryPolicy() = saved;
+}
+
+std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode) {
+    return OpenWithRetries(path, mode, DefaultRetryPolicy());
+}
+
+std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode, RetryPolicy policy) {
+    return Retrying(path, mode, FileDisposition::OpenExisting, policy);
+}
+
+std::unique_ptr<SharedFile> OpenOrCreate(const QString& path, OpenMode mode) {
+    return OpenFile(path, mode, FileDisposition::OpenAlways);
+}
+
+std::unique_ptr<SharedFile> OpenOrCreateWithRetries(const QString& path, OpenMode mode) {
+    return OpenOrCreateWithRetries(path, mode, DefaultRetryPolicy());
+}
+
+std::unique_ptr<SharedFile> OpenOrCreateWithRetries(const QString& path, OpenMode mode, RetryPolicy policy) {
+    return Retrying(path, mode, FileDisposition::OpenAlways, policy);
+}
+
+bool EnsureFileExists(const QString& path) {
+    FileBackend& backend = BackendFor(path);
+    if (backend.Exists(path))
+        return true;
+    // CreateNew keeps a file that another workstation created a moment ago; a held lock is no failure here.
+    backend.Open(path, {FileAccess::Write, FileShare::ReadWrite}, FileDisposition::CreateNew);
+    return backend.Exists(path);
+}
+
+void DelayWithEvents(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    if (ms <= 0) {
+        // Even a zero wait lets the events that are already pending run.
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    // The timer only wakes the wait; processEvents blocks until some event arrives, so nothing spins.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    for (qint64 left = ms - clock.elapsed(); left > 0; left = ms - clock.elapsed()) {
+        if (!wake.isActive())
+            wake.start(static_cast<int>(left));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+bool FileExists(const QString& path) {
+    return BackendFor(path).Exists(path);
+}
+
+std::int64_t FileSizeOf(const QString& path) {
+    FileBackend& backend = BackendFor(path);
+    if (!backend.Exists(path))
+        return -1;
+    return backend.SizeOf(path);
+}
+
+void ForceDeleteFile(const QString& path) {
+    FileBackend& backend = BackendFor(path);
+    if (backend.Exists(path))
+        backend.Remove(path);
+}
+
+bool MakeDirectories(const QString& path) {
+    return BackendFor(path).MakeDirectories(path);
+}
+
+std::string ReadWholeFile(const QString& path) {
+    auto file = OpenFile(path, ReadShareRead);
+    if (!file)
+        throw EFOpenError(ToCp1251(path));
+    auto content = file->ReadAll();
+    if (!content)
+        throw EReadError();
+    return std::move(*content);
+}
+
+void WriteWholeFile(const QString& path, std::string_view bytes) {
+    FileBackend& backend = BackendFor(path);
+    const bool existed = backend.Exists(path);
+    // Holding the target as Windows would while creating it: a file another program holds is not replaced.
+    auto target = backend.Open(path, WriteShareNone, FileDisposition::OpenAlways);
+    if (!target)
+        throw EFCreateError(ToCp1251(path));
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 16; ++tries) {
+        const QString temporary = path + QStringLiteral(".~%1-%2.tmp").arg(::getpid()).arg(++counter);
+        auto file = backend.Open(temporary, WriteShareNone, FileDisposition::CreateNew);
+        if (!file)
+            continue;
+        const bool written = file->WriteAll(bytes) && file->Sync();
+        file.reset();
+        if (written && backend.Rename(temporary, path))
+            return;
+        backend.Remove(temporary);
+        break;
+    }
+    if (!existed)
+        backend.Remove(path);
+    throw EFCreateError(ToCp1251(path));
+}
+
+} // namespace kavro

@@ -1,0 +1,360 @@
+#include "util/UFile.h"
+#include "texts/Cp1251.h"
+#include "util/KavroError.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <map>
+
+using namespace kavro;
+
+namespace {
+
+class UFileTest : public ::testing::Test {
+protected:
+    QString PathOf(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QString Make(const char* name, const QByteArray& content = {}) const {
+        QFile file(PathOf(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    }
+
+    static QByteArray Content(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+    ScopedRetryPolicy quick{{3, 10}};
+};
+
+} // namespace
+
+TEST_F(UFileTest, SharingModesExcludeEachOtherWhileTheFirstOpenLives) {
+    struct Case {
+        const char* label;
+        OpenMode first, second;
+        bool together;
+    };
+    const Case cases[] = {
+        {"two readers that share reading", ReadShareRead, ReadShareRead, true},
+        {"reader sharing read+write, reader", {FileAccess::Read, FileShare::ReadWrite}, ReadShareRead, true},
+        {"reader, then writer", ReadShareRead, WriteShareRead, false},
+        {"writer, then reader", WriteShareRead, ReadShareRead, false},
+        {"reader that shares nothing, reader", ReadShareNone, ReadShareRead, false},
+        {"reader, then reader that shares nothing", ReadShareRead, ReadShareNone, false},
+        {"read-write, read-write", ReadWriteShareRead, ReadWriteShareRead, false},
+    };
+    const QString path = Make("shared.fqj", "x");
+    for (const auto& c : cases) {
+        auto first = OpenFile(path, c.first);
+        ASSERT_TRUE(first) << c.label;
+        EXPECT_EQ(OpenFile(path, c.second) != nullptr, c.together) << c.label;
+        first.reset();
+        EXPECT_TRUE(OpenFile(path, c.second)) << c.label << ": still held after the first open ended";
+    }
+}
+
+TEST_F(UFileTest, OpeningAnExistingFileNeverCreatesIt) {
+    const QString path = PathOf("missing.fqj");
+    EXPECT_FALSE(OpenFile(path, WriteShareRead));
+    EXPECT_FALSE(OpenWithRetries(path, ReadWriteShareNone));
+    EXPECT_FALSE(QFile::exists(path));
+
+    auto created = OpenOrCreateWithRetries(path, WriteShareRead);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(OpenOrCreate(path, ReadShareRead)) << "a created file is locked like an opened one";
+}
+
+TEST_F(UFileTest, DirectoriesAreNoFiles) {
+    EXPECT_FALSE(OpenFile(dir.path(), ReadShareRead));
+    EXPECT_FALSE(FileExists(dir.path()));
+    EXPECT_EQ(FileSizeOf(dir.path()), -1);
+}
+
+TEST_F(UFileTest, ReadWriteAndAppendWorkOnTheWholeFile) {
+    const QString path = Make("journal.fqj", "first line\r\n");
+    {
+        auto file = OpenWithRetries(path, WriteShareRead);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->Append("second\r\n"));
+        EXPECT_TRUE(file->Append("third\r\n"));
+        EXPECT_EQ(file->Size(), 27);
+    }
+    EXPECT_EQ(Content(path), "first line\r\nsecond\r\nthird\r\n");
+    {
+        auto file = OpenWithRetries(path, ReadWriteShareNone);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->ReadAll(), "first line\r\nsecond\r\nthird\r\n");
+        EXPECT_TRUE(file->WriteAll("short"));
+        EXPECT_EQ(file->ReadAll(), "short");
+        EXPECT_TRUE(file->Append("+"));
+    }
+    EXPECT_EQ(Content(path), "short+");
+}
+
+TEST_F(UFileTest, EmptyingAFileWaitsForItsLock) {
+    const QString path = Make("held.fqj", "keep me");
+    auto holder = OpenFile(path, WriteShareRead);
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(OpenFile(path, WriteShareNone, FileDisposition::CreateAlways));
+    EXPECT_EQ(Content(path), "keep me");
+    holder.reset();
+    EXPECT_TRUE(OpenFile(path, WriteShareNone, FileDisposition::CreateAlways));
+    EXPECT_EQ(Content(path), "");
+}
+
+TEST_F(UFileTest, WindowsWrittenPathsUseBackslashesAsSeparators) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    Make("sub/pic.bmp", "BM");
+    EXPECT_EQ(ReadWholeFile(dir.path() + QStringLiteral("\\sub\\pic.bmp")), "BM");
+}
+
+TEST_F(UFileTest, SizeExistenceAndDeletion) {
+    EXPECT_EQ(FileSizeOf(PathOf("missing")), -1);
+    EXPECT_EQ(FileSizeOf(Make("empty")), 0);
+    const QString five = Make("five", "12345");
+    auto holder = OpenFile(five, ReadWriteShareNone);
+    EXPECT_EQ(FileSizeOf(five), 5) << "the size is read while another open holds the file";
+    holder.reset();
+
+    const QString readOnly = Make("readonly", "x");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    ForceDeleteFile(readOnly);
+    EXPECT_FALSE(QFile::exists(readOnly));
+    ForceDeleteFile(PathOf("missing"));
+    ForceDeleteFile(dir.path());
+    EXPECT_TRUE(QDir(dir.path()).exists());
+
+    const QString nested = PathOf("report/a/b");
+    EXPECT_TRUE(MakeDirectories(nested));
+    EXPECT_TRUE(QDir(nested).exists());
+    EXPECT_TRUE(MakeDirectories(nested));
+    EXPECT_FALSE(MakeDirectories(five + QStringLiteral("/below-a-file")));
+}
+
+TEST_F(UFileTest, EnsureFileExistsCreatesOnlyWhenMissing) {
+    const QString existing = Make("JTema.fqj", "1@a.fkv@A@3@5\r\n");
+    auto holder = OpenFile(existing, ReadWriteShareRead);
+    EXPECT_TRUE(EnsureFileExists(existing));
+    EXPECT_EQ(Content(existing), "1@a.fkv@A@3@5\r\n");
+    EXPECT_TRUE(EnsureFileExists(PathOf("Journal.fqj")));
+    EXPECT_EQ(Content(PathOf("Journal.fqj")), "");
+    EXPECT_FALSE(EnsureFileExists(PathOf("no-such-dir/JSpisok.fqj")));
+}
+
+TEST_F(UFileTest, WholeFileReadAndReplace) {
+    const QString path = PathOf("report.fqr");
+    try {
+        ReadWholeFile(path);
+        ADD_FAILURE() << "read a missing file";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.what(), "Cannot open file " + ToCp1251(path));
+    }
+
+    WriteWholeFile(path, std::string("one\0two", 7));
+    EXPECT_EQ(ReadWholeFile(path), std::string("one\0two", 7));
+    WriteWholeFile(path, "2");
+    EXPECT_EQ(ReadWholeFile(path), "2");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.fqr")})
+        << "no temporary file is left behind";
+}
+
+TEST_F(UFileTest, WholeFileReplaceFailsCleanly) {
+    const QString held = Make("kavro.pwl", "register");
+    auto holder = OpenFile(held, ReadWriteShareNone);
+    EXPECT_THROW(WriteWholeFile(held, "other"), EFCreateError);
+    holder.reset();
+    EXPECT_EQ(Content(held), "register");
+
+    EXPECT_THROW(WriteWholeFile(PathOf("no-such-dir/x.fqr"), "x"), EFCreateError);
+    EXPECT_FALSE(QDir(PathOf("no-such-dir")).exists());
+}
+
+TEST_F(UFileTest, WholeFileReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString inside = Make("locked/old.fqr", "old");
+    QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool ignored = QFile(PathOf("locked/probe")).open(QIODevice::WriteOnly);
+    if (!ignored) {
+        EXPECT_THROW(WriteWholeFile(inside, "new"), EFCreateError);
+        EXPECT_THROW(WriteWholeFile(PathOf("locked/new.fqr"), "new"), EFCreateError);
+        EXPECT_EQ(Content(inside), "old");
+    }
+    QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (ignored)
+        GTEST_SKIP() << "running with rights that ignore directory permissions";
+}
+
+TEST_F(UFileTest, OpenWithRetriesGivesUpAfterItsAttempts) {
+    const QString path = Make("held.fqj");
+    auto holder = OpenFile(path, ReadWriteShareNone);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(OpenWithRetries(path, ReadShareRead, {5, 30}));
+    EXPECT_GE(clock.elapsed(), 4 * 30) << "four pauses between five attempts";
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(UFileTest, OpenWithRetriesRunsEventsWhileItWaits) {
+    const QString path = Make("held.fqj");
+    auto holder = OpenFile(path, ReadWriteShareNone);
+    // Released by a timer of this program: only a wait that lets events run can see it go.
+    QTimer::singleShot(100, [&] { holder.reset(); });
+    EXPECT_TRUE(OpenWithRetries(path, WriteShareRead, {50, 20}));
+    EXPECT_FALSE(holder);
+}
+
+TEST_F(UFileTest, OpenWithRetriesSucceedsOnceAnotherProgramLetsGo) {
+    const QString path = Make("Journal.fqj");
+    QProcess other;
+    other.start(QStringLiteral("flock"),
+                {QStringLiteral("--exclusive"), path, QStringLiteral("-c"), QStringLiteral("echo held; sleep 1")});
+    ASSERT_TRUE(other.waitForStarted(5000)) << "flock (util-linux) is needed";
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_FALSE(OpenFile(path, ReadShareRead));
+
+    QElapsedTimer clock;
+    clock.start();
+    auto file = OpenWithRetries(path, WriteShareRead, {101, 200});
+    EXPECT_TRUE(file);
+    EXPECT_GE(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 5000);
+    other.waitForFinished(5000);
+}
+
+TEST_F(UFileTest, SharePathsFailWhileNoShareBackendIsRegistered) {
+    const QString share = QStringLiteral("\\\\server\\share\\Journal.fqj");
+    EXPECT_FALSE(OpenWithRetries(share, ReadShareRead, {1, 0}));
+    EXPECT_FALSE(OpenOrCreate(share, WriteShareRead));
+    EXPECT_FALSE(FileExists(share));
+    EXPECT_EQ(FileSizeOf(share), -1);
+    EXPECT_FALSE(MakeDirectories(QStringLiteral("\\\\server\\share\\report")));
+    EXPECT_THROW(ReadWholeFile(share), EFOpenError);
+    EXPECT_THROW(WriteWholeFile(share, "x"), EFCreateError);
+}
+
+namespace {
+
+// A share backend held in memory: shows that a backend plugs in under the helpers without touching them.
+class MemoryShare final : public FileBackend {
+public:
+    class File final : public SharedFile {
+    public:
+        File(MemoryShare& share, QString path) : share(share), path(std::move(path)) {}
+        std::optional<std::string> ReadAll() override { return share.files[path]; }
+        bool WriteAll(std::string_view bytes) override {
+            share.files[path] = std::string(bytes);
+            return true;
+        }
+        bool Append(std::string_view bytes) override {
+            share.files[path] += bytes;
+            return true;
+        }
+        std::int64_t Size() override { return static_cast<std::int64_t>(share.files[path].size()); }
+        bool Sync() override { return true; }
+
+    private:
+        MemoryShare& share;
+        QString path;
+    };
+
+    bool Handles(const QString& path) const override { return IsUncPath(path); }
+    std::unique_ptr<SharedFile> Open(const QString& path, OpenMode, FileDisposition disposition) override {
+        ++opens;
+        const bool present = files.count(path) != 0;
+        if ((disposition == FileDisposition::OpenExisting && !present) ||
+            (disposition == FileDisposition::CreateNew && present))
+            return nullptr;
+        if (disposition == FileDisposition::CreateAlways || !present)
+            files[path].clear();
+        return std::make_unique<File>(*this, path);
+    }
+    bool Exists(const QString& path) override { return files.count(path) != 0; }
+    std::int64_t SizeOf(const QString& path) override { return Exists(path) ? std::int64_t(files[path].size()) : -1; }
+    bool MakeDirectories(const QString&) override { return true; }
+    bool Remove(const QString& path) override { return files.erase(path), true; }
+    bool Rename(const QString& from, const QString& to) override {
+        if (failRenames)
+            return false;
+        files[to] = files[from];
+        files.erase(from);
+        return true;
+    }
+
+    std::map<QString, std::string> files;
+    int opens = 0;
+    bool failRenames = false;
+};
+
+} // namespace
+
+TEST_F(UFileTest, ARegisteredShareBackendServesSharePathsOnly) {
+    auto share = std::make_shared<MemoryShare>();
+    RegisterFileBackend(share);
+    const QString journal = QStringLiteral("\\\\server\\share\\Journal.fqj");
+    WriteWholeFile(journal, "line\r\n");
+    {
+        auto file = OpenWithRetries(journal, WriteShareRead);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->Append("next\r\n"));
+    }
+    EXPECT_EQ(ReadWholeFile(journal), "line\r\nnext\r\n");
+    EXPECT_EQ(FileSizeOf(journal), 12);
+    EXPECT_EQ(share->files.size(), 1u) << "the temporary file was renamed over the target";
+
+    const QString local = Make("local.fqj", "here");
+    const int opensBefore = share->opens;
+    EXPECT_EQ(ReadWholeFile(local), "here");
+    EXPECT_EQ(share->opens, opensBefore);
+
+    // A replacement that cannot be completed leaves the old file, and no new or temporary one.
+    share->failRenames = true;
+    EXPECT_THROW(WriteWholeFile(journal, "torn"), EFCreateError);
+    EXPECT_THROW(WriteWholeFile(QStringLiteral("\\\\server\\share\\new.fqr"), "new"), EFCreateError);
+    EXPECT_EQ(share->files, (std::map<QString, std::string>{{journal, "line\r\nnext\r\n"}}));
+
+    UnregisterFileBackend(share);
+    EXPECT_FALSE(FileExists(journal));
+}
+
+TEST(DelayWithEvents, WaitsTheTimeAndRunsDueTimers) {
+    bool fired = false;
+    QTimer::singleShot(30, [&] { fired = true; });
+    QElapsedTimer clock;
+    clock.start();
+    DelayWithEvents(100);
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_TRUE(fired);
+}
+
+TEST(DelayWithEvents, SleepsInsteadOfSpinning) {
+    const std::clock_t cpuBefore = std::clock();
+    DelayWithEvents(300);
+    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 100.0);
+}
+
+TEST_F(UFileTest, ABackendRemovedDuringTheRetryPausesStaysUsableUntilTheOpenEnds) {
+    auto share = std::make_shared<MemoryShare>();
+    RegisterFileBackend(share);
+    std::weak_ptr<MemoryShare> watch = share;
+    // Disconnecting a share from a timer while a journal open waits for it.
+    QTimer::singleShot(30, [&] {
+        UnregisterFileBackend(share);
+        share.reset();
+    });
+    EXPECT_FALSE(OpenWithRetries(QStringLiteral("\\\\server\\share\\missing.fqj"), ReadShareRead, {6, 20}));
+    EXPECT_FALSE(share);
+    EXPECT_TRUE(watch.expired());
+}
