@@ -1,0 +1,122 @@
+#include "exam/TimerList.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+#include <stdexcept>
+
+namespace kavro {
+namespace {
+
+// Runs the event loop until `done` holds or `timeoutMs` have passed; answers `done`.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void RunFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    RunUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
+
+TEST(TimerList, ChangingTheIntervalOfARunningTimerKeepsItsStartPoint) {
+    TimerList timers(2);
+    QElapsedTimer clock;
+    qint64 firedAt = -1;
+    QObject::connect(&timers, &TimerList::Fired, [&](int index) {
+        if (index == 1 && firedAt < 0)
+            firedAt = clock.elapsed();
+    });
+    timers.SetInterval(1, 600);
+    clock.start();
+    timers.SetEnabled(1, true);
+    RunFor(300);
+    timers.SetInterval(1, 800);
+    // Counted from the enabling: about 500 ms left, where a restart would leave 800.
+    EXPECT_LE(timers.RemainingTime(1), 800 - 300);
+    ASSERT_TRUE(RunUntil([&] { return firedAt >= 0; }, 3000));
+    EXPECT_GE(firedAt, 780);
+    EXPECT_LT(firedAt, 1050);
+}
+
+TEST(TimerList, ShorterIntervalThatHasAlreadyPassedFiresAtOnce) {
+    TimerList timers(1);
+    int fired = 0;
+    QObject::connect(&timers, &TimerList::Fired, [&](int) { ++fired; });
+    timers.SetInterval(0, 5000);
+    timers.SetEnabled(0, true);
+    RunFor(100);
+    timers.SetInterval(0, 50);
+    EXPECT_TRUE(RunUntil([&] { return fired > 0; }, 1000));
+}
+
+TEST(TimerList, EnablingAnEnabledTimerDoesNotRestartIt) {
+    TimerList timers(1);
+    timers.SetInterval(0, 1000);
+    timers.SetEnabled(0, true);
+    RunFor(300);
+    timers.SetEnabled(0, true);
+    EXPECT_LE(timers.RemainingTime(0), 1000 - 300);
+}
+
+TEST(TimerList, DisablingDiscardsThePendingFiringAndReenablingCountsAfresh) {
+    TimerList timers(1);
+    int fired = 0;
+    QObject::connect(&timers, &TimerList::Fired, [&](int) { ++fired; });
+    timers.SetInterval(0, 400);
+    timers.SetEnabled(0, true);
+    RunFor(300);
+    timers.SetEnabled(0, false);
+    EXPECT_EQ(timers.RemainingTime(0), -1);
+    RunFor(300);
+    EXPECT_EQ(fired, 0);
+    timers.SetEnabled(0, true);
+    EXPECT_GT(timers.RemainingTime(0), 300);
+}
+
+TEST(TimerList, RepeatsUntilItsHandlerDisablesIt) {
+    TimerList timers(2);
+    int fired = 0;
+    QObject::connect(&timers, &TimerList::Fired, [&](int index) {
+        EXPECT_EQ(index, 0);
+        if (++fired == 3)
+            timers.SetEnabled(0, false);
+    });
+    timers.SetInterval(0, 40);
+    timers.SetEnabled(0, true);
+    EXPECT_TRUE(RunUntil([&] { return fired >= 3; }, 3000));
+    RunFor(200);
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(timers.Enabled(0));
+}
+
+TEST(TimerList, ZeroIntervalNeverFiresAndBadIndexesAreRefused) {
+    TimerList timers(1);
+    int fired = 0;
+    QObject::connect(&timers, &TimerList::Fired, [&](int) { ++fired; });
+    EXPECT_EQ(timers.Interval(0), 1000);
+    timers.SetInterval(0, 0);
+    timers.SetEnabled(0, true);
+    EXPECT_EQ(timers.RemainingTime(0), -1);
+    RunFor(100);
+    EXPECT_EQ(fired, 0);
+    EXPECT_THROW(timers.SetEnabled(1, true), std::out_of_range);
+    EXPECT_THROW(timers.Interval(-1), std::out_of_range);
+}
+
+} // namespace
+} // namespace kavro
