@@ -102,11 +102,21 @@ template <class Op> void Apply(const unsigned char* in, unsigned char* out, size
 void Transform(bool scramble, int variant, const unsigned char* in, unsigned char* out, size_t count,
                const KeyBlock& block) {
     switch ((variant + 1) / 2) {
-    case 1: Apply<XorKey>(in, out, count, block); break;
-    case 2: scramble ? Apply<XorThenNegate>(in, out, count, block) : Apply<NegateThenXor>(in, out, count, block); break;
-    case 3: scramble ? Apply<NegateThenXor>(in, out, count, block) : Apply<XorThenNegate>(in, out, count, block); break;
-    case 4: scramble ? Apply<AddKey>(in, out, count, block) : Apply<SubtractKey>(in, out, count, block); break;
-    default: Apply<KeyMinus>(in, out, count, block); break;
+    case 1:
+        Apply<XorKey>(in, out, count, block);
+        break;
+    case 2:
+        scramble ? Apply<XorThenNegate>(in, out, count, block) : Apply<NegateThenXor>(in, out, count, block);
+        break;
+    case 3:
+        scramble ? Apply<NegateThenXor>(in, out, count, block) : Apply<XorThenNegate>(in, out, count, block);
+        break;
+    case 4:
+        scramble ? Apply<AddKey>(in, out, count, block) : Apply<SubtractKey>(in, out, count, block);
+        break;
+    default:
+        Apply<KeyMinus>(in, out, count, block);
+        break;
     }
 }
 

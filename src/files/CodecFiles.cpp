@@ -19,8 +19,7 @@ std::string LoadUnscrambledText(const QString& fileName, std::string_view key, s
     return UnscrambleBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), key, marker);
 }
 
-void ScrambleStreamToFile(const MemoryStream& source, const QString& fileName, std::string_view key,
-                          Random& random) {
+void ScrambleStreamToFile(const MemoryStream& source, const QString& fileName, std::string_view key, Random& random) {
     MemoryStream scrambled;
     ScrambleStream(source, scrambled, key, random);
     if (scrambled.Size() == 0)

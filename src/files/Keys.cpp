@@ -23,9 +23,13 @@ std::string KeySetting(const char* variable, const char* builtIn) {
 
 } // namespace
 
-std::string ExamFileKey() { return KeySetting("KAVRO_EXAM_KEY", "78V<hYG#L.4cLXh%ZO?~%hCL"); }
+std::string ExamFileKey() {
+    return KeySetting("KAVRO_EXAM_KEY", "78V<hYG#L.4cLXh%ZO?~%hCL");
+}
 
-std::string ManagerFileKey() { return KeySetting("KAVRO_MANAGER_KEY", "L>8SAdQ7Zgc_CFoR6I>JWu>eOs#jsrV/ps!KzGCT"); }
+std::string ManagerFileKey() {
+    return KeySetting("KAVRO_MANAGER_KEY", "L>8SAdQ7Zgc_CFoR6I>JWu>eOs#jsrV/ps!KzGCT");
+}
 
 std::string RegisterFileKey() {
     return KeySetting("KAVRO_REGISTER_KEY", "dTOngW=:-QB*a!tOMPRbg/nL!tRzYaoMOWX#uTe*?");

@@ -50,7 +50,9 @@ uint8_t MemoryStream::ReadByte() {
     return b;
 }
 
-void TListStreams::FreeDeleter::operator()(char* p) const { std::free(p); }
+void TListStreams::FreeDeleter::operator()(char* p) const {
+    std::free(p);
+}
 
 namespace {
 
@@ -275,17 +277,25 @@ std::string SaveContainer(const std::vector<std::pair<std::string, std::string>>
 
     int zlibLevel = Z_BEST_COMPRESSION;
     switch (level) {
-    case TCompressionLevel::clNone: zlibLevel = Z_NO_COMPRESSION; break;
-    case TCompressionLevel::clFastest: zlibLevel = Z_BEST_SPEED; break;
-    case TCompressionLevel::clDefault: zlibLevel = Z_DEFAULT_COMPRESSION; break;
-    case TCompressionLevel::clMax: zlibLevel = Z_BEST_COMPRESSION; break;
+    case TCompressionLevel::clNone:
+        zlibLevel = Z_NO_COMPRESSION;
+        break;
+    case TCompressionLevel::clFastest:
+        zlibLevel = Z_BEST_SPEED;
+        break;
+    case TCompressionLevel::clDefault:
+        zlibLevel = Z_DEFAULT_COMPRESSION;
+        break;
+    case TCompressionLevel::clMax:
+        zlibLevel = Z_BEST_COMPRESSION;
+        break;
     }
     uLongf packedSize = compressBound(static_cast<uLong>(payload.size()));
     std::string stored(1 + packedSize, '\0');
     stored[0] = static_cast<char>(CompressedFlag);
-    const int ret = compress2(reinterpret_cast<Bytef*>(stored.data() + 1), &packedSize,
-                              reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()),
-                              zlibLevel);
+    const int ret =
+        compress2(reinterpret_cast<Bytef*>(stored.data() + 1), &packedSize,
+                  reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()), zlibLevel);
     if (ret == Z_MEM_ERROR)
         throw std::bad_alloc();
     if (ret != Z_OK)
