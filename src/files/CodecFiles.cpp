@@ -28,12 +28,15 @@ void ScrambleStreamToFile(const MemoryStream& source, const QString& fileName, s
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EFCreateError(ToCp1251(fileName));
     const auto size = static_cast<qint64>(scrambled.Size());
-    // A short write (full disk, lost share) must not pass for a saved file.
-    if (file.write(scrambled.Data().data(), size) != size || !file.flush())
-        throw KavroError("Stream write error");
+    // A short write (full disk, lost share) must not pass for a saved file, nor leave a cut one behind
+    // that would unscramble into a shorter text without complaint.
+    bool written = file.write(scrambled.Data().data(), size) == size && file.flush();
     file.close();
-    if (file.error() != QFileDevice::NoError)
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        file.remove();
         throw KavroError("Stream write error");
+    }
 }
 
 } // namespace kavro

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kavro {
@@ -234,6 +236,29 @@ TEST(CodecFiles, WritesAndReadsFilesAndNamesTheFileInErrors) {
     } catch (const EFCreateError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot create file " + ToCp1251(missing));
     }
+}
+
+TEST(CodecFiles, FailedWriteIsReportedAndLeavesNoCutFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("cut.fqr"));
+    // A file size limit stands in for a full disk: writes past 64 bytes fail.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Random random(1);
+    try {
+        ScrambleStreamToFile(MemoryStream(std::string(1000, 'r')), path, "key", random);
+        ADD_FAILURE() << "a cut write passed for a saved file";
+    } catch (const KavroError& e) {
+        EXPECT_STREQ(e.what(), "Stream write error");
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST(Keys, BuiltInKeysCanBeReplacedFromTheEnvironment) {
