@@ -48,10 +48,7 @@ public:
     bool operator==(const TextLines& other) const { return lines == other.lines; }
 
 private:
-    void DropIndex() {
-        headerIndex.clear();
-        indexBuilt = false;
-    }
+    void DropIndex();
     void BuildIndex() const;
 
     std::vector<std::string> lines;

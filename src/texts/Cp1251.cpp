@@ -68,7 +68,9 @@ std::string ToCp1251(const QString& text, bool* ok) {
     return out;
 }
 
-unsigned char FoldCase(unsigned char c) { return Table().lower[c]; }
+unsigned char FoldCase(unsigned char c) {
+    return Table().lower[c];
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())

@@ -10,12 +10,6 @@
 
 namespace kavro {
 
-/// Every field at its built-in Russian default (Windows-1251), ReportKind 0's name for M_SETEX1RES.
-InterfaceTexts DefaultInterfaceTexts();
-
-/// The built-in captions of the registration page controls.
-ControlCaptions DefaultControlCaptions();
-
 /// What the main window must put on screen after a load. When `sourceFound` is false nothing was
 /// changed and nothing should be applied.
 struct LanguageLoadResult {
