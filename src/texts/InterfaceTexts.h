@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavro {
 
@@ -72,5 +73,31 @@ struct InterfaceTexts {
     std::string U_REPORTYES;
     std::string U_REPORTNOT;
 };
+
+/// Every field at its built-in Russian default (Windows-1251); M_SETEX1RES holds the name of report kind 0.
+InterfaceTexts DefaultInterfaceTexts();
+
+/// The built-in Russian captions of the registration page controls (Windows-1251).
+ControlCaptions DefaultControlCaptions();
+
+/// One text key of a language section with its built-in default (Windows-1251) and where it goes.
+struct LanguageKey {
+    enum class Use {
+        Text,           ///< stored in `text`
+        Caption,        ///< put into the control caption `caption`
+        DontKnow,       ///< M_NOTKNOWW or RSNOTKNOWW, together giving InterfaceTexts::RSNOTKNOWW
+        ReportKindName, ///< M_SETEX1RES0: the name of report kind 0 (other kinds use their own number)
+        Unused,         ///< carried by language files, shown nowhere
+    };
+    const char* key;
+    std::string defaultText;
+    Use use;
+    std::string InterfaceTexts::*text = nullptr;
+    std::string ControlCaptions::*caption = nullptr;
+};
+
+/// Every text key a language section may carry, in the order of a language file. U_CHARSET, a number,
+/// is not among them.
+const std::vector<LanguageKey>& LanguageKeys();
 
 } // namespace kavro

@@ -1,0 +1,285 @@
+#include "files/TextLines.h"
+
+#include "texts/Cp1251.h"
+#include "util/KavroError.h"
+
+#include <optional>
+
+namespace kavro {
+
+namespace {
+
+const char* const DefaultTypeface = "MS Sans Serif";
+constexpr int32_t DefaultFontSize = 8;
+
+bool IsHeaderLine(const std::string& line) {
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// The value of the first line whose text before its first "=" is `key`; nullopt when no line matches.
+std::optional<std::string_view> FindValue(const TextLines& lines, std::string_view key) {
+    // The text before the first "=" never holds one, so such a key matches no line.
+    if (key.find('=') != std::string_view::npos)
+        return std::nullopt;
+    const size_t k = key.size();
+    for (const std::string& line : lines) {
+        if (line.size() > k && line[k] == '=' && EqualsNoCase(std::string_view(line).substr(0, k), key))
+            return std::string_view(line).substr(k + 1);
+    }
+    return std::nullopt;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+int32_t IntegerField(std::string_view field, int32_t defaultValue) {
+    if (field.empty())
+        return defaultValue;
+    int32_t value = 0;
+    if (!ParseInteger(field, value))
+        throw EConvertError::InvalidInteger(field);
+    return value;
+}
+
+} // namespace
+
+void TextLines::SetText(std::string_view text) {
+    Clear();
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        const char* q = p;
+        while (q != end && *q != '\r' && *q != '\n')
+            ++q;
+        lines.emplace_back(p, q);
+        if (q == end)
+            break;
+        // CR LF is one line end; LF CR is two, the second ending an empty line.
+        if (*q == '\r' && q + 1 != end && q[1] == '\n')
+            ++q;
+        p = q + 1;
+    }
+}
+
+std::string TextLines::Text() const {
+    size_t total = 0;
+    for (const std::string& line : lines)
+        total += line.size() + 2;
+    std::string out;
+    out.reserve(total);
+    for (const std::string& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TextLines::Set(int index, std::string line) {
+    lines[static_cast<size_t>(index)] = std::move(line);
+    DropIndex();
+}
+
+void TextLines::Append(std::string line) {
+    lines.push_back(std::move(line));
+    // Keep a built index valid: a new header only counts when its name has not occurred yet.
+    if (indexBuilt && IsHeaderLine(lines.back())) {
+        const std::string& added = lines.back();
+        headerIndex.emplace(FoldedCopy(std::string_view(added).substr(1, added.size() - 2)), Count() - 1);
+    }
+}
+
+void TextLines::Clear() {
+    lines.clear();
+    DropIndex();
+}
+
+void TextLines::AssignRange(const TextLines& other, int first, int last) {
+    if (&other == this) {
+        lines.erase(lines.begin() + last, lines.end());
+        lines.erase(lines.begin(), lines.begin() + first);
+    } else {
+        lines.assign(other.lines.begin() + first, other.lines.begin() + last);
+    }
+    DropIndex();
+}
+
+void TextLines::DropIndex() {
+    if (indexBuilt) {
+        headerIndex.clear();
+        indexBuilt = false;
+    }
+}
+
+void TextLines::BuildIndex() const {
+    headerIndex.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (IsHeaderLine(line))
+            headerIndex.emplace(FoldedCopy(std::string_view(line).substr(1, line.size() - 2)), static_cast<int>(i));
+    }
+    indexBuilt = true;
+}
+
+int TextLines::FindHeader(std::string_view name) const {
+    if (!indexBuilt)
+        BuildIndex();
+    const auto it = headerIndex.find(FoldedCopy(name));
+    return it == headerIndex.end() ? -1 : it->second;
+}
+
+bool ParseInteger(std::string_view text, int32_t& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i == text.size())
+        return false;
+
+    size_t hexStart = 0;
+    if (text[i] == '$' || text[i] == 'x' || text[i] == 'X')
+        hexStart = i + 1;
+    else if (text[i] == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+        hexStart = i + 2;
+    if (hexStart != 0) {
+        const size_t digits = text.size() - hexStart;
+        if (digits < 1 || digits > 8)
+            return false;
+        uint32_t pattern = 0;
+        for (size_t j = hexStart; j < text.size(); ++j) {
+            const int d = HexDigit(text[j]);
+            if (d < 0)
+                return false;
+            pattern = (pattern << 4) | static_cast<uint32_t>(d);
+        }
+        value = static_cast<int32_t>(pattern);
+        return true;
+    }
+
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit)
+            return false;
+    }
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+bool FindSection(const TextLines& source, TextLines& destination, std::string_view name) {
+    const int header = source.FindHeader(name);
+    if (header < 0) {
+        destination.Clear();
+        return false;
+    }
+    int last = header + 1;
+    while (last < source.Count() && (source[last].empty() || source[last].front() != '['))
+        ++last;
+    destination.AssignRange(source, header + 1, last);
+    return true;
+}
+
+std::string ReadString(const TextLines& lines, std::string_view key, std::string_view defaultValue) {
+    const auto value = FindValue(lines, key);
+    return std::string(value && !value->empty() ? *value : defaultValue);
+}
+
+int32_t ReadInteger(const TextLines& lines, std::string_view key, int32_t defaultValue) {
+    const auto text = FindValue(lines, key);
+    int32_t value = defaultValue;
+    if (text && ParseInteger(*text, value))
+        return value;
+    return defaultValue;
+}
+
+bool ReadFlag(const TextLines& lines, std::string_view key, bool defaultValue) {
+    const auto text = FindValue(lines, key);
+    int32_t value = 0;
+    if (text && ParseInteger(*text, value))
+        return (value & 0xFF) != 0;
+    return defaultValue;
+}
+
+void ReadFontSection(const TextLines& text, std::string_view name, FontSpec& font) {
+    TextLines section;
+    if (!FindSection(text, section, "Font" + std::string(name)))
+        return;
+    font.name = ReadString(section, "Name", DefaultTypeface);
+    font.style = static_cast<uint8_t>(ReadInteger(section, "Style", 0));
+    font.charset = static_cast<uint8_t>(ReadInteger(section, "Charset", 0));
+    font.color = ReadInteger(section, "Color", 0);
+    font.pitch = static_cast<uint8_t>(ReadInteger(section, "Pitch", 0));
+    font.size = ReadInteger(section, "Size", DefaultFontSize);
+}
+
+void FontFromText(std::string_view text, FontSpec& font) {
+    std::string_view fields[6];
+    size_t count = 0;
+    size_t start = 0;
+    while (count < 6) {
+        const size_t comma = text.find(',', start);
+        fields[count++] = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    // Attributes are set in order, so a bad field leaves the ones after it as they were.
+    font.name = fields[0].empty() ? std::string(DefaultTypeface) : std::string(fields[0]);
+    font.style = static_cast<uint8_t>(IntegerField(fields[1], 0));
+    font.charset = static_cast<uint8_t>(IntegerField(fields[2], 0));
+    font.color = IntegerField(fields[3], 0);
+    font.pitch = static_cast<uint8_t>(IntegerField(fields[4], 0));
+    font.size = IntegerField(fields[5], DefaultFontSize);
+}
+
+std::string DecodeLineBreaks(std::string_view text) {
+    constexpr std::string_view marker = "&<hr>";
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (;;) {
+        const size_t hit = text.find(marker, pos);
+        if (hit == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, hit - pos));
+        out += "\r\n";
+        pos = hit + marker.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string RemoveLineBreaks(std::string_view text) {
+    // Deleting pairs one at a time can join a CR and an LF that were apart ("\r\r\n\n" vanishes whole);
+    // a stack gives that same end result in one pass.
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\n' && !out.empty() && out.back() == '\r')
+            out.pop_back();
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace kavro

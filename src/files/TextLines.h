@@ -1,0 +1,95 @@
+#pragma once
+// Section text: the line format of exam and language files ("[name]" headers, key=value lines,
+// first match wins) and the readers that every other module uses on it. Texts are Windows-1251 bytes.
+
+#include "files/FontSpec.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kavro {
+
+/// An ordered list of single-byte lines. Keeps a lazily built index of its header lines so that
+/// finding a section costs a lookup, not a scan; any change of the lines drops the index.
+class TextLines {
+public:
+    TextLines() = default;
+    /// Same as SetText(text).
+    explicit TextLines(std::string_view text) { SetText(text); }
+
+    /// Replaces the lines by those of `text`: CR LF, a lone CR and a lone LF each end a line (LF CR is
+    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text.
+    void SetText(std::string_view text);
+    /// Every line followed by CR LF, so SetText(Text()) gives the same lines back.
+    std::string Text() const;
+
+    int Count() const { return static_cast<int>(lines.size()); }
+    bool Empty() const { return lines.empty(); }
+    /// The line at `index` (0 <= index < Count()).
+    const std::string& operator[](int index) const { return lines[static_cast<size_t>(index)]; }
+    void Set(int index, std::string line);
+    void Append(std::string line);
+    void Clear();
+    void Reserve(int count) { lines.reserve(static_cast<size_t>(count)); }
+
+    /// Replaces the lines by lines [first, last) of `other`, reusing this list's storage.
+    void AssignRange(const TextLines& other, int first, int last);
+
+    /// Line number of the first line that equals "[" + name + "]" without regard to letter case
+    /// (Latin and Cyrillic), or -1 when there is none.
+    int FindHeader(std::string_view name) const;
+
+    std::vector<std::string>::const_iterator begin() const { return lines.begin(); }
+    std::vector<std::string>::const_iterator end() const { return lines.end(); }
+
+    bool operator==(const TextLines& other) const { return lines == other.lines; }
+
+private:
+    void DropIndex();
+    void BuildIndex() const;
+
+    std::vector<std::string> lines;
+    // Folded section name (without brackets) -> line number of its first header line.
+    mutable std::unordered_map<std::string, int> headerIndex;
+    mutable bool indexBuilt = false;
+};
+
+/// Parses the integer syntax of section text: leading spaces, then either an optional sign and decimal
+/// digits within int32, or "$", "x", "X", "0x", "0X" and 1 to 8 hex digits taken as a 32-bit pattern;
+/// nothing may follow. Answers false (value untouched) for anything else.
+bool ParseInteger(std::string_view text, int32_t& value);
+
+/// Empties `destination`; when `source` has the header [name] (whole line, any letter case), copies the
+/// lines after its first occurrence up to the next line starting with "[" and answers true.
+bool FindSection(const TextLines& source, TextLines& destination, std::string_view name);
+
+/// The value of the first line "key=value" whose text before the first "=" equals `key` (any letter
+/// case, blanks count), or `defaultValue` when there is no such line or its value is empty.
+std::string ReadString(const TextLines& lines, std::string_view key, std::string_view defaultValue);
+
+/// The key's value as an integer (see ParseInteger), or `defaultValue` when missing, empty or invalid.
+int32_t ReadInteger(const TextLines& lines, std::string_view key, int32_t defaultValue);
+
+/// True when the low 8 bits of the key's integer are not zero; `defaultValue` when missing or invalid.
+bool ReadFlag(const TextLines& lines, std::string_view key, bool defaultValue);
+
+/// Sets all six attributes of `font` from the section "Font" + name of the whole text (a bad or missing
+/// key gives that key's default); leaves `font` untouched when the section does not exist.
+void ReadFontSection(const TextLines& text, std::string_view name, FontSpec& font);
+
+/// Sets the attributes of `font` from "name,style,charset,color,pitch,size" (empty or missing fields
+/// give the defaults). A non-numeric field raises EConvertError::InvalidInteger with the attributes
+/// before it already set and the rest untouched.
+void FontFromText(std::string_view text, FontSpec& font);
+
+/// The text with every "&<hr>" (exact case) replaced by CR LF.
+std::string DecodeLineBreaks(std::string_view text);
+
+/// The text with CR LF pairs removed until none is left (a pair that forms when an inner one goes is
+/// removed too); lone CR and LF stay.
+std::string RemoveLineBreaks(std::string_view text);
+
+} // namespace kavro

@@ -1,0 +1,106 @@
+#include "texts/LoadInterfaceTexts.h"
+
+#include "texts/Cp1251.h"
+#include "util/KavroError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kavro {
+
+namespace {
+
+using Use = LanguageKey::Use;
+
+// Blanks and control characters at both ends go, as the don't-know key is often typed with stray blanks.
+std::string_view TrimBlanksAndControls(std::string_view text) {
+    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool IsExistingFile(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+} // namespace
+
+QString LocateLanguageFile(const QString& languageFilePath, const QString& programDir, const QString& currentDir) {
+    if (IsExistingFile(languageFilePath))
+        return languageFilePath;
+    const QString fileName = QFileInfo(languageFilePath).fileName();
+    if (fileName.isEmpty())
+        return {};
+    if (!programDir.isEmpty()) {
+        const QString besideProgram = QDir(programDir).filePath(fileName);
+        if (IsExistingFile(besideProgram))
+            return besideProgram;
+    }
+    const QString inCurrent = QDir(currentDir.isEmpty() ? QDir::currentPath() : currentDir).filePath(fileName);
+    return IsExistingFile(inCurrent) ? inCurrent : QString();
+}
+
+LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t reportKind, InterfaceTexts& texts) {
+    LanguageLoadResult result;
+    result.sourceFound = true;
+    result.charset = static_cast<uint8_t>(ReadInteger(section, "U_CHARSET", 0) & 0xFF);
+
+    // Built aside and assigned at the end, so every field is replaced together.
+    InterfaceTexts fresh;
+    for (const LanguageKey& k : LanguageKeys()) {
+        switch (k.use) {
+        case Use::Text:
+            fresh.*k.text = ReadString(section, k.key, k.defaultText);
+            break;
+        case Use::Caption:
+            result.captions.*k.caption = ReadString(section, k.key, k.defaultText);
+            break;
+        case Use::ReportKindName:
+            fresh.M_SETEX1RES = ReadString(section, "M_SETEX1RES" + std::to_string(reportKind), k.defaultText);
+            break;
+        case Use::DontKnow:
+        case Use::Unused:
+            break;
+        }
+    }
+
+    const std::string preferred = ReadString(section, "M_NOTKNOWW", "");
+    const std::string_view trimmed = TrimBlanksAndControls(preferred);
+    fresh.RSNOTKNOWW =
+        trimmed.empty() ? ReadString(section, "RSNOTKNOWW", DefaultInterfaceTexts().RSNOTKNOWW) : std::string(trimmed);
+    fresh.NoExamineeText = DefaultInterfaceTexts().NoExamineeText;
+
+    result.dontKnowCaption = fresh.RSNOTKNOWW;
+    texts = std::move(fresh);
+    return result;
+}
+
+LanguageLoadResult LoadInterfaceTexts(InterfaceTexts& texts, int32_t languageIndex, const QString& languageFilePath,
+                                      const QString& programDir, const QString& currentDir, bool textsInExam,
+                                      const TextLines& examText, int32_t reportKind) {
+    const std::string sectionName = std::to_string(languageIndex);
+    TextLines section;
+    if (textsInExam) {
+        FindSection(examText, section, sectionName);
+        return ApplyLanguageSection(section, reportKind, texts);
+    }
+
+    const QString path = LocateLanguageFile(languageFilePath, programDir, currentDir);
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(ToCp1251(path));
+    const QByteArray bytes = file.readAll();
+    const TextLines source(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    FindSection(source, section, sectionName);
+    LanguageLoadResult result = ApplyLanguageSection(section, reportKind, texts);
+    result.sourcePath = path;
+    return result;
+}
+
+} // namespace kavro

@@ -1,0 +1,31 @@
+// Scrambled uniform exam file -> container -> streams: every input must load or raise KavroError.
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "files/UStream.h"
+#include "util/KavroError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string key = kavro::ExamFileKey();
+    const kavro::MemoryStream file(std::string(reinterpret_cast<const char*>(data), size));
+    kavro::MemoryStream stored;
+    kavro::UnscrambleStream(file, stored, key, "");
+    kavro::TListStreams list;
+    try {
+        list.LoadContainer(stored);
+    } catch (const kavro::KavroError&) {
+        return 0;
+    }
+    kavro::MemoryStream out;
+    for (const char* name : {"unifileexam", "UNIFILEEXAM", "pic.bmp", "a"}) {
+        list.GetStream(name, out);
+        out.Seek(out.Size());
+    }
+    for (const std::string& name : list.Names())
+        list.GetStream(name, out);
+    return 0;
+}
