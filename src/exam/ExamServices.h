@@ -1,0 +1,81 @@
+#pragma once
+// What a run asks of the modules around the examination: the journals, the password register,
+// the result servers and network shares. The main window holds one ExamServices and calls it at the
+// points of the flow; each module overrides its part. The base answers as a workstation without
+// them: nothing is recorded or sent, every password is accepted, and shares cannot be reached.
+
+#include "exam/ExamRun.h"
+#include "files/ExamSettings.h"
+#include "files/TextLines.h"
+#include "texts/InterfaceTexts.h"
+
+#include <QString>
+#include <string>
+
+namespace kavro {
+
+/// The examinee as the registration page gives it (Windows-1251).
+struct Examinee {
+    std::string group;
+    std::string name;
+    std::string password;
+};
+
+/// Everything a journal or report needs to know about the run at hand.
+struct RunContext {
+    const ExamSettings& settings;
+    const ExamRun& run;
+    const TextLines& examText;
+    const InterfaceTexts& texts;
+    const QString& examFile;
+    const Examinee& examinee;
+};
+
+/// Windows' "network name not found", answered when no share can be reached.
+inline constexpr int ShareNotReachable = 67;
+
+class ExamServices {
+public:
+    virtual ~ExamServices() = default;
+
+    /// The window was shown with journals on: create missing journals in settings.JournalDir.
+    virtual void PrepareJournals(const ExamSettings& settings) { (void)settings; }
+    /// Records a finished or (run.Unfinished) abandoned run.
+    virtual void WriteJournals(const RunContext& context) { (void)context; }
+    /// True when the examinee may start with this password.
+    virtual bool CheckExamineePassword(const RunContext& context) {
+        (void)context;
+        return true;
+    }
+
+    /// A registered examinee starts: announce it to the enabled result servers.
+    virtual void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) {
+        (void)settings;
+        (void)examinee;
+    }
+    /// One recorded answer: mark '1' right, '0' wrong, '2' don't-know.
+    virtual void ReportAnswer(const ExamSettings& settings, int question, int position, char mark) {
+        (void)settings;
+        (void)question;
+        (void)position;
+        (void)mark;
+    }
+    /// The end of a run: "@<grade>@", or "@Not Fin@" for an abandoned one.
+    virtual void SendResult(const ExamSettings& settings, const std::string& text) {
+        (void)settings;
+        (void)text;
+    }
+    /// A new run starts: close whatever server connections are open.
+    virtual void CloseServerConnections() {}
+
+    /// Connects a share with its credentials: 0 connected, 85 already connected, else an error code.
+    virtual int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) {
+        (void)path;
+        (void)user;
+        (void)password;
+        return ShareNotReachable;
+    }
+    virtual void DisconnectNetworkShare(const QString& path) { (void)path; }
+};
+
+} // namespace kavro

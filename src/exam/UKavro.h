@@ -1,0 +1,115 @@
+#pragma once
+// TFmKV, the main examination window: it owns the exam (settings, text, container, interface texts)
+// and the run, shows the pages of a run and calls the core for everything else. Its implementation
+// is split by concern: UKavro.cpp (showing, new run, title page, closing), UKavroFlow.cpp (the next
+// button and the answer controls), UKavroQuestion.cpp (question pages and pictures),
+// UKavroTiming.cpp (the answer timers).
+
+#include "exam/AnswerTiming.h"
+#include "exam/ExamRun.h"
+#include "exam/ExamServices.h"
+#include "files/ExamSettings.h"
+#include "files/TextLines.h"
+#include "files/UStream.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/LoadInterfaceTexts.h"
+#include "ui/MainWindowUi.h"
+#include "util/Random.h"
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace kavro {
+
+class ImageView;
+
+class TFmKV : public QWidget {
+    Q_OBJECT
+public:
+    /// `services` may be null: the window then works as a workstation without journals or servers.
+    explicit TFmKV(std::shared_ptr<ExamServices> services = nullptr, QWidget* parent = nullptr);
+    ~TFmKV() override;
+
+    // What the window owns.
+    QString ExamFile;
+    ExamSettings Settings;
+    TextLines ExamText;
+    std::unique_ptr<TListStreams> ExamContainer;
+    int ExamFileKind = 0;
+    InterfaceTexts Texts;
+    ExamRun Run;
+    TextLines SectionLines;
+    bool CloseWithoutAsking = false;
+    bool ReportShown = false;
+    bool ReportVisible = true;
+
+    MainWindowUi& Ui() { return ui; }
+    AnswerTiming& Timing() { return *timing; }
+
+    // Injected for tests: today's date and the time of day (in days).
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
+    Random* Generator = &ProgramRandom();
+
+    // The flow.
+    void ButNextClick();
+    void NewRun();
+    void LayoutTitlePage();
+    void ShowQuestion(int n);
+    bool LoadPicture(ImageView* view, const std::string& name);
+    void RadioButNotKwonClick();
+    /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
+    void ChooseTextAnswer(int position);
+    void ChoosePictureAnswer(int position);
+    void RadioGroup1Click();
+    void PreviewPicture(ImageView* view);
+
+    Examinee CurrentExaminee() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // UKavro.cpp
+    void FormShow();
+    bool LoadExamSettings();
+    QString JoinLanguagePath() const;
+    void RefuseExam();
+    void ApplyLanguage(const LanguageLoadResult& loaded);
+    void ApplyExamToDisplay();
+    void ApplyTaskbarSetting();
+    bool FormCloseQuery();
+    void FormClose();
+    RunContext Context() const;
+    bool AnyServerEnabled() const;
+
+    // UKavroFlow.cpp
+    void ConnectControls();
+    void StartRun(bool registered);
+    bool RegistrationAccepted();
+    void AdvanceQuestion();
+    void FinishRun();
+    void ShowDontKnowButton(bool shown);
+    bool HandleKey(QObject* watched, QKeyEvent* key);
+
+    // UKavroTiming.cpp
+    void ConnectTiming();
+    void OnTimeLabel(const TickOutcome& outcome);
+    void OnQuestionTimedOut();
+
+    MainWindowUi ui;
+    std::shared_ptr<ExamServices> services;
+    std::unique_ptr<AnswerTiming> timing;
+    mutable Examinee examinee; ///< the registration fields as last read for a RunContext
+    uint8_t charset = 0;       ///< character set of the loaded language
+    bool reshowing = false;    ///< a flag change shows the window again: that is no new showing
+    bool inNextClick = false;  ///< a press arriving while the flow runs events must not step twice
+    bool closing = false;
+};
+
+} // namespace kavro

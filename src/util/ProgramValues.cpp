@@ -1,0 +1,10 @@
+#include "util/ProgramValues.h"
+
+namespace kavro {
+
+ProgramValues& Program() {
+    static ProgramValues values;
+    return values;
+}
+
+} // namespace kavro
