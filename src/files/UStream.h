@@ -48,9 +48,7 @@ private:
 enum class TCompressionLevel { clNone, clFastest, clDefault, clMax };
 
 /// The bytes 0C 00 0D 0E "CODE" that open every container payload.
-inline constexpr std::string_view ContainerSignature{"\x0C\x00\x0D\x0E"
-                                                     "CODE",
-                                                     8};
+inline constexpr std::string_view ContainerSignature{"\x0C\x00\x0D\x0E\x43\x4F\x44\x45", 8};
 /// First byte of a stored container whose rest is one zlib stream.
 inline constexpr unsigned char CompressedFlag = 0x26;
 
@@ -61,6 +59,8 @@ public:
     TListStreams() = default;
     TListStreams(const TListStreams&) = delete;
     TListStreams& operator=(const TListStreams&) = delete;
+    TListStreams(TListStreams&&) = default;
+    TListStreams& operator=(TListStreams&&) = default;
 
     /// Level used when writing; reading ignores it.
     TCompressionLevel Method = TCompressionLevel::clMax;
