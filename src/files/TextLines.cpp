@@ -3,6 +3,7 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
+#include <cstring>
 #include <optional>
 
 namespace kavro {
@@ -57,10 +58,20 @@ void TextLines::SetText(std::string_view text) {
         text = text.substr(0, nul);
     const char* p = text.data();
     const char* const end = p + text.size();
+    // The next CR and the next LF are each searched with memchr and only again once passed: the split
+    // stays one fast pass even though either character ends a line.
+    auto next = [end](const char* from, char c) {
+        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* cr = next(p, '\r');
+    const char* lf = next(p, '\n');
     while (p != end) {
-        const char* q = p;
-        while (q != end && *q != '\r' && *q != '\n')
-            ++q;
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        const char* q = cr < lf ? cr : lf;
         lines.emplace_back(p, q);
         if (q == end)
             break;

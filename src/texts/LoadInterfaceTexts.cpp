@@ -12,6 +12,7 @@ namespace kavro {
 namespace {
 
 using Use = LanguageKey::Use;
+using IT = InterfaceTexts;
 
 // Blanks and control characters at both ends go, as the don't-know key is often typed with stray blanks.
 std::string_view TrimBlanksAndControls(std::string_view text) {
@@ -25,6 +26,20 @@ std::string_view TrimBlanksAndControls(std::string_view text) {
 
 bool IsExistingFile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// A loaded text is never empty (an empty value gives the default), so only fields that no load has filled
+// yet are empty: they get their defaults, and message boxes never come up blank.
+void FillEmptyWithDefaults(InterfaceTexts& texts) {
+    const InterfaceTexts& d = DefaultInterfaceTexts();
+    for (const LanguageKey& k : LanguageKeys()) {
+        if (k.use == Use::Text && (texts.*k.text).empty())
+            texts.*k.text = d.*k.text;
+    }
+    for (std::string IT::*field : {&IT::RSNOTKNOWW, &IT::M_SETEX1RES, &IT::NoExamineeText}) {
+        if ((texts.*field).empty())
+            texts.*field = d.*field;
+    }
 }
 
 } // namespace
@@ -90,8 +105,10 @@ LanguageLoadResult LoadInterfaceTexts(InterfaceTexts& texts, int32_t languageInd
     }
 
     const QString path = LocateLanguageFile(languageFilePath, programDir, currentDir);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        FillEmptyWithDefaults(texts);
         return {};
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(ToCp1251(path));

@@ -28,8 +28,9 @@ QString LocateLanguageFile(const QString& languageFilePath, const QString& progr
 LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t reportKind, InterfaceTexts& texts);
 
 /// Loads section [languageIndex] into `texts`: from `examText` when `textsInExam`, else from the file found
-/// by LocateLanguageFile. Without a source `texts` keeps its previous values. A language file that exists
-/// but cannot be read raises EFOpenError. `reportKind` picks the key M_SETEX1RES<reportKind>.
+/// by LocateLanguageFile. Without a source `texts` keeps the texts of the previous load (fields never loaded
+/// get their defaults) and nothing is to be applied. A language file that exists but cannot be read raises
+/// EFOpenError. `reportKind` picks the key M_SETEX1RES<reportKind>.
 LanguageLoadResult LoadInterfaceTexts(InterfaceTexts& texts, int32_t languageIndex, const QString& languageFilePath,
                                       const QString& programDir, const QString& currentDir, bool textsInExam,
                                       const TextLines& examText, int32_t reportKind);

@@ -194,6 +194,18 @@ TEST_F(LanguageFileTest, LooksInThreePlacesInOrder) {
     EXPECT_EQ(texts.U_ERROR, DefaultInterfaceTexts().U_ERROR);
 }
 
+TEST_F(LanguageFileTest, AFirstLoadWithoutAFileStillHasTexts) {
+    InterfaceTexts texts; // as the window creates it
+    texts.U_WARNING = "kept";
+    const LanguageLoadResult r = Load(texts);
+    EXPECT_FALSE(r.sourceFound);
+    EXPECT_EQ(texts.U_WARNING, "kept");
+    EXPECT_EQ(texts.U_ERROR, DefaultInterfaceTexts().U_ERROR);
+    EXPECT_EQ(texts.U_BUTNEXT, DefaultInterfaceTexts().U_BUTNEXT);
+    EXPECT_EQ(texts.RSNOTKNOWW, DefaultInterfaceTexts().RSNOTKNOWW);
+    EXPECT_EQ(texts.NoExamineeText, DefaultInterfaceTexts().NoExamineeText);
+}
+
 TEST_F(LanguageFileTest, ADirectoryIsNoLanguageFile) {
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("elsewhere/Language.fll")));
     WriteFile(Path("current/Language.fll"), "[1]\r\nU_ERROR=current\r\n");
