@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kavro {
 
@@ -116,6 +117,11 @@ bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFmKV::HandleKey(QObject* watched, QKeyEvent* key) {
     if (!IsEnter(key))
+        return false;
+    const auto confirms = [watched](const auto& buttons) {
+        return std::find(buttons.begin(), buttons.begin() + 4, watched) != buttons.begin() + 4;
+    };
+    if (watched != ui.ButNext && !confirms(ui.RBut) && !confirms(ui.PictureRadio))
         return false;
     if (watched == ui.ButNext) {
         if (ui.ButNext->isEnabled())

@@ -45,6 +45,9 @@ bool Show(MessageBoxKind kind, const std::string& caption, const std::string& te
         }
     }
     const bool question = kind == MessageBoxKind::ConfirmWarning || kind == MessageBoxKind::ConfirmInformation;
+    // A test that did not prepare an answer must not hang on a box nobody will close.
+    if (activeSeam && !activeSeam->showRealBoxWhenEmpty)
+        return !question;
     const QMessageBox::Icon icon = kind == MessageBoxKind::Error                ? QMessageBox::Critical
                                    : kind == MessageBoxKind::ConfirmInformation ? QMessageBox::Information
                                                                                 : QMessageBox::Warning;

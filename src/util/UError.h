@@ -39,6 +39,8 @@ public:
 
     std::deque<bool> answers;
     std::vector<MessageBoxRecord> records;
+    /// With no prepared answer left: show the real box (true), or answer OK / No without one (false).
+    bool showRealBoxWhenEmpty = false;
 
 private:
     MessageBoxSeam* previous;

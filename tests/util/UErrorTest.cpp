@@ -124,10 +124,13 @@ TEST(MessageBoxes, QuestionBoxesCloseOnlyWithYesOrNo) {
     EXPECT_EQ(enter.icon, QMessageBox::Information);
 }
 
-TEST(MessageBoxes, AnEmptyAnswerQueueShowsTheRealBox) {
+TEST(MessageBoxes, AnEmptyAnswerQueueShowsTheRealBoxWhenAsked) {
     MessageBoxSeam seam;
+    EXPECT_TRUE(ShowWarningBox(Warning, "unanswered"));
+    EXPECT_FALSE(ConfirmWarningBox(Warning, Question)) << "without a prepared answer a question means No";
+    seam.showRealBoxWhenEmpty = true;
     BoxDriver driver([](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
     EXPECT_FALSE(ConfirmWarningBox(Warning, Question));
     EXPECT_TRUE(driver.shown);
-    EXPECT_EQ(seam.records.size(), 1u);
+    EXPECT_EQ(seam.records.size(), 3u);
 }

@@ -1,0 +1,121 @@
+// The program: decides which exam to run, runs the main window on it, and cleans up after an
+// erase-after-use run.
+#include "exam/UKavro.h"
+#include "texts/Cp1251.h"
+#include "ui/GuiApplication.h"
+#include "util/CommandLine.h"
+#include "util/ProgramValues.h"
+#include "util/Random.h"
+#include "util/UData.h"
+#include "util/UError.h"
+#include "util/UFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStackedWidget>
+#include <QTimer>
+#include <cstdio>
+
+namespace kavro {
+namespace {
+
+QString ChooseExamInDialog() {
+    QString directory = Program().ProgramDir;
+    directory.chop(1);
+    return QFileDialog::getOpenFileName(
+        nullptr, QString(), directory,
+        QStringLiteral("All file of questions Kavro (*.fkv *.fqm *.ukv);;Uniform file kavro (*.ukv);;"
+                       "File of questions Kavro (*.fkv);;File manager of questions Kavro (*.fqm)"),
+        nullptr, QFileDialog::ReadOnly);
+}
+
+// With KAVRO_STARTUP_MARKER set, the program prints the milliseconds from its start to the first
+// painting of the title page and ends: the start-up benchmark measures that.
+class StartupMarker : public QObject {
+public:
+    StartupMarker(TFmKV& window, const QElapsedTimer& clock) : window(window), clock(clock) {
+        window.Ui().Notebook->widget(PageTitle)->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done) {
+            done = true;
+            std::printf("kavro: title page painted after %lld ms\n", static_cast<long long>(clock.elapsed()));
+            std::fflush(stdout);
+            window.CloseWithoutAsking = true;
+            QTimer::singleShot(0, &window, &QWidget::close);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFmKV& window;
+    const QElapsedTimer& clock;
+    bool done = false;
+};
+
+void EraseAfterUse(const QString& examPath) {
+    ForceDeleteFile(examPath);
+    // The temporary copy of the program: Linux lets a running program's file be deleted, so no
+    // helper script is needed to remove it after the program has ended.
+    ForceDeleteFile(GetTempDirectory() + QStringLiteral("KV.EXE"));
+}
+
+int Run(GuiApplication& app, const QElapsedTimer& clock) {
+    ProgramRandom().Seed(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
+    ProgramValues& program = Program();
+    program.ReleaseExamShare = true;
+    program.ExamShare.clear();
+    program.ManagerUsed = false;
+    program.KeepExaminee = false;
+    program.ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    const StartArguments arguments = ParseStartArguments(app.arguments().mid(1));
+    program.NoJournalSwitch = arguments.noJournals;
+    program.EraseAfterUse = arguments.eraseAfterUse;
+    QString path = arguments.path;
+    if (arguments.source == StartArguments::Source::None)
+        return 0;
+    if (arguments.source == StartArguments::Source::SearchOrDialog) {
+        path = FirstManagerFile(QDir::currentPath());
+        if (path.isEmpty())
+            path = ChooseExamInDialog();
+        if (path.isEmpty())
+            return 0;
+    }
+    program.StartFilePath = path;
+    if (IsManagerPath(path)) {
+        ShowErrorMessage("The subject manager is not available in this version: open an exam file (.ukv or .fkv).");
+        return 1;
+    }
+    const QString exam = ResolveExamPath(path);
+    int status = 0;
+    if (exam.isEmpty()) {
+        ShowErrorMessage("No access to file of the exam or not available network resource.");
+        status = 1;
+    } else {
+        TFmKV window;
+        window.ExamFile = exam;
+        std::unique_ptr<StartupMarker> marker;
+        if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))
+            marker = std::make_unique<StartupMarker>(window, clock);
+        window.showMaximized();
+        app.exec();
+    }
+    if (program.EraseAfterUse)
+        EraseAfterUse(exam.isEmpty() ? QFileInfo(path).fileName() : exam);
+    return status;
+}
+
+} // namespace
+} // namespace kavro
+
+int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    kavro::GuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kavro"));
+    return kavro::Run(app, clock);
+}

@@ -1,0 +1,46 @@
+#include "support/ExamFiles.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "files/UStream.h"
+#include "texts/Cp1251.h"
+#include "util/UFile.h"
+
+#include <stdexcept>
+
+namespace kavro::test {
+
+std::string Cp1251Text(const std::string& utf8) {
+    QString text = QString::fromUtf8(utf8);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    bool ok = false;
+    std::string bytes = ToCp1251(text, &ok);
+    if (!ok)
+        throw std::invalid_argument("test text does not fit Windows-1251");
+    return bytes;
+}
+
+void WriteUniformExam(const QString& path, const std::string& utf8Text,
+                      const std::map<std::string, std::string>& pictures, bool compressed) {
+    std::vector<std::pair<std::string, std::string>> entries{{"unifileexam", Cp1251Text(utf8Text)}};
+    for (const auto& [name, bytes] : pictures)
+        entries.emplace_back(name, bytes);
+    MemoryStream stored(SaveContainer(entries, compressed));
+    MemoryStream scrambled;
+    ScrambleStream(stored, scrambled, ExamFileKey());
+    WriteWholeFile(path, scrambled.Data());
+}
+
+void WriteQuestionFile(const QString& path, const std::string& utf8Text, bool scrambled) {
+    const std::string plain = Cp1251Text(utf8Text);
+    if (!scrambled) {
+        WriteWholeFile(path, plain);
+        return;
+    }
+    MemoryStream out;
+    ScrambleStream(MemoryStream(plain), out, ExamFileKey());
+    WriteWholeFile(path, out.Data());
+}
+
+} // namespace kavro::test

@@ -1,0 +1,21 @@
+#pragma once
+// Exam files made by tests from UTF-8 section text: uniform (.ukv, container + pictures) and
+// question files (.fkv, plain or scrambled).
+
+#include <QString>
+#include <map>
+#include <string>
+
+namespace kavro::test {
+
+/// The Windows-1251 bytes of a UTF-8 text, with its line ends turned into CR LF.
+std::string Cp1251Text(const std::string& utf8);
+
+/// Writes `path` as a uniform exam holding `utf8Text` and the named pictures.
+void WriteUniformExam(const QString& path, const std::string& utf8Text,
+                      const std::map<std::string, std::string>& pictures = {}, bool compressed = true);
+
+/// Writes `path` as a question file, scrambled or as plain text.
+void WriteQuestionFile(const QString& path, const std::string& utf8Text, bool scrambled);
+
+} // namespace kavro::test
