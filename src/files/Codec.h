@@ -37,6 +37,10 @@ std::string UnscrambleToText(const MemoryStream& source, std::string_view key, s
 /// Reads the whole file and unscrambles it; "Cannot open file %s" when it cannot be opened.
 std::string LoadUnscrambledText(const QString& fileName, std::string_view key, std::string_view marker);
 
+/// The plain text of a file that other workstations write: opened with retries and no sharing; a file
+/// that stays held, cannot be read or is shorter than 2 bytes gives an empty text.
+std::string LoadUnscrambledTextShared(const QString& fileName, std::string_view key, std::string_view marker);
+
 /// The scrambled form of `plain` with the given header byte (47..196, else std::invalid_argument);
 /// for tools and tests that need a fixed output. Empty input gives empty output.
 std::string ScrambleWithHeader(std::string_view plain, std::string_view key, unsigned char header);

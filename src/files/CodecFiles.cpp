@@ -1,22 +1,25 @@
-// The codec's two file entry points; all their file access is here.
+// The codec's file entry points, on the shared-file layer (local files and shares alike).
 
 #include "files/Codec.h"
 
-#include "texts/Cp1251.h"
-#include "util/KavroError.h"
-
-#include <QFile>
+#include "util/UFile.h"
 
 namespace kavro {
 
 std::string LoadUnscrambledText(const QString& fileName, std::string_view key, std::string_view marker) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(ToCp1251(fileName));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EReadError();
-    return UnscrambleBytes(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), key, marker);
+    return UnscrambleBytes(ReadWholeFile(fileName), key, marker);
+}
+
+std::string LoadUnscrambledTextShared(const QString& fileName, std::string_view key, std::string_view marker) {
+    // Another workstation may be writing the file: wait for it, but a file that stays held, or that
+    // cannot be read, reads as empty.
+    const std::unique_ptr<SharedFile> file = OpenWithRetries(fileName, ReadShareNone);
+    if (!file)
+        return {};
+    const std::optional<std::string> bytes = file->ReadAll();
+    if (!bytes || bytes->size() < 2)
+        return {};
+    return UnscrambleBytes(*bytes, key, marker);
 }
 
 void ScrambleStreamToFile(const MemoryStream& source, const QString& fileName, std::string_view key, Random& random) {
@@ -24,19 +27,9 @@ void ScrambleStreamToFile(const MemoryStream& source, const QString& fileName, s
     ScrambleStream(source, scrambled, key, random);
     if (scrambled.Size() == 0)
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFCreateError(ToCp1251(fileName));
-    const auto size = static_cast<qint64>(scrambled.Size());
-    // A short write (full disk, lost share) must not pass for a saved file, nor leave a cut one behind
-    // that would unscramble into a shorter text without complaint.
-    bool written = file.write(scrambled.Data().data(), size) == size && file.flush();
-    file.close();
-    written = written && file.error() == QFileDevice::NoError;
-    if (!written) {
-        file.remove();
-        throw KavroError("Stream write error");
-    }
+    // Written beside and renamed over, so a full disk or a lost share never leaves a cut file that
+    // would unscramble into a shorter text without complaint.
+    WriteWholeFile(fileName, scrambled.Data());
 }
 
 } // namespace kavro
