@@ -26,6 +26,14 @@ std::string LineError(int line, const std::string& what) {
     return "line " + std::to_string(line) + ": " + what;
 }
 
+// 1-based line of `offset` in a text with CR LF line ends.
+int LineNumberAt(std::string_view text, size_t offset) {
+    int line = 1;
+    for (size_t i = 0; i < offset; ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
 std::string CodePointName(char32_t cp) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
@@ -122,8 +130,13 @@ std::string SourceToCp1251(std::string_view raw) {
         utf8 = HasNonAscii(raw) && IsValidUtf8(raw);
     }
     std::string text = NormaliseLineEnds(raw);
-    if (!utf8)
+    if (!utf8) {
+        // 0x98 is no character of the code page: it would turn into U+FFFD on the way back to UTF-8.
+        const size_t bad = text.find('\x98');
+        if (bad != std::string::npos)
+            throw KavroError(LineError(LineNumberAt(text, bad), "the byte 0x98 is not a Windows-1251 character"));
         return text;
+    }
 
     std::string out;
     out.reserve(text.size());

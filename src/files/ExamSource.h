@@ -19,7 +19,7 @@ std::string NormaliseLineEnds(std::string_view text);
 /// Author's text as Windows-1251 with CR LF line ends. A UTF-8 byte-order mark is dropped and the rest
 /// read as UTF-8; otherwise text that is valid UTF-8 and has non-ASCII bytes is UTF-8, anything else is
 /// taken as Windows-1251 already. Raises KavroError naming the line ("line N: ...") for a character the
-/// code page cannot hold or for broken UTF-8 after a byte-order mark.
+/// code page cannot hold (0x98 included) or for broken UTF-8 after a byte-order mark.
 std::string SourceToCp1251(std::string_view raw);
 
 /// Windows-1251 text as UTF-8 with LF line ends, for reading on Linux.

@@ -38,6 +38,7 @@ TEST(ExamSource, UnwritableCharacterNamesItsLine) {
         {"lone CR counts as a line end", "a\rb\r\xF0\x9F\x98\x80\n", "line 3: the character U+1F600"},
         {"broken UTF-8 after a byte-order mark", "\xEF\xBB\xBFok\n\xD0\x9A\xFF\n",
          "line 2: the text is not valid UTF-8"},
+        {"unassigned byte of the code page", "a\r\n\xCA\n\xCA\x98", "line 3: the byte 0x98"},
     };
     for (const auto& c : cases) {
         try {

@@ -6,7 +6,6 @@ set(PACK ${RUN_DIR}/kavro-pack)
 set(MAKE_CONTAINER ${CMAKE_CURRENT_LIST_DIR}/make_container.py)
 set(ENV{KAVRO_EXAM_KEY} "Test key: Ключ-1251")
 set(ENV{KAVRO_MANAGER_KEY} "manager test key")
-set(ENV{ASAN_OPTIONS} "detect_leaks=0")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/pics)
 
