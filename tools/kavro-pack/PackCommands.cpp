@@ -1,0 +1,130 @@
+// pack and unpack: uniform exam files, a scrambled container of the exam text and its pictures.
+
+#include "Commands.h"
+#include "PackTool.h"
+
+#include "files/Codec.h"
+#include "files/ExamSource.h"
+#include "files/Keys.h"
+#include "files/TextLines.h"
+#include "files/UStream.h"
+#include "texts/Cp1251.h"
+#include "util/KavroError.h"
+#include "util/UFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+
+namespace kavro::pack {
+namespace {
+
+constexpr std::string_view ExamEntry = "unifileexam";
+
+// Authors on Windows do not mind letter case, so a picture written Circle.BMP is found as circle.bmp
+// when that is the only file it can mean.
+QString FindPicture(const QDir& dir, const std::string& name) {
+    const QString fileName = FromCp1251(PictureFileName(name));
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+        throw Failure("picture name \"" + DisplayCp1251(name) + "\" has no file name");
+    const QString exact = dir.filePath(fileName);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    QStringList matches;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            matches.append(entry);
+    if (matches.size() == 1)
+        return dir.filePath(matches.first());
+    if (matches.size() > 1)
+        throw Failure("picture \"" + DisplayCp1251(name) + "\" matches several files in " + Display(dir.path()) + ": " +
+                      Display(matches.join(QStringLiteral(", "))));
+    throw Failure("picture \"" + DisplayCp1251(name) + "\" not found in " + Display(dir.path()));
+}
+
+std::string Scrambled(const std::string& plain) {
+    MemoryStream scrambled;
+    ScrambleStream(MemoryStream(plain), scrambled, ExamFileKey());
+    return scrambled.Data();
+}
+
+} // namespace
+
+int RunPack(const QStringList& args) {
+    const Arguments a = ParseArguments(args, {{"plain-container"}, {"pictures"}}, 2);
+    const QString source = a.positional[0];
+    const QString output = a.positional[1];
+    if (SameFile(output, source))
+        throw Failure("refusing to overwrite the input file " + Display(source));
+    const std::string text = ReadSourceText(source);
+
+    std::vector<std::string> names;
+    try {
+        names = ExamPictureNames(TextLines(text));
+    } catch (const KavroError& e) {
+        throw Failure(Display(source) + ": " + DisplayCp1251(e.what()));
+    }
+    const QDir pictureDir(a.Value("pictures", QFileInfo(source).absolutePath()));
+    if (!pictureDir.exists())
+        throw Failure("picture directory " + Display(pictureDir.path()) + " does not exist");
+
+    std::vector<QString> inputs{source};
+    std::vector<std::pair<std::string, std::string>> entries{{std::string(ExamEntry), text}};
+    for (const std::string& name : names) {
+        const QString file = FindPicture(pictureDir, name);
+        inputs.push_back(file);
+        entries.emplace_back(name, ReadInput(file));
+    }
+    const std::string stored = SaveContainer(entries, !a.Has("plain-container"));
+    WriteOutput(output, Scrambled(stored), inputs);
+    return 0;
+}
+
+int RunUnpack(const QStringList& args) {
+    const Arguments a = ParseArguments(args, {{"raw"}, {}}, 2);
+    const QString input = a.positional[0];
+    const QDir outDir(a.positional[1]);
+
+    TListStreams container;
+    container.LoadContainer(MemoryStream(UnscrambleBytes(ReadInput(input), ExamFileKey(), "")));
+
+    // Every name is checked before anything is written, so a hostile container leaves no partial output.
+    struct Output {
+        QString file;
+        std::string entry;
+        std::string bytes;
+    };
+    std::map<QString, Output> outputs; // by lower-case file name: also safe on case-blind file systems
+    for (const std::string& entry : container.Names()) {
+        MemoryStream content;
+        container.GetStream(entry, content);
+        Output out;
+        out.entry = entry;
+        if (EqualsNoCase(entry, ExamEntry)) {
+            out.file = QStringLiteral("exam.txt");
+            out.bytes = a.Has("raw") ? content.Data() : Cp1251ToUtf8(content.Data());
+        } else {
+            const std::string file = EntryFileName(entry);
+            if (file.empty())
+                throw Failure("entry \"" + DisplayCp1251(entry) + "\" has no usable file name");
+            out.file = FromCp1251(file);
+            out.bytes = content.Data();
+        }
+        const QString key = out.file.toLower();
+        const auto found = outputs.find(key);
+        if (found == outputs.end()) {
+            outputs.emplace(key, std::move(out));
+        } else if (found->second.bytes != out.bytes) {
+            throw Failure("entries \"" + DisplayCp1251(found->second.entry) + "\" and \"" + DisplayCp1251(entry) +
+                          "\" would both be written as " + Display(out.file));
+        }
+    }
+
+    if (!MakeDirectories(outDir.path()))
+        throw Failure("cannot create the directory " + Display(outDir.path()));
+    for (const auto& [key, out] : outputs)
+        WriteOutput(outDir.filePath(out.file), out.bytes, {input});
+    return 0;
+}
+
+} // namespace kavro::pack

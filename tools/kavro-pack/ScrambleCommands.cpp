@@ -1,0 +1,178 @@
+// scramble, unscramble, manager and text: the singly scrambled files of the system.
+
+#include "Commands.h"
+#include "PackTool.h"
+
+#include "files/Codec.h"
+#include "files/ExamSource.h"
+#include "files/Keys.h"
+#include "files/TextLines.h"
+#include "files/UStream.h"
+#include "texts/Cp1251.h"
+#include "util/UData.h"
+
+#include <QFileInfo>
+#include <array>
+#include <cstdio>
+
+namespace kavro::pack {
+namespace {
+
+constexpr std::string_view PlainExamMarker = "[Setup]";
+constexpr int ManagerFieldCount = 7;
+
+std::string Scrambled(const std::string& plain, KeyRole role) {
+    MemoryStream scrambled;
+    ScrambleStream(MemoryStream(plain), scrambled, KeyOf(role));
+    return scrambled.Data();
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+// Field `index` of an "@" record replaced by *** when not empty; the other fields stay byte for byte.
+std::string MaskField(std::string_view line, int index) {
+    std::string out;
+    int field = 0;
+    bool masked = false;
+    for (char c : line) {
+        if (c == '@') {
+            ++field;
+            out.push_back(c);
+        } else if (field == index) {
+            if (!masked)
+                out += "***";
+            masked = true;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Passwords in a plain dump end up in terminals, scroll-back and pasted bug reports: hide them unless asked.
+std::string MaskSecrets(const std::string& text, KeyRole role) {
+    const TextLines lines(text);
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (role == KeyRole::Register) {
+            out.push_back(MaskField(line, 1));
+        } else if (role == KeyRole::Manager) {
+            out.push_back(MaskField(line, 3));
+        } else if (role == KeyRole::Exam) {
+            const size_t equals = line.find('=');
+            const bool secret = equals != std::string::npos && equals + 1 < line.size() &&
+                                EqualsNoCase(std::string_view(line).substr(0, equals), "PaswDbNet");
+            out.push_back(secret ? line.substr(0, equals + 1) + "***" : line);
+        } else {
+            out.push_back(line);
+        }
+    }
+    return Joined(out);
+}
+
+void PrintUtf8(const std::string& cp1251) {
+    std::string utf8 = Cp1251ToUtf8(cp1251);
+    if (!utf8.empty() && utf8.back() != '\n')
+        utf8.push_back('\n');
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int RunScramble(const QStringList& args) {
+    const Arguments a = ParseArguments(args, {}, 2);
+    const std::string text = ReadSourceText(a.positional[0]);
+    if (text.empty())
+        throw Failure(Display(a.positional[0]) + " is empty");
+    if (!TextLines(text).Empty() && TextLines(text).FindHeader("Setup") < 0)
+        std::fprintf(stderr, "kavro-pack: warning: %s has no [Setup] section\n", Display(a.positional[0]).c_str());
+    WriteOutput(a.positional[1], Scrambled(text, KeyRole::Exam), {a.positional[0]});
+    return 0;
+}
+
+int RunUnscramble(const QStringList& args) {
+    const Arguments a = ParseArguments(args, {{"raw"}, {}}, 2);
+    const std::string plain = UnscrambleBytes(ReadInput(a.positional[0]), ExamFileKey(), PlainExamMarker);
+    if (TextLines(plain).FindHeader("Setup") < 0)
+        std::fprintf(stderr, "kavro-pack: warning: no [Setup] section in the result; was the file written with "
+                             "another exam key?\n");
+    WriteOutput(a.positional[1], a.Has("raw") ? plain : Cp1251ToUtf8(plain), {a.positional[0]});
+    return 0;
+}
+
+int RunManager(const QStringList& args) {
+    const Arguments a = ParseArguments(args, {}, 2);
+    const QString list = a.positional[0];
+    const TextLines lines(ReadSourceText(list));
+    std::vector<std::string> entries;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string& line = lines[i];
+        if (TrimBlanks(line).empty())
+            continue;
+        const std::string where = Display(list) + ": line " + std::to_string(i + 1) + ": ";
+        std::array<std::string, ManagerFieldCount> fields;
+        if (SplitFields(line, '@', fields) >= ManagerFieldCount)
+            throw Failure(where + "more than " + std::to_string(ManagerFieldCount) + " \"@\"-separated fields");
+        if (TrimBlanks(fields[0]).empty())
+            throw Failure(where + "the subject caption (field 1) is empty");
+        if (TrimBlanks(fields[1]).empty())
+            throw Failure(where + "the exam path (field 2) is empty");
+        entries.push_back(line);
+    }
+    if (entries.empty())
+        throw Failure(Display(list) + " holds no subjects");
+    WriteOutput(a.positional[1], Scrambled(Joined(entries), KeyRole::Manager), {list});
+    return 0;
+}
+
+int RunText(const QStringList& args) {
+    const Arguments a = ParseArguments(args, {{"show-secrets"}, {"key-role"}}, 1);
+    const QString file = a.positional[0];
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().toLower();
+    const bool container = suffix == QLatin1String("ukv");
+
+    KeyRole role = KeyRole::Exam;
+    if (a.values.count("key-role"))
+        role = ParseKeyRole(a.Value("key-role"));
+    else if (container || suffix == QLatin1String("fkv"))
+        role = KeyRole::Exam;
+    else if (suffix == QLatin1String("fqm"))
+        role = KeyRole::Manager;
+    else if (suffix == QLatin1String("pwl"))
+        role = KeyRole::Register;
+    else if (suffix == QLatin1String("fqr"))
+        role = KeyRole::Report;
+    else
+        throw UsageError("cannot tell the key of " + Display(file) + " from its extension; use --key-role");
+
+    const std::string stored = ReadInput(file);
+    std::string plain;
+    if (container) {
+        TListStreams streams;
+        streams.LoadContainer(MemoryStream(UnscrambleBytes(stored, KeyOf(role), "")));
+        bool hasText = false;
+        for (const std::string& name : streams.Names())
+            hasText = hasText || EqualsNoCase(name, "unifileexam");
+        if (!hasText)
+            throw Failure(Display(file) + " holds no exam text (entry unifileexam)");
+        MemoryStream text;
+        streams.GetStream("unifileexam", text);
+        plain = text.Data();
+    } else {
+        plain = UnscrambleBytes(stored, KeyOf(role), role == KeyRole::Exam ? PlainExamMarker : "");
+    }
+    PrintUtf8(a.Has("show-secrets") ? plain : MaskSecrets(plain, role));
+    return 0;
+}
+
+} // namespace kavro::pack
