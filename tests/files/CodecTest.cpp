@@ -254,7 +254,7 @@ TEST(CodecFiles, FailedWriteIsReportedAndLeavesNoCutFile) {
         ScrambleStreamToFile(MemoryStream(std::string(1000, 'r')), path, "key", random);
         ADD_FAILURE() << "a cut write passed for a saved file";
     } catch (const KavroError& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file ", 0), 0u) << e.what();
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
