@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <cstdio>
@@ -101,6 +103,9 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         std::unique_ptr<StartupMarker> marker;
         if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))
             marker = std::make_unique<StartupMarker>(window, clock);
+        // Without a window manager (a kiosk session) maximising does nothing: take the screen's size too.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window.setGeometry(screen->availableGeometry());
         window.showMaximized();
         app.exec();
     }

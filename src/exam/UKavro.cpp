@@ -233,6 +233,7 @@ void TFmKV::NewRun() {
     for (QFrame* shape : ui.Shape)
         shape->hide();
     services->CloseServerConnections();
+    ui.ButNext->setFocus();
     if (Settings.TitlePicture.size() > 4)
         LoadPicture(ui.TitleImage, Settings.TitlePicture);
     LayoutTitlePage();

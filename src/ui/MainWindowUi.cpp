@@ -8,6 +8,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -36,10 +39,23 @@ QTextEdit* ReadOnlyView(const QString& name) {
     return view;
 }
 
+// A magnifying glass drawn here, so the button needs no icon theme and no emoji font.
+QIcon MagnifierIcon() {
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    painter.drawEllipse(QRectF(3, 3, 10, 10));
+    painter.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(12, 12), QPointF(17, 17));
+    return QIcon(glyph);
+}
+
 QToolButton* Magnifier(const QString& name) {
     auto* button = Named<QToolButton>(name);
     button->setAutoRaise(true);
-    button->setText(QStringLiteral("\U0001F50D"));
+    button->setIcon(MagnifierIcon());
     button->setToolTip(QStringLiteral("Preview"));
     return button;
 }
