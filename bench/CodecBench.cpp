@@ -4,6 +4,8 @@
 #include "files/Codec.h"
 #include "files/UStream.h"
 
+#include "RatioReport.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -162,45 +164,12 @@ BENCHMARK(LoadContainerMixed64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UncompressZeros256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadContainerZeros256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's time per iteration so the ratios can be printed after the console table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* name;
-        const char* measured;
-        const char* baseline;
-        double bound;
-    } ratios[] = {{"unscramble 64 MiB / memcpy", "Unscramble64", "Memcpy64", 4.0},
-                  {"LoadContainer mixed 64 MiB / uncompress", "LoadContainerMixed64", "UncompressMixed64", 1.15},
-                  {"LoadContainer zeros 256 MiB / uncompress", "LoadContainerZeros256", "UncompressZeros256", 1.15}};
-    int status = 0;
-    for (const auto& r : ratios) {
-        auto measured = reporter.times.find(r.measured);
-        auto baseline = reporter.times.find(r.baseline);
-        if (measured == reporter.times.end() || baseline == reporter.times.end() || baseline->second <= 0)
-            continue;
-        const double ratio = measured->second / baseline->second;
-        std::printf("ratio %s = %.2f (bound %.2f)%s\n", r.name, ratio, r.bound, ratio > r.bound ? " EXCEEDED" : "");
-        if (ratio > r.bound)
-            status = 1;
-    }
-    benchmark::Shutdown();
-    return status;
+    return kavro::bench::RunWithRatios(
+        argc, argv,
+        {{"unscramble 64 MiB / memcpy", "Unscramble64", "Memcpy64", 4.0},
+         {"LoadContainer mixed 64 MiB / uncompress", "LoadContainerMixed64", "UncompressMixed64", 1.15},
+         {"LoadContainer zeros 256 MiB / uncompress", "LoadContainerZeros256", "UncompressZeros256", 1.15}});
 }

@@ -4,6 +4,8 @@
 #include "exam/ExamRun.h"
 #include "util/Random.h"
 
+#include "RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,26 +52,8 @@ void BM_Shuffle(benchmark::State& state) {
 BENCHMARK(BM_Rejection);
 BENCHMARK(BM_Shuffle);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> perIteration;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double baseline = reporter.perIteration["BM_Rejection"];
-    const double shuffle = reporter.perIteration["BM_Shuffle"];
-    if (baseline > 0)
-        std::printf("ratio shuffle/rejection = %.4f (bound 0.05)\n", shuffle / baseline);
-    benchmark::Shutdown();
-    return 0;
+    return kavro::bench::RunWithRatios(argc, argv, {{"shuffle / rejection redraws", "BM_Shuffle", "BM_Rejection", 0.05}});
 }

@@ -2,6 +2,8 @@
 // multiple of merely splitting the text into lines. Also checks that RemoveLineBreaks stays linear.
 #include "files/TextLines.h"
 
+#include "RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -98,19 +100,18 @@ void BM_RemoveLineBreaks(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_RemoveLineBreaks)->Arg(1 << 12)->Arg(1 << 15);
+BENCHMARK(BM_RemoveLineBreaks)->Arg(1 << 15);
 
-// Keeps the time per iteration of each run so the ratios can be printed at the end.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+// The baseline of linearity: eight texts of an eighth of the size, one after another.
+void BM_RemoveLineBreaksEighths(benchmark::State& state) {
+    const std::string text = LongText(static_cast<size_t>(state.range(0)) / 8);
+    for (auto _ : state)
+        for (int i = 0; i < 8; ++i) {
+            auto out = RemoveLineBreaks(text);
+            benchmark::DoNotOptimize(out.data());
+        }
+}
+BENCHMARK(BM_RemoveLineBreaksEighths)->Arg(1 << 15);
 
 } // namespace
 
@@ -119,22 +120,9 @@ int main(int argc, char** argv) {
     // happens to free its memory in a different order pays page faults the other does not.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    int status = 0;
-    if (t.count("BM_PlainSplit") && t.count("BM_QuestionWalk")) {
-        const double ratio = t.at("BM_QuestionWalk") / t.at("BM_PlainSplit");
-        std::printf("ratio question walk / plain split = %.2f (bound 3)\n", ratio);
-        status |= ratio > 3.0;
-    }
-    if (t.count("BM_RemoveLineBreaks/4096") && t.count("BM_RemoveLineBreaks/32768")) {
-        // Eight times the text must cost about eight times as much, not sixty-four.
-        const double ratio = t.at("BM_RemoveLineBreaks/32768") / (8.0 * t.at("BM_RemoveLineBreaks/4096"));
-        std::printf("ratio RemoveLineBreaks time per byte, 8x text / 1x text = %.2f (bound 2)\n", ratio);
-        status |= ratio > 2.0;
-    }
-    benchmark::Shutdown();
-    return status;
+    // Eight times the text must cost about eight times as much, not sixty-four.
+    return kavro::bench::RunWithRatios(argc, argv,
+                                       {{"question walk / plain split", "BM_QuestionWalk", "BM_PlainSplit", 3.0},
+                                        {"RemoveLineBreaks of a text / of its eighths", "BM_RemoveLineBreaks/32768",
+                                         "BM_RemoveLineBreaksEighths/32768", 2.0}});
 }

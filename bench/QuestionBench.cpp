@@ -1,0 +1,105 @@
+// Showing a picture-answer question with four 1-megapixel JPEG pictures against decoding the four
+// pictures alone: the window's own work must stay small beside the decoding.
+
+#include "RatioReport.h"
+
+#include "exam/UKavro.h"
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "files/UStream.h"
+#include "pictures/PictureDecoder.h"
+#include "ui/GuiApplication.h"
+#include "util/ProgramValues.h"
+#include "util/UFile.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace kavro;
+
+std::string Jpeg(int seed) {
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 1000, 1000);
+    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
+    gradient.setColorAt(1, QColor::fromHsv(seed * 70 % 360 + 40, 120, 90));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 200; ++i) {
+        painter.setPen(QColor::fromHsv((i * 37 + seed * 11) % 360, 255, 200));
+        painter.drawEllipse((i * 97) % 1000, (i * 53 + seed) % 1000, 40 + i % 60, 30 + i % 50);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes.toStdString();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::vector<std::string> pictures;
+    std::unique_ptr<TFmKV> window;
+    Fixture() {
+        std::vector<std::pair<std::string, std::string>> entries{
+            {"unifileexam", "[Setup]\r\nSaveJuornal=0\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nAllW=4\r\nB3=1\r\nB4=1\r\n"
+                            "S1=a\r\nS2=b\r\nS3=c\r\nS4=d\r\nP1=p1.jpg\r\nP2=p2.jpg\r\nP3=p3.jpg\r\nP4=p4.jpg\r\n"}};
+        for (int i = 1; i <= 4; ++i) {
+            pictures.push_back(Jpeg(i));
+            entries.emplace_back("p" + std::to_string(i) + ".jpg", pictures.back());
+        }
+        MemoryStream scrambled;
+        ScrambleStream(MemoryStream(SaveContainer(entries, true)), scrambled, ExamFileKey());
+        const QString path = dir.filePath(QStringLiteral("pictures.ukv"));
+        WriteWholeFile(path, scrambled.Data());
+        Program().ProgramDir = dir.path() + QLatin1Char('/');
+        window = std::make_unique<TFmKV>();
+        window->ExamFile = path;
+        window->resize(1024, 768);
+        window->show();
+        QCoreApplication::processEvents();
+    }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void DecodeFourPictures(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state)
+        for (int i = 0; i < 4; ++i) {
+            QImage image = DecodePicture(f.pictures[i], QStringLiteral("p.jpg"));
+            benchmark::DoNotOptimize(image.constBits());
+        }
+}
+BENCHMARK(DecodeFourPictures)->Unit(benchmark::kMillisecond);
+
+void ShowPictureQuestion(benchmark::State& state) {
+    Fixture& f = Shared();
+    f.window->Run.Position = 0;
+    for (auto _ : state) {
+        f.window->ShowQuestion(0);
+        benchmark::DoNotOptimize(f.window->Run.CurrentCorrect);
+    }
+}
+BENCHMARK(ShowPictureQuestion)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuiApplication app(argc, argv);
+    const int status = kavro::bench::RunWithRatios(
+        argc, argv, {{"ShowQuestion with four 1 MP JPEGs / decoding them", "ShowPictureQuestion", "DecodeFourPictures", 1.5}});
+    Shared().window->CloseWithoutAsking = true;
+    Shared().window->close();
+    Shared().window.reset();
+    return status;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Runs the registered benchmarks and prints, for each named pair measured in the same run, the ratio
+// of their times per iteration against its bound. Exits non-zero when a bound is exceeded.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kavro::bench {
+
+struct RatioBound {
+    const char* name;
+    const char* measured; ///< benchmark name as registered (with its /arguments, if any)
+    const char* baseline;
+    double bound;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    int status = 0;
+    for (const RatioBound& r : ratios) {
+        const auto measured = reporter.times.find(r.measured);
+        const auto baseline = reporter.times.find(r.baseline);
+        if (measured == reporter.times.end() || baseline == reporter.times.end() || baseline->second <= 0)
+            continue;
+        const double ratio = measured->second / baseline->second;
+        std::printf("ratio %s = %.3f (bound %.2f)%s\n", r.name, ratio, r.bound, ratio > r.bound ? " EXCEEDED" : "");
+        status |= ratio > r.bound ? 1 : 0;
+    }
+    benchmark::Shutdown();
+    return status;
+}
+
+} // namespace kavro::bench
