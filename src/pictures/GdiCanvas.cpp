@@ -711,6 +711,10 @@ void GdiCanvas::Bitmap(QRectF dest, const QImage& image, QRectF source, uint32_t
         break;
     }
     painter_->setTransform(Transform());
+    // GDI stretches without smoothing; smoothing is kept for reductions, where it only helps.
+    QRectF onOutput = Transform().mapRect(dest.normalized());
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform,
+                            onOutput.width() < part.width() || onOutput.height() < part.height());
     painter_->drawImage(dest.normalized(), part);
     painter_->restore();
     penDirty_ = brushDirty_ = true;
