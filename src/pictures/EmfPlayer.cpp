@@ -358,6 +358,8 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
                 true);
         break;
     case 81: // STRETCHDIBITS
+        if (r.U32(64) == 1)
+            break; // DIB_PAL_COLORS: indices into the selected palette, which is not kept
         DrawDib(canvas, r, QRectF(Point(r, 24), Size(r, 72)), QRectF(Point(r, 32), Size(r, 40)), 48, 56, r.U32(68),
                 true);
         break;

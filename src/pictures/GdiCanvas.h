@@ -187,6 +187,14 @@ private:
 /// Single-byte text in the code page of a font's character set (Windows-1251 for Cyrillic).
 QString DecodeAnsiText(std::string_view bytes, uint8_t charset);
 
+/// A polygon as a closed figure.
+inline QPainterPath ClosedPath(const QPolygonF& polygon) {
+    QPainterPath path;
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    return path;
+}
+
 /// A COLORREF (0x00BBGGRR).
 inline QColor ColorRef(uint32_t c) {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));

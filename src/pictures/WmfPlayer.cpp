@@ -286,6 +286,8 @@ void PlayRecord(GdiCanvas& canvas, uint16_t function, ByteView p) {
         canvas.DeleteObject(p.U16(0));
         break;
     case 0x0F43: // STRETCHDIB
+        if (p.U16(4) == 1)
+            break; // DIB_PAL_COLORS: indices into a palette the picture does not carry
         DrawDib(canvas, p.Sub(22, p.Size() - std::min<size_t>(22, p.Size())), QRectF(w(10), w(9), w(8), w(7)),
                 QRectF(w(6), w(5), w(4), w(3)), p.U32(0));
         break;

@@ -185,3 +185,28 @@ TEST(Metafile, DamagedOrTruncatedFilesGiveNoPicture) {
     EXPECT_FALSE(RenderMetafile(costly.Finish(), QSize(800, 600)).isNull());
     EXPECT_LT(timer.elapsed(), 5000);
 }
+
+TEST(Metafile, ClippingLimitsDrawingAndIsRestored) {
+    auto scene = [](auto& w) {
+        w.WindowOrg(0, 0);
+        w.WindowExt(200, 100);
+        w.SaveDc();
+        w.Record(0x0416, {60, 60, 20, 20}); // INTERSECTCLIPRECT 20,20 - 60,60 (WMF order)
+        FillRect(w, QRect(0, 0, 200, 100));
+        w.RestoreDc(-1);
+        w.Record(0x0415, {100, 200, 0, 100}); // EXCLUDECLIPRECT 100,0 - 200,100
+        FillRect(w, QRect(80, 0, 100, 10), Ref(0, 0, 255));
+    };
+    QImage image = RenderMetafile(Wmf(scene), QSize(200, 100));
+    EXPECT_TRUE(Close(Painted(Wmf(scene)), QRect(20, 0, 80, 60)));
+    EXPECT_EQ(image.pixelColor(40, 40), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(10, 10).alpha(), 0) << "outside the clip";
+    EXPECT_EQ(image.pixelColor(90, 5), QColor(Qt::blue)) << "the clip was restored";
+    EXPECT_EQ(image.pixelColor(110, 5).alpha(), 0) << "excluded";
+
+    EmfWriter e(QRect(0, 0, 200, 100));
+    e.Select(e.CreatePen(5, 0, 0));
+    e.Values(30, {20, 20, 60, 60}); // INTERSECTCLIPRECT
+    FillRect(e, QRect(0, 0, 200, 100));
+    EXPECT_TRUE(Close(Painted(e.Finish()), QRect(20, 20, 40, 40)));
+}

@@ -270,3 +270,51 @@ TEST(Metafile, CharacterSetsChooseTheCodePage) {
     EXPECT_EQ(metafile::DecodeAnsiText(bytes, 0), QStringLiteral("Ïðè"));
     EXPECT_EQ(metafile::DecodeAnsiText("\xB9", 238), QStringLiteral("ą"));
 }
+
+TEST(Metafile, HatchesRunTheirWay) {
+    struct Case {
+        int hatch;
+        QPoint along; // from one ink pixel to the next on the same line
+    } cases[] = {{0, {1, 0}}, {1, {0, 1}}, {2, {1, 1}}, {3, {1, -1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hatch);
+        WmfWriter w(QRect(0, 0, 40, 40));
+        w.Select(w.CreatePen(NullPen, 0, 0));
+        w.Select(w.CreateBrush(2, Ref(0, 0, 0), c.hatch));
+        w.BkMode(Transparent);
+        w.Rectangle(0, 0, 40, 40);
+        QImage image = RenderMetafile(w.Finish(), QSize(40, 40));
+        int checked = 0;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 30; ++x)
+                if (image.pixelColor(x, y).alpha() == 255) {
+                    EXPECT_EQ(image.pixelColor(QPoint(x, y) + c.along).alpha(), 255) << x << "," << y;
+                    ++checked;
+                }
+        EXPECT_GT(checked, 10);
+        EXPECT_LT(checked, 300) << "gaps between the lines";
+    }
+}
+
+TEST(Metafile, TextAdvancesAndBackground) {
+    // The advances of the record spread the letters, whatever the font's own widths.
+    auto spread = [](std::vector<int> dx) {
+        EmfWriter w(QRect(0, 0, 200, 100));
+        w.Select(w.CreateFont(-20, 400, false, 204, "DejaVu Sans"));
+        w.BkMode(Transparent);
+        w.Text(10, 10, QStringLiteral("ИИИ"), dx);
+        return Ink(RenderMetafile(w.Finish(), QSize(200, 100)));
+    };
+    QRect natural = spread({}), wide = spread({60, 60, 60});
+    EXPECT_NEAR(wide.width() - natural.width(), 2 * 60 - 2 * (natural.width() / 3), 6);
+
+    // In the default opaque mode the text cell is filled with the background colour.
+    WmfWriter w(QRect(0, 0, 200, 100));
+    w.Select(w.CreateFont(-20, 400, false, 204, "DejaVu Sans"));
+    w.BkColor(Ref(0, 255, 0));
+    w.Text(10, 10, QStringLiteral("И И"));
+    QImage image = RenderMetafile(w.Finish(), QSize(200, 100));
+    QRect cell = Ink(image);
+    EXPECT_TRUE(Near(image.pixelColor(cell.center()), Qt::green)) << "the gap between the letters";
+    EXPECT_NEAR(cell.height(), 23, 3) << "ascent and descent of a 20-pixel font";
+}
