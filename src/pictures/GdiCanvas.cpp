@@ -9,7 +9,7 @@
 namespace kavro::metafile {
 namespace {
 
-// Limits that keep damaged or hostile files cheap to draw: coordinates, pen widths, font sizes,
+// Limits that keep damaged or hostile files cheap to draw: coordinates, pen widths,
 // the saved-state stack and the object table are capped.
 constexpr double MaxCoordinate = 1e6;
 constexpr double MaxPenWidth = 1e4;
