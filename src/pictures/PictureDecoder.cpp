@@ -1,5 +1,7 @@
 #include "pictures/PictureDecoder.h"
 
+#include "pictures/Metafile.h"
+
 #include <QFileInfo>
 
 namespace kavro {
@@ -31,6 +33,8 @@ QImage DecodePicture(const std::string& bytes, const QString& name) {
         image.loadFromData(data, "JPEG");
         break;
     case PictureFormat::Metafile:
+        image = RenderMetafile(bytes, QSize());
+        break;
     case PictureFormat::None:
         break;
     }
