@@ -29,11 +29,12 @@ std::string ExamText(int questions) {
         "[FontTopStr]\r\nName=Arial\r\nSize=20\r\n";
     for (int q = 0; q < questions; ++q) {
         text += "[V" + std::to_string(q) + "]\r\nForm=" + std::to_string(q % 4) + "\r\nVopros=Question number " +
-                std::to_string(q) + " asks something of some length&<hr>second line\r\nAllW=4\r\nCorNo=" +
-                std::to_string(q % 4 + 1) + "\r\nAR=1\r\nAT=" + std::to_string(q % 90) +
-                "\r\nB1=1\r\nB2=1\r\nB3=1\r\nB4=1\r\n";
+                std::to_string(q) +
+                " asks something of some length&<hr>second line\r\nAllW=4\r\nCorNo=" + std::to_string(q % 4 + 1) +
+                "\r\nAR=1\r\nAT=" + std::to_string(q % 90) + "\r\nB1=1\r\nB2=1\r\nB3=1\r\nB4=1\r\n";
         for (int k = 1; k <= 4; ++k)
-            text += "S" + std::to_string(k) + "=Answer " + std::to_string(k) + " of question " + std::to_string(q) + "\r\n";
+            text +=
+                "S" + std::to_string(k) + "=Answer " + std::to_string(k) + " of question " + std::to_string(q) + "\r\n";
     }
     return text;
 }
@@ -46,7 +47,8 @@ struct ExamFile {
         MemoryStream scrambled;
         ScrambleStream(stored, scrambled, ExamFileKey());
         WriteWholeFile(path, scrambled.Data());
-        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"), dir.filePath(QStringLiteral("Language.fll")));
+        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
+                    dir.filePath(QStringLiteral("Language.fll")));
     }
 };
 
@@ -104,5 +106,6 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     return kavro::bench::RunWithRatios(
-        argc, argv, {{"LoadExamSettings of 1024 questions / read and split", "LoadExamSettingsBench", "ReadAndSplit", 2.0}});
+        argc, argv,
+        {{"LoadExamSettings of 1024 questions / read and split", "LoadExamSettingsBench", "ReadAndSplit", 2.0}});
 }

@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     GuiApplication app(argc, argv);
     const int status = kavro::bench::RunWithRatios(
-        argc, argv, {{"ShowQuestion with four 1 MP JPEGs / decoding them", "ShowPictureQuestion", "DecodeFourPictures", 1.5}});
+        argc, argv,
+        {{"ShowQuestion with four 1 MP JPEGs / decoding them", "ShowPictureQuestion", "DecodeFourPictures", 1.5}});
     Shared().window->CloseWithoutAsking = true;
     Shared().window->close();
     Shared().window.reset();

@@ -55,5 +55,6 @@ BENCHMARK(BM_Shuffle);
 } // namespace
 
 int main(int argc, char** argv) {
-    return kavro::bench::RunWithRatios(argc, argv, {{"shuffle / rejection redraws", "BM_Shuffle", "BM_Rejection", 0.05}});
+    return kavro::bench::RunWithRatios(argc, argv,
+                                       {{"shuffle / rejection redraws", "BM_Shuffle", "BM_Rejection", 0.05}});
 }

@@ -1,6 +1,7 @@
 // Whole runs through the real main window on the offscreen platform.
 #include "exam/UKavro.h"
 
+#include "pictures/MetafileWriter.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "ui/ImageView.h"
@@ -183,6 +184,17 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
+}
+
+TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
+    test::WmfWriter wmf(QRect(0, 0, 200, 100));
+    wmf.Select(wmf.CreateBrush(0, 0x0000FF));
+    wmf.Rectangle(0, 0, 200, 100);
+    WriteUniformExam(Path("wmf.ukv"), "[Setup]\nPathGraph=Logo.WMF\nSaveJuornal=0\n", {{"logo.wmf", wmf.Finish()}});
+    Open(Path("wmf.ukv"));
+    ASSERT_TRUE(Ui().TitleImage->HasPicture());
+    EXPECT_EQ(Ui().TitleImage->Picture().size(), QSize(200, 100));
+    EXPECT_EQ(Ui().TitleImage->Picture().pixelColor(100, 50), QColor(255, 0, 0));
 }
 
 TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {

@@ -1,0 +1,60 @@
+// Start-up of the program to its painted title page on the demo exam, against the start-up of an
+// empty window built the same way. Whole processes are timed, alternating, and the medians compared.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double RunOnce(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVRO_STARTUP_MARKER"), QStringLiteral("1"));
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0 || process.readAllStandardOutput().isEmpty()) {
+        std::fprintf(stderr, "%s did not start and paint: %s\n", qPrintable(program),
+                     qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        return -1;
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString program = QStringLiteral(KAVRO_RUN_DIR "/kavro");
+    const QStringList demo{QStringLiteral(KAVRO_RUN_DIR "/examples/demo.ukv")};
+    const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/kavro_empty_window");
+    const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    std::vector<double> kavro, baseline;
+    for (int i = 0; i < rounds; ++i) {
+        const double a = RunOnce(program, demo);
+        const double b = RunOnce(empty, {});
+        if (a < 0 || b < 0)
+            return 2;
+        kavro.push_back(a);
+        baseline.push_back(b);
+    }
+    const double ratio = Median(kavro) / Median(baseline);
+    std::printf("start-up to painted title page: %.1f ms; empty window: %.1f ms (medians of %d)\n", Median(kavro),
+                Median(baseline), rounds);
+    std::printf("ratio start-up demo exam / empty window = %.3f (bound 1.50)%s\n", ratio,
+                ratio > 1.5 ? " EXCEEDED" : "");
+    return ratio > 1.5 ? 1 : 0;
+}

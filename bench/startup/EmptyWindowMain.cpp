@@ -1,0 +1,46 @@
+// The start-up baseline: the program's application object and one empty maximised window, which
+// prints the milliseconds to its first painting and ends, as the program does with KAVRO_STARTUP_MARKER.
+#include "ui/GuiApplication.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+class EmptyWindow : public QWidget {
+public:
+    explicit EmptyWindow(const QElapsedTimer& clock) : clock(clock) {}
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Paint && !painted) {
+            painted = true;
+            std::printf("empty window painted after %lld ms\n", static_cast<long long>(clock.elapsed()));
+            std::fflush(stdout);
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    const QElapsedTimer& clock;
+    bool painted = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer clock;
+    clock.start();
+    kavro::GuiApplication app(argc, argv);
+    EmptyWindow window(clock);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.showMaximized();
+    return app.exec();
+}
