@@ -42,19 +42,24 @@ int main(int argc, char** argv) {
     const QStringList demo{QStringLiteral(KAVRO_RUN_DIR "/examples/demo.ukv")};
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/kavro_empty_window");
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-    std::vector<double> kavro, baseline;
+    std::vector<double> kavro, baseline, withText;
     for (int i = 0; i < rounds; ++i) {
         const double a = RunOnce(program, demo);
         const double b = RunOnce(empty, {});
-        if (a < 0 || b < 0)
+        const double c = RunOnce(empty, {QStringLiteral("--text")});
+        if (a < 0 || b < 0 || c < 0)
             return 2;
         kavro.push_back(a);
         baseline.push_back(b);
+        withText.push_back(c);
     }
     const double ratio = Median(kavro) / Median(baseline);
-    std::printf("start-up to painted title page: %.1f ms; empty window: %.1f ms (medians of %d)\n", Median(kavro),
-                Median(baseline), rounds);
+    std::printf("start-up to painted title page: %.1f ms; empty window: %.1f ms; window with one label: %.1f ms "
+                "(medians of %d)\n",
+                Median(kavro), Median(baseline), Median(withText), rounds);
     std::printf("ratio start-up demo exam / empty window = %.3f (bound 1.50)%s\n", ratio,
                 ratio > 1.5 ? " EXCEEDED" : "");
+    // For reading the figure: how much of it is starting the font system, which the empty window never does.
+    std::printf("ratio start-up demo exam / window with one label = %.3f\n", Median(kavro) / Median(withText));
     return ratio > 1.5 ? 1 : 0;
 }

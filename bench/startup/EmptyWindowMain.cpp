@@ -1,10 +1,12 @@
-// The start-up baseline: the program's application object and one empty maximised window, which
+// The start-up baseline: the program's application object and one empty maximised window (with
+// --text, one label), which
 // prints the milliseconds to its first painting and ends, as the program does with KAVRO_STARTUP_MARKER.
 #include "ui/GuiApplication.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -39,6 +41,9 @@ int main(int argc, char** argv) {
     clock.start();
     kavro::GuiApplication app(argc, argv);
     EmptyWindow window(clock);
+    // "--text": one line of text, so that the font system is started as in any window that shows words.
+    if (app.arguments().contains(QStringLiteral("--text")))
+        (new QLabel(QStringLiteral("Kavro"), &window))->move(10, 10);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();

@@ -1,5 +1,6 @@
 #include "pictures/PictureDecoder.h"
 
+#include "pictures/JpegDecoder.h"
 #include "pictures/Metafile.h"
 
 #include <QFileInfo>
@@ -30,7 +31,7 @@ QImage DecodePicture(const std::string& bytes, const QString& name) {
         image.loadFromData(data, "ICO");
         break;
     case PictureFormat::Jpeg:
-        image.loadFromData(data, "JPEG");
+        image = DecodeJpeg(bytes);
         break;
     case PictureFormat::Metafile:
         image = RenderMetafile(bytes, QSize());

@@ -9,6 +9,7 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::SetPicture(const QImage& newPicture) {
     picture = newPicture;
+    scaled = QImage();
     updateGeometry();
     update();
 }
@@ -26,9 +27,11 @@ void ImageView::paintEvent(QPaintEvent*) {
     if (picture.isNull())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (stretch) {
-        painter.drawImage(rect(), picture);
+        // Smooth scaling is the dear part of painting a big picture: do it once per size.
+        if (scaled.size() != size())
+            scaled = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(QPoint(0, 0), scaled);
         return;
     }
     const QPoint topLeft((width() - picture.width()) / 2, (height() - picture.height()) / 2);

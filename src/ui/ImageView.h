@@ -32,6 +32,7 @@ protected:
 
 private:
     QImage picture;
+    QImage scaled; ///< the picture stretched to the view's size, made at the first painting of that size
     bool stretch = false;
 };
 
