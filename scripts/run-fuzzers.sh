@@ -27,7 +27,7 @@ done
 status=0
 for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
-        echo "fuzz ${names[$i]}: clean ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/${names[$i]}/log" || tail -n 1 "$work/${names[$i]}/log"))"
+        echo "fuzz ${names[$i]}: clean ($(grep -ao 'Done [0-9]* runs in [0-9]* second(s)' "$work/${names[$i]}/log" | tail -n 1))"
     else
         echo "fuzz ${names[$i]}: FAILED"
         tail -n 60 "$work/${names[$i]}/log"
