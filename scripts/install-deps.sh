@@ -5,13 +5,11 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev
     zlib1g-dev libjpeg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libemf2svg-dev libuemf-dev
-    libsmbclient-dev
     fonts-dejavu-core
-    unrtf samba smbclient
+    unrtf
     clang libclang-rt-14-dev
     xvfb
     python3
