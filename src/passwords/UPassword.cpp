@@ -98,8 +98,9 @@ QString JournalDirOf(const RunContext& context, const PasswordCheckOptions& opti
     return options.journalDir ? options.journalDir() : context.settings.JournalDir;
 }
 
-// Registers the examinee. Answers the case to act on: a new name normally stays new (accepted, saved or
-// not), but a workstation that registered the same name meanwhile turns it into a known or wrong one.
+// Registers the examinee and answers the case to act on: KnownName, as he is now registered (a save that
+// failed still lets him start), unless another workstation registered the name meanwhile: then the
+// register's line for it decides, known or wrong.
 PasswordCase Register(const RunContext& context, const PasswordCheckOptions& options, TextLines& lines) {
     const Examinee& who = context.examinee;
     const QDate today = options.today ? options.today() : QDate::currentDate();
@@ -151,7 +152,7 @@ PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent
         outcome.clearPassword = true;
         break;
     case PasswordCase::TakenPassword: // the examinee chose to type another password
-    case PasswordCase::NewName:
+    case PasswordCase::NewName:       // never left after registering; refused rather than guessed
         outcome.clearPassword = true;
         break;
     }
