@@ -1,0 +1,114 @@
+#include "passwords/PasswordRegister.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "texts/Cp1251.h"
+#include "util/UData.h"
+#include "util/UFile.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kavro {
+
+namespace {
+
+// Field 0 of a register line.
+std::string_view NameOf(std::string_view line) {
+    return line.substr(0, line.find('@'));
+}
+
+// Field 1 of a register line; a line without it holds no password (not an empty one).
+std::optional<std::string_view> PasswordOf(std::string_view line) {
+    const size_t first = line.find('@');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = line.substr(first + 1);
+    return rest.substr(0, rest.find('@'));
+}
+
+} // namespace
+
+QString RegisterFilePath(const QString& journalDir) {
+    return JoinPath(journalDir, QLatin1String(RegisterFileName));
+}
+
+bool FitsRegister(std::string_view field) {
+    return field.find_first_of(std::string_view("@\r\n\0", 4)) == std::string_view::npos;
+}
+
+PasswordCase DecidePasswordCase(const TextLines& registerLines, std::string_view name, std::string_view password) {
+    // Stored, such a name or password would shift or split the fields of its line and never be matched
+    // again, leaving the name open to any password.
+    if (!FitsRegister(name) || !FitsRegister(password))
+        return PasswordCase::WrongPassword;
+    bool taken = false;
+    for (const std::string& line : registerLines) {
+        const std::optional<std::string_view> registered = PasswordOf(line);
+        if (EqualsNoCase(NameOf(line), name))
+            return registered == password ? PasswordCase::KnownName : PasswordCase::WrongPassword;
+        taken = taken || registered == password;
+    }
+    return taken ? PasswordCase::TakenPassword : PasswordCase::NewName;
+}
+
+std::string RegisterEntry(const Examinee& examinee, const QDate& today) {
+    // The group is information only, but a line break in it would start a line of its own.
+    std::string group = examinee.group;
+    std::replace_if(
+        group.begin(), group.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return examinee.name + '@' + examinee.password + '@' + group + '@' + FormatShortDate(today);
+}
+
+bool LooksLikeRegister(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.find('@') == std::string_view::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void LoadRegister(const QString& path, TextLines& registerLines) {
+    registerLines.Clear();
+    EnsureFileExists(path);
+    registerLines.SetText(LoadUnscrambledTextShared(path, RegisterFileKey(), {}));
+}
+
+RegisterSave SaveRegisterEntry(const QString& path, const std::string& entry, TextLines& registerLines,
+                               Random& random) {
+    // Held with no sharing from the read to the write, so no workstation can add an entry in between
+    // that this write would drop.
+    const std::unique_ptr<SharedFile> file = OpenOrCreateWithRetries(path, ReadWriteShareNone);
+    if (!file)
+        return RegisterSave::NotOpened;
+    const std::optional<std::string> bytes = file->ReadAll();
+    if (!bytes)
+        return RegisterSave::NotRead;
+    if (bytes->size() >= 2) {
+        const std::string text = UnscrambleBytes(*bytes, RegisterFileKey(), {});
+        // Writing our entry over a register we cannot read would wipe it for everyone who can.
+        if (text.empty() || !LooksLikeRegister(text))
+            return RegisterSave::NotRegister;
+        registerLines.SetText(text);
+    }
+    const std::string_view name = NameOf(entry);
+    if (std::any_of(registerLines.begin(), registerLines.end(),
+                    [&](const std::string& line) { return EqualsNoCase(NameOf(line), name); }))
+        return RegisterSave::NameTaken;
+    registerLines.Append(entry);
+    MemoryStream scrambled;
+    ScrambleStream(MemoryStream(registerLines.Text()), scrambled, RegisterFileKey(), random);
+    if (!file->WriteAll(scrambled.Data()) || !file->Sync())
+        return RegisterSave::NotWritten;
+    return RegisterSave::Saved;
+}
+
+} // namespace kavro

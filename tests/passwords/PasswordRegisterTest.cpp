@@ -1,0 +1,181 @@
+// The register file and the decision of the password check, on real files in a temporary directory.
+#include "passwords/PasswordRegister.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "support/ExamFiles.h"
+#include "util/UFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::Cp1251Text;
+
+std::string Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<missing>");
+}
+
+void Put(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+class PasswordRegisterTest : public ::testing::Test {
+protected:
+    // The register as another workstation would have written it, from UTF-8 lines.
+    void PutRegister(const std::string& utf8) {
+        Put(path, ScrambleWithHeader(Cp1251Text(utf8), RegisterFileKey(), 100));
+    }
+    std::string PlainRegister() const { return UnscrambleBytes(Bytes(path), RegisterFileKey(), {}); }
+
+    QTemporaryDir dir;
+    QString path = RegisterFilePath(dir.path());
+    ScopedRetryPolicy quick{{3, 10}};
+    Random random{7};
+    TextLines lines;
+};
+
+TEST(PasswordCaseTest, FirstLineOfTheNameDecidesElseAnyPasswordTakes) {
+    const std::string reg = "Иванов@abc@A1@01/09/24\n"
+                            "Петров@one@A1@01/09/24\n"
+                            "Петров@two@B2@02/09/24\n"
+                            "Сидоров\n"
+                            "Иванова@p@A1@03/09/24\n";
+    struct Case {
+        const char* name;
+        const char* password;
+        PasswordCase expected;
+    } const cases[] = {
+        {"ИВАНОВ", "abc", PasswordCase::KnownName},     // names fold Cyrillic case
+        {"иванов", "Abc", PasswordCase::WrongPassword}, // passwords do not
+        {"Петров", "one", PasswordCase::KnownName},
+        {"Петров", "two", PasswordCase::WrongPassword}, // a later line of the same name has no say
+        {"Петров", "abc", PasswordCase::WrongPassword}, // a known name is never a taken password
+        {"Сидоров", "x", PasswordCase::WrongPassword},  // a line without a password field
+        {"Иван", "p", PasswordCase::TakenPassword},     // whole fields only: Иванова is someone else
+        {"Кузнецов", "ab", PasswordCase::NewName},
+        {"Кузнецов", "two", PasswordCase::TakenPassword},
+        {"Кузнецов", "A1", PasswordCase::NewName},        // the group is no password
+        {"Иванов@abc", "x", PasswordCase::WrongPassword}, // would split its own line
+        {"Кузнецов", "a@b", PasswordCase::WrongPassword},
+        {"Кузнецов\r\nИванов", "abc", PasswordCase::WrongPassword},
+    };
+    const TextLines lines(Cp1251Text(reg));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        EXPECT_EQ(DecidePasswordCase(lines, Cp1251Text(c.name), c.password), c.expected);
+    }
+    EXPECT_EQ(DecidePasswordCase(TextLines(), "Anyone", "pw"), PasswordCase::NewName);
+}
+
+TEST(PasswordCaseTest, EntryHoldsNameThenPasswordThenGroupAndDate) {
+    EXPECT_EQ(RegisterEntry({"G-1", "Ivanov", "s3cret"}, QDate(2024, 3, 5)), "Ivanov@s3cret@G-1@05/03/24");
+    // A line break in the group would start a line of its own.
+    EXPECT_EQ(RegisterEntry({"G\r\n1", "Ivanov", "pw"}, QDate(2024, 3, 5)), "Ivanov@pw@G  1@05/03/24");
+}
+
+TEST_F(PasswordRegisterTest, SavedEntriesComeBackInOrderFromAScrambledFile) {
+    LoadRegister(path, lines);
+    EXPECT_TRUE(QFile::exists(path)) << "the check creates a missing register";
+    EXPECT_EQ(FileSizeOf(path), 0);
+
+    EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw1@A@01/09/24", lines, random), RegisterSave::Saved);
+    EXPECT_EQ(SaveRegisterEntry(path, "Petrov@pw2@A@01/09/24", lines, random), RegisterSave::Saved);
+    EXPECT_EQ(Bytes(path).find("pw1"), std::string::npos) << "the file is scrambled";
+    EXPECT_EQ(PlainRegister(), "Ivanov@pw1@A@01/09/24\r\nPetrov@pw2@A@01/09/24\r\n");
+
+    TextLines loaded;
+    LoadRegister(path, loaded);
+    EXPECT_EQ(loaded, lines);
+    EXPECT_EQ(DecidePasswordCase(loaded, "PETROV", "pw2"), PasswordCase::KnownName);
+}
+
+TEST_F(PasswordRegisterTest, FilesOfFewerThanTwoBytesAreEmptyRegisters) {
+    for (const std::string& content : {std::string(), std::string("\x64")}) {
+        SCOPED_TRACE(content.size());
+        Put(path, content);
+        LoadRegister(path, lines);
+        EXPECT_TRUE(lines.Empty());
+        // Nothing to read back, so the lines the check holds are what the file gets.
+        lines.Append("Old@p@A@01/09/24");
+        EXPECT_EQ(SaveRegisterEntry(path, "New@q@A@02/09/24", lines, random), RegisterSave::Saved);
+        EXPECT_EQ(PlainRegister(), "Old@p@A@01/09/24\r\nNew@q@A@02/09/24\r\n");
+    }
+}
+
+TEST_F(PasswordRegisterTest, EntriesAddedAfterTheCheckAreKept) {
+    PutRegister("First@1@A@01/09/24\n");
+    LoadRegister(path, lines); // this workstation's check
+
+    TextLines other; // another workstation checks and registers meanwhile
+    LoadRegister(path, other);
+    ASSERT_EQ(SaveRegisterEntry(path, "Second@2@A@01/09/24", other, random), RegisterSave::Saved);
+
+    EXPECT_EQ(SaveRegisterEntry(path, "Third@3@A@01/09/24", lines, random), RegisterSave::Saved);
+    EXPECT_EQ(PlainRegister(), "First@1@A@01/09/24\r\nSecond@2@A@01/09/24\r\nThird@3@A@01/09/24\r\n");
+    EXPECT_EQ(lines.Count(), 3);
+}
+
+TEST_F(PasswordRegisterTest, ANameRegisteredMeanwhileIsNotAddedTwice) {
+    LoadRegister(path, lines);
+    TextLines other;
+    ASSERT_EQ(SaveRegisterEntry(path, Cp1251Text("Иванов@theirs@A@01/09/24"), other, random), RegisterSave::Saved);
+    const std::string before = Bytes(path);
+
+    EXPECT_EQ(SaveRegisterEntry(path, Cp1251Text("ИВАНОВ@mine@B@01/09/24"), lines, random), RegisterSave::NameTaken);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(DecidePasswordCase(lines, Cp1251Text("ИВАНОВ"), "mine"), PasswordCase::WrongPassword);
+}
+
+TEST_F(PasswordRegisterTest, AHeldRegisterIsWaitedForAndNeverWrittenBlind) {
+    PutRegister("First@1@A@01/09/24\n");
+    const std::string before = Bytes(path);
+    {
+        auto holder = OpenFile(path, ReadWriteShareNone);
+        ASSERT_TRUE(holder);
+        LoadRegister(path, lines);
+        EXPECT_TRUE(lines.Empty()) << "a register held through every retry reads as empty";
+        EXPECT_EQ(SaveRegisterEntry(path, "Second@2@A@01/09/24", lines, random), RegisterSave::NotOpened);
+        EXPECT_EQ(Bytes(path), before);
+    }
+    // Released during the retries: the save goes through and keeps what the file held.
+    ScopedRetryPolicy patient{{50, 10}};
+    auto holder = OpenFile(path, ReadWriteShareNone);
+    QTimer::singleShot(60, [&] { holder.reset(); });
+    EXPECT_EQ(SaveRegisterEntry(path, "Second@2@A@01/09/24", lines, random), RegisterSave::Saved);
+    EXPECT_EQ(PlainRegister(), "First@1@A@01/09/24\r\nSecond@2@A@01/09/24\r\n");
+}
+
+TEST_F(PasswordRegisterTest, ARegisterThatDoesNotReadAsLinesIsLeftAlone) {
+    const std::string otherKey =
+        ScrambleWithHeader("Ivanov@pw@A@01/09/24\r\nPetrov@pw2@A@01/09/24\r\n", "another key of another site", 100);
+    const std::string noData = std::string("\x20", 1) + "abcdef"; // a header that selects no transform
+    for (const std::string& content : {otherKey, noData}) {
+        Put(path, content);
+        LoadRegister(path, lines);
+        EXPECT_EQ(DecidePasswordCase(lines, "Ivanov", "pw"), PasswordCase::NewName);
+        EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw@A@01/09/24", lines, random), RegisterSave::NotRegister);
+        EXPECT_EQ(Bytes(path), content);
+    }
+    EXPECT_TRUE(LooksLikeRegister("a@b\r\n\r\nc@d@e@f\r\n"));
+    EXPECT_FALSE(LooksLikeRegister("a@b\r\nnoise\r\n"));
+    EXPECT_FALSE(LooksLikeRegister(std::string("a@b\0c", 5)));
+}
+
+TEST_F(PasswordRegisterTest, ADirectoryInThePlaceOfTheRegisterIsNoRegister) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QLatin1String(RegisterFileName)));
+    LoadRegister(path, lines);
+    EXPECT_TRUE(lines.Empty());
+    EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw@A@01/09/24", lines, random), RegisterSave::NotOpened);
+}
+
+} // namespace
+} // namespace kavro
