@@ -6,6 +6,7 @@
 #include "texts/Cp1251.h"
 #include "ui/ImageView.h"
 #include "ui/RadioGroup.h"
+#include "ui/UPreview.h"
 #include "util/ProgramValues.h"
 #include "util/UError.h"
 #include "util/UFile.h"
@@ -210,7 +211,11 @@ TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {
     EXPECT_TRUE(w.Timing().Timers().Enabled(AnswerTimeout));
     EXPECT_EQ(w.Timing().Timers().Interval(AnswerTimeout), 5000);
 
+    Ui().AnswerImage[0]->SetPicture(QImage(20, 20, QImage::Format_RGB32));
+    w.PreviewPicture(Ui().AnswerImage[0]);
+    ASSERT_TRUE(PreviewOpen());
     w.Timing().Timeout(); // nothing chosen: recorded wrong (2, since 1 is right)
+    EXPECT_FALSE(PreviewOpen()) << "the time-out closes the preview";
     EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
     EXPECT_EQ(w.Run.Position, 1);
     Ui().RBut[2]->click(); // chosen but not confirmed: that answer is recorded
