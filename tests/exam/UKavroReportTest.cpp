@@ -140,8 +140,9 @@ TEST_F(ReportWindowTest, TheReportTextOfAnUnfinishedRunHoldsItsAnswerTimes) {
     Ui().ButNext->click();
     Ui().ButNext->click();
     Answer(true, 12);
-    window->Run.Unfinished = true;
-    EXPECT_EQ(window->BuildReportText().PlainText(), "00:12\r\n00:00\r\n");
+    AbandonRun(window->Run, clock + 5 / 86400.0); // closed five seconds into the second question
+    ASSERT_TRUE(window->Run.Unfinished);
+    EXPECT_EQ(window->BuildReportText().PlainText(), "00:12\r\n00:05\r\n");
 }
 
 } // namespace
