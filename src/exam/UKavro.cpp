@@ -38,6 +38,7 @@ TFmKV::TFmKV(std::shared_ptr<ExamServices> examServices, QWidget* parent)
     ui.Build(this);
     ConnectTiming();
     ConnectControls();
+    ConnectReport();
 }
 
 TFmKV::~TFmKV() = default;

@@ -3,7 +3,7 @@
 // and the run, shows the pages of a run and calls the core for everything else. Its implementation
 // is split by concern: UKavro.cpp (showing, new run, title page, closing), UKavroFlow.cpp (the next
 // button and the answer controls), UKavroQuestion.cpp (question pages and pictures),
-// UKavroTiming.cpp (the answer timers).
+// UKavroTiming.cpp (the answer timers), UKavroReport.cpp (the detailed report and its saving).
 
 #include "exam/AnswerTiming.h"
 #include "exam/ExamRun.h"
@@ -11,6 +11,7 @@
 #include "files/ExamSettings.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
+#include "results/StyledText.h"
 #include "texts/InterfaceTexts.h"
 #include "texts/LoadInterfaceTexts.h"
 #include "ui/MainWindowUi.h"
@@ -52,6 +53,8 @@ public:
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
     std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
     Random* Generator = &ProgramRandom();
+    /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseReportFile;
 
     // The flow.
     void ButNextClick();
@@ -67,6 +70,13 @@ public:
     void PreviewPicture(ImageView* view);
 
     Examinee CurrentExaminee() const;
+
+    // UKavroReport.cpp
+    /// First press: builds the report into REResult; later presses save it as RTF.
+    void ButYesResultClick();
+    /// The detailed report of the current run (times only for an unfinished run); `questionDone` is
+    /// called once per question.
+    StyledText BuildReportText(const std::function<void()>& questionDone = {}) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +107,10 @@ private:
     void ShowDontKnowButton(bool shown);
     bool HandleKey(QObject* watched, QKeyEvent* key);
 
+    // UKavroReport.cpp
+    void ConnectReport();
+    QString AskReportFile();
+
     // UKavroTiming.cpp
     void ConnectTiming();
     void OnTimeLabel(const TickOutcome& outcome);
@@ -105,6 +119,7 @@ private:
     MainWindowUi ui;
     std::shared_ptr<ExamServices> services;
     std::unique_ptr<AnswerTiming> timing;
+    StyledText shownReport;    ///< what REResult shows, saved by the report button
     mutable Examinee examinee; ///< the registration fields as last read for a RunContext
     uint8_t charset = 0;       ///< character set of the loaded language
     bool reshowing = false;    ///< a flag change shows the window again: that is no new showing
