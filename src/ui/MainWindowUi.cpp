@@ -72,14 +72,23 @@ QWidget* QuestionHeader(int index, MainWindowUi& ui) {
     return header;
 }
 
-QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
-    auto* page = Named<QWidget>(QStringLiteral("1"));
+// A question page: the header, then the question part above the answer part (one third to two).
+QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindowUi& ui) {
+    auto* page = Named<QWidget>(QString::number(index + 1));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(QuestionHeader(0, ui));
-    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter1"), Qt::Vertical);
+    column->addWidget(QuestionHeader(index, ui));
+    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter%1").arg(index + 1), Qt::Vertical);
+    splitter->addWidget(question);
+    splitter->addWidget(answers);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    column->addWidget(splitter, 1);
+    return page;
+}
+
+QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
     ui.QuestionView[0] = ReadOnlyView(QStringLiteral("REQuestion1"));
-    splitter->addWidget(ui.QuestionView[0]);
     ui.AnswerArea = Named<QWidget>(QStringLiteral("AnswerArea1"));
     auto* rows = new QVBoxLayout(ui.AnswerArea);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -96,21 +105,11 @@ QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
         rows->addWidget(ui.TextRow[k]);
     }
     rows->addStretch();
-    splitter->addWidget(ui.AnswerArea);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
-    column->addWidget(splitter, 1);
-    return page;
+    return QuestionPage(0, ui.QuestionView[0], ui.AnswerArea, ui);
 }
 
 QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
-    auto* page = Named<QWidget>(QStringLiteral("2"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(QuestionHeader(1, ui));
-    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter2"), Qt::Vertical);
     ui.QuestionView[1] = ReadOnlyView(QStringLiteral("REQuestion2"));
-    splitter->addWidget(ui.QuestionView[1]);
     ui.ScrollBox = Named<QScrollArea>(QStringLiteral("ScrollBox1"));
     ui.ScrollBox->setWidgetResizable(true);
     auto* content = Named<QWidget>(QStringLiteral("ScrollContent1"));
@@ -138,19 +137,10 @@ QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
     }
     rows->addStretch();
     ui.ScrollBox->setWidget(content);
-    splitter->addWidget(ui.ScrollBox);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
-    column->addWidget(splitter, 1);
-    return page;
+    return QuestionPage(1, ui.QuestionView[1], ui.ScrollBox, ui);
 }
 
 QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
-    auto* page = Named<QWidget>(QStringLiteral("3"));
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(QuestionHeader(2, ui));
-    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter3"), Qt::Vertical);
     auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
     auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
     auto* pictureColumn = new QVBoxLayout(pictureBox);
@@ -163,11 +153,8 @@ QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     top->addWidget(pictureBox);
     ui.QuestionView[2] = ReadOnlyView(QStringLiteral("REQuestion3"));
     top->addWidget(ui.QuestionView[2]);
-    splitter->addWidget(top);
     ui.RadioGroup1 = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
-    splitter->addWidget(ui.RadioGroup1);
-    column->addWidget(splitter, 1);
-    return page;
+    return QuestionPage(2, top, ui.RadioGroup1, ui);
 }
 
 QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent) {

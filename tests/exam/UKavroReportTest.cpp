@@ -30,10 +30,7 @@ class ReportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        Program() = ProgramValues{};
-        Program().ProgramDir = dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
-                    dir.filePath(QStringLiteral("Language.fll")));
+        test::UseProgramDir(dir.path());
         test::WriteQuestionFile(dir.filePath(QStringLiteral("exam.fkv")),
                                 "[Setup]\nSaveJuornal=0\nAnRand=0\nYesResult=1\nAllZ=1\nCEdit=Химия\n"
                                 "[V0]\nVopros=Первый?\nAllW=3\nCorNo=2\nS1=а\nS2=б\nS3=в\n"

@@ -79,10 +79,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        Program() = ProgramValues{};
-        Program().ProgramDir = dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
-                    dir.filePath(QStringLiteral("Language.fll")));
+        test::UseProgramDir(dir.path());
     }
     void TearDown() override {
         if (window && window->isVisible()) {

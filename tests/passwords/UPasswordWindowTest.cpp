@@ -31,10 +31,7 @@ class PasswordWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        Program() = ProgramValues{};
-        Program().ProgramDir = dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
-                    dir.filePath(QStringLiteral("Language.fll")));
+        test::UseProgramDir(dir.path());
         test::WriteQuestionFile(dir.filePath(QStringLiteral("exam.fkv")),
                                 "[Setup]\nSaveJuornal=1\nSpisok=0\nYesPassword=1\nDublPwrd=1\nAllZ=1\n[V0]\n[V1]\n",
                                 false);

@@ -4,7 +4,10 @@
 #include "files/Keys.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
+#include "util/ProgramValues.h"
 #include "util/UFile.h"
+
+#include <QFile>
 
 #include <stdexcept>
 
@@ -30,6 +33,12 @@ void WriteUniformExam(const QString& path, const std::string& utf8Text,
     MemoryStream scrambled;
     ScrambleStream(stored, scrambled, ExamFileKey());
     WriteWholeFile(path, scrambled.Data());
+}
+
+void UseProgramDir(const QString& directory) {
+    Program() = ProgramValues{};
+    Program().ProgramDir = directory + QLatin1Char('/');
+    QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"), directory + QStringLiteral("/Language.fll"));
 }
 
 void WriteQuestionFile(const QString& path, const std::string& utf8Text, bool scrambled) {

@@ -15,6 +15,10 @@ std::string Cp1251Text(const std::string& utf8);
 void WriteUniformExam(const QString& path, const std::string& utf8Text,
                       const std::map<std::string, std::string>& pictures = {}, bool compressed = true);
 
+/// Makes `directory` the program's directory, with the shipped language file in it; the other
+/// program-wide values start afresh.
+void UseProgramDir(const QString& directory);
+
 /// Writes `path` as a question file, scrambled or as plain text.
 void WriteQuestionFile(const QString& path, const std::string& utf8Text, bool scrambled);
 
