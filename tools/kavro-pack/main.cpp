@@ -60,7 +60,7 @@ const Command Commands[] = {
      "usage: kavro-pack manager LIST OUTPUT.fqm\n"
      "\n"
      "LIST (UTF-8 or Windows-1251) holds one subject per line, fields separated by \"@\":\n"
-     "  caption@exam path@share user@share password@specification\n"
+     "  caption@exam path@share user@share password@subject group\n"
      "Caption and path are required, the other fields may be empty or left out; at most 7 fields.\n"
      "Blank lines are skipped. The result is scrambled with the manager key.\n",
      RunManager},
