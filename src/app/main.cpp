@@ -100,6 +100,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     } else {
         TFmKV window;
         window.ExamFile = exam;
+        app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
         std::unique_ptr<StartupMarker> marker;
         if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))
             marker = std::make_unique<StartupMarker>(window, clock);
@@ -108,6 +109,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
         app.exec();
+        app.SetErrorCaptionProvider({});
     }
     if (program.EraseAfterUse)
         EraseAfterUse(exam.isEmpty() ? QFileInfo(path).fileName() : exam);

@@ -374,6 +374,7 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
          "The data are damaged."},
         {"empty.ukv", [](const QString& p) { WriteWholeFile(p, ""); }, "Stream read error"},
         {"huge.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nAllZ=1024\n", false); }, ""},
+        {"none.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nAllZ=-1\n", false); }, ""},
         {"badfont.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nFontRes=Arial,b\n", false); },
          "'b' is not a valid integer value"},
     };
