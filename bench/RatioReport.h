@@ -23,8 +23,11 @@ public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                // By the full name ("Name/arg/real_time") and by the function's name alone.
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times.emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
