@@ -42,8 +42,10 @@ int main(int argc, char** argv) {
     kavro::GuiApplication app(argc, argv);
     EmptyWindow window(clock);
     // "--text": one line of text, so that the font system is started as in any window that shows words.
-    if (app.arguments().contains(QStringLiteral("--text")))
-        (new QLabel(QStringLiteral("Kavro"), &window))->move(10, 10);
+    if (app.arguments().contains(QStringLiteral("--text"))) {
+        auto* label = new QLabel(QStringLiteral("Kavro"), &window);
+        label->adjustSize(); // lays the text out, which starts the font system before the first painting
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
