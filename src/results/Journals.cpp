@@ -271,6 +271,13 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
 }
 
 bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode) {
+    // The last bytes are read to find a torn tail, so write access comes with read access; what
+    // others may do stays as asked.
+    if (mode.access == FileAccess::Write)
+        mode.access = FileAccess::ReadWrite;
+    // A missing journal is not one that another workstation holds: no point in waiting for it.
+    if (!FileExists(path))
+        return false;
     const std::unique_ptr<SharedFile> file = OpenWithRetries(path, mode);
     if (!file)
         return false;

@@ -50,10 +50,10 @@ struct JournalWriteOptions {
 /// (never touching existing ones) and marks the subject for a new lookup.
 void PrepareJournals(const ExamSettings& settings, JournalState& state);
 
-/// Calls `emit(std::string_view)` for each line of a journal's text: CR LF, a lone CR, a lone LF and a
+/// Calls `onLine(std::string_view)` for each line of a journal's text: CR LF, a lone CR, a lone LF and a
 /// NUL each end a line; a line end at the very end adds no empty line. (A NUL ends only its line, so a
 /// block of zeros left by a crash never hides the records after it.)
-template <typename Emit> void ForEachJournalLine(std::string_view text, Emit&& emit) {
+template <typename OnLine> void ForEachJournalLine(std::string_view text, OnLine&& onLine) {
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool hasNul = std::memchr(p, '\0', text.size()) != nullptr;
@@ -68,10 +68,10 @@ template <typename Emit> void ForEachJournalLine(std::string_view text, Emit&& e
                     cut = zero;
             }
             if (!cut) {
-                emit(std::string_view(q, static_cast<size_t>(stop - q)));
+                onLine(std::string_view(q, static_cast<size_t>(stop - q)));
                 break;
             }
-            emit(std::string_view(q, static_cast<size_t>(cut - q)));
+            onLine(std::string_view(q, static_cast<size_t>(cut - q)));
             q = cut + 1;
             if (q == stop) // CR LF is one line end, and so is a CR at the very end
                 break;
