@@ -3,6 +3,7 @@
 #include "exam/UKavro.h"
 #include "texts/Cp1251.h"
 #include "ui/GuiApplication.h"
+#include "ui/WorkstationServices.h"
 #include "util/CommandLine.h"
 #include "util/ProgramValues.h"
 #include "util/Random.h"
@@ -98,7 +99,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        TFmKV window;
+        TFmKV window(std::make_shared<WorkstationServices>());
         window.ExamFile = exam;
         std::unique_ptr<StartupMarker> marker;
         if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))

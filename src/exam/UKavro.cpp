@@ -38,6 +38,7 @@ TFmKV::TFmKV(std::shared_ptr<ExamServices> examServices, QWidget* parent)
     ui.Build(this);
     ConnectTiming();
     ConnectControls();
+    ConnectRegistration();
 }
 
 TFmKV::~TFmKV() = default;
@@ -70,6 +71,7 @@ void TFmKV::FormShow() {
             ui.ComboBox1->clear();
             ui.ComboBox2->clear();
             ui.EditPassword->clear();
+            LoadRegistrationLists();
         }
     }
     NewRun();

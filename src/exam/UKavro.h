@@ -3,11 +3,12 @@
 // and the run, shows the pages of a run and calls the core for everything else. Its implementation
 // is split by concern: UKavro.cpp (showing, new run, title page, closing), UKavroFlow.cpp (the next
 // button and the answer controls), UKavroQuestion.cpp (question pages and pictures),
-// UKavroTiming.cpp (the answer timers).
+// UKavroTiming.cpp (the answer timers), UKavroRegistration.cpp (the registration page's lists).
 
 #include "exam/AnswerTiming.h"
 #include "exam/ExamRun.h"
 #include "exam/ExamServices.h"
+#include "exam/Registration.h"
 #include "files/ExamSettings.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
@@ -68,6 +69,16 @@ public:
 
     Examinee CurrentExaminee() const;
 
+    // The registration page (UKavroRegistration.cpp).
+    /// Read once in the window's life; null until read.
+    std::unique_ptr<RegistrationLines> RegistrationSource;
+    void LoadRegistrationLists();
+    void FillNamesForGroup(const std::string& group);
+    void ComboBox1Click();
+    void ComboBox2Click();
+    /// Enter (13) in the group, name or password field; true when the key was used.
+    bool ComboBox1KeyPress(QWidget* field, int key);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -97,6 +108,9 @@ private:
     void ShowDontKnowButton(bool shown);
     bool HandleKey(QObject* watched, QKeyEvent* key);
 
+    // UKavroRegistration.cpp
+    void ConnectRegistration();
+
     // UKavroTiming.cpp
     void ConnectTiming();
     void OnTimeLabel(const TickOutcome& outcome);
@@ -105,10 +119,12 @@ private:
     MainWindowUi ui;
     std::shared_ptr<ExamServices> services;
     std::unique_ptr<AnswerTiming> timing;
-    mutable Examinee examinee; ///< the registration fields as last read for a RunContext
-    uint8_t charset = 0;       ///< character set of the loaded language
-    bool reshowing = false;    ///< a flag change shows the window again: that is no new showing
-    bool inNextClick = false;  ///< a press arriving while the flow runs events must not step twice
+    RegistrationList groupItems; ///< ComboBox1's items, for case-blind duplicate checks in constant time
+    RegistrationList nameItems;  ///< ComboBox2's items
+    mutable Examinee examinee;   ///< the registration fields as last read for a RunContext
+    uint8_t charset = 0;         ///< character set of the loaded language
+    bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
+    bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
     bool closing = false;
 };
 
