@@ -53,6 +53,8 @@ public:
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
     std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
     Random* Generator = &ProgramRandom();
+    /// How long the registration lists wait for a journal another workstation holds.
+    RetryPolicy RegistrationRetry = RegistrationRetries;
 
     // The flow.
     void ButNextClick();

@@ -111,7 +111,7 @@ void TFmKV::ConnectRegistration() {
 void TFmKV::LoadRegistrationLists() {
     if (!RegistrationSource) {
         auto lines = std::make_unique<RegistrationLines>();
-        const RegistrationRead read = ReadRegistrationSource(Settings.JournalDir, Settings.FreeEntry, *lines);
+        const RegistrationRead read = ReadRegistrationSource(Settings.JournalDir, Settings.FreeEntry, *lines, RegistrationRetry);
         if (read == RegistrationRead::Read) {
             RegistrationSource = std::move(lines);
         } else {
