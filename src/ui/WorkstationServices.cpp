@@ -1,6 +1,7 @@
 #include "ui/WorkstationServices.h"
 
 #include "results/Scoring.h"
+#include "texts/Cp1251.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,6 +40,8 @@ WorkstationServices::WorkstationServices() : ReportText(RunReportText) {}
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
     kavro::PrepareJournals(settings, journal);
+    if (settings.JournalOnShare && !settings.StayConnected)
+        DisconnectNetworkShare(FromCp1251(settings.SharePath));
 }
 
 void WorkstationServices::WriteJournals(const RunContext& context) {
@@ -46,6 +49,8 @@ void WorkstationServices::WriteJournals(const RunContext& context) {
     options.today = Today();
     options.reportText = ReportText;
     kavro::WriteJournals(context, journal, options);
+    if (context.settings.KeepJournals && context.settings.JournalOnShare)
+        DisconnectNetworkShare(FromCp1251(context.settings.SharePath));
 }
 
 } // namespace kavro
