@@ -15,7 +15,7 @@ namespace kavro {
 namespace {
 
 constexpr size_t MaxJournalText = 255;
-constexpr size_t MaxReportPath = 255;
+constexpr qsizetype MaxReportPath = 255;
 // A directory that never frees a name (say, one that refuses new files but shows old ones) must not
 // keep the counter running for ever.
 constexpr int MaxReportCounter = 100000;
@@ -243,12 +243,11 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
                        std::string_view text, Random& random) {
     const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
     MakeDirectories(dir);
-    // The whole path stays within 255 characters: the examinee's part gives way first.
-    const size_t fixed =
-        static_cast<size_t>(JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size()) +
-        5; // room for a counter of up to six digits
-    const int room = fixed >= MaxReportPath ? 0 : static_cast<int>(MaxReportPath - fixed);
-    const std::string part = ReportNamePart(name, std::min(room, 100));
+    // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
+    // a counter of six digits).
+    const qsizetype fixed = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size() + 5;
+    const int room = static_cast<int>(std::clamp<qsizetype>(MaxReportPath - fixed, 0, 100));
+    const std::string part = ReportNamePart(name, room);
     for (int k = 1; k <= MaxReportCounter; ++k) {
         const QString path = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, part, k)));
         if (FileExists(path))
