@@ -3,6 +3,7 @@
 #include "exam/UKavro.h"
 #include "texts/Cp1251.h"
 #include "ui/GuiApplication.h"
+#include "ui/WorkstationServices.h"
 #include "util/CommandLine.h"
 #include "util/ProgramValues.h"
 #include "util/Random.h"
@@ -98,7 +99,9 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        TFmKV window;
+        auto services = std::make_shared<WorkstationServices>();
+        TFmKV window(services);
+        services->Window = &window;
         window.ExamFile = exam;
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
         std::unique_ptr<StartupMarker> marker;

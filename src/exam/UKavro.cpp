@@ -39,6 +39,7 @@ TFmKV::TFmKV(std::shared_ptr<ExamServices> examServices, QWidget* parent)
     ConnectTiming();
     ConnectControls();
     ConnectReport();
+    ConnectRegistration();
 }
 
 TFmKV::~TFmKV() = default;
@@ -71,6 +72,7 @@ void TFmKV::FormShow() {
             ui.ComboBox1->clear();
             ui.ComboBox2->clear();
             ui.EditPassword->clear();
+            LoadRegistrationLists();
         }
     }
     NewRun();

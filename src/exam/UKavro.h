@@ -3,11 +3,13 @@
 // and the run, shows the pages of a run and calls the core for everything else. Its implementation
 // is split by concern: UKavro.cpp (showing, new run, title page, closing), UKavroFlow.cpp (the next
 // button and the answer controls), UKavroQuestion.cpp (question pages and pictures),
-// UKavroTiming.cpp (the answer timers), UKavroReport.cpp (the detailed report and its saving).
+// UKavroTiming.cpp (the answer timers), UKavroReport.cpp (the detailed report and its saving),
+// UKavroRegistration.cpp (the registration page's lists).
 
 #include "exam/AnswerTiming.h"
 #include "exam/ExamRun.h"
 #include "exam/ExamServices.h"
+#include "exam/Registration.h"
 #include "files/ExamSettings.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
@@ -55,6 +57,8 @@ public:
     Random* Generator = &ProgramRandom();
     /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseReportFile;
+    /// How long the registration lists wait for a journal another workstation holds.
+    RetryPolicy RegistrationRetry = RegistrationRetries;
 
     // The flow.
     void ButNextClick();
@@ -77,6 +81,15 @@ public:
     /// The detailed report of the current run (times only for an unfinished run); `questionDone` is
     /// called once per question.
     StyledText BuildReportText(const std::function<void()>& questionDone = {}) const;
+    // The registration page (UKavroRegistration.cpp).
+    /// Read once in the window's life; null until read.
+    std::unique_ptr<RegistrationLines> RegistrationSource;
+    void LoadRegistrationLists();
+    void FillNamesForGroup(const std::string& group);
+    void ComboBox1Click();
+    void ComboBox2Click();
+    /// Enter (13) in the group, name or password field; true when the key was used.
+    bool ComboBox1KeyPress(QWidget* field, int key);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -110,6 +123,8 @@ private:
     // UKavroReport.cpp
     void ConnectReport();
     QString AskReportFile();
+    // UKavroRegistration.cpp
+    void ConnectRegistration();
 
     // UKavroTiming.cpp
     void ConnectTiming();
@@ -119,11 +134,13 @@ private:
     MainWindowUi ui;
     std::shared_ptr<ExamServices> services;
     std::unique_ptr<AnswerTiming> timing;
-    StyledText shownReport;    ///< what REResult shows, saved by the report button
-    mutable Examinee examinee; ///< the registration fields as last read for a RunContext
-    uint8_t charset = 0;       ///< character set of the loaded language
-    bool reshowing = false;    ///< a flag change shows the window again: that is no new showing
-    bool inNextClick = false;  ///< a press arriving while the flow runs events must not step twice
+    StyledText shownReport;      ///< what REResult shows, saved by the report button
+    mutable Examinee examinee;   ///< the registration fields as last read for a RunContext
+    uint8_t charset = 0;         ///< character set of the loaded language
+    bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
+    bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
+    RegistrationList groupItems; ///< ComboBox1's items, for case-blind duplicate checks in constant time
+    RegistrationList nameItems;  ///< ComboBox2's items
     bool closing = false;
 };
 

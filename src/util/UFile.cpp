@@ -59,6 +59,25 @@ public:
         }
     }
 
+    std::optional<std::string> ReadTail(std::size_t count) override {
+        const std::int64_t size = Size();
+        if (size < 0)
+            return std::nullopt;
+        const std::size_t length = std::min(count, static_cast<std::size_t>(size));
+        std::string tail(length, '\0');
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got =
+                ::pread(fd, tail.data() + done, length - done, static_cast<off_t>(size - length + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return std::nullopt;
+            done += static_cast<std::size_t>(got);
+        }
+        return tail;
+    }
+
     bool WriteAll(std::string_view bytes) override {
         // Writing first and cutting the tail afterwards never leaves the file empty in between.
         if (!WriteAt(bytes, 0))
@@ -237,6 +256,13 @@ std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDis
 }
 
 } // namespace
+
+std::optional<std::string> SharedFile::ReadTail(std::size_t count) {
+    std::optional<std::string> all = ReadAll();
+    if (all && all->size() > count)
+        all->erase(0, all->size() - count);
+    return all;
+}
 
 bool IsUncPath(const QString& path) {
     return path.startsWith(QLatin1String("\\\\"));

@@ -51,6 +51,9 @@ public:
 
     /// The whole content from the start; empty optional on a read error (never a partial text).
     virtual std::optional<std::string> ReadAll() = 0;
+    /// The last `count` bytes (all of a shorter file); empty optional on a read error. The default reads
+    /// the whole file; backends that can read at an offset do better.
+    virtual std::optional<std::string> ReadTail(std::size_t count);
     /// Replaces the whole content by `bytes` (truncate, then write from the start).
     virtual bool WriteAll(std::string_view bytes) = 0;
     /// Writes `bytes` at the current end of the file (by seeking: some backends refuse O_APPEND).

@@ -1,0 +1,339 @@
+#include "results/Journals.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "files/TextLines.h"
+#include "results/Scoring.h"
+#include "texts/Cp1251.h"
+#include "util/KavroError.h"
+#include "util/UData.h"
+
+#include <charconv>
+
+namespace kavro {
+
+namespace {
+
+constexpr size_t MaxJournalText = 255;
+constexpr qsizetype MaxReportPath = 255;
+// A directory that never frees a name (say, one that refuses new files but shows old ones) must not
+// keep the counter running for ever.
+constexpr int MaxReportCounter = 100000;
+
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+bool IsControl(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+std::string Cut(std::string text, size_t length) {
+    if (text.size() > length)
+        text.resize(length);
+    return text;
+}
+
+// The field at `index` of an "@" record, without copying.
+std::string_view FieldView(std::string_view line, int index) {
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        const size_t at = line.find('@', start);
+        if (at == std::string_view::npos)
+            return {};
+        start = at + 1;
+    }
+    const size_t at = line.find('@', start);
+    return line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+}
+
+bool DecimalNumber(std::string_view text, int32_t& value) {
+    if (text.empty())
+        return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+')
+        ++first;
+    const auto [ptr, error] = std::from_chars(first, last, value);
+    return error == std::errc() && ptr == last && first != last;
+}
+
+// What follows the current content so that the next record starts on a line of its own.
+std::string LineStart(bool endsWithLineBreak, bool endsWithCr) {
+    if (endsWithLineBreak)
+        return {};
+    return endsWithCr ? "\n" : "\r\n";
+}
+
+bool WriteRecord(SharedFile& file, bool endsWithLineBreak, bool endsWithCr, std::string_view text) {
+    std::string line = LineStart(endsWithLineBreak, endsWithCr);
+    line.reserve(line.size() + text.size() + 2);
+    line.append(text);
+    line.append("\r\n");
+    // One write of the whole line while the file is held: no other workstation can come between its parts.
+    return file.Append(line);
+}
+
+} // namespace
+
+void PrepareJournals(const ExamSettings& settings, JournalState& state) {
+    state.SubjectLookupPending = true;
+    const QString& dir = settings.JournalDir;
+    EnsureFileExists(JoinPath(dir, QLatin1String(SubjectJournalName)));
+    EnsureFileExists(JoinPath(dir, QLatin1String(ResultJournalName)));
+    // The list is read from the journal directory, so that is where an empty one is useful.
+    EnsureFileExists(JoinPath(dir, QLatin1String(ExamineeListName)));
+}
+
+std::string JournalField(std::string_view text) {
+    std::string field(text);
+    for (char& c : field) {
+        if (c == '@' || IsControl(c))
+            c = ' ';
+    }
+    return field;
+}
+
+std::string TrimBlanks(std::string_view text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlankOrControl(text[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
+    return std::string(text.substr(first, last - first));
+}
+
+std::string RemoveSubstring(std::string_view text, std::string_view part) {
+    if (part.empty())
+        return std::string(text);
+    // Removing the first occurrence and searching again from the start is the same as dropping each
+    // occurrence as soon as it is complete in the output: linear instead of quadratic.
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out.push_back(c);
+        if (out.size() >= part.size() && std::string_view(out).substr(out.size() - part.size()) == part)
+            out.resize(out.size() - part.size());
+    }
+    return out;
+}
+
+std::string SubjectFileName(const QString& examFile) {
+    const std::string path = RemoveSubstring(ToCp1251(examFile), "\r\n");
+    const size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return JournalField(Cut(name, MaxJournalText));
+}
+
+std::string SubjectTitle(std::string_view title) {
+    return JournalField(Cut(TrimBlanks(title), MaxJournalText));
+}
+
+std::string SubjectRecord(int32_t number, std::string_view fileName, std::string_view title, int questionCount,
+                          int32_t gradeScale) {
+    std::string record = std::to_string(number);
+    record += '@';
+    record += JournalField(fileName);
+    record += '@';
+    record += JournalField(title);
+    record += '@';
+    record += std::to_string(questionCount);
+    record += '@';
+    record += std::to_string(gradeScale);
+    return record;
+}
+
+std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion) {
+    const int count = QuestionCount(lastQuestion);
+    std::string marks;
+    marks.reserve(static_cast<size_t>(count));
+    for (int q = 0; q < count; ++q) {
+        // Chosen and right are both 0 for a question the run never reached; that is no right answer.
+        if (run.Unfinished && run.ChosenAnswers[static_cast<size_t>(q)] == 0)
+            marks.push_back('0');
+        else
+            marks.push_back(AnswerMark(run, q));
+    }
+    return marks;
+}
+
+std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
+                         std::string_view reportFileName) {
+    const ExamRun& run = context.run;
+    std::string record = FormatShortDate(date);
+    record += '@';
+    record += JournalField(context.examinee.group);
+    record += '@';
+    record += JournalField(context.examinee.name);
+    record += '@';
+    record += std::to_string(subjectNumber);
+    record += '@';
+    record += AnswerMarks(run, context.settings.LastQuestion);
+    record += '@';
+    record += run.Unfinished ? std::string("0") : std::to_string(run.Percent);
+    record += '@';
+    record += run.Unfinished ? std::string("0") : std::to_string(run.Grade);
+    record += '@';
+    record += JournalField(reportFileName);
+    return record;
+}
+
+SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std::string_view title) {
+    SubjectLookup lookup;
+    int32_t n = 0;
+    if (FileExists(path))
+        lookup.file = OpenWithRetries(path, ReadWriteShareRead);
+    if (lookup.file) {
+        const std::optional<std::string> content = lookup.file->ReadAll();
+        if (!content) {
+            // An unreadable journal gives no number and gets nothing added.
+            lookup.file.reset();
+        } else {
+            ForEachJournalLine(*content, [&](std::string_view line) {
+                if (lookup.found || TrimBlanks(line).empty())
+                    return;
+                ++n;
+                const std::string_view lineFile = FieldView(line, 1);
+                const std::string_view lineTitle = FieldView(line, 2);
+                // An exam without a name or title is not the same subject as every other one without.
+                if ((!fileName.empty() && EqualsNoCase(lineFile, fileName)) ||
+                    (!title.empty() && EqualsNoCase(lineTitle, title))) {
+                    lookup.found = true;
+                    int32_t number = 0;
+                    if (DecimalNumber(FieldView(line, 0), number) && number >= 1)
+                        n = number;
+                }
+            });
+            lookup.endsWithLineBreak = content->empty() || content->ends_with('\n');
+            lookup.endsWithCr = content->ends_with('\r');
+        }
+    }
+    if (lookup.found)
+        lookup.file.reset();
+    else
+        ++n;
+    lookup.number = n == 0 ? 1 : n;
+    return lookup;
+}
+
+std::string ReportNamePart(std::string_view name, int maxLength) {
+    std::string part = RemoveSubstring(TrimBlanks(JournalField(name)), ".");
+    for (char& c : part) {
+        if (IsControl(c) || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    }
+    if (maxLength >= 0 && part.size() > static_cast<size_t>(maxLength))
+        part.resize(static_cast<size_t>(maxLength));
+    return part;
+}
+
+std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string_view name, int k) {
+    const std::string day = FormatShortDate(date);
+    std::string digits;
+    for (const char c : day) {
+        if (c != '/')
+            digits.push_back(c);
+    }
+    return std::to_string(subjectNumber) + "_" + digits + " " + std::string(name) + " " + std::to_string(k) + ".fqr";
+}
+
+QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
+                       std::string_view text, Random& random) {
+    const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
+    MakeDirectories(dir);
+    // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
+    // a counter of six digits).
+    const qsizetype fixed = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size() + 5;
+    const int room = static_cast<int>(std::clamp<qsizetype>(MaxReportPath - fixed, 0, 100));
+    const std::string part = ReportNamePart(name, room);
+    for (int k = 1; k <= MaxReportCounter; ++k) {
+        const QString path = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, part, k)));
+        if (FileExists(path))
+            continue;
+        // Creating the file claims the name; another workstation that looks at the same moment moves on.
+        if (!OpenFile(path, WriteShareRead, FileDisposition::CreateNew)) {
+            if (FileExists(path))
+                continue;
+            throw EFCreateError(ToCp1251(path));
+        }
+        try {
+            ScrambleStreamToFile(MemoryStream(std::string(text)), path, ReportFileKey(), random);
+        } catch (...) {
+            ForceDeleteFile(path);
+            throw;
+        }
+        return path;
+    }
+    throw EFCreateError(ToCp1251(dir));
+}
+
+bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode) {
+    // The last bytes are read to find a torn tail, so write access comes with read access; what
+    // others may do stays as asked.
+    if (mode.access == FileAccess::Write)
+        mode.access = FileAccess::ReadWrite;
+    // A missing journal is not one that another workstation holds: no point in waiting for it.
+    if (!FileExists(path))
+        return false;
+    const std::unique_ptr<SharedFile> file = OpenWithRetries(path, mode);
+    if (!file)
+        return false;
+    const std::optional<std::string> tail = file->ReadTail(2);
+    if (!tail)
+        return false;
+    const bool endsWithLineBreak = tail->empty() || tail->ends_with('\n');
+    return WriteRecord(*file, endsWithLineBreak, tail->ends_with('\r'), text);
+}
+
+void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options) {
+    const ExamSettings& settings = context.settings;
+    if (!settings.KeepJournals)
+        return;
+    const QString& dir = settings.JournalDir;
+    const std::string fileName = SubjectFileName(context.examFile);
+    const std::string title = SubjectTitle(settings.SubjectTitle);
+
+    if (state.SubjectLookupPending) {
+        SubjectLookup lookup = LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), fileName, title);
+        state.SubjectNumber = lookup.number;
+        if (lookup.found) {
+            state.SubjectLookupPending = false;
+        } else if (lookup.file) {
+            const std::string record = SubjectRecord(lookup.number, fileName, title,
+                                                     QuestionCount(settings.LastQuestion), settings.GradeScale);
+            // Once the record is there the next run finds it; a failed write leaves the lookup pending.
+            if (WriteRecord(*lookup.file, lookup.endsWithLineBreak, lookup.endsWithCr, record))
+                state.SubjectLookupPending = false;
+        }
+    }
+
+    state.ReportFilePath.clear();
+    if (settings.WriteReportFile && options.reportText) {
+        try {
+            // The file always holds every answer, whatever the exam shows on screen.
+            ExamSettings allAnswers = settings;
+            allAnswers.ReportKind = 0;
+            const RunContext reportContext{allAnswers,    context.run,      context.examText,
+                                           context.texts, context.examFile, context.examinee};
+            const std::string text = options.reportText(reportContext);
+            state.ReportFilePath = SaveReportFile(dir, state.SubjectNumber, options.today, context.examinee.name, text,
+                                                  options.random ? *options.random : ProgramRandom());
+        } catch (const KavroError&) {
+            // The result line matters more than the report: it is still written, with no report named.
+            state.ReportFilePath.clear();
+        }
+    }
+
+    const QString journal = JoinPath(dir, QLatin1String(ResultJournalName));
+    if (!FileExists(journal))
+        return;
+    const QString& report = state.ReportFilePath;
+    const QString reportName =
+        report.mid(std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\'))) + 1);
+    AppendLineToFile(journal, ResultRecord(context, state.SubjectNumber, options.today, ToCp1251(reportName)),
+                     WriteShareRead);
+}
+
+} // namespace kavro

@@ -1,0 +1,153 @@
+#pragma once
+// The journals of a journal directory, shared by every workstation that writes there: the subject
+// journal JTema.fqj (a number per exam), the result journal Journal.fqj (a line per run), the examinee
+// list JSpisok.fqj (only read), and a scrambled report file per run under report/.
+//
+// Records are lines of "@"-separated fields ended by CR LF, with no escape. So that an examinee's
+// text can never add, shift or split fields, every text field is written through JournalField: "@"
+// and control characters (CR, LF, TAB...) become blanks. The lookup compares in that same form.
+
+#include "exam/ExamServices.h"
+#include "util/Random.h"
+#include "util/UFile.h"
+
+#include <QDate>
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kavro {
+
+inline constexpr char SubjectJournalName[] = "JTema.fqj";
+inline constexpr char ResultJournalName[] = "Journal.fqj";
+inline constexpr char ExamineeListName[] = "JSpisok.fqj";
+inline constexpr char ReportDirectoryName[] = "report";
+
+/// What the window keeps between runs of one loaded exam.
+struct JournalState {
+    bool SubjectLookupPending = true; ///< set at every showing; cleared once the exam is found
+    int32_t SubjectNumber = 0;
+    QString ReportFilePath; ///< report file of the last run written; empty when none
+};
+
+/// Plain text of the run's detailed report (all answers), lines ended by CR LF. The window's report
+/// builder plugs in here.
+using ReportTextSource = std::function<std::string(const RunContext&)>;
+
+/// What WriteJournals needs besides the run.
+struct JournalWriteOptions {
+    QDate today;
+    ReportTextSource reportText;
+    Random* random = nullptr; ///< variant choice of the report's scrambling; the program's when null
+};
+
+/// Creates the subject and result journals and the examinee list in settings.JournalDir when missing
+/// (never touching existing ones) and marks the subject for a new lookup.
+void PrepareJournals(const ExamSettings& settings, JournalState& state);
+
+/// Calls `onLine(std::string_view)` for each line of a journal's text: CR LF, a lone CR, a lone LF and a
+/// NUL each end a line; a line end at the very end adds no empty line. (A NUL ends only its line, so a
+/// block of zeros left by a crash never hides the records after it.)
+template <typename OnLine> void ForEachJournalLine(std::string_view text, OnLine&& onLine) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool hasNul = std::memchr(p, '\0', text.size()) != nullptr;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* const stop = nl ? nl : end;
+        for (const char* q = p;;) {
+            const char* cut = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(stop - q)));
+            if (hasNul) {
+                const char* zero = static_cast<const char*>(std::memchr(q, '\0', static_cast<size_t>(stop - q)));
+                if (zero && (!cut || zero < cut))
+                    cut = zero;
+            }
+            if (!cut) {
+                onLine(std::string_view(q, static_cast<size_t>(stop - q)));
+                break;
+            }
+            onLine(std::string_view(q, static_cast<size_t>(cut - q)));
+            q = cut + 1;
+            if (q == stop) // CR LF is one line end, and so is a CR at the very end
+                break;
+        }
+        if (!nl)
+            break;
+        p = nl + 1;
+    }
+}
+
+/// A text as one record field: "@" and every control character become a blank.
+std::string JournalField(std::string_view text);
+
+/// `text` without leading and trailing blanks and control characters.
+std::string TrimBlanks(std::string_view text);
+
+/// The text with every occurrence of `part` removed, searching again from the start after each
+/// removal (so "aabb" without "ab" is empty). An empty part changes nothing.
+std::string RemoveSubstring(std::string_view text, std::string_view part);
+
+/// The exam's file name as the subject journal holds it: no directory, CR LF pairs removed, at most
+/// 255 characters, a journal field.
+std::string SubjectFileName(const QString& examFile);
+
+/// The title as the subject journal holds it: trimmed, at most 255 characters, a journal field.
+std::string SubjectTitle(std::string_view title);
+
+/// The subject journal's line: number@file@title@questions@scale.
+std::string SubjectRecord(int32_t number, std::string_view fileName, std::string_view title, int questionCount,
+                          int32_t gradeScale);
+
+/// One mark per question, by question number: '1' right, '2' don't-know, '0' wrong. In an abandoned
+/// run a question without a recorded answer is '0': it was never answered, so it is not right.
+std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion);
+
+/// The result journal's line of the run (finished, or abandoned with 0 and 0).
+std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
+                         std::string_view reportFileName);
+
+/// A subject lookup; `file` holds the subject journal (others may only read) when the exam is new, so
+/// its record can be added before anyone else looks.
+struct SubjectLookup {
+    int32_t number = 1;
+    bool found = false;
+    std::unique_ptr<SharedFile> file;
+    bool endsWithLineBreak = true; ///< whether the held file's content ends with a line end (or is empty)
+    bool endsWithCr = false;       ///< the content ends with a lone CR
+};
+
+/// Looks the exam up by file name or by title (either, without regard to letter case; empty texts never
+/// match). Found: the number in the line's field 0, or, when that is no decimal number from 1, the line's place
+/// among the non-empty lines. New: the non-empty lines + 1. Missing or not opened: 1, file null.
+SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std::string_view title);
+
+/// The examinee part of a report file name: a journal field, trimmed, without ".", and with every
+/// character a file name cannot hold on Windows or Linux (/ \ : * ? " < > | and control characters)
+/// replaced by "_"; at most `maxLength` characters.
+std::string ReportNamePart(std::string_view name, int maxLength = 100);
+
+/// "<subject>_<ddmmyy> <name part> <k>.fqr"
+std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string_view name, int k);
+
+/// Writes `text` scrambled under the report key to the first free <dir>/report/<name with k = 1, 2...>
+/// and answers its path. The name is reserved by creating the file, so two workstations never share
+/// one. Throws EFCreateError when no file can be written.
+QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
+                       std::string_view text, Random& random);
+
+/// Appends `text` and CR LF to an existing file as one write, holding the file (`mode`) throughout; a
+/// file left without a final CR LF (a writer that died mid-line) first gets one, so the torn tail
+/// never swallows this line. False, writing nothing, when the file cannot be opened.
+bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode);
+
+/// Records the run: the subject number (adding a new exam to the subject journal), the report file
+/// when the exam asks for it, and the result line when the result journal exists. Never throws:
+/// a journal that cannot be written is left as it is and the run goes on.
+void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
+
+} // namespace kavro

@@ -1,0 +1,48 @@
+// Journal text from arbitrary bytes: registration lists and the record helpers keep their invariants.
+#include "exam/Registration.h"
+#include "results/Journals.h"
+#include "texts/Cp1251.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+using namespace kavro;
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    size_t lineCount = 0;
+    ForEachJournalLine(bytes, [&](std::string_view line) {
+        ++lineCount;
+        Check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos);
+    });
+    for (const bool resultJournal : {true, false}) {
+        const RegistrationLines lines = RegistrationLines::FromText(std::string(bytes), resultJournal);
+        Check(lines.Count() == lineCount);
+        RegistrationList groups;
+        LoadRegistrationLists(lines, groups);
+        Check(groups.Items().size() == lines.Groups().size());
+        for (size_t i = 0; i < lines.Count() && i < 8; ++i) {
+            Check(lines.Group(i).find('@') == std::string_view::npos);
+            RegistrationList names;
+            FillNamesForGroup(lines, lines.Group(i), names);
+            if (!lines.Group(i).empty() && !lines.Name(i).empty())
+                Check(names.Contains(lines.Name(i)));
+        }
+    }
+    const std::string field = JournalField(bytes);
+    Check(field.size() == bytes.size() && field.find('@') == std::string::npos);
+    const std::string part = ReportNamePart(bytes);
+    Check(part.find_first_of("/\\.@") == std::string::npos && part != "..");
+    Check(RemoveSubstring(bytes, bytes.substr(0, 2)).find(bytes.substr(0, 2)) == std::string::npos || bytes.size() < 2);
+    return 0;
+}

@@ -1,0 +1,269 @@
+#include "results/Journals.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "support/ExamFiles.h"
+#include "texts/Cp1251.h"
+#include "util/UData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::Cp1251Text;
+
+std::string Cp(const char* utf8) {
+    return ToCp1251(QString::fromUtf8(utf8));
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    ForEachJournalLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+int FieldCount(const std::string& record) {
+    return static_cast<int>(std::count(record.begin(), record.end(), '@')) + 1;
+}
+
+class JournalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        settings.JournalDir = dir.path();
+        settings.LastQuestion = 2;
+        settings.SubjectTitle = Cp("Физика");
+        examinee = {Cp("10А"), Cp("Иванов Иван"), ""};
+        options.today = QDate(2006, 3, 5);
+        options.random = &random;
+        options.reportText = [this](const RunContext& context) {
+            reportKindSeen = context.settings.ReportKind;
+            return std::string("report of ") + context.examinee.name + "\r\n";
+        };
+        settings.ReportKind = 2;
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    std::string Read(const char* name) const { return ReadWholeFile(Path(name)); }
+    void Write(const char* name, const std::string& bytes) const { WriteWholeFile(Path(name), bytes); }
+    RunContext Context() const { return {settings, run, examText, texts, examFile, examinee}; }
+
+    // Three questions: right, wrong, don't-know.
+    void FinishRun(int percent = 66, int grade = 4) {
+        run.CorrectAnswers = {};
+        run.ChosenAnswers = {};
+        run.CorrectAnswers[0] = 1, run.ChosenAnswers[0] = 1;
+        run.CorrectAnswers[1] = 2, run.ChosenAnswers[1] = 3;
+        run.CorrectAnswers[2] = 4, run.ChosenAnswers[2] = DontKnowAnswer;
+        run.Percent = percent;
+        run.Grade = grade;
+        run.Unfinished = false;
+    }
+
+    QTemporaryDir dir;
+    ExamSettings settings;
+    ExamRun run;
+    TextLines examText;
+    InterfaceTexts texts;
+    QString examFile = QStringLiteral("/exams/c.fkv");
+    Examinee examinee;
+    JournalState state;
+    JournalWriteOptions options;
+    Random random{3};
+    int reportKindSeen = -1;
+};
+
+TEST(JournalTextTest, RemoveSubstringSearchesAgainFromTheStart) {
+    const struct {
+        const char *text, *part, *expected;
+    } cases[] = {{"aabb", "ab", ""},           {"И.И. Иванов", ".", "ИИ Иванов"},
+                 {"a\r\n\r\nb", "\r\n", "ab"}, {"a\r\r\nn", "\r\n", "a\rn"},
+                 {"abc", "", "abc"},           {"ababa", "aba", "ba"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RemoveSubstring(Cp(c.text), Cp(c.part)), Cp(c.expected)) << c.text;
+}
+
+TEST(JournalTextTest, LinesEndAtCrLfLoneCrLoneLfAndNul) {
+    EXPECT_EQ(Lines(std::string("a\r\nb\rc\nd\r\n\r\ne\0f", 15)),
+              (std::vector<std::string>{"a", "b", "c", "d", "", "e", "f"}));
+    EXPECT_EQ(Lines("a\r"), std::vector<std::string>{"a"});
+    EXPECT_EQ(Lines("\n"), std::vector<std::string>{""});
+    EXPECT_TRUE(Lines("").empty());
+}
+
+TEST(JournalTextTest, FieldsNeverGainOrLoseSeparators) {
+    EXPECT_EQ(JournalField(Cp("a@b\r\nc\td")), "a b  c d");
+    EXPECT_EQ(SubjectTitle(Cp("  Тема\r\nвторая@часть \t")), Cp("Тема  вторая часть"));
+    EXPECT_EQ(SubjectTitle(std::string(300, 'x')).size(), 255u);
+    EXPECT_EQ(SubjectFileName(QStringLiteral("C:\\Exams\\a@b.fkv")), "a b.fkv");
+    EXPECT_EQ(SubjectFileName(QStringLiteral("/e/ex\r\nam.fkv")), "exam.fkv");
+    EXPECT_EQ(SubjectRecord(3, "a@b", "x\r\ny", 4, 5), "3@a b@x  y@4@5");
+}
+
+TEST(JournalTextTest, ReportNamePartCannotLeaveTheReportDirectory) {
+    const struct {
+        const char *name, *expected;
+    } cases[] = {{"  И.И. Иванов ", "ИИ Иванов"},
+                 {"../../etc/passwd", "__etc_passwd"},
+                 {"..", ""},
+                 {"a\\b:c*d?e\"f<g>h|i", "a_b_c_d_e_f_g_h_i"},
+                 {"x@y", "x y"},
+                 {"tab\there\x01", "tab here"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportNamePart(Cp(c.name)), Cp(c.expected)) << c.name;
+    EXPECT_EQ(ReportNamePart(std::string(300, 'n')).size(), 100u);
+    EXPECT_EQ(ReportFileName(3, QDate(2006, 3, 5), Cp("Иванов Иван"), 1), Cp("3_050306 Иванов Иван 1.fqr"));
+}
+
+TEST_F(JournalsTest, LookUpByFileNameOrTitleWithoutRegardToCase) {
+    Write("JTema.fqj", Cp1251Text("1@A.FKV@Алгебра@10@5\n2@B.FKV@Геометрия@12@5\n"));
+    const struct {
+        const char *file, *title;
+        int number;
+        bool found;
+    } cases[] = {{"b.fkv", "Нечто", 2, true},
+                 {"c.fkv", "АЛГЕБРА", 1, true},
+                 {"c.fkv", "Физика", 3, false},
+                 {"c.fkv", "", 3, false}};
+    for (const auto& c : cases) {
+        SubjectLookup lookup = LookUpSubject(Path("JTema.fqj"), Cp(c.file), Cp(c.title));
+        EXPECT_EQ(lookup.number, c.number) << c.file << " " << c.title;
+        EXPECT_EQ(lookup.found, c.found) << c.file;
+        EXPECT_EQ(lookup.file != nullptr, !c.found) << "a new exam keeps the journal held for its record";
+    }
+}
+
+TEST_F(JournalsTest, LookUpCountsNonEmptyLinesAndCopesWithBadNumbers) {
+    Write("JTema.fqj", "1@a@x@1@5\r\n \t\r\n2@b@y@1@5\r\n");
+    EXPECT_EQ(LookUpSubject(Path("JTema.fqj"), "new", "new").number, 3) << "blank lines are not counted";
+    Write("JTema.fqj", "one@a@x@1@5\r\n-4@b@y@1@5\r\n");
+    EXPECT_EQ(LookUpSubject(Path("JTema.fqj"), "b", "").number, 2) << "no number: the line's place";
+    EXPECT_EQ(LookUpSubject(Path("missing.fqj"), "b", "").number, 1);
+    EXPECT_EQ(LookUpSubject(Path("missing.fqj"), "b", "").file, nullptr);
+}
+
+TEST_F(JournalsTest, PrepareCreatesMissingJournalsAndKeepsExistingOnes) {
+    Write("Journal.fqj", "kept\r\n");
+    state.SubjectLookupPending = false;
+    PrepareJournals(settings, state);
+    EXPECT_TRUE(state.SubjectLookupPending);
+    EXPECT_EQ(Read("JTema.fqj"), "");
+    EXPECT_EQ(Read("JSpisok.fqj"), "");
+    EXPECT_EQ(Read("Journal.fqj"), "kept\r\n");
+}
+
+TEST_F(JournalsTest, FinishedRunsAddTheSubjectOnceAndCountTheirReportFiles) {
+    Write("JTema.fqj", Cp("1@a.fkv@Алгебра@10@5")); // no line end at the end
+    Write("Journal.fqj", "");
+    FinishRun();
+    WriteJournals(Context(), state, options);
+    EXPECT_FALSE(state.SubjectLookupPending);
+    EXPECT_EQ(state.SubjectNumber, 2);
+    EXPECT_EQ(reportKindSeen, 0) << "the file holds every answer";
+    EXPECT_EQ(settings.ReportKind, 2);
+    Write("JTema.fqj", "unreadable now"); // the loaded exam keeps its number without a new lookup
+    FinishRun(100, 5);
+    WriteJournals(Context(), state, options);
+
+    EXPECT_EQ(Read("JTema.fqj"), "unreadable now");
+    const std::vector<std::string> lines = Lines(Read("Journal.fqj"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], Cp("05/03/06@10А@Иванов Иван@2@102@66@4@2_050306 Иванов Иван 1.fqr"));
+    EXPECT_EQ(lines[1], Cp("05/03/06@10А@Иванов Иван@2@102@100@5@2_050306 Иванов Иван 2.fqr"));
+    const QString report = dir.filePath(QStringLiteral("report/")) + FromCp1251(Cp("2_050306 Иванов Иван 2.fqr"));
+    EXPECT_EQ(state.ReportFilePath, report);
+    EXPECT_EQ(LoadUnscrambledText(report, ReportFileKey(), ""), Cp("report of Иванов Иван\r\n"));
+}
+
+TEST_F(JournalsTest, NewSubjectRecordFollowsATornLastLine) {
+    Write("JTema.fqj", Cp("1@a.fkv@Алгебра@10@5\r\n2@b.f"));
+    Write("Journal.fqj", "");
+    FinishRun();
+    WriteJournals(Context(), state, options);
+    EXPECT_EQ(Lines(Read("JTema.fqj")),
+              (std::vector<std::string>{Cp("1@a.fkv@Алгебра@10@5"), "2@b.f", Cp("3@c.fkv@Физика@3@5")}));
+}
+
+TEST_F(JournalsTest, AbandonedRunMarksUnreachedQuestionsAsNotAnswered) {
+    Write("Journal.fqj", "");
+    settings.WriteReportFile = false;
+    run.CorrectAnswers[0] = 2, run.ChosenAnswers[0] = 2; // answered right; 1 open, 2 never reached
+    run.Percent = 55;
+    run.Grade = 3;
+    run.Unfinished = true;
+    WriteJournals(Context(), state, options);
+    EXPECT_EQ(Lines(Read("Journal.fqj")), std::vector<std::string>{Cp("05/03/06@10А@Иванов Иван@1@100@0@0@")});
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("report"))).exists()) << "no report asked for, no directory";
+}
+
+TEST_F(JournalsTest, HostileExamineeTextsKeepTheRecordAndTheReportInPlace) {
+    Write("JTema.fqj", "");
+    Write("Journal.fqj", "");
+    settings.SubjectTitle = Cp("Тема@с\r\nпереносом");
+    examinee = {Cp("10@А\r\n"), Cp("../..\\x@y\r\nz"), ""};
+    FinishRun();
+    WriteJournals(Context(), state, options);
+    const std::vector<std::string> lines = Lines(Read("Journal.fqj"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(FieldCount(lines[0]), 8);
+    EXPECT_EQ(lines[0], Cp("05/03/06@10 А  @../..\\x y  z@1@102@66@4@1_050306 __x y  z 1.fqr"));
+    EXPECT_EQ(Lines(Read("JTema.fqj")), std::vector<std::string>{Cp("1@c.fkv@Тема с  переносом@3@5")});
+    EXPECT_EQ(QFileInfo(state.ReportFilePath).absolutePath(),
+              QDir(dir.filePath(QStringLiteral("report"))).absolutePath());
+}
+
+TEST_F(JournalsTest, ResultLineIsWrittenEvenWhenTheReportCannotBe) {
+    Write("Journal.fqj", "");
+    Write("report", "a file where the directory should be");
+    FinishRun();
+    WriteJournals(Context(), state, options);
+    EXPECT_TRUE(state.ReportFilePath.isEmpty());
+    EXPECT_EQ(Lines(Read("Journal.fqj")), std::vector<std::string>{Cp("05/03/06@10А@Иванов Иван@1@102@66@4@")});
+}
+
+TEST_F(JournalsTest, NoResultJournalNoLineAndNoJournalsWhenOff) {
+    FinishRun();
+    WriteJournals(Context(), state, options);
+    EXPECT_FALSE(FileExists(Path("Journal.fqj")));
+    settings.KeepJournals = false;
+    Write("Journal.fqj", "");
+    WriteJournals(Context(), state, options);
+    EXPECT_EQ(Read("Journal.fqj"), "");
+}
+
+TEST_F(JournalsTest, ReportPathStaysWithinTheLimit) {
+    examinee.name = std::string(400, 'N');
+    const QString path = SaveReportFile(dir.path(), 12, options.today, examinee.name, "text", random);
+    EXPECT_LE(path.size(), 255);
+    EXPECT_TRUE(FileExists(path));
+}
+
+TEST_F(JournalsTest, AppendRepairsATornTailAndWritesWholeLines) {
+    const struct {
+        std::string before, after;
+    } cases[] = {{"", "x\r\n"},
+                 {"a\r\n", "a\r\nx\r\n"},
+                 {"torn", "torn\r\nx\r\n"},
+                 {"torn\r", "torn\r\nx\r\n"},
+                 {"unix\n", "unix\nx\r\n"}};
+    for (const auto& c : cases) {
+        Write("j.fqj", c.before);
+        EXPECT_TRUE(AppendLineToFile(Path("j.fqj"), "x", WriteShareRead));
+        EXPECT_EQ(Read("j.fqj"), c.after) << c.before;
+    }
+    EXPECT_FALSE(AppendLineToFile(Path("none.fqj"), "x", WriteShareRead));
+    EXPECT_FALSE(FileExists(Path("none.fqj"))) << "an append never creates the journal";
+
+    ScopedRetryPolicy quick({3, 1});
+    const auto holder = OpenFile(Path("j.fqj"), ReadShareNone);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(AppendLineToFile(Path("j.fqj"), "y", WriteShareRead)) << "held by another workstation";
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,328 @@
+// Many workstations, one journal directory: processes that each finish runs against the same journals
+// at once, some killed while they hold a journal half written. `check WORKDIR` runs the whole play and
+// verifies what the journals hold; `worker`, `die` and `victim` are the parts it starts.
+#include "exam/Registration.h"
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "results/Journals.h"
+#include "texts/Cp1251.h"
+#include "util/UData.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace kavro;
+
+namespace {
+
+constexpr int Exams = 12;
+const QDate Today(2006, 3, 5);
+
+std::string ExamName(int e) {
+    return "exam" + std::to_string(e) + ".fkv";
+}
+std::string ExamTitle(int e) {
+    return ToCp1251(QStringLiteral(u"Тема %1").arg(e));
+}
+int LastQuestion(int e) {
+    return e % 5 + 1;
+}
+int ExamOf(int id, int run) {
+    return (id * 7 + run) % Exams;
+}
+bool Unfinished(int run) {
+    return run % 10 == 9;
+}
+bool WithReport(int run) {
+    return run % 2 == 0;
+}
+std::string Group(int id, int run) {
+    return "WS" + std::to_string(id) + "/" + std::to_string(run);
+}
+// Several workstations share a name, so their report files compete for the same counter.
+std::string Name(int id, int run) {
+    return (run % 50 == 7 ? "Examinee@" : "Examinee ") + std::to_string(id % 4);
+}
+
+// Answer of question q in the run: right, wrong or don't-know; an unfinished run answered the first few.
+char ExpectedMark(int id, int run, int q) {
+    if (Unfinished(run) && q >= run % 3)
+        return '0';
+    return "102"[(id + run + q) % 3];
+}
+
+void FillRun(ExamRun& run, int id, int r, int lastQuestion) {
+    ResetRun(run);
+    for (int q = 0; q <= lastQuestion; ++q) {
+        if (Unfinished(r) && q >= r % 3)
+            continue;
+        run.CorrectAnswers[q] = 1;
+        run.ChosenAnswers[q] = "\x01\x02\x63"[(id + r + q) % 3];
+    }
+    run.Unfinished = Unfinished(r);
+    run.Percent = r;
+    run.Grade = 2 + r % 4;
+}
+
+std::string ReportText(int id, int run) {
+    return "report of WS" + std::to_string(id) + " run " + std::to_string(run) + "\r\n";
+}
+
+int Worker(const QString& dir, int id, int runs) {
+    // Locks are held for a moment only: retry often, and for long enough that no line is given up on.
+    ScopedRetryPolicy patient({30000, 2});
+    ExamSettings settings;
+    settings.JournalDir = dir;
+    ExamRun run;
+    TextLines examText;
+    InterfaceTexts texts;
+    JournalState state;
+    Random random(static_cast<uint32_t>(id + 1));
+    int currentExam = -1;
+    for (int r = 0; r < runs; ++r) {
+        const int e = ExamOf(id, r);
+        if (e != currentExam) {
+            // Another exam is loaded: the window is shown again and looks the subject up afresh.
+            currentExam = e;
+            PrepareJournals(settings, state);
+        }
+        settings.LastQuestion = LastQuestion(e);
+        settings.SubjectTitle = ExamTitle(e);
+        settings.WriteReportFile = WithReport(r);
+        FillRun(run, id, r, settings.LastQuestion);
+        const QString examFile = QStringLiteral("/exams/") + FromCp1251(ExamName(e));
+        const Examinee examinee{Group(id, r), Name(id, r), ""};
+        const RunContext context{settings, run, examText, texts, examFile, examinee};
+        JournalWriteOptions options;
+        options.today = Today;
+        options.random = &random;
+        options.reportText = [id, r](const RunContext&) { return ReportText(id, r); };
+        WriteJournals(context, state, options);
+    }
+    return 0;
+}
+
+// Holds a journal as a writer does, starts its record on a line of its own, and is killed before it can
+// finish the line.
+int Die(const QString& dir, int which) {
+    ScopedRetryPolicy patient({30000, 2});
+    const auto lineStart = [](bool endsWithLineBreak, bool endsWithCr) {
+        return endsWithLineBreak ? std::string() : endsWithCr ? std::string("\n") : std::string("\r\n");
+    };
+    if (which % 2 == 0) {
+        auto file = OpenWithRetries(JoinPath(dir, QLatin1String(ResultJournalName)), ReadWriteShareRead);
+        const auto tail = file ? file->ReadTail(2) : std::nullopt;
+        if (tail)
+            file->Append(lineStart(tail->empty() || tail->ends_with('\n'), tail->ends_with('\r')) +
+                         "05/03/06@DIE@torn");
+    } else {
+        SubjectLookup lookup = LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), "dying.fkv", "dying");
+        if (lookup.file)
+            lookup.file->Append(lineStart(lookup.endsWithLineBreak, lookup.endsWithCr) + std::to_string(lookup.number) +
+                                "@dyi");
+    }
+    std::raise(SIGKILL);
+    return 1;
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return status;
+}
+
+std::vector<std::string> Fields(std::string_view line) {
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == '@')
+            fields.emplace_back();
+        else
+            fields.back().push_back(c);
+    }
+    return fields;
+}
+
+struct Checker {
+    int failures = 0;
+    void Fail(const std::string& what) {
+        if (++failures <= 20)
+            std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+    }
+};
+
+int Check(const QString& workDir, int processes, int runs) {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    QDir(workDir).removeRecursively();
+    QDir().mkpath(workDir);
+    const QString dir = workDir;
+    const std::string dirText = dir.toStdString();
+    ExamSettings settings;
+    settings.JournalDir = dir;
+    JournalState state;
+    PrepareJournals(settings, state);
+
+    std::vector<pid_t> workers;
+    for (int id = 0; id < processes; ++id)
+        workers.push_back(Spawn({"stress", "worker", dirText, std::to_string(id), std::to_string(runs)}));
+    // Workstations that are switched off in the middle of their runs, some while holding a journal.
+    std::vector<pid_t> victims;
+    for (int v = 0; v < 2; ++v)
+        victims.push_back(Spawn({"stress", "worker", dirText, std::to_string(100 + v), "100000"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::vector<pid_t> dying;
+    for (int d = 0; d < 4; ++d) {
+        dying.push_back(Spawn({"stress", "die", dirText, std::to_string(d)}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (pid_t victim : victims)
+        kill(victim, SIGKILL);
+
+    Checker check;
+    for (pid_t pid : workers) {
+        const int status = Wait(pid);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            check.Fail("a worker failed");
+    }
+    for (pid_t pid : victims)
+        Wait(pid);
+    for (pid_t pid : dying)
+        if (!WIFSIGNALED(Wait(pid)))
+            check.Fail("a dying writer was not killed");
+    const auto written = Clock::now();
+    // The next workstation after the crashes: its runs must go in whole.
+    if (Wait(Spawn({"stress", "worker", dirText, "99", "12"})) != 0)
+        check.Fail("the run after the crashes failed");
+
+    // The subject journal: every exam once, with its own number.
+    std::map<std::string, int> subjectNumbers;
+    std::set<int> numbers;
+    int tornSubjects = 0;
+    ForEachJournalLine(ReadWholeFile(JoinPath(dir, QLatin1String(SubjectJournalName))), [&](std::string_view line) {
+        const std::vector<std::string> f = Fields(line);
+        if (line.empty())
+            return;
+        if (f.size() == 2 && f[1] == "dyi") {
+            ++tornSubjects;
+            return;
+        }
+        if (f.size() != 5) {
+            check.Fail("subject line not whole: " + std::string(line));
+            return;
+        }
+        if (!subjectNumbers.emplace(f[1], std::stoi(f[0])).second)
+            check.Fail("exam listed twice: " + f[1]);
+        if (!numbers.insert(std::stoi(f[0])).second)
+            check.Fail("subject number given twice: " + f[0]);
+        const int e = std::stoi(f[1].substr(4));
+        if (f[2] != ExamTitle(e) || f[3] != std::to_string(LastQuestion(e) + 1))
+            check.Fail("subject line wrong: " + std::string(line));
+    });
+    for (int e = 0; e < Exams; ++e)
+        if (!subjectNumbers.count(ExamName(e)))
+            check.Fail("exam never listed: " + ExamName(e));
+
+    // The result journal: every run of every workstation exactly once, whole and right.
+    std::set<std::pair<int, int>> seen;
+    std::set<std::string> reports;
+    size_t lines = 0, torn = 0, victimLines = 0;
+    ForEachJournalLine(ReadWholeFile(JoinPath(dir, QLatin1String(ResultJournalName))), [&](std::string_view line) {
+        ++lines;
+        if (line == "05/03/06@DIE@torn") {
+            ++torn;
+            return;
+        }
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() != 8 || f[0] != "05/03/06" || f[1].rfind("WS", 0) != 0) {
+            check.Fail("result line not whole: " + std::string(line));
+            return;
+        }
+        const int id = std::stoi(f[1].substr(2));
+        const int run = std::stoi(f[1].substr(f[1].find('/') + 1));
+        if (id >= 100) {
+            ++victimLines;
+            return;
+        }
+        if (!seen.insert({id, run}).second)
+            check.Fail("line written twice: " + std::string(line));
+        const int e = ExamOf(id, run);
+        std::string marks;
+        for (int q = 0; q <= LastQuestion(e); ++q)
+            marks.push_back(ExpectedMark(id, run, q));
+        const bool unfinished = Unfinished(run);
+        if (f[2] != "Examinee " + std::to_string(id % 4) || f[3] != std::to_string(subjectNumbers[ExamName(e)]) ||
+            f[4] != marks || f[5] != (unfinished ? "0" : std::to_string(run)) ||
+            f[6] != (unfinished ? "0" : std::to_string(2 + run % 4)))
+            check.Fail("result line wrong: " + std::string(line));
+        if (WithReport(run) != !f[7].empty())
+            check.Fail("report name wrong: " + std::string(line));
+        if (f[7].empty())
+            return;
+        if (!reports.insert(f[7]).second)
+            check.Fail("report file shared: " + f[7]);
+        const QString path = JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), FromCp1251(f[7]));
+        if (UnscrambleBytes(ReadWholeFile(path), ReportFileKey(), "") != ReportText(id, run))
+            check.Fail("report file holds another run: " + f[7]);
+    });
+    const size_t expected = static_cast<size_t>(processes) * static_cast<size_t>(runs) + 12;
+    if (seen.size() != expected)
+        check.Fail("runs recorded: " + std::to_string(seen.size()) + " of " + std::to_string(expected));
+    if (torn != 2 || tornSubjects != 2)
+        check.Fail("the dying writers left " + std::to_string(torn) + " and " + std::to_string(tornSubjects) +
+                   " torn lines instead of 2 and 2");
+
+    // And the registration page reads what the crashes left.
+    RegistrationLines source;
+    if (ReadRegistrationSource(dir, true, source, {3, 10}) != RegistrationRead::Read || source.Count() < lines)
+        check.Fail("the result journal does not read back");
+
+    const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    std::printf("%d workstations x %d runs: %zu journal lines (%zu torn by killed writers, %zu from killed "
+                "workstations), %zu report files, %zu subjects; written in %lld ms, all in %lld ms\n",
+                processes, runs, lines, torn, victimLines, reports.size(), subjectNumbers.size(),
+                static_cast<long long>(ms(written - started)), static_cast<long long>(ms(Clock::now() - started)));
+    if (check.failures)
+        std::fprintf(stderr, "%d failures\n", check.failures);
+    return check.failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    if (args.size() >= 5 && args[1] == "worker")
+        return Worker(QString::fromStdString(args[2]), std::stoi(args[3]), std::stoi(args[4]));
+    if (args.size() >= 4 && args[1] == "die")
+        return Die(QString::fromStdString(args[2]), std::stoi(args[3]));
+    if (args.size() >= 3 && args[1] == "check")
+        return Check(QString::fromStdString(args[2]), args.size() > 3 ? std::stoi(args[3]) : 32,
+                     args.size() > 4 ? std::stoi(args[4]) : 200);
+    std::fprintf(stderr, "usage: %s check WORKDIR [PROCESSES RUNS]\n", argc > 0 ? argv[0] : "stress");
+    return 2;
+}
