@@ -23,6 +23,7 @@ void ShowStyledText(QTextEdit* view, const StyledText& text) {
         cursor.insertText(ToDisplayText(run.text), format);
     }
     cursor.endEditBlock();
+    view->moveCursor(QTextCursor::Start); // a report is read from its beginning
     view->setUpdatesEnabled(true);
 }
 
