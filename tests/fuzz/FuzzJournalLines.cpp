@@ -3,20 +3,15 @@
 #include "results/Journals.h"
 #include "texts/Cp1251.h"
 
+#include "FuzzCheck.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 using namespace kavro;
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

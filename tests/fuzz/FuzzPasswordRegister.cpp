@@ -4,20 +4,15 @@
 #include "files/Keys.h"
 #include "passwords/PasswordRegister.h"
 
+#include "FuzzCheck.h"
+
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 using namespace kavro;
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -15,13 +15,7 @@ constexpr int MmText = 1, MmIsotropic = 7, MmAnisotropic = 8;
 
 // The painted part of a 200 x 100 rendering, as a rectangle (empty when nothing was painted).
 QRect Painted(const std::string& bytes) {
-    QImage image = RenderMetafile(bytes, QSize(200, 100));
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
+    return Ink(RenderMetafile(bytes, QSize(200, 100)));
 }
 
 template <typename Writer> void FillRect(Writer& w, QRect r, uint32_t color = Ref(255, 0, 0)) {

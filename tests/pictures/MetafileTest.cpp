@@ -25,16 +25,6 @@ QColor At(const QImage& image, double x, double y) {
     return image.pixelColor(int(x), int(y));
 }
 
-// Bounds of the visibly painted pixels.
-QRect Ink(const QImage& image) {
-    QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 128)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
 int InkCount(const QImage& image) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)

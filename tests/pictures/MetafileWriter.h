@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 // Small WMF and EMF writers for tests: enough records to build scenes with known colours and text.
 // Both writers share one drawing interface so a scene can be written in either format.
 
@@ -15,6 +16,16 @@
 #include <vector>
 
 namespace kavro::test {
+
+/// Bounds of the visibly painted (mostly opaque) pixels of a rendering; empty when nothing was painted.
+inline QRect Ink(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
 /// A COLORREF.
 constexpr uint32_t Ref(int r, int g, int b) {
