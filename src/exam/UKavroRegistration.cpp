@@ -111,18 +111,12 @@ void TFmKV::ConnectRegistration() {
 void TFmKV::LoadRegistrationLists() {
     if (!RegistrationSource) {
         auto lines = std::make_unique<RegistrationLines>();
-        const RegistrationRead read = ReadRegistrationSource(Settings.JournalDir, Settings.FreeEntry, *lines, RegistrationRetry);
+        const RegistrationRead read =
+            ReadRegistrationSource(Settings.JournalDir, Settings.FreeEntry, *lines, RegistrationRetry);
         if (read == RegistrationRead::Read) {
             RegistrationSource = std::move(lines);
         } else {
-            ShowWarningBox(Texts.U_WARNING,
-                           ToCp1251(Settings.FreeEntry
-                                        ? QStringLiteral(u"Не удалось прочитать журнал результатов: он занят другой "
-                                                         u"рабочей станцией или недоступен. Списки групп и фамилий "
-                                                         u"пусты, введите данные вручную.")
-                                        : QStringLiteral(u"Не удалось прочитать список экзаменуемых: он занят или "
-                                                         u"недоступен. Списки групп и фамилий пусты; попробуйте "
-                                                         u"начать заново немного позже.")));
+            ShowWarningBox(Texts.U_WARNING, Settings.FreeEntry ? Texts.U_JOURNALBUSY : Texts.U_LISTBUSY);
         }
     }
     if (Settings.JournalOnShare && !Settings.StayConnected)

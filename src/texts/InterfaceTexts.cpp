@@ -55,6 +55,15 @@ const KeySource Keys[] = {
     {"U_DLGEXITPROGRAMM", "Закончить работу с программой?", Use::Text, &IT::U_DLGEXITPROGRAMM, nullptr},
     {"U_ERRORNONETDB", "Сетевой ресурс недоступен. Нет доступа к сети. Программа будет закрыта.", Use::Text,
      &IT::U_ERRORNONETDB, nullptr},
+    // Keys of this program's own: the registration page's lists could not be read.
+    {"U_JOURNALBUSY",
+     "Не удалось прочитать журнал результатов: он занят другой рабочей станцией или недоступен. Списки групп и фамилий "
+     "пусты, введите данные вручную.",
+     Use::Text, &IT::U_JOURNALBUSY, nullptr},
+    {"U_LISTBUSY",
+     "Не удалось прочитать список экзаменуемых: он занят или недоступен. Списки групп и фамилий пусты; попробуйте "
+     "начать заново немного позже.",
+     Use::Text, &IT::U_LISTBUSY, nullptr},
 
     {"U_RESST", "Вы ответили правильно на %d процентов ответов", Use::Text, &IT::U_RESST, nullptr},
     {"M_RAPORTALLQU", "Всего вопросов в экзамене:", Use::Text, &IT::M_RAPORTALLQU, nullptr},

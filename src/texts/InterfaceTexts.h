@@ -43,6 +43,8 @@ struct InterfaceTexts {
     std::string U_DLDPASSWEDIT;
     std::string U_DLGEXITPROGRAMM;
     std::string U_ERRORNONETDB;
+    std::string U_JOURNALBUSY; ///< the result journal stayed held: the registration lists are empty
+    std::string U_LISTBUSY;    ///< the examinee list stayed held or missing
 
     // Result summary and detailed report
     std::string U_RESST; ///< "%d" percent
