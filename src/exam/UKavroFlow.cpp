@@ -246,7 +246,8 @@ void TFmKV::StartRun(bool registered) {
     ShowQuestion(Run.QuestionOrder[0]);
     if (!registered)
         timing->StartQuestionTiming();
-    ShowDontKnowButton(Settings.DontKnowAllowed);
+    if (Settings.DontKnowAllowed)
+        ShowDontKnowButton(true);
     if (registered)
         timing->StartQuestionTiming();
     MarkQuestionShown(Run, TimeOfDay());

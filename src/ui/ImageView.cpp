@@ -19,6 +19,12 @@ void ImageView::SetStretch(bool on) {
     update();
 }
 
+void ImageView::SetKeepAspect(bool on) {
+    keepAspect = on;
+    scaled = QImage();
+    update();
+}
+
 QSize ImageView::sizeHint() const {
     return picture.isNull() ? QSize(16, 16) : picture.size();
 }
@@ -29,9 +35,10 @@ void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (stretch) {
         // Smooth scaling is the dear part of painting a big picture: do it once per size.
-        if (scaled.size() != size())
-            scaled = picture.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        painter.drawImage(QPoint(0, 0), scaled);
+        const QSize target = keepAspect ? picture.size().scaled(size(), Qt::KeepAspectRatio) : size();
+        if (scaled.size() != target && !target.isEmpty())
+            scaled = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
         return;
     }
     const QPoint topLeft((width() - picture.width()) / 2, (height() - picture.height()) / 2);

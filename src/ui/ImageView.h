@@ -20,6 +20,8 @@ public:
     /// Stretched pictures fill the view (keeping nothing of their aspect); others are centred.
     void SetStretch(bool on);
     bool Stretch() const { return stretch; }
+    /// A stretched picture keeps its proportions: as large as the view allows, centred.
+    void SetKeepAspect(bool on);
 
     QSize sizeHint() const override;
 
@@ -34,6 +36,7 @@ private:
     QImage picture;
     QImage scaled; ///< the picture stretched to the view's size, made at the first painting of that size
     bool stretch = false;
+    bool keepAspect = false;
 };
 
 } // namespace kavro

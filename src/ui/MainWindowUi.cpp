@@ -9,10 +9,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,6 +127,7 @@ QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
         ui.PictureRadio[k]->setAutoExclusive(false);
         ui.AnswerImage[k] = Named<ImageView>(QStringLiteral("ImageAnswer%1").arg(k + 1));
         ui.AnswerImage[k]->SetStretch(true);
+        ui.AnswerImage[k]->SetKeepAspect(true);
         ui.AnswerMagnifier[k] = Magnifier(QLatin1String(magnifierNames[k]));
         ui.PictureAnswerView[k] = ReadOnlyView(QStringLiteral("REPictureAnswer%1").arg(k + 1));
         row->addWidget(ui.PictureRadio[k]);
@@ -147,12 +148,15 @@ QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     pictureColumn->setContentsMargins(0, 0, 0, 0);
     ui.QuestionImage = Named<ImageView>(QStringLiteral("ImageQuestion"));
     ui.QuestionImage->SetStretch(true);
+    ui.QuestionImage->SetKeepAspect(true);
     ui.QuestionMagnifier = Magnifier(QStringLiteral("SpeedButton4"));
     pictureColumn->addWidget(ui.QuestionImage, 1);
     pictureColumn->addWidget(ui.QuestionMagnifier, 0, Qt::AlignLeft);
     top->addWidget(pictureBox);
     ui.QuestionView[2] = ReadOnlyView(QStringLiteral("REQuestion3"));
     top->addWidget(ui.QuestionView[2]);
+    top->setStretchFactor(0, 2); // the picture is the question: give it room beside its text
+    top->setStretchFactor(1, 3);
     ui.RadioGroup1 = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
     return QuestionPage(2, top, ui.RadioGroup1, ui);
 }

@@ -141,6 +141,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
     Next();
     ASSERT_EQ(Page(), PageTextAnswers);
+    EXPECT_EQ(Utf8(Ui().StatusCaption->text()), "Kavro") << "without don't-know answers the caption stays";
     EXPECT_EQ(Utf8(Ui().HeaderCaption[0]->text()), "  Вопрос 1 из 3");
     EXPECT_EQ(ViewText(Ui().AnswerView[4]), "пять");
     EXPECT_FALSE(Ui().ButNext->isEnabled());
