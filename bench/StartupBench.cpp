@@ -1,5 +1,6 @@
 // Start-up of the program to its painted title page on the demo exam, against the start-up of an
-// empty window built the same way. Whole processes are timed, alternating, and the medians compared.
+// empty window built the same way: from starting each process to its start-up marker, alternating,
+// medians compared.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 
 namespace {
 
+// Milliseconds from starting the process to its start-up marker on standard output (the painting of
+// its first page), or -1 when it never printed one.
 double RunOnce(const QString& program, const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -18,15 +21,20 @@ double RunOnce(const QString& program, const QStringList& arguments) {
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0 || process.readAllStandardOutput().isEmpty()) {
+    double marked = -1;
+    while (marked < 0 && process.waitForReadyRead(30000)) {
+        if (process.readAllStandardOutput().contains("painted after"))
+            marked = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    }
+    process.waitForFinished(30000);
+    if (marked < 0 || process.exitCode() != 0)
         std::fprintf(stderr, "%s did not start and paint: %s\n", qPrintable(program),
                      qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
-        return -1;
-    }
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return process.exitCode() == 0 ? marked : -1;
 }
 
 double Median(std::vector<double> values) {
