@@ -4,6 +4,8 @@
 
 #include "../tests/pictures/MetafileWriter.h"
 
+#include "RatioReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -132,29 +134,10 @@ void DrawDirectly(benchmark::State& state) {
 BENCHMARK(RenderWmf)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DrawDirectly)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> perIteration;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    double metafile = reporter.perIteration["RenderWmf"], direct = reporter.perIteration["DrawDirectly"];
-    if (metafile > 0 && direct > 0)
-        std::printf("ratio RenderWmf/DrawDirectly = %.2f (bound 3)\n", metafile / direct);
-    return 0;
+    return kavro::bench::RunWithRatios(argc, argv, {{"RenderWmf / DrawDirectly", "RenderWmf", "DrawDirectly", 3.0}});
 }

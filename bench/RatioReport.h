@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ public:
     }
 };
 
-inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& ratios) {
+/// Runs the benchmarks and prints the ratios; `more`, when given, prints further figures from the times.
+inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& ratios,
+                         const std::function<void(const std::map<std::string, double>&)>& more = {}) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -48,6 +51,8 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& r
         std::printf("ratio %s = %.3f (bound %.2f)%s\n", r.name, ratio, r.bound, ratio > r.bound ? " EXCEEDED" : "");
         status |= ratio > r.bound ? 1 : 0;
     }
+    if (more)
+        more(reporter.times);
     benchmark::Shutdown();
     return status;
 }

@@ -8,9 +8,11 @@
 #include "util/UData.h"
 #include "util/UFile.h"
 
+#include "RatioReport.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -187,44 +189,23 @@ void BM_HashedNames(benchmark::State& state) {
 }
 BENCHMARK(BM_HashedNames)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     // Big buffers are kept between iterations, so no run pays page faults another does not.
     mallopt(M_MMAP_THRESHOLD, 512 << 20);
     mallopt(M_TRIM_THRESHOLD, 1024 << 20);
-    benchmark::Initialize(&argc, argv);
     Journal();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.times;
-    int status = 0;
-    const auto ratio = [&](const char* name, const char* base, double bound) {
-        if (!t.count(name) || !t.count(base))
-            return;
-        const double r = t.at(name) / t.at(base);
-        std::printf("ratio %s / %s = %.2f (bound %.0f)\n", name, base, r, bound);
-        status |= r > bound;
-    };
-    ratio("BM_GroupList", "BM_PlainPass", 3);
-    ratio("BM_NameList", "BM_PlainPass", 3);
-    ratio("BM_GroupAndNameList", "BM_PlainPass", 3);
-    if (t.count("BM_NaiveNames/10000") && t.count("BM_NaiveNames/40000") && t.count("BM_HashedNames/10000") &&
-        t.count("BM_HashedNames/40000"))
-        std::printf("name list, 4x the lines: naive %.2fx the time, hashed %.2fx\n",
-                    t.at("BM_NaiveNames/40000") / t.at("BM_NaiveNames/10000"),
-                    t.at("BM_HashedNames/40000") / t.at("BM_HashedNames/10000"));
-    benchmark::Shutdown();
-    return status;
+    return kavro::bench::RunWithRatios(argc, argv,
+                                       {{"group list / plain pass", "BM_GroupList", "BM_PlainPass", 3.0},
+                                        {"one group's names / plain pass", "BM_NameList", "BM_PlainPass", 3.0},
+                                        {"both lists / plain pass", "BM_GroupAndNameList", "BM_PlainPass", 3.0}},
+                                       [](const std::map<std::string, double>& t) {
+                                           if (t.count("BM_NaiveNames/10000") && t.count("BM_NaiveNames/40000") &&
+                                               t.count("BM_HashedNames/10000") && t.count("BM_HashedNames/40000"))
+                                               std::printf(
+                                                   "name list, 4x the lines: naive %.2fx the time, hashed %.2fx\n",
+                                                   t.at("BM_NaiveNames/40000") / t.at("BM_NaiveNames/10000"),
+                                                   t.at("BM_HashedNames/40000") / t.at("BM_HashedNames/10000"));
+                                       });
 }
