@@ -185,9 +185,13 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     auto* page = Named<QWidget>(QStringLiteral("6"));
     auto* column = new QVBoxLayout(page);
     ui.Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral(u"Дата"));
-    column->addWidget(ui.Label1, 0, Qt::AlignHCenter);
+    ui.Label1->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
+    column->addWidget(ui.Label1, 0, Qt::AlignLeft);
     column->addStretch();
+    // The instruction above the frame of the fields, in one centred column.
+    auto* fields = new QVBoxLayout;
     ui.GroupBox1 = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемому"));
+    ui.GroupBox1->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
     auto* grid = new QGridLayout(ui.GroupBox1);
     ui.Label3 = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация)"));
     ui.ComboBox1 = Named<QComboBox>(QStringLiteral("ComboBox1"));
@@ -202,13 +206,23 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     grid->addWidget(ui.ComboBox2, 3, 0);
     grid->addWidget(ui.Label6, 4, 0);
     grid->addWidget(ui.EditPassword, 5, 0);
-    column->addWidget(ui.GroupBox1, 0, Qt::AlignHCenter);
     ui.GroupBox1->setMinimumWidth(420);
     ui.StaticText1 = Named<QLabel>(QStringLiteral("StaticText1"),
                                    QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
                                                   u"группу (класс или организацию) и Ваши фамилию и имя."));
     ui.StaticText1->setWordWrap(true);
-    column->addWidget(ui.StaticText1);
+    ui.StaticText1->setAlignment(Qt::AlignCenter);
+    ui.StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui.StaticText1->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    ui.StaticText1->setMaximumWidth(560);
+    fields->addWidget(ui.StaticText1);
+    fields->addSpacing(12);
+    fields->addWidget(ui.GroupBox1);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addLayout(fields);
+    centred->addStretch();
+    column->addLayout(centred);
     column->addStretch();
     return page;
 }
