@@ -2,7 +2,7 @@
 
 #include "pictures/Metafile.h"
 
-#include "../tests/pictures/MetafileWriter.h"
+#include "pictures/MetafileWriter.h"
 
 #include "RatioReport.h"
 

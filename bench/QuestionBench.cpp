@@ -3,12 +3,12 @@
 
 #include "RatioReport.h"
 
-#include "exam/UKavro.h"
+#include "gui/mainwindow/UKavro.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "files/UStream.h"
 #include "pictures/PictureDecoder.h"
-#include "ui/GuiApplication.h"
+#include "gui/GuiApplication.h"
 #include "util/ProgramValues.h"
 #include "util/UFile.h"
 

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build pkg-config g++
     qt6-base-dev qt6-base-dev-tools libgl-dev
     zlib1g-dev libjpeg-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     unrtf
     clang libclang-rt-14-dev

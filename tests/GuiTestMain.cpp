@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #ifdef KAVRO_GUI_APPLICATION
-#include "ui/GuiApplication.h"
+#include "gui/GuiApplication.h"
 using TestApplication = kavro::GuiApplication;
 #else
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The start-up baseline: the program's application object and one empty maximised window (with
 // --text, one label), which
 // prints the milliseconds to its first painting and ends, as the program does with KAVRO_STARTUP_MARKER.
-#include "ui/GuiApplication.h"
+#include "gui/GuiApplication.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -1,14 +1,14 @@
 // The program: decides which exam to run, runs the main window on it, and cleans up after an
 // erase-after-use run.
-#include "exam/UKavro.h"
+#include "gui/mainwindow/UKavro.h"
 #include "texts/Cp1251.h"
-#include "ui/GuiApplication.h"
-#include "ui/WorkstationServices.h"
+#include "gui/GuiApplication.h"
+#include "gui/WorkstationServices.h"
 #include "util/CommandLine.h"
 #include "util/ProgramValues.h"
 #include "util/Random.h"
 #include "util/UData.h"
-#include "util/UError.h"
+#include "gui/dialogs/UError.h"
 #include "util/UFile.h"
 
 #include <QDateTime>

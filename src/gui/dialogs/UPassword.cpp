@@ -1,0 +1,173 @@
+#include "gui/dialogs/UPassword.h"
+
+#include "passwords/PasswordRegister.h"
+#include "texts/Cp1251.h"
+#include "gui/dialogs/UError.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+namespace {
+
+PasswordDialogSeam* activeSeam = nullptr;
+
+} // namespace
+
+TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PasswordDlg"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Password = new QLineEdit(this);
+    Password->setObjectName(QStringLiteral("Password"));
+    Password->setEchoMode(QLineEdit::Password);
+    Label1->setBuddy(Password);
+    auto* buttons = new QDialogButtonBox(this);
+    OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    layout->addWidget(Label1);
+    layout->addWidget(Password);
+    layout->addWidget(buttons);
+    // Escape and the window's close button reject through QDialog; only OKBtn confirms.
+    connect(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    FormCreate();
+}
+
+void TPasswordDlg::FormCreate() {
+    confirmed = false;
+    setWindowTitle(QStringLiteral("Password Dialog"));
+    Label1->setText(QStringLiteral("Enter password:"));
+}
+
+void TPasswordDlg::OKBtnClick() {
+    confirmed = true;
+    Password->setFocus();
+    accept();
+}
+
+void TPasswordDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Password->setFocus();
+}
+
+PasswordDialogSeam::PasswordDialogSeam() : previous(activeSeam) {
+    activeSeam = this;
+}
+
+PasswordDialogSeam::~PasswordDialogSeam() {
+    activeSeam = previous;
+}
+
+std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, QWidget* parent) {
+    if (activeSeam) {
+        activeSeam->shown.push_back({texts.U_DLDPASSW, texts.U_DLDPASSWEDIT});
+        if (activeSeam->answers.empty())
+            return std::nullopt;
+        std::optional<std::string> answer = std::move(activeSeam->answers.front());
+        activeSeam->answers.pop_front();
+        return answer;
+    }
+    TPasswordDlg dialog(parent);
+    dialog.setWindowTitle(FromCp1251(texts.U_DLDPASSW));
+    dialog.Label1->setText(FromCp1251(texts.U_DLDPASSWEDIT));
+    dialog.exec();
+    if (!dialog.Confirmed())
+        return std::nullopt;
+    std::string typed = ToCp1251(dialog.Password->text());
+    dialog.Password->clear();
+    return typed;
+}
+
+namespace {
+
+QString JournalDirOf(const RunContext& context, const PasswordCheckOptions& options) {
+    return options.journalDir ? options.journalDir() : context.settings.JournalDir;
+}
+
+// Registers the examinee and answers the case to act on: KnownName, as he is now registered (a save that
+// failed still lets him start), unless another workstation registered the name meanwhile: then the
+// register's line for it decides, known or wrong.
+PasswordCase Register(const RunContext& context, const PasswordCheckOptions& options, TextLines& lines) {
+    const Examinee& who = context.examinee;
+    const QDate today = options.today ? options.today() : QDate::currentDate();
+    const QString path = RegisterFilePath(JournalDirOf(context, options));
+    const RegisterSave saved =
+        SaveRegisterEntry(path, RegisterEntry(who, today), lines, options.random ? *options.random : ProgramRandom());
+    const ExamSettings& settings = context.settings;
+    if (settings.JournalOnShare && !settings.StayConnected && options.disconnectShare)
+        options.disconnectShare(FromCp1251(settings.SharePath));
+    if (saved == RegisterSave::NameTaken)
+        return DecidePasswordCase(lines, who.name, who.password);
+    return PasswordCase::KnownName;
+}
+
+} // namespace
+
+PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent, const PasswordCheckOptions& options) {
+    const Examinee& who = context.examinee;
+    const ExamSettings& settings = context.settings;
+    const InterfaceTexts& texts = context.texts;
+    TextLines scratch;
+    TextLines& lines = options.registerLines ? *options.registerLines : scratch;
+    LoadRegister(RegisterFilePath(JournalDirOf(context, options)), lines);
+
+    PasswordCase found = DecidePasswordCase(lines, who.name, who.password);
+    if (found == PasswordCase::NewName) {
+        if (settings.ConfirmPassword) {
+            const std::optional<std::string> typed = AskPasswordConfirmation(texts, parent);
+            if (!typed)
+                return {};
+            if (*typed != who.password) {
+                ShowWarningBox(texts.U_WARNING, texts.U_NOTPASSWORD);
+                return {false, true};
+            }
+        }
+        found = Register(context, options, lines);
+    } else if (found == PasswordCase::TakenPassword) {
+        found = ConfirmInformationBox(texts.U_WARNING, texts.U_YESPASSW) ? PasswordCase::TakenPassword
+                                                                         : Register(context, options, lines);
+    }
+
+    PasswordCheckOutcome outcome;
+    switch (found) {
+    case PasswordCase::KnownName:
+        outcome.accepted = true;
+        break;
+    case PasswordCase::WrongPassword:
+        ShowWarningBox(texts.U_WARNING, texts.U_NOTPASSWORD);
+        outcome.clearPassword = true;
+        break;
+    case PasswordCase::TakenPassword: // the examinee chose to type another password
+    case PasswordCase::NewName:       // never left after registering; refused rather than guessed
+        outcome.clearPassword = true;
+        break;
+    }
+    if (settings.JournalOnShare && options.disconnectShare)
+        options.disconnectShare(JournalDirOf(context, options));
+    return outcome;
+}
+
+bool CheckExamineePassword(const RunContext& context, QWidget* parent, const PasswordCheckOptions& options) {
+    const PasswordCheckOutcome outcome = RunPasswordCheck(context, parent, options);
+    if (outcome.clearPassword && parent) {
+        if (auto* field = parent->window()->findChild<QLineEdit*>(QStringLiteral("EditPassword")))
+            field->clear();
+    }
+    return outcome.accepted;
+}
+
+} // namespace kavro

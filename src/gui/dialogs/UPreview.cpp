@@ -1,0 +1,101 @@
+#include "gui/dialogs/UPreview.h"
+
+#include "gui/widgets/ImageView.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+namespace {
+QPointer<TFmPreview> PreviewWindow;
+}
+
+TFmPreview::TFmPreview(const QImage& picture, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                         Qt::WindowCloseButtonHint),
+      image(new ImageView(this)) {
+    setObjectName(QStringLiteral("FmPreview"));
+    setWindowTitle(QStringLiteral("Preview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    image->setObjectName(QStringLiteral("PreviewImage"));
+    image->SetStretch(true);
+    image->SetPicture(picture);
+    image->setMouseTracking(true);
+    image->installEventFilter(this);
+    layout->addWidget(image);
+}
+
+TFmPreview::~TFmPreview() {
+    if (cursorOverridden)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TFmPreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QSize size = image->Picture().size();
+    if (size.height() <= 1 && size.width() <= 1) {
+        // Nothing worth showing (a picture that was not found): close as soon as shown.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    resize(size);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TFmPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != image)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (!cursorOverridden)
+            QGuiApplication::setOverrideCursor(Qt::SizeAllCursor);
+        cursorOverridden = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (cursorOverridden)
+            QGuiApplication::restoreOverrideCursor();
+        cursorOverridden = false;
+        break;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        // The grabbed point stays under the mouse because the last position is kept while dragging.
+        if (mouse->buttons() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier)
+            move(pos() + at - lastPosition);
+        else
+            lastPosition = at;
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+TFmPreview* ShowPreview(const QImage& picture, QWidget* owner) {
+    ClosePreview();
+    PreviewWindow = new TFmPreview(picture, owner);
+    PreviewWindow->show();
+    return PreviewWindow;
+}
+
+bool PreviewOpen() {
+    return !PreviewWindow.isNull() && PreviewWindow->isVisible();
+}
+
+void ClosePreview() {
+    if (PreviewWindow) {
+        PreviewWindow->close();
+        PreviewWindow.clear();
+    }
+}
+
+} // namespace kavro

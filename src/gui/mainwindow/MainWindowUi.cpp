@@ -1,0 +1,294 @@
+#include "gui/mainwindow/MainWindowUi.h"
+
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+namespace {
+
+template <typename W, typename... Args> W* Named(const QString& name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(name);
+    return w;
+}
+
+QTextEdit* ReadOnlyView(const QString& name) {
+    auto* view = Named<QTextEdit>(name);
+    view->setReadOnly(true);
+    return view;
+}
+
+// A magnifying glass drawn here, so the button needs no icon theme and no emoji font.
+QIcon MagnifierIcon() {
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    painter.drawEllipse(QRectF(3, 3, 10, 10));
+    painter.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(12, 12), QPointF(17, 17));
+    return QIcon(glyph);
+}
+
+QToolButton* Magnifier(const QString& name) {
+    auto* button = Named<QToolButton>(name);
+    button->setAutoRaise(true);
+    button->setIcon(MagnifierIcon());
+    button->setToolTip(QStringLiteral("Preview"));
+    return button;
+}
+
+QWidget* QuestionHeader(int index, MainWindowUi& ui) {
+    auto* header = Named<QFrame>(QStringLiteral("Header%1").arg(index + 1));
+    header->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 2, 4, 2);
+    ui.HeaderCaption[index] = Named<QLabel>(QStringLiteral("LabQuestion%1").arg(index + 1));
+    ui.TimeLabel[index] = Named<QLabel>(QStringLiteral("LabTime%1").arg(index + 1));
+    row->addWidget(ui.HeaderCaption[index], 1);
+    row->addWidget(ui.TimeLabel[index]);
+    return header;
+}
+
+// A question page: the header, then the question part above the answer part (one third to two).
+QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindowUi& ui) {
+    auto* page = Named<QWidget>(QString::number(index + 1));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(QuestionHeader(index, ui));
+    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter%1").arg(index + 1), Qt::Vertical);
+    splitter->addWidget(question);
+    splitter->addWidget(answers);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 2);
+    column->addWidget(splitter, 1);
+    return page;
+}
+
+QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
+    ui.QuestionView[0] = ReadOnlyView(QStringLiteral("REQuestion1"));
+    ui.AnswerArea = Named<QWidget>(QStringLiteral("AnswerArea1"));
+    auto* rows = new QVBoxLayout(ui.AnswerArea);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (int k = 0; k < 5; ++k) {
+        ui.TextRow[k] = Named<QFrame>(QStringLiteral("Row%1").arg(k + 1));
+        auto* row = new QHBoxLayout(ui.TextRow[k]);
+        row->setContentsMargins(8, 2, 4, 2);
+        ui.RBut[k] = Named<QRadioButton>(QStringLiteral("RBut%1").arg(k + 1));
+        ui.RBut[k]->setAutoExclusive(false);
+        ui.AnswerView[k] = ReadOnlyView(QStringLiteral("REAnswer%1").arg(k + 1));
+        row->addWidget(ui.RBut[k]);
+        row->addWidget(ui.AnswerView[k], 1);
+        rows->addWidget(ui.TextRow[k]);
+    }
+    rows->addStretch();
+    return QuestionPage(0, ui.QuestionView[0], ui.AnswerArea, ui);
+}
+
+QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
+    ui.QuestionView[1] = ReadOnlyView(QStringLiteral("REQuestion2"));
+    ui.ScrollBox = Named<QScrollArea>(QStringLiteral("ScrollBox1"));
+    ui.ScrollBox->setWidgetResizable(true);
+    auto* content = Named<QWidget>(QStringLiteral("ScrollContent1"));
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    static const char* radioNames[4] = {"RadioButton4", "RadioButton3", "RadioButton2", "RadioButton1"};
+    static const char* magnifierNames[4] = {"SpeedButton3", "SpeedButton2", "SpeedButton1", "SpeedButton16"};
+    for (int k = 0; k < 4; ++k) {
+        ui.PictureRow[k] =
+            Named<QGroupBox>(QStringLiteral("PictureRow%1").arg(k + 1), QStringLiteral(" %1").arg(k + 1));
+        auto* row = new QHBoxLayout(ui.PictureRow[k]);
+        row->setContentsMargins(4, 2, 4, 2);
+        ui.PictureRadio[k] = Named<QRadioButton>(QLatin1String(radioNames[k]));
+        ui.PictureRadio[k]->setAutoExclusive(false);
+        ui.AnswerImage[k] = Named<ImageView>(QStringLiteral("ImageAnswer%1").arg(k + 1));
+        ui.AnswerImage[k]->SetStretch(true);
+        ui.AnswerImage[k]->SetKeepAspect(true);
+        ui.AnswerMagnifier[k] = Magnifier(QLatin1String(magnifierNames[k]));
+        ui.PictureAnswerView[k] = ReadOnlyView(QStringLiteral("REPictureAnswer%1").arg(k + 1));
+        row->addWidget(ui.PictureRadio[k]);
+        row->addWidget(ui.AnswerImage[k], 1);
+        row->addWidget(ui.AnswerMagnifier[k]);
+        row->addWidget(ui.PictureAnswerView[k]);
+        rows->addWidget(ui.PictureRow[k]);
+    }
+    rows->addStretch();
+    ui.ScrollBox->setWidget(content);
+    return QuestionPage(1, ui.QuestionView[1], ui.ScrollBox, ui);
+}
+
+QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
+    auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
+    auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
+    auto* pictureColumn = new QVBoxLayout(pictureBox);
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    ui.QuestionImage = Named<ImageView>(QStringLiteral("ImageQuestion"));
+    ui.QuestionImage->SetStretch(true);
+    ui.QuestionImage->SetKeepAspect(true);
+    ui.QuestionMagnifier = Magnifier(QStringLiteral("SpeedButton4"));
+    pictureColumn->addWidget(ui.QuestionImage, 1);
+    pictureColumn->addWidget(ui.QuestionMagnifier, 0, Qt::AlignLeft);
+    top->addWidget(pictureBox);
+    ui.QuestionView[2] = ReadOnlyView(QStringLiteral("REQuestion3"));
+    top->addWidget(ui.QuestionView[2]);
+    top->setStretchFactor(0, 2); // the picture is the question: give it room beside its text
+    top->setStretchFactor(1, 3);
+    ui.RadioGroup1 = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
+    return QuestionPage(2, top, ui.RadioGroup1, ui);
+}
+
+QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent) {
+    auto* label = Named<QLabel>(name, parent);
+    label->setAlignment(alignment);
+    label->setWordWrap(alignment & Qt::AlignHCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+QWidget* BuildTitlePage(MainWindowUi& ui) {
+    // Labels are placed by the window from its own size, over a picture that fills the page.
+    auto* page = Named<QWidget>(QStringLiteral("4"));
+    ui.TitleImage = Named<ImageView>(QStringLiteral("ImageTitle"), page);
+    ui.LabTop = TitleLabel(QStringLiteral("LabTop"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.LabTema = TitleLabel(QStringLiteral("LabTema"), Qt::AlignCenter, page);
+    ui.LabBut = TitleLabel(QStringLiteral("LabBut"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.LabJob = TitleLabel(QStringLiteral("LabJob"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.LabName = TitleLabel(QStringLiteral("LabName"), Qt::AlignRight | Qt::AlignVCenter, page);
+    return page;
+}
+
+QWidget* BuildRegistrationPage(MainWindowUi& ui) {
+    auto* page = Named<QWidget>(QStringLiteral("6"));
+    auto* column = new QVBoxLayout(page);
+    ui.Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral(u"Дата"));
+    ui.Label1->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
+    column->addWidget(ui.Label1, 0, Qt::AlignLeft);
+    column->addStretch();
+    // The instruction above the frame of the fields, in one centred column.
+    auto* fields = new QVBoxLayout;
+    ui.GroupBox1 = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемому"));
+    ui.GroupBox1->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    auto* grid = new QGridLayout(ui.GroupBox1);
+    ui.Label3 = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация)"));
+    ui.ComboBox1 = Named<QComboBox>(QStringLiteral("ComboBox1"));
+    ui.Label4 = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Инициалы"));
+    ui.ComboBox2 = Named<QComboBox>(QStringLiteral("ComboBox2"));
+    ui.Label6 = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
+    ui.EditPassword = Named<QLineEdit>(QStringLiteral("EditPassword"));
+    ui.EditPassword->setEchoMode(QLineEdit::Password);
+    grid->addWidget(ui.Label3, 0, 0);
+    grid->addWidget(ui.ComboBox1, 1, 0);
+    grid->addWidget(ui.Label4, 2, 0);
+    grid->addWidget(ui.ComboBox2, 3, 0);
+    grid->addWidget(ui.Label6, 4, 0);
+    grid->addWidget(ui.EditPassword, 5, 0);
+    ui.GroupBox1->setMinimumWidth(420);
+    ui.StaticText1 = Named<QLabel>(QStringLiteral("StaticText1"),
+                                   QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
+                                                  u"группу (класс или организацию) и Ваши фамилию и имя."));
+    ui.StaticText1->setWordWrap(true);
+    ui.StaticText1->setAlignment(Qt::AlignCenter);
+    ui.StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui.StaticText1->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    ui.StaticText1->setMaximumWidth(560);
+    fields->addWidget(ui.StaticText1);
+    fields->addSpacing(12);
+    fields->addWidget(ui.GroupBox1);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addLayout(fields);
+    centred->addStretch();
+    column->addLayout(centred);
+    column->addStretch();
+    return page;
+}
+
+QWidget* BuildResultPage(MainWindowUi& ui) {
+    auto* page = Named<QWidget>(QStringLiteral("Result"));
+    auto* column = new QVBoxLayout(page);
+    ui.Memo14 = ReadOnlyView(QStringLiteral("Memo14"));
+    column->addWidget(ui.Memo14, 1);
+    ui.ButYesResult = Named<QPushButton>(QStringLiteral("ButYesResult"), QStringLiteral(u"Подробно..."));
+    column->addWidget(ui.ButYesResult, 0, Qt::AlignLeft);
+    ui.REResult = ReadOnlyView(QStringLiteral("REResult"));
+    ui.REResult->hide();
+    column->addWidget(ui.REResult, 2);
+    return page;
+}
+
+QFrame* BuildStatusPanel(MainWindowUi& ui) {
+    ui.StatusPanel = Named<QFrame>(QStringLiteral("StatusPanel"));
+    ui.StatusPanel->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(ui.StatusPanel);
+    row->setContentsMargins(6, 2, 6, 2);
+    ui.StatusCaption = Named<QLabel>(QStringLiteral("StatusCaption"), QStringLiteral("Kavro"));
+    ui.RadioButNotKwon = Named<QRadioButton>(QStringLiteral("RadioButNotKwon"), QStringLiteral(u"Не знаю"));
+    ui.RadioButNotKwon->setAutoExclusive(false);
+    ui.RadioButNotKwon->hide();
+    row->addWidget(ui.StatusCaption);
+    row->addWidget(ui.RadioButNotKwon);
+    row->addStretch(1);
+    for (int i = 0; i < 3; ++i) {
+        ui.Shape[i] = Named<QFrame>(QStringLiteral("Shape%1").arg(i + 1));
+        ui.Shape[i]->setFixedSize(14, 14);
+        ui.Shape[i]->hide();
+        row->addWidget(ui.Shape[i]);
+    }
+    ui.ProgressBar = Named<QProgressBar>(QStringLiteral("ProgressBar1"));
+    ui.ProgressBar->hide();
+    row->addWidget(ui.ProgressBar);
+    ui.ButNew = Named<QPushButton>(QStringLiteral("ButNew"), QStringLiteral(u"Новый"));
+    ui.ButNew->hide();
+    row->addWidget(ui.ButNew);
+    ui.ButNext = Named<QPushButton>(QStringLiteral("ButNext"), QStringLiteral(u"Далее>>"));
+    row->addWidget(ui.ButNext);
+    return ui.StatusPanel;
+}
+
+} // namespace
+
+void MainWindowUi::Build(QWidget* window) {
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    Notebook = Named<QStackedWidget>(QStringLiteral("Notebook"));
+    Notebook->addWidget(Named<QWidget>(QStringLiteral("0")));
+    Notebook->addWidget(BuildTextAnswersPage(*this));
+    Notebook->addWidget(BuildPictureAnswersPage(*this));
+    Notebook->addWidget(BuildPictureQuestionPage(*this));
+    Notebook->addWidget(BuildTitlePage(*this));
+    Instructions = ReadOnlyView(QStringLiteral("REInstructions"));
+    auto* instructionsPage = Named<QWidget>(QStringLiteral("5"));
+    (new QVBoxLayout(instructionsPage))->addWidget(Instructions);
+    Notebook->addWidget(instructionsPage);
+    Notebook->addWidget(BuildRegistrationPage(*this));
+    Notebook->addWidget(BuildResultPage(*this));
+    column->addWidget(Notebook, 1);
+    column->addWidget(BuildStatusPanel(*this));
+}
+
+} // namespace kavro

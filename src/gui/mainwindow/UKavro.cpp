@@ -1,0 +1,313 @@
+#include "gui/mainwindow/UKavro.h"
+
+#include "files/LoadExamSettings.h"
+#include "texts/Cp1251.h"
+#include "texts/DatePattern.h"
+#include "texts/LoadInterfaceTexts.h"
+#include "gui/widgets/DisplayText.h"
+#include "gui/widgets/FontConvert.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+#include "gui/dialogs/UPreview.h"
+#include "util/ProgramValues.h"
+#include "gui/dialogs/UError.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <cmath>
+
+namespace kavro {
+
+TFmKV::TFmKV(std::shared_ptr<ExamServices> examServices, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowTitleHint),
+      services(examServices ? std::move(examServices) : std::make_shared<ExamServices>()) {
+    setObjectName(QStringLiteral("FmKV"));
+    setWindowTitle(QStringLiteral("Kavro"));
+    ui.Build(this);
+    ConnectTiming();
+    ConnectControls();
+    ConnectReport();
+    ConnectRegistration();
+}
+
+TFmKV::~TFmKV() = default;
+
+void TFmKV::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Restoring a minimised window is not a new showing: only real ones reload the exam.
+    if (!event->spontaneous() && !reshowing)
+        FormShow();
+}
+
+void TFmKV::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutTitlePage();
+}
+
+void TFmKV::FormShow() {
+    ReportVisible = true;
+    ClosePreview();
+    Settings.JournalDir = Program().ProgramDir;
+    if (!LoadExamSettings())
+        return;
+    ui.ComboBox1->setEditable(Settings.FreeEntry);
+    ui.ComboBox2->setEditable(Settings.FreeEntry);
+    if (Program().NoJournalSwitch)
+        Settings.KeepJournals = false;
+    if (Settings.KeepJournals) {
+        services->PrepareJournals(Settings);
+        if (!Program().KeepExaminee) {
+            ui.ComboBox1->clear();
+            ui.ComboBox2->clear();
+            ui.EditPassword->clear();
+            LoadRegistrationLists();
+        }
+    }
+    NewRun();
+}
+
+bool TFmKV::LoadExamSettings() {
+    CloseWithoutAsking = false;
+    ExamText.Clear();
+    ExamFileKind = ExamFileKindOf(ExamFile);
+    if (ExamFileKind == 1 && !ExamContainer)
+        ExamContainer = std::make_unique<TListStreams>();
+    TListStreams scratchContainer;
+    ReadExamText(ExamFile, ExamFileKind, ExamText, ExamContainer ? *ExamContainer : scratchContainer);
+
+    SetupContext context;
+    context.programDir = Program().ProgramDir;
+    context.examFile = ExamFile;
+    context.today = Today();
+    context.languageKnown = [this](const ExamSettings& known) {
+        const LanguageLoadResult loaded =
+            kavro::LoadInterfaceTexts(Texts, known.LanguageIndex, JoinLanguagePath(), Program().ProgramDir,
+                                      QDir::currentPath(), known.TextsInExam, ExamText, known.ReportKind);
+        ApplyLanguage(loaded);
+    };
+    context.connectShare = [this](const QString& path, const std::string& user, const std::string& password) {
+        return services->ConnectNetworkShare(path, user, password);
+    };
+
+    SetupOutcome outcome = SetupOutcome::NoSetup;
+    try {
+        outcome = ReadExamSettings(ExamText, Settings, context, SectionLines);
+    } catch (...) {
+        // The settings read before the failure stay in effect, on screen too.
+        ApplyExamToDisplay();
+        throw;
+    }
+    switch (outcome) {
+    case SetupOutcome::NoSetup:
+        ShowErrorBox(Texts.U_ERROR, "I can not read section of initialization.");
+        return false;
+    case SetupOutcome::Expired:
+        ExamText.Clear();
+        RefuseExam();
+        return false;
+    case SetupOutcome::ShareUnreachable:
+        ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
+        RefuseExam();
+        return false;
+    case SetupOutcome::Loaded:
+        break;
+    }
+    ApplyExamToDisplay();
+    try {
+        BuildQuestionOrder(Run, Settings.LastQuestion, Settings.RandomOrder, *Generator);
+    } catch (const KavroError& error) {
+        // An exam with more questions than a run can hold (or none) is refused, never half-run.
+        ShowErrorBox(Texts.U_ERROR, error.what());
+        RefuseExam();
+        return false;
+    }
+    ui.ButNew->hide();
+    return true;
+}
+
+QString TFmKV::JoinLanguagePath() const {
+    return Program().ProgramDir + QStringLiteral("Language.fll");
+}
+
+void TFmKV::RefuseExam() {
+    CloseWithoutAsking = true;
+    // Closing from inside the show handler would be undone by the showing that follows it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
+    if (!loaded.sourceFound)
+        return;
+    ui.Label3->setText(FromCp1251(loaded.captions.U_LABGRUPPMEKV));
+    ui.Label4->setText(FromCp1251(loaded.captions.U_LABFIOMEKV));
+    ui.Label6->setText(FromCp1251(loaded.captions.U_LABPASSWORDKV));
+    ui.StaticText1->setText(FromCp1251(loaded.captions.U_LABOPISANIEKV));
+    ui.GroupBox1->setTitle(FromCp1251(loaded.captions.U_GRPGRUPPFIO));
+    ui.RadioButNotKwon->setText(FromCp1251(Texts.RSNOTKNOWW));
+    ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
+    charset = loaded.charset;
+}
+
+void TFmKV::ApplyExamToDisplay() {
+    const struct {
+        QLabel* label;
+        const std::string& text;
+        const FontSpec& font;
+    } titles[] = {{ui.LabTop, Settings.TitleTop, Settings.TitleTopFont},
+                  {ui.LabTema, Settings.SubjectTitle, Settings.SubjectFont},
+                  {ui.LabBut, Settings.TitleBottom, Settings.TitleBottomFont},
+                  {ui.LabJob, Settings.AuthorJob, Settings.AuthorFont},
+                  {ui.LabName, Settings.AuthorName, Settings.AuthorFont}};
+    for (const auto& title : titles) {
+        title.label->setText(ToDisplayText(title.text));
+        ApplyFont(title.label, title.font);
+    }
+    setWindowTitle(Settings.SubjectTitle.empty() ? QStringLiteral("Kavro") : ToDisplayText(Settings.SubjectTitle));
+    ui.TitleImage->SetStretch(Settings.TitleStretch);
+    if (!Settings.Instructions.empty())
+        ui.Instructions->setPlainText(ToDisplayText(Settings.Instructions));
+    ApplyViewFont(ui.Instructions, Settings.InstructionsFont);
+    for (QTextEdit* view : ui.QuestionView)
+        ApplyViewFont(view, Settings.QuestionFont);
+    for (QTextEdit* view : ui.AnswerView)
+        ApplyViewFont(view, Settings.AnswerFont);
+    for (QTextEdit* view : ui.PictureAnswerView)
+        ApplyViewFont(view, Settings.AnswerFont);
+    ApplyFont(ui.RadioGroup1, Settings.AnswerFont);
+    ApplyFont(ui.RadioButNotKwon, Settings.AnswerFont);
+    ApplyViewFont(ui.Memo14, Settings.ResultFont);
+
+    Settings.ScreenDpi = screen() ? static_cast<int32_t>(std::lround(screen()->logicalDotsPerInchX())) : 96;
+    ui.GroupBox1->setFixedHeight(Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96);
+    ui.Label6->setVisible(Settings.UsePasswords);
+    ui.EditPassword->setVisible(Settings.UsePasswords);
+    ui.ButYesResult->setVisible(Settings.ShowDetailButton);
+    ApplyTaskbarSetting();
+}
+
+void TFmKV::ApplyTaskbarSetting() {
+    // Linux has no taskbar to hide: a full-screen window that stays on top keeps it out of reach.
+    const bool onTop = Settings.HideTaskbar;
+    if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    // Changing a window flag hides the window; show it again once the current showing is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, onTop] {
+            reshowing = true;
+            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            onTop ? showFullScreen() : showMaximized();
+            reshowing = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void TFmKV::NewRun() {
+    ui.Notebook->setCurrentIndex(PageTitle);
+    ResetRun(Run);
+    ui.Label1->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
+    ui.ButNext->setText(FromCp1251(Texts.U_BUTNEXT));
+    ui.ButNext->setEnabled(true);
+    ReportShown = false;
+    ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
+    ui.ButYesResult->setEnabled(false);
+    ui.ButNew->hide();
+    timing->StopAnswerTimeout();
+    ui.REResult->hide();
+    if (!Program().KeepExaminee) {
+        ui.ComboBox1->setEditText(QString());
+        ui.ComboBox1->setCurrentIndex(-1);
+        ui.ComboBox2->setEditText(QString());
+        ui.ComboBox2->setCurrentIndex(-1);
+        ui.EditPassword->clear();
+    }
+    for (QFrame* shape : ui.Shape)
+        shape->hide();
+    services->CloseServerConnections();
+    ui.ButNext->setFocus();
+    if (Settings.TitlePicture.size() > 4)
+        LoadPicture(ui.TitleImage, Settings.TitlePicture);
+    LayoutTitlePage();
+}
+
+void TFmKV::LayoutTitlePage() {
+    const int u = width() / 8;
+    const int v = height() / 10;
+    const int right = static_cast<int>(std::floor(7.5 * u));
+    QWidget* page = ui.Notebook->widget(PageTitle);
+    ui.TitleImage->setGeometry(page->rect());
+    ui.LabTop->setGeometry(0, 0, width(), ui.LabTop->heightForWidth(width()));
+    const auto blank = [](const QLabel* label) { return label->text().trimmed().isEmpty(); };
+    ui.LabBut->setVisible(!blank(ui.LabBut));
+    ui.LabBut->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
+    ui.LabTema->setGeometry(u, 2 * v, 6 * u, 4 * v);
+    ui.LabJob->setVisible(!blank(ui.LabJob));
+    ui.LabJob->adjustSize();
+    ui.LabJob->move(right - ui.LabJob->width(), 7 * v);
+    ui.LabName->setVisible(!blank(ui.LabName));
+    ui.LabName->adjustSize();
+    ui.LabName->move(right - ui.LabName->width(), 7 * v + ui.LabName->height() + 6);
+}
+
+void TFmKV::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TFmKV::FormCloseQuery() {
+    if (CloseWithoutAsking)
+        return true;
+    if (!ConfirmWarningBox(Texts.U_WARNING, Texts.U_DLGEXITPROGRAMM))
+        return false;
+    if (ui.Notebook->currentIndex() >= PageTitle)
+        return true;
+    // Closed during a question: the run is recorded as abandoned.
+    timing->StopAnswerTimeout();
+    AbandonRun(Run, TimeOfDay());
+    Run.Unfinished = true;
+    if (Settings.KeepJournals)
+        services->WriteJournals(Context());
+    if (AnyServerEnabled())
+        services->SendResult(Settings, "@Not Fin@");
+    return true;
+}
+
+void TFmKV::FormClose() {
+    ClosePreview();
+    SectionLines.Clear();
+    ExamContainer.reset();
+    if (Program().ReleaseExamShare && !Program().ExamShare.isEmpty())
+        services->DisconnectNetworkShare(Program().ExamShare);
+}
+
+Examinee TFmKV::CurrentExaminee() const {
+    return {ToCp1251(ui.ComboBox1->currentText()), ToCp1251(ui.ComboBox2->currentText()),
+            ToCp1251(ui.EditPassword->text())};
+}
+
+RunContext TFmKV::Context() const {
+    examinee = CurrentExaminee();
+    return {Settings, Run, ExamText, Texts, ExamFile, examinee};
+}
+
+bool TFmKV::AnyServerEnabled() const {
+    return Settings.ServerEnabled1 || Settings.ServerEnabled2 || Settings.ServerEnabled3;
+}
+
+} // namespace kavro

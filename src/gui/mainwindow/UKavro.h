@@ -1,0 +1,147 @@
+#pragma once
+// TFmKV, the main examination window: it owns the exam (settings, text, container, interface texts)
+// and the run, shows the pages of a run and calls the core for everything else. Its implementation
+// is split by concern: UKavro.cpp (showing, new run, title page, closing), UKavroFlow.cpp (the next
+// button and the answer controls), UKavroQuestion.cpp (question pages and pictures),
+// UKavroTiming.cpp (the answer timers), UKavroReport.cpp (the detailed report and its saving),
+// UKavroRegistration.cpp (the registration page's lists).
+
+#include "exam/AnswerTiming.h"
+#include "exam/ExamRun.h"
+#include "exam/ExamServices.h"
+#include "exam/Registration.h"
+#include "files/ExamSettings.h"
+#include "files/TextLines.h"
+#include "files/UStream.h"
+#include "results/StyledText.h"
+#include "texts/InterfaceTexts.h"
+#include "texts/LoadInterfaceTexts.h"
+#include "gui/mainwindow/MainWindowUi.h"
+#include "util/Random.h"
+
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace kavro {
+
+class ImageView;
+
+class TFmKV : public QWidget {
+    Q_OBJECT
+public:
+    /// `services` may be null: the window then works as a workstation without journals or servers.
+    explicit TFmKV(std::shared_ptr<ExamServices> services = nullptr, QWidget* parent = nullptr);
+    ~TFmKV() override;
+
+    // What the window owns.
+    QString ExamFile;
+    ExamSettings Settings;
+    TextLines ExamText;
+    std::unique_ptr<TListStreams> ExamContainer;
+    int ExamFileKind = 0;
+    InterfaceTexts Texts;
+    ExamRun Run;
+    TextLines SectionLines;
+    bool CloseWithoutAsking = false;
+    bool ReportShown = false;
+    bool ReportVisible = true;
+
+    MainWindowUi& Ui() { return ui; }
+    AnswerTiming& Timing() { return *timing; }
+
+    // Injected for tests: today's date and the time of day (in days).
+    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
+    Random* Generator = &ProgramRandom();
+    /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseReportFile;
+    /// How long the registration lists wait for a journal another workstation holds.
+    RetryPolicy RegistrationRetry = RegistrationRetries;
+
+    // The flow.
+    void ButNextClick();
+    void NewRun();
+    void LayoutTitlePage();
+    void ShowQuestion(int n);
+    bool LoadPicture(ImageView* view, const std::string& name);
+    void RadioButNotKwonClick();
+    /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
+    void ChooseTextAnswer(int position);
+    void ChoosePictureAnswer(int position);
+    void RadioGroup1Click();
+    void PreviewPicture(ImageView* view);
+
+    Examinee CurrentExaminee() const;
+
+    // UKavroReport.cpp
+    /// First press: builds the report into REResult; later presses save it as RTF.
+    void ButYesResultClick();
+    /// The detailed report of the current run (times only for an unfinished run); `questionDone` is
+    /// called once per question.
+    StyledText BuildReportText(const std::function<void()>& questionDone = {}) const;
+    // The registration page (UKavroRegistration.cpp).
+    /// Read once in the window's life; null until read.
+    std::unique_ptr<RegistrationLines> RegistrationSource;
+    void LoadRegistrationLists();
+    void FillNamesForGroup(const std::string& group);
+    void ComboBox1Click();
+    void ComboBox2Click();
+    /// Enter (13) in the group, name or password field; true when the key was used.
+    bool ComboBox1KeyPress(QWidget* field, int key);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // UKavro.cpp
+    void FormShow();
+    bool LoadExamSettings();
+    QString JoinLanguagePath() const;
+    void RefuseExam();
+    void ApplyLanguage(const LanguageLoadResult& loaded);
+    void ApplyExamToDisplay();
+    void ApplyTaskbarSetting();
+    bool FormCloseQuery();
+    void FormClose();
+    RunContext Context() const;
+    bool AnyServerEnabled() const;
+
+    // UKavroFlow.cpp
+    void ConnectControls();
+    void StartRun(bool registered);
+    bool RegistrationAccepted();
+    void AdvanceQuestion();
+    void FinishRun();
+    void ShowDontKnowButton(bool shown);
+    bool HandleKey(QObject* watched, QKeyEvent* key);
+
+    // UKavroReport.cpp
+    void ConnectReport();
+    QString AskReportFile();
+    // UKavroRegistration.cpp
+    void ConnectRegistration();
+
+    // UKavroTiming.cpp
+    void ConnectTiming();
+    void OnTimeLabel(const TickOutcome& outcome);
+    void OnQuestionTimedOut();
+
+    MainWindowUi ui;
+    std::shared_ptr<ExamServices> services;
+    std::unique_ptr<AnswerTiming> timing;
+    StyledText shownReport;      ///< what REResult shows, saved by the report button
+    mutable Examinee examinee;   ///< the registration fields as last read for a RunContext
+    uint8_t charset = 0;         ///< character set of the loaded language
+    bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
+    bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
+    RegistrationList groupItems; ///< ComboBox1's items, for case-blind duplicate checks in constant time
+    RegistrationList nameItems;  ///< ComboBox2's items
+    bool closing = false;
+};
+
+} // namespace kavro

@@ -1,0 +1,323 @@
+// The next button's state machine and the answer controls of the main window.
+#include "gui/mainwindow/UKavro.h"
+
+#include "results/Scoring.h"
+#include "texts/Cp1251.h"
+#include "gui/widgets/DisplayText.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+#include "util/ProgramValues.h"
+#include "gui/dialogs/UError.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+
+namespace kavro {
+
+namespace {
+
+bool IsEnter(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Focus that the examinee moved there, not focus that Qt passed on when a control was disabled.
+bool ByUser(const QFocusEvent* focus) {
+    return focus->reason() == Qt::MouseFocusReason || focus->reason() == Qt::TabFocusReason ||
+           focus->reason() == Qt::BacktabFocusReason;
+}
+
+// Runs `step` on every exit, like a finally clause.
+template <typename F> struct OnExit {
+    F step;
+    ~OnExit() { step(); }
+};
+template <typename F> OnExit(F) -> OnExit<F>;
+
+} // namespace
+
+void TFmKV::ConnectControls() {
+    connect(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
+    connect(ui.ButNew, &QPushButton::clicked, this, &TFmKV::NewRun);
+    for (int k = 0; k < 5; ++k) {
+        connect(ui.RBut[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
+        ui.TextRow[k]->installEventFilter(this);
+        ui.AnswerView[k]->installEventFilter(this);
+        ui.AnswerView[k]->setFocusPolicy(Qt::ClickFocus);
+    }
+    for (int k = 0; k < 4; ++k) {
+        connect(ui.PictureRadio[k], &QRadioButton::clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
+        connect(ui.AnswerImage[k], &ImageView::Clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
+        ui.PictureRow[k]->installEventFilter(this);
+        ui.PictureAnswerView[k]->installEventFilter(this);
+        ui.PictureAnswerView[k]->setFocusPolicy(Qt::ClickFocus);
+        connect(ui.AnswerMagnifier[k], &QToolButton::clicked, this, [this, k] { PreviewPicture(ui.AnswerImage[k]); });
+    }
+    connect(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
+    connect(ui.RadioGroup1, &RadioGroup::Clicked, this, &TFmKV::RadioGroup1Click);
+    connect(ui.RadioButNotKwon, &QRadioButton::clicked, this, &TFmKV::RadioButNotKwonClick);
+    ui.StatusPanel->installEventFilter(this);
+    // Enter confirms from the first four answers of each picture-less and picture layout (not the fifth).
+    for (int k = 0; k < 4; ++k) {
+        ui.RBut[k]->installEventFilter(this);
+        ui.PictureRadio[k]->installEventFilter(this);
+    }
+    ui.ButNext->installEventFilter(this);
+}
+
+bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (HandleKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            break;
+        if (watched == ui.StatusPanel) {
+            RadioButNotKwonClick();
+            return true;
+        }
+        for (int k = 0; k < 5; ++k)
+            if (watched == ui.TextRow[k])
+                ChooseTextAnswer(k + 1);
+        for (int k = 0; k < 4; ++k)
+            if (watched == ui.PictureRow[k])
+                ChoosePictureAnswer(k + 1);
+        break;
+    case QEvent::FocusIn:
+        if (!ByUser(static_cast<QFocusEvent*>(event)))
+            break;
+        for (int k = 0; k < 5; ++k)
+            if (watched == ui.AnswerView[k])
+                ChooseTextAnswer(k + 1);
+        for (int k = 0; k < 4; ++k)
+            if (watched == ui.PictureAnswerView[k])
+                ChoosePictureAnswer(k + 1);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFmKV::HandleKey(QObject* watched, QKeyEvent* key) {
+    if (!IsEnter(key))
+        return false;
+    const auto confirms = [watched](const auto& buttons) {
+        return std::find(buttons.begin(), buttons.begin() + 4, watched) != buttons.begin() + 4;
+    };
+    if (watched != ui.ButNext && !confirms(ui.RBut) && !confirms(ui.PictureRadio))
+        return false;
+    if (watched == ui.ButNext) {
+        if (ui.ButNext->isEnabled())
+            ButNextClick();
+        return true;
+    }
+    if (!ui.ButNext->isEnabled())
+        return false;
+    ui.ButNext->setFocus();
+    ButNextClick();
+    return true;
+}
+
+void TFmKV::ChooseTextAnswer(int position) {
+    Run.CurrentChosen = position;
+    for (int k = 0; k < 5; ++k)
+        ui.RBut[k]->setChecked(k + 1 == position);
+    ui.RadioButNotKwon->setChecked(false);
+    ui.ButNext->setEnabled(true);
+    ui.ButNext->setFocus();
+}
+
+void TFmKV::ChoosePictureAnswer(int position) {
+    Run.CurrentChosen = position;
+    for (int k = 0; k < 4; ++k)
+        ui.PictureRadio[k]->setChecked(k + 1 == position);
+    ui.RadioButNotKwon->setChecked(false);
+    ui.ButNext->setEnabled(true);
+    ui.ButNext->setFocus();
+}
+
+void TFmKV::RadioGroup1Click() {
+    const int index = ui.RadioGroup1->ItemIndex();
+    if (index < 0)
+        return;
+    Run.CurrentChosen = index + 1;
+    ui.RadioButNotKwon->setChecked(false);
+    ui.ButNext->setEnabled(true);
+    ui.ButNext->setFocus();
+}
+
+void TFmKV::RadioButNotKwonClick() {
+    if (!Settings.DontKnowAllowed)
+        return;
+    const int page = ui.Notebook->currentIndex();
+    if (page <= PageTextAnswers)
+        for (QRadioButton* button : ui.RBut)
+            button->setChecked(false);
+    else if (page == PagePictureAnswers)
+        for (QRadioButton* button : ui.PictureRadio)
+            button->setChecked(false);
+    else if (page == PagePictureQuestion)
+        ui.RadioGroup1->SetItemIndex(-1);
+    ui.RadioButNotKwon->setChecked(true);
+    ui.ButNext->setEnabled(true);
+    ui.ButNext->setFocus();
+    Run.CurrentChosen = DontKnowAnswer;
+}
+
+void TFmKV::ButNextClick() {
+    // The flow runs pending events at some steps; a press (or time-out) arriving then is dropped, so
+    // no step runs twice: a run cannot start twice, a question cannot be skipped.
+    if (inNextClick)
+        return;
+    inNextClick = true;
+    OnExit done{[this] { inNextClick = false; }};
+    timing->StopAnswerTimeout();
+    switch (ui.Notebook->currentIndex()) {
+    case PageTitle:
+        ui.Notebook->setCurrentIndex(PageInstructions);
+        break;
+    case PageInstructions:
+        if (Settings.KeepJournals) {
+            ui.Notebook->setCurrentIndex(PageRegistration);
+            if (!Program().KeepExaminee && ui.ComboBox1->count() > 0)
+                ui.ComboBox1->showPopup();
+        } else {
+            StartRun(false);
+        }
+        break;
+    case PageRegistration:
+        if (RegistrationAccepted())
+            StartRun(true);
+        break;
+    case PageResult:
+        if (Program().ReleaseExamShare && !Program().ExamShare.isEmpty())
+            services->DisconnectNetworkShare(Program().ExamShare);
+        inNextClick = false;
+        close();
+        break;
+    default:
+        AdvanceQuestion();
+        break;
+    }
+}
+
+bool TFmKV::RegistrationAccepted() {
+    if (ui.ComboBox1->currentText().isEmpty()) {
+        ShowErrorBox(Texts.U_ERROR, Texts.U_LABNOTGRUPPKV);
+        return false;
+    }
+    if (ui.ComboBox2->currentText().isEmpty()) {
+        ShowErrorBox(Texts.U_ERROR, Texts.NoExamineeText);
+        return false;
+    }
+    if (!Settings.UsePasswords)
+        return true;
+    if (ui.EditPassword->text().isEmpty()) {
+        ShowErrorBox(Texts.U_ERROR, Texts.U_NOPASSW);
+        return false;
+    }
+    return services->CheckExamineePassword(Context());
+}
+
+void TFmKV::StartRun(bool registered) {
+    Run.Position = 0;
+    if (registered) {
+        if (AnyServerEnabled())
+            services->AnnounceRunStart(Settings, CurrentExaminee());
+        ClearAnswerTimes(Run);
+    }
+    ShowQuestion(Run.QuestionOrder[0]);
+    if (!registered)
+        timing->StartQuestionTiming();
+    if (Settings.DontKnowAllowed)
+        ShowDontKnowButton(true);
+    if (registered)
+        timing->StartQuestionTiming();
+    MarkQuestionShown(Run, TimeOfDay());
+}
+
+void TFmKV::ShowDontKnowButton(bool shown) {
+    if (shown) {
+        Run.SavedStatusCaption = ToCp1251(ui.StatusCaption->text());
+        ui.StatusCaption->clear();
+        ui.RadioButNotKwon->show();
+    } else {
+        ui.RadioButNotKwon->hide();
+        ui.StatusCaption->setText(FromCp1251(Run.SavedStatusCaption));
+    }
+}
+
+void TFmKV::AdvanceQuestion() {
+    const int q = CurrentQuestion(Run);
+    if (q < 0)
+        return;
+    RecordAnswer(Run, TimeOfDay());
+    timing->StartQuestionTiming();
+    if (AnyServerEnabled()) {
+        const char mark = Settings.DontKnowAllowed && Run.CurrentChosen == DontKnowAnswer ? '2'
+                          : Run.CurrentChosen == Run.CurrentCorrect                       ? '1'
+                                                                                          : '0';
+        services->ReportAnswer(Settings, q, Run.Position, mark);
+    }
+    if (Run.Position < Settings.LastQuestion) {
+        ++Run.Position;
+        Run.CurrentChosen = 0;
+        ShowQuestion(Run.QuestionOrder[Run.Position]);
+        MarkQuestionShown(Run, TimeOfDay());
+        timing->StartQuestionTiming();
+        return;
+    }
+    FinishRun();
+}
+
+void TFmKV::FinishRun() {
+    ui.Notebook->setCurrentIndex(PageResult);
+    ui.ProgressBar->setRange(0, Settings.LastQuestion + 10);
+    ui.ProgressBar->setValue(0);
+    ui.ProgressBar->show();
+    ui.Memo14->setPlainText(FromCp1251(Texts.U_PLZWAIT));
+    QCoreApplication::processEvents();
+    OnExit hideProgress{[this] { ui.ProgressBar->hide(); }};
+
+    timing->StopAnswerTimeout();
+    if (Settings.DontKnowAllowed)
+        ShowDontKnowButton(false);
+    const ScoreSummary summary = ScoreRun(Run, Settings, Texts);
+    if (summary.Scored) {
+        ui.Memo14->clear();
+        for (const std::string& line : summary.Lines) {
+            ui.Memo14->append(ToDisplayText(line));
+            ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
+        }
+        QCoreApplication::processEvents();
+    }
+    ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
+    Run.Unfinished = false;
+    if (Settings.KeepJournals)
+        services->WriteJournals(Context());
+    ui.ButNext->setText(FromCp1251(Texts.U_BUTEXIT));
+    ui.ButNext->setEnabled(true);
+    ui.ButNew->show();
+    if (AnyServerEnabled())
+        services->SendResult(Settings, "@" + std::to_string(Run.Grade) + "@");
+    ui.ButYesResult->setEnabled(true);
+}
+
+} // namespace kavro

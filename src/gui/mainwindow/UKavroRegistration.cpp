@@ -1,0 +1,178 @@
+// The registration page: the group and name lists, choosing from them and the Enter key.
+#include "gui/mainwindow/UKavro.h"
+
+#include "texts/Cp1251.h"
+#include "util/ProgramValues.h"
+#include "gui/dialogs/UError.h"
+
+#include <QChildEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStringList>
+
+namespace kavro {
+
+namespace {
+
+// Sends Enter in the three fields to ComboBox1KeyPress. An editable combo box hands its keys to a line
+// edit it creates when made editable, so the filter follows the boxes' new children too.
+class RegistrationKeys : public QObject {
+public:
+    RegistrationKeys(TFmKV& window, std::initializer_list<QWidget*> fields) : QObject(&window), window(window) {
+        for (QWidget* field : fields) {
+            field->installEventFilter(this);
+            for (QObject* child : field->children())
+                child->installEventFilter(this);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                QWidget* field = FieldOf(watched);
+                if (field && window.ComboBox1KeyPress(field, 13))
+                    return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* FieldOf(QObject* watched) const {
+        MainWindowUi& ui = window.Ui();
+        for (QComboBox* box : {ui.ComboBox1, ui.ComboBox2}) {
+            if (watched == box || (box->lineEdit() && watched == box->lineEdit()))
+                return box;
+        }
+        return watched == ui.EditPassword ? ui.EditPassword : nullptr;
+    }
+
+    TFmKV& window;
+};
+
+// Makes `items` mirror the box again when someone emptied or filled the box directly.
+void Resync(const QComboBox* box, RegistrationList& items) {
+    if (static_cast<size_t>(box->count()) == items.Items().size())
+        return;
+    items.Clear();
+    for (int i = 0; i < box->count(); ++i)
+        items.Add(ToCp1251(box->itemText(i)));
+}
+
+// Shows items[from...] in the box without changing what the field says (Qt would select the first
+// item added to an empty box).
+void AppendItems(QComboBox* box, const RegistrationList& items, size_t from) {
+    const std::vector<std::string>& all = items.Items();
+    if (from >= all.size())
+        return;
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(all.size() - from));
+    for (size_t i = from; i < all.size(); ++i)
+        texts.append(FromCp1251(all[i]));
+    const QString text = box->currentText();
+    const int index = box->currentIndex();
+    box->addItems(texts);
+    box->setCurrentIndex(index);
+    if (box->isEditable())
+        box->setEditText(text);
+}
+
+void AddTyped(QComboBox* box, RegistrationList& items) {
+    Resync(box, items);
+    const QString text = box->currentText();
+    const size_t before = items.Items().size();
+    if (items.Add(ToCp1251(text)))
+        AppendItems(box, items, before);
+}
+
+} // namespace
+
+void TFmKV::ConnectRegistration() {
+    // Typed texts are added by ComboBox1KeyPress, without duplicates and only in free-entry mode.
+    ui.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ui.ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    new RegistrationKeys(*this, {ui.ComboBox1, ui.ComboBox2, ui.EditPassword});
+    connect(ui.ComboBox1, &QComboBox::activated, this, &TFmKV::ComboBox1Click);
+    connect(ui.ComboBox2, &QComboBox::activated, this, &TFmKV::ComboBox2Click);
+    // A source that could not be read when the window was shown is tried again when the page is entered,
+    // so a workstation that held the journal for a while does not leave the lists empty for good.
+    connect(ui.Notebook, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == PageRegistration && Settings.KeepJournals && !RegistrationSource && !Program().KeepExaminee)
+            LoadRegistrationLists();
+    });
+}
+
+void TFmKV::LoadRegistrationLists() {
+    if (!RegistrationSource) {
+        auto lines = std::make_unique<RegistrationLines>();
+        const RegistrationRead read =
+            ReadRegistrationSource(Settings.JournalDir, Settings.FreeEntry, *lines, RegistrationRetry);
+        if (read == RegistrationRead::Read) {
+            RegistrationSource = std::move(lines);
+        } else {
+            ShowWarningBox(Texts.U_WARNING, Settings.FreeEntry ? Texts.U_JOURNALBUSY : Texts.U_LISTBUSY);
+        }
+    }
+    if (Settings.JournalOnShare && !Settings.StayConnected)
+        services->DisconnectNetworkShare(FromCp1251(Settings.SharePath));
+    if (!RegistrationSource)
+        return;
+    Resync(ui.ComboBox1, groupItems);
+    const size_t before = groupItems.Items().size();
+    kavro::LoadRegistrationLists(*RegistrationSource, groupItems);
+    AppendItems(ui.ComboBox1, groupItems, before);
+}
+
+void TFmKV::FillNamesForGroup(const std::string& group) {
+    if (!RegistrationSource)
+        return;
+    Resync(ui.ComboBox2, nameItems);
+    const size_t before = nameItems.Items().size();
+    kavro::FillNamesForGroup(*RegistrationSource, group, nameItems);
+    AppendItems(ui.ComboBox2, nameItems, before);
+}
+
+void TFmKV::ComboBox1Click() {
+    const int index = ui.ComboBox1->currentIndex();
+    if (index >= 0 && ui.ComboBox1->isEditable())
+        ui.ComboBox1->setEditText(ui.ComboBox1->itemText(index));
+    ui.ComboBox2->clear();
+    nameItems.Clear();
+    if (ui.ComboBox2->isEditable())
+        ui.ComboBox2->setEditText(QString());
+    FillNamesForGroup(ToCp1251(ui.ComboBox1->currentText()));
+    if (!Program().KeepExaminee && ui.ComboBox2->count() > 0)
+        ui.ComboBox2->showPopup();
+}
+
+void TFmKV::ComboBox2Click() {
+    const int index = ui.ComboBox2->currentIndex();
+    if (index >= 0 && ui.ComboBox2->isEditable())
+        ui.ComboBox2->setEditText(ui.ComboBox2->itemText(index));
+}
+
+bool TFmKV::ComboBox1KeyPress(QWidget* field, int key) {
+    if (!Settings.FreeEntry || key != 13)
+        return false;
+    QWidget* const afterName = Settings.UsePasswords ? static_cast<QWidget*>(ui.EditPassword) : ui.ButNext;
+    if (field == ui.ComboBox1) {
+        AddTyped(ui.ComboBox1, groupItems);
+        ui.ComboBox2->setFocus();
+    } else if (field == ui.ComboBox2) {
+        AddTyped(ui.ComboBox2, nameItems);
+        afterName->setFocus();
+    } else if (field == ui.EditPassword) {
+        afterName->setFocus();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace kavro

@@ -1,0 +1,32 @@
+// The answer timers of the main window: the one-second time label and the time-out of a question.
+#include "gui/mainwindow/UKavro.h"
+
+#include "texts/Cp1251.h"
+#include "gui/dialogs/UPreview.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace kavro {
+
+void TFmKV::ConnectTiming() {
+    timing = std::make_unique<AnswerTiming>(
+        Run, Settings, Texts, [this] { return ui.ButNext->isEnabled(); }, this);
+    connect(timing.get(), &AnswerTiming::TimeLabelUpdate, this, &TFmKV::OnTimeLabel);
+    connect(timing.get(), &AnswerTiming::QuestionTimedOut, this, &TFmKV::OnQuestionTimedOut);
+}
+
+void TFmKV::OnTimeLabel(const TickOutcome& outcome) {
+    for (QLabel* label : ui.TimeLabel) {
+        label->setVisible(outcome.LabelsVisible);
+        if (outcome.TextChanged)
+            label->setText(FromCp1251(outcome.Text));
+    }
+}
+
+void TFmKV::OnQuestionTimedOut() {
+    ClosePreview();
+    ButNextClick();
+}
+
+} // namespace kavro

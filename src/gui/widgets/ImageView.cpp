@@ -1,0 +1,54 @@
+#include "gui/widgets/ImageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kavro {
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
+
+void ImageView::SetPicture(const QImage& newPicture) {
+    picture = newPicture;
+    scaled = QImage();
+    updateGeometry();
+    update();
+}
+
+void ImageView::SetStretch(bool on) {
+    stretch = on;
+    update();
+}
+
+void ImageView::SetKeepAspect(bool on) {
+    keepAspect = on;
+    scaled = QImage();
+    update();
+}
+
+QSize ImageView::sizeHint() const {
+    return picture.isNull() ? QSize(16, 16) : picture.size();
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    if (picture.isNull())
+        return;
+    QPainter painter(this);
+    if (stretch) {
+        // Smooth scaling is the dear part of painting a big picture: do it once per size.
+        const QSize target = keepAspect ? picture.size().scaled(size(), Qt::KeepAspectRatio) : size();
+        if (scaled.size() != target && !target.isEmpty())
+            scaled = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+        return;
+    }
+    const QPoint topLeft((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+    painter.drawImage(topLeft, picture);
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit Clicked();
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace kavro

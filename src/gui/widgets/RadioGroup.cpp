@@ -1,0 +1,58 @@
+#include "gui/widgets/RadioGroup.h"
+
+#include <QButtonGroup>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+RadioGroup::RadioGroup(const QString& title, QWidget* parent)
+    : QGroupBox(title, parent), buttons(new QButtonGroup(this)), column(new QVBoxLayout(this)) {
+    column->addStretch();
+    connect(buttons, &QButtonGroup::buttonClicked, this, &RadioGroup::Clicked);
+}
+
+void RadioGroup::ClearItems() {
+    for (QRadioButton* item : items) {
+        buttons->removeButton(item);
+        delete item;
+    }
+    items.clear();
+}
+
+void RadioGroup::AddItem(const QString& text) {
+    auto* item = new QRadioButton(text, this);
+    item->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(items.size()));
+    buttons->addButton(item, static_cast<int>(items.size()));
+    column->insertWidget(static_cast<int>(items.size()), item);
+    items.append(item);
+}
+
+QString RadioGroup::ItemText(int index) const {
+    return index >= 0 && index < items.size() ? items[index]->text() : QString();
+}
+
+int RadioGroup::ItemIndex() const {
+    return buttons->checkedId();
+}
+
+void RadioGroup::SetItemIndex(int index) {
+    if (index >= 0 && index < items.size()) {
+        items[index]->setChecked(true);
+        return;
+    }
+    // A group with an exclusive selection cannot be emptied without lifting exclusivity for a moment.
+    buttons->setExclusive(false);
+    for (QRadioButton* item : items)
+        item->setChecked(false);
+    buttons->setExclusive(true);
+}
+
+void RadioGroup::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit Clicked();
+    QGroupBox::mousePressEvent(event);
+}
+
+} // namespace kavro

@@ -1,0 +1,92 @@
+#include "gui/GuiApplication.h"
+#include "util/KavroError.h"
+#include "gui/dialogs/UError.h"
+
+#include <QEvent>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kavro;
+
+namespace {
+
+// An object whose handler for user events runs `handler`, which may throw.
+class Thrower : public QObject {
+public:
+    std::function<void()> handler;
+    bool finished = false;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        handler();
+        finished = true;
+        return true;
+    }
+};
+
+GuiApplication& App() {
+    return *static_cast<GuiApplication*>(QCoreApplication::instance());
+}
+
+const std::string ErrorCaption = "\xCE\xF8\xE8\xE1\xEA\xE0"; // "Ошибка"
+
+} // namespace
+
+TEST(GuiApplication, AnExceptionFromAHandlerStopsItAndIsShownInAnErrorBox) {
+    struct Case {
+        std::function<void()> thrower;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[] { throw EFOpenError("C:\\Exams\\a.fkv"); }, "Cannot open file C:\\Exams\\a.fkv"},
+        {[] { throw ECorruptFile(); }, "The data are damaged."},
+        {[] { throw std::runtime_error("plain failure"); }, "plain failure"},
+        {[] { throw 42; }, "Unknown exception"},
+    };
+    for (const auto& c : cases) {
+        MessageBoxSeam seam;
+        seam.answers = {true};
+        Thrower receiver;
+        receiver.handler = c.thrower;
+        QEvent event(QEvent::User);
+        EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
+        EXPECT_FALSE(receiver.finished);
+        ASSERT_EQ(seam.records.size(), 1u) << c.message;
+        EXPECT_EQ(seam.records[0].kind, MessageBoxKind::Error);
+        EXPECT_EQ(seam.records[0].caption, ErrorCaption);
+        EXPECT_EQ(seam.records[0].text, c.message);
+    }
+}
+
+TEST(GuiApplication, TheEventLoopGoesOnAfterAThrowingTimer) {
+    MessageBoxSeam seam;
+    seam.answers = {true};
+    App().SetErrorCaptionProvider([] { return std::string("U_ERROR text"); });
+    bool laterTimerRan = false;
+    QTimer::singleShot(0, [] { throw EReadError(); });
+    QTimer::singleShot(20, [&] { laterTimerRan = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(laterTimerRan, 2000);
+    App().SetErrorCaptionProvider(nullptr);
+    ASSERT_EQ(seam.records.size(), 1u);
+    EXPECT_EQ(seam.records[0].caption, "U_ERROR text");
+    EXPECT_EQ(seam.records[0].text, "Stream read error");
+}
+
+TEST(GuiApplication, AFailingCaptionProviderStillShowsTheError) {
+    MessageBoxSeam seam;
+    seam.answers = {true};
+    App().SetErrorCaptionProvider([]() -> std::string { throw std::runtime_error("no texts"); });
+    Thrower receiver;
+    receiver.handler = [] { throw EReadError(); };
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&receiver, &event);
+    App().SetErrorCaptionProvider(nullptr);
+    ASSERT_EQ(seam.records.size(), 1u);
+    EXPECT_EQ(seam.records[0].caption, ErrorCaption);
+    EXPECT_EQ(seam.records[0].text, "Stream read error");
+}

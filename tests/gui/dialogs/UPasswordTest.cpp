@@ -1,0 +1,250 @@
+// The confirmation dialog and the window side of the password check, answered through the seams.
+#include "gui/dialogs/UPassword.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "passwords/PasswordRegister.h"
+#include "support/ExamFiles.h"
+#include "texts/Cp1251.h"
+#include "gui/dialogs/UError.h"
+#include "util/UFile.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::Cp1251Text;
+
+TEST(PasswordDlgTest, OnlyTheOkButtonConfirms) {
+    TPasswordDlg dialog;
+    EXPECT_FALSE(dialog.Confirmed());
+    EXPECT_EQ(dialog.Password->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dialog.OKBtn->isDefault());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Password Dialog"));
+
+    dialog.show();
+    QTest::keyClick(dialog.Password, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.Confirmed());
+
+    dialog.show();
+    QTest::keyClicks(dialog.Password, QStringLiteral("abc"));
+    QTest::keyClick(dialog.Password, Qt::Key_Return); // the default button
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.Confirmed());
+    dialog.FormCreate();
+    EXPECT_FALSE(dialog.Confirmed());
+}
+
+// Without a seam the real dialog runs modally: type into it from a timer, then press a key.
+std::optional<std::string> AnswerRealDialog(const InterfaceTexts& texts, const QString& typed, int key, QString* title,
+                                            QString* prompt) {
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        *title = dialog->windowTitle();
+        *prompt = dialog->Label1->text();
+        dialog->Password->insert(typed); // QTest types ASCII only
+        QTest::keyClick(dialog->Password, static_cast<Qt::Key>(key));
+    });
+    return AskPasswordConfirmation(texts, nullptr);
+}
+
+TEST(PasswordDlgTest, TheRealDialogShowsTheTextsAndGivesWhatWasTyped) {
+    const InterfaceTexts texts = DefaultInterfaceTexts();
+    QString title, prompt;
+    EXPECT_EQ(AnswerRealDialog(texts, QStringLiteral("Пароль1"), Qt::Key_Return, &title, &prompt),
+              Cp1251Text("Пароль1"));
+    EXPECT_EQ(title, QStringLiteral("Подтверждение пароля"));
+    EXPECT_EQ(prompt, QStringLiteral("Введите свой пароль"));
+    EXPECT_EQ(AnswerRealDialog(texts, QStringLiteral("typed"), Qt::Key_Escape, &title, &prompt), std::nullopt);
+}
+
+class PasswordCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings.UsePasswords = true;
+        settings.JournalDir = dir.path();
+        options.today = [] { return QDate(2024, 9, 1); };
+        options.random = &random;
+        options.registerLines = &lines;
+    }
+
+    void PutRegister(const std::string& utf8) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(ScrambleWithHeader(Cp1251Text(utf8), RegisterFileKey(), 120)));
+    }
+    std::string PlainRegister() const {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? UnscrambleBytes(file.readAll().toStdString(), RegisterFileKey(), {})
+                                              : std::string("<missing>");
+    }
+
+    PasswordCheckOutcome Check(const char* name, const char* password, QWidget* parent = nullptr) {
+        examinee = {"A1", Cp1251Text(name), Cp1251Text(password)};
+        const RunContext context{settings, run, examText, texts, examFile, examinee};
+        return RunPasswordCheck(context, parent, options);
+    }
+
+    QTemporaryDir dir;
+    QString path = RegisterFilePath(dir.path());
+    ScopedRetryPolicy quick{{3, 10}};
+    Random random{3};
+    ExamSettings settings;
+    ExamRun run;
+    TextLines examText;
+    TextLines lines;
+    InterfaceTexts texts = DefaultInterfaceTexts();
+    QString examFile;
+    Examinee examinee;
+    PasswordCheckOptions options;
+    MessageBoxSeam boxes;
+    PasswordDialogSeam dialogs;
+};
+
+TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
+    enum Box { NoBox, WrongBox, TakenBox };
+    struct Case {
+        const char* name;
+        const char* password;
+        bool confirm;
+        std::deque<std::optional<std::string>> dialogAnswers;
+        std::deque<bool> boxAnswers; // Yes: type another password
+        bool accepted, cleared, dialogShown;
+        Box box;
+        bool saved;
+    } const cases[] = {
+        {"ИВАНОВ", "abc", true, {}, {}, true, false, false, NoBox, false},             // known
+        {"Иванов", "abd", true, {}, {}, false, true, false, WrongBox, false},          // wrong
+        {"Петров", "pw", true, {"pw"}, {}, true, false, true, NoBox, true},            // new, confirmed
+        {"Петров", "pw", true, {std::nullopt}, {}, false, false, true, NoBox, false},  // new, cancelled
+        {"Петров", "pw", true, {"pW"}, {}, false, true, true, WrongBox, false},        // new, typed differently
+        {"Петров", "pw", false, {}, {}, true, false, false, NoBox, true},              // new, no confirmation
+        {"Петров", "abc", true, {"abc"}, {true}, false, true, false, TakenBox, false}, // taken, types another
+        {"Петров", "abc", true, {"abc"}, {false}, true, false, false, TakenBox, true}, // taken, insists
+        {"Петров", "abc", false, {}, {false}, true, false, false, TakenBox, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password + (c.confirm ? " confirming" : ""));
+        PutRegister("Иванов@abc@A1@01/09/24\n");
+        const std::string before = PlainRegister();
+        settings.ConfirmPassword = c.confirm;
+        dialogs.answers = c.dialogAnswers;
+        dialogs.shown.clear();
+        boxes.answers = c.boxAnswers;
+        boxes.records.clear();
+
+        const PasswordCheckOutcome outcome = Check(c.name, c.password);
+        EXPECT_EQ(outcome.accepted, c.accepted);
+        EXPECT_EQ(outcome.clearPassword, c.cleared);
+        ASSERT_EQ(dialogs.shown.size(), c.dialogShown ? 1u : 0u);
+        if (c.dialogShown) {
+            EXPECT_EQ(dialogs.shown[0].caption, texts.U_DLDPASSW);
+            EXPECT_EQ(dialogs.shown[0].prompt, texts.U_DLDPASSWEDIT);
+        }
+        ASSERT_EQ(boxes.records.size(), c.box == NoBox ? 0u : 1u);
+        if (c.box != NoBox) {
+            EXPECT_EQ(boxes.records[0].caption, texts.U_WARNING);
+            EXPECT_EQ(boxes.records[0].kind,
+                      c.box == WrongBox ? MessageBoxKind::Warning : MessageBoxKind::ConfirmInformation);
+            EXPECT_EQ(boxes.records[0].text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
+        }
+        const std::string entry = Cp1251Text(std::string("Петров@") + c.password + "@A1@01/09/24\r\n");
+        EXPECT_EQ(PlainRegister(), c.saved ? before + entry : before);
+    }
+}
+
+TEST_F(PasswordCheckTest, AFirstExamineeStartsTheRegister) {
+    settings.ConfirmPassword = false;
+    EXPECT_TRUE(Check("Петров", "pw").accepted);
+    EXPECT_EQ(PlainRegister(), Cp1251Text("Петров@pw@A1@01/09/24\r\n"));
+    EXPECT_EQ(lines.Count(), 1) << "the caller's register holds the file's lines";
+    EXPECT_TRUE(Check("петров", "pw").accepted);
+    EXPECT_FALSE(Check("петров", "PW").accepted);
+}
+
+TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
+    // Another workstation registers the same new name while this examinee types his password again.
+    for (const char* theirs : {"pw", "other"}) {
+        SCOPED_TRACE(theirs);
+        ForceDeleteFile(path);
+        dialogs.answers = {"pw"};
+        boxes.records.clear();
+        const std::string entry = Cp1251Text(std::string("Петров@") + theirs + "@B2@31/08/24");
+        // The date is asked for just before the save: the other workstation writes at that moment.
+        options.today = [&, entry] {
+            TextLines other;
+            EXPECT_EQ(SaveRegisterEntry(path, entry, other, random), RegisterSave::Saved);
+            return QDate(2024, 9, 1);
+        };
+        const PasswordCheckOutcome outcome = Check("Петров", "pw");
+        EXPECT_EQ(outcome.accepted, std::string(theirs) == "pw");
+        EXPECT_EQ(boxes.records.size(), std::string(theirs) == "pw" ? 0u : 1u);
+        EXPECT_EQ(PlainRegister(), entry + "\r\n") << "no second line for the name";
+    }
+}
+
+TEST_F(PasswordCheckTest, ShareConnectionsAreCancelledUnlessTheCheckEndedAtOnce) {
+    std::vector<QString> cancelled;
+    options.disconnectShare = [&](const QString& share) { cancelled.push_back(share); };
+    settings.JournalOnShare = true;
+    settings.StayConnected = false;
+    settings.SharePath = "\\\\server\\exams";
+    const QString share = QStringLiteral("\\\\server\\exams");
+
+    dialogs.answers = {std::nullopt};
+    EXPECT_FALSE(Check("Петров", "pw").accepted);
+    EXPECT_TRUE(cancelled.empty()) << "a cancelled confirmation leaves the share alone";
+
+    dialogs.answers = {"pw"};
+    EXPECT_TRUE(Check("Петров", "pw").accepted);
+    EXPECT_EQ(cancelled, (std::vector<QString>{share, dir.path()}));
+
+    cancelled.clear();
+    settings.StayConnected = true;
+    EXPECT_FALSE(Check("Петров", "bad").accepted);
+    EXPECT_EQ(cancelled, std::vector<QString>{dir.path()});
+}
+
+TEST_F(PasswordCheckTest, TheWindowsPasswordFieldIsEmptiedOnlyWhenTheCaseSaysSo) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    field->setObjectName(QStringLiteral("EditPassword"));
+    auto* inner = new QWidget(&window);
+    PutRegister("Иванов@abc@A1@01/09/24\n");
+    struct Case {
+        const char* name;
+        const char* password;
+        std::optional<std::string> confirmation;
+        bool accepted;
+        bool kept;
+    } const cases[] = {
+        {"Иванов", "abc", std::nullopt, true, true},
+        {"Иванов", "xyz", std::nullopt, false, false},
+        {"Петров", "pw", std::nullopt, false, true}, // cancelled confirmation
+        {"Петров", "pw", "p", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        field->setText(QString::fromLatin1(c.password));
+        dialogs.answers = {c.confirmation};
+        examinee = {"A1", Cp1251Text(c.name), c.password};
+        const RunContext context{settings, run, examText, texts, examFile, examinee};
+        EXPECT_EQ(CheckExamineePassword(context, inner, options), c.accepted);
+        EXPECT_EQ(field->text().isEmpty(), !c.kept);
+    }
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,98 @@
+// The password check on the real registration page: two workstations sharing one register.
+#include "gui/mainwindow/UKavro.h"
+#include "passwords/PasswordRegister.h"
+#include "gui/dialogs/UPassword.h"
+
+#include "support/ExamFiles.h"
+#include "texts/Cp1251.h"
+#include "util/ProgramValues.h"
+#include "gui/dialogs/UError.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+// The services of a workstation whose only module is the password register.
+struct RegisterServices : ExamServices {
+    QWidget* window = nullptr;
+    bool CheckExamineePassword(const RunContext& context) override {
+        return kavro::CheckExamineePassword(context, window);
+    }
+};
+
+class PasswordWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        test::UseProgramDir(dir.path());
+        test::WriteQuestionFile(dir.filePath(QStringLiteral("exam.fkv")),
+                                "[Setup]\nSaveJuornal=1\nSpisok=0\nYesPassword=1\nDublPwrd=1\nAllZ=1\n[V0]\n[V1]\n",
+                                false);
+    }
+
+    // A workstation on the registration page with the examinee typed in, after one press of the next button.
+    std::unique_ptr<TFmKV> Register(const char* name, const char* password) {
+        auto services = std::make_shared<RegisterServices>();
+        auto window = std::make_unique<TFmKV>(services);
+        services->window = window.get();
+        window->ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
+        window->Generator = &random;
+        window->resize(1024, 768);
+        window->show();
+        MainWindowUi& ui = window->Ui();
+        ui.ButNext->click();
+        ui.ButNext->click();
+        EXPECT_EQ(ui.Notebook->currentIndex(), PageRegistration);
+        ui.ComboBox1->setEditText(QStringLiteral("10A"));
+        ui.ComboBox2->setEditText(QString::fromUtf8(name));
+        ui.EditPassword->setText(QString::fromUtf8(password));
+        ui.ButNext->click();
+        return window;
+    }
+
+    static void Close(TFmKV& window) {
+        window.CloseWithoutAsking = true;
+        window.close();
+    }
+
+    QTemporaryDir dir;
+    MessageBoxSeam boxes;
+    PasswordDialogSeam dialogs;
+    Random random{5};
+};
+
+TEST_F(PasswordWindowTest, ASecondWorkstationKnowsTheExamineeByHisFirstPassword) {
+    dialogs.answers = {"abc"};
+    auto first = Register("Иванов", "abc");
+    EXPECT_EQ(first->Ui().Notebook->currentIndex(), PageTextAnswers);
+    EXPECT_TRUE(boxes.records.empty());
+    Close(*first);
+
+    auto second = Register("ИВАНОВ", "abd");
+    MainWindowUi& ui = second->Ui();
+    EXPECT_EQ(ui.Notebook->currentIndex(), PageRegistration);
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].text, second->Texts.U_NOTPASSWORD);
+    EXPECT_TRUE(ui.EditPassword->text().isEmpty());
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "a known name is not asked to confirm";
+
+    ui.EditPassword->setText(QStringLiteral("abc"));
+    ui.ButNext->click();
+    EXPECT_EQ(ui.Notebook->currentIndex(), PageTextAnswers);
+    Close(*second);
+
+    TextLines lines;
+    LoadRegister(RegisterFilePath(dir.path()), lines);
+    ASSERT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines[0].substr(0, lines[0].rfind('@')), ToCp1251(QStringLiteral(u"Иванов@abc@10A")));
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,221 @@
+// The registration page's lists and the journals a whole run writes, through the real main window.
+#include "gui/mainwindow/UKavro.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "results/Journals.h"
+#include "support/ExamFiles.h"
+#include "texts/Cp1251.h"
+#include "gui/WorkstationServices.h"
+#include "util/ProgramValues.h"
+#include "gui/dialogs/UError.h"
+#include "util/UFile.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::Cp1251Text;
+using test::WriteUniformExam;
+
+std::vector<std::string> Items(const QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i)
+        items.push_back(box->itemText(i).toStdString());
+    return items;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    ForEachJournalLine(text, [&](std::string_view line) { lines.push_back(FromCp1251(line).toStdString()); });
+    return lines;
+}
+
+// Three questions whose first answer is the right one.
+const char* const ThreeQuestions = "AllZ=2\nCEdit=Тема\n"
+                                   "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n"
+                                   "[V1]\nVopros=b\nAllW=2\nCorNo=1\nS1=x\nS2=y\n"
+                                   "[V2]\nVopros=c\nAllW=2\nCorNo=1\nS1=x\nS2=y\n";
+
+class RegistrationWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        Program() = ProgramValues{};
+        Program().ProgramDir = dir.path() + QLatin1Char('/');
+        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
+                    dir.filePath(QStringLiteral("Language.fll")));
+        services->Today = [] { return QDate(2006, 3, 5); };
+    }
+    void TearDown() override {
+        if (window && window->isVisible()) {
+            window->CloseWithoutAsking = true;
+            window->close();
+        }
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    void WriteCp1251(const char* name, const char* utf8) const { WriteWholeFile(Path(name), Cp1251Text(utf8)); }
+
+    TFmKV& Open(const std::string& setup) {
+        WriteUniformExam(Path("exam.ukv"), "[Setup]\nSaveJuornal=1\nAnRand=0\n" + setup);
+        window = std::make_unique<TFmKV>(services);
+        window->ExamFile = Path("exam.ukv");
+        window->Generator = &random;
+        window->Today = [] { return QDate(2006, 3, 5); };
+        window->RegistrationRetry = {3, 20};
+        window->resize(800, 600);
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    MainWindowUi& Ui() { return window->Ui(); }
+    void ToRegistration() {
+        Ui().ButNext->click();
+        Ui().ButNext->click();
+        ASSERT_EQ(Ui().Notebook->currentIndex(), PageRegistration);
+    }
+    void Choose(QComboBox* box, int index) {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    void PressEnter(QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(target, &press);
+    }
+    void Register(const QString& group, const QString& name) {
+        Ui().ComboBox1->setEditText(group);
+        Ui().ComboBox2->setEditText(name);
+        Ui().ButNext->click();
+        ASSERT_EQ(Ui().Notebook->currentIndex(), PageTextAnswers);
+    }
+    void Answer(int displayPosition) {
+        Ui().RBut[displayPosition - 1]->click();
+        Ui().ButNext->click();
+    }
+
+    QTemporaryDir dir;
+    MessageBoxSeam boxes;
+    Random random{11};
+    std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
+    std::unique_ptr<TFmKV> window;
+};
+
+TEST_F(RegistrationWindowTest, FreeEntryListsTheJournalsExamineesAndTakesTypedOnes) {
+    WriteCp1251("Journal.fqj", "05/03/06@10А@Иванов Иван@1@1@100@5@\n"
+                               "05/03/06@10а@ИВАНОВ ИВАН@1@1@100@5@\n"
+                               "05/03/06@10А@Иванов Иван@1@0@0@2@\n"
+                               "05/03/06@9Б@Петров@1@0@0@2@\n");
+    Open("Spisok=0\n");
+    ToRegistration();
+    EXPECT_TRUE(Ui().ComboBox1->isEditable());
+    EXPECT_EQ(Items(Ui().ComboBox1), (std::vector<std::string>{"10А", "9Б"}));
+    EXPECT_TRUE(Ui().ComboBox1->currentText().isEmpty()) << "filling the list chooses nothing";
+
+    Choose(Ui().ComboBox1, 0);
+    EXPECT_EQ(Ui().ComboBox1->currentText().toStdString(), "10А");
+    EXPECT_EQ(Items(Ui().ComboBox2), std::vector<std::string>{"Иванов Иван"});
+    Ui().ComboBox2->hidePopup();
+    Choose(Ui().ComboBox2, 0);
+    EXPECT_EQ(Ui().ComboBox2->currentText().toStdString(), "Иванов Иван");
+
+    Ui().ComboBox1->setEditText(QStringLiteral(u"11В"));
+    PressEnter(Ui().ComboBox1->lineEdit());
+    Ui().ComboBox1->setEditText(QStringLiteral(u"11в"));
+    PressEnter(Ui().ComboBox1->lineEdit());
+    EXPECT_EQ(Items(Ui().ComboBox1), (std::vector<std::string>{"10А", "9Б", "11В"}));
+    EXPECT_EQ(Ui().ComboBox1->currentText().toStdString(), "11в") << "the typed text stays as typed";
+    EXPECT_EQ(window->focusWidget(), Ui().ComboBox2);
+    Ui().ComboBox2->setEditText(QStringLiteral(u"Сидоров"));
+    PressEnter(Ui().ComboBox2->lineEdit());
+    EXPECT_EQ(Items(Ui().ComboBox2), (std::vector<std::string>{"Иванов Иван", "Сидоров"}));
+    EXPECT_EQ(window->focusWidget(), Ui().ButNext) << "no password field: on to the next button";
+    EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 4u) << "the page writes no file";
+}
+
+TEST_F(RegistrationWindowTest, ListOnlyOffersTheExamineeListAndIgnoresEnter) {
+    WriteCp1251("JSpisok.fqj", "10А@Андреев\n110@Борисов\n11Б@Волков\n10@Гусев\nОдна группа\n");
+    Open("Spisok=1\n");
+    ToRegistration();
+    EXPECT_FALSE(Ui().ComboBox1->isEditable());
+    ASSERT_EQ(Items(Ui().ComboBox1), (std::vector<std::string>{"10А", "110", "11Б", "10", "Одна группа"}));
+    Choose(Ui().ComboBox1, 3);
+    EXPECT_EQ(Items(Ui().ComboBox2), (std::vector<std::string>{"Андреев", "Борисов", "Гусев"}));
+    Ui().ComboBox2->hidePopup();
+    Choose(Ui().ComboBox1, 4);
+    EXPECT_TRUE(Items(Ui().ComboBox2).empty()) << "a group without names";
+    EXPECT_FALSE(window->ComboBox1KeyPress(Ui().ComboBox1, 13));
+    PressEnter(Ui().ComboBox1);
+    EXPECT_EQ(Ui().ComboBox1->count(), 5);
+}
+
+TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFree) {
+    WriteCp1251("Journal.fqj", "05/03/06@10А@Иванов@1@1@100@5@\n");
+    auto holder = OpenFile(Path("Journal.fqj"), WriteShareRead);
+    ASSERT_NE(holder, nullptr);
+    Open(std::string("Spisok=0\n") + ThreeQuestions);
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].kind, MessageBoxKind::Warning);
+    EXPECT_NE(FromCp1251(boxes.records[0].text).indexOf(QStringLiteral(u"журнал результатов")), -1);
+    EXPECT_EQ(window->RegistrationSource, nullptr);
+
+    holder.reset();
+    ToRegistration();
+    EXPECT_EQ(Items(Ui().ComboBox1), std::vector<std::string>{"10А"}) << "read again when the page is entered";
+    EXPECT_EQ(boxes.records.size(), 1u);
+}
+
+TEST_F(RegistrationWindowTest, FinishedAndAbandonedRunsWriteTheirLinesAndReports) {
+    Open(std::string("Spisok=0\nYesReport=1\n") + ThreeQuestions);
+    EXPECT_TRUE(FileExists(Path("JTema.fqj")));
+    EXPECT_TRUE(FileExists(Path("JSpisok.fqj")));
+    ToRegistration();
+    Register(QStringLiteral(u"10А"), QStringLiteral(u"И.И. Иванов"));
+    Answer(1);
+    Answer(2);
+    Answer(1);
+    ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+    const std::string result = "05/03/06@10А@И.И. Иванов@1@101@" + std::to_string(window->Run.Percent) + "@" +
+                               std::to_string(window->Run.Grade) + "@1_050306 ИИ Иванов 1.fqr";
+
+    window->NewRun();
+    ToRegistration();
+    Register(QStringLiteral(u"10А"), QStringLiteral(u"И.И. Иванов"));
+    Answer(1);
+    boxes.answers.push_back(true);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    EXPECT_EQ(Lines(ReadWholeFile(Path("JTema.fqj"))), std::vector<std::string>{"1@exam.ukv@Тема@3@5"});
+    EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))),
+              (std::vector<std::string>{result, "05/03/06@10А@И.И. Иванов@1@100@0@0@1_050306 ИИ Иванов 2.fqr"}));
+    const QString reports = dir.filePath(QStringLiteral("report/"));
+    const std::string finished =
+        LoadUnscrambledText(reports + QStringLiteral(u"1_050306 ИИ Иванов 1.fqr"), ReportFileKey(), "");
+    EXPECT_NE(finished.find(Cp1251Text("И.И. Иванов")), std::string::npos) << "the detailed report, as plain text";
+    // An abandoned run's report holds the answer times alone, one line per question.
+    const std::string abandoned =
+        LoadUnscrambledText(reports + QStringLiteral(u"1_050306 ИИ Иванов 2.fqr"), ReportFileKey(), "");
+    const std::vector<std::string> times = Lines(abandoned);
+    ASSERT_EQ(times.size(), 3u) << abandoned;
+    for (const std::string& line : times)
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(QString::fromStdString(line)).hasMatch())
+            << line;
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,399 @@
+// Whole runs through the real main window on the offscreen platform.
+#include "gui/mainwindow/UKavro.h"
+
+#include "pictures/MetafileWriter.h"
+#include "support/ExamFiles.h"
+#include "texts/Cp1251.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+#include "gui/dialogs/UPreview.h"
+#include "util/ProgramValues.h"
+#include "gui/dialogs/UError.h"
+#include "util/UFile.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::WriteQuestionFile;
+using test::WriteUniformExam;
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+std::string ViewText(const QTextEdit* view) {
+    return Utf8(view->toPlainText());
+}
+
+std::string Picture(unsigned rgb, const char* format) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(rgb));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// Records what the window asks of journals and result servers.
+struct RecordingServices : ExamServices {
+    std::vector<std::string> calls;
+    std::function<void()> duringJournals;
+    bool acceptPassword = true;
+    bool runUnfinishedAtJournal = false;
+
+    void WriteJournals(const RunContext& context) override {
+        runUnfinishedAtJournal = context.run.Unfinished;
+        calls.push_back("journals " + context.examinee.group + "/" + context.examinee.name);
+        if (duringJournals)
+            duringJournals();
+    }
+    bool CheckExamineePassword(const RunContext&) override { return acceptPassword; }
+    void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
+        calls.push_back("start " + examinee.name);
+    }
+    void ReportAnswer(const ExamSettings&, int question, int position, char mark) override {
+        calls.push_back("answer " + std::to_string(question) + " " + std::to_string(position) + " " + mark);
+    }
+    void SendResult(const ExamSettings&, const std::string& text) override { calls.push_back("result " + text); }
+};
+
+const char* const SetupHead =
+    "[Setup]\nSaveJuornal=0\nAnRand=0\nOc=Оценка:\nO5=отлично\nO4=хорошо\nO3=удовл\nO2=неуд\n";
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        test::UseProgramDir(dir.path());
+    }
+    void TearDown() override {
+        if (window && window->isVisible()) {
+            window->CloseWithoutAsking = true;
+            window->close();
+        }
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    TFmKV& Open(const QString& examFile, QDate today = QDate(2026, 12, 22)) {
+        window = std::make_unique<TFmKV>(services);
+        window->ExamFile = examFile;
+        window->Generator = &random;
+        window->Today = [today] { return today; };
+        window->TimeOfDay = [this] { return clock; };
+        window->resize(1024, 768);
+        window->show();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    MainWindowUi& Ui() { return window->Ui(); }
+    int Page() { return Ui().Notebook->currentIndex(); }
+    void Next() {
+        ASSERT_TRUE(Ui().ButNext->isEnabled()) << "next button disabled on page " << Page();
+        Ui().ButNext->click();
+    }
+    void PressEnter(QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(target, &press);
+    }
+    std::string Summary() { return ViewText(Ui().Memo14); }
+
+    QTemporaryDir dir;
+    MessageBoxSeam boxes;
+    Random random{7};
+    double clock = 0.5; ///< time of day in days, moved on by the tests
+    std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+    std::unique_ptr<TFmKV> window;
+};
+
+TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
+    const std::string text = std::string(SetupHead) +
+                             "AllZ=2\nCEdit=Тема&<hr>вторая строка\nHelpExam=Правила\nYesResult=1\n"
+                             "[V0]\nVopros=Текст?\nAllW=5\nCorNo=2\nB3=1\nB4=1\nB5=1\n"
+                             "S1=один\nS2=два\nS3=три\nS4=четыре\nS5=пять\n"
+                             "[V1]\nForm=2\nVopros=Картинки\nAllW=2\nCorNo=1\nS1=a\nS2=b\nP1=red.bmp\nP2=MISSING.bmp\n"
+                             "[V2]\nForm=3\nVopros=Часы\nAllW=3\nCorNo=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=Clock.JPG\n";
+    WriteUniformExam(Path("exam.ukv"), text,
+                     {{"red.bmp", Picture(0xFF0000, "BMP")}, {"clock.jpg", Picture(0x00FF00, "JPEG")}});
+    TFmKV& w = Open(Path("exam.ukv"));
+
+    EXPECT_EQ(Page(), PageTitle);
+    EXPECT_EQ(Utf8(Ui().LabTema->text()), "Тема\nвторая строка");
+    EXPECT_EQ(Utf8(w.windowTitle()), "Тема\nвторая строка");
+    Next();
+    EXPECT_EQ(Page(), PageInstructions);
+    EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    EXPECT_EQ(Utf8(Ui().StatusCaption->text()), "Kavro") << "without don't-know answers the caption stays";
+    EXPECT_EQ(Utf8(Ui().HeaderCaption[0]->text()), "  Вопрос 1 из 3");
+    EXPECT_EQ(ViewText(Ui().AnswerView[4]), "пять");
+    EXPECT_FALSE(Ui().ButNext->isEnabled());
+
+    // Enter confirms from the first four answers only.
+    Ui().RBut[4]->click();
+    PressEnter(Ui().RBut[4]);
+    EXPECT_EQ(Page(), PageTextAnswers);
+    Ui().RBut[1]->click();
+    EXPECT_FALSE(Ui().RBut[4]->isChecked());
+    PressEnter(Ui().RBut[1]);
+
+    ASSERT_EQ(Page(), PagePictureAnswers);
+    EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
+    EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "a missing picture hides its view";
+    EXPECT_TRUE(Ui().PictureRow[2]->isHidden());
+    Ui().PictureRadio[0]->click();
+    Next();
+
+    ASSERT_EQ(Page(), PagePictureQuestion);
+    EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "picture names are found without regard to case";
+    ASSERT_EQ(Ui().RadioGroup1->Count(), 3);
+    Ui().RadioGroup1->Item(2)->click();
+    Next();
+
+    ASSERT_EQ(Page(), PageResult);
+    EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
+    EXPECT_EQ(w.Run.ChosenAnswers[1], 1);
+    EXPECT_EQ(w.Run.ChosenAnswers[2], 3);
+    EXPECT_EQ(w.Run.Position, 2);
+    EXPECT_NE(Summary().find("Вы ответили правильно на 100 процентов ответов"), std::string::npos) << Summary();
+    EXPECT_NE(Summary().find("Оценка: отлично"), std::string::npos);
+    EXPECT_EQ(Utf8(Ui().ButNext->text()), "Конец");
+    EXPECT_TRUE(Ui().ButYesResult->isEnabled());
+    EXPECT_TRUE(services->calls.empty()) << "no journals, no servers in this exam";
+
+    boxes.answers.push_back(true);
+    Next();
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
+}
+
+TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
+    test::WmfWriter wmf(QRect(0, 0, 200, 100));
+    wmf.Select(wmf.CreateBrush(0, 0x0000FF));
+    wmf.Rectangle(0, 0, 200, 100);
+    WriteUniformExam(Path("wmf.ukv"), "[Setup]\nPathGraph=Logo.WMF\nSaveJuornal=0\n", {{"logo.wmf", wmf.Finish()}});
+    Open(Path("wmf.ukv"));
+    ASSERT_TRUE(Ui().TitleImage->HasPicture());
+    EXPECT_EQ(Ui().TitleImage->Picture().size(), QSize(200, 100));
+    EXPECT_EQ(Ui().TitleImage->Picture().pixelColor(100, 50), QColor(255, 0, 0));
+}
+
+TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {
+    WriteQuestionFile(
+        Path("timed.fkv"),
+        std::string(SetupHead) +
+            "YTime=1\nAllZ=2\n[V0]\nAT=5\nAllW=3\nB3=1\nCorNo=1\n[V1]\nAT=5\nAllW=3\nB3=1\nCorNo=2\n[V2]\nAT=2\n",
+        false);
+    TFmKV& w = Open(Path("timed.fkv"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    EXPECT_TRUE(w.Timing().Timers().Enabled(AnswerTimeout));
+    EXPECT_EQ(w.Timing().Timers().Interval(AnswerTimeout), 5000);
+
+    Ui().AnswerImage[0]->SetPicture(QImage(20, 20, QImage::Format_RGB32));
+    w.PreviewPicture(Ui().AnswerImage[0]);
+    ASSERT_TRUE(PreviewOpen());
+    w.Timing().Timeout(); // nothing chosen: recorded wrong (2, since 1 is right)
+    EXPECT_FALSE(PreviewOpen()) << "the time-out closes the preview";
+    EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
+    EXPECT_EQ(w.Run.Position, 1);
+    Ui().RBut[2]->click(); // chosen but not confirmed: that answer is recorded
+    w.Timing().Timeout();
+    EXPECT_EQ(w.Run.ChosenAnswers[1], 3);
+    EXPECT_EQ(w.Run.Position, 2);
+    EXPECT_FALSE(w.Timing().Timers().Enabled(AnswerTimeout)) << "limits of 2 seconds or less are not enforced";
+}
+
+struct DontKnowCase {
+    const char* rules;
+    const char* percentLine;
+};
+
+TEST_F(WindowTest, DontKnowAnswersUnderTheAllowanceRules) {
+    const DontKnowCase cases[] = {
+        {"RNotKnow1=0\nRNotKnow2=1\nNotKnowPlus=10\nNotKnowLimit=60\n", "на 55 процентов"},
+        {"RNotKnow1=0\nRNotKnow2=0\nNotKnowPlus3=10\nNotKnowLimit3=60\n", "на 35 процентов"},
+    };
+    for (const DontKnowCase& c : cases) {
+        SCOPED_TRACE(c.rules);
+        WriteQuestionFile(
+            Path("dk.fkv"),
+            std::string(SetupHead) + "BolNotKnow=1\n" + c.rules + "AllZ=3\n[V0]\nCorNo=1\n[V1]\n[V2]\n[V3]\n", true);
+        Open(Path("dk.fkv"));
+        Next();
+        Next();
+        EXPECT_TRUE(Ui().RadioButNotKwon->isVisible());
+        Ui().RadioButNotKwon->click(); // don't know, then an answer: the answer counts
+        Ui().RBut[0]->click();
+        Next();
+        Ui().RBut[0]->click(); // an answer, then don't know: don't know counts
+        Ui().RadioButNotKwon->click();
+        Next();
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Ui().StatusPanel, &click); // the panel itself means don't know
+        Next();
+        Ui().RadioButNotKwon->click();
+        Next();
+        ASSERT_EQ(Page(), PageResult);
+        EXPECT_EQ(window->Run.ChosenAnswers[0], 1);
+        EXPECT_EQ(window->Run.ChosenAnswers[1], DontKnowAnswer);
+        EXPECT_EQ(window->Run.ChosenAnswers[2], DontKnowAnswer);
+        EXPECT_NE(Summary().find(c.percentLine), std::string::npos) << Summary();
+        EXPECT_NE(Summary().find("Ответов \"Незнаю\" - 3"), std::string::npos);
+        EXPECT_FALSE(Ui().RadioButNotKwon->isVisible());
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandonedRun) {
+    WriteUniformExam(Path("reg.ukv"),
+                     std::string("[Setup]\nSaveJuornal=1\nSpisok=0\nInfIP1=1\nAllZ=3\n[V0]\n[V1]\n[V2]\n[V3]\n"));
+    TFmKV& w = Open(Path("reg.ukv"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), PageRegistration);
+    Next();
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].text, ToCp1251(QStringLiteral(u"Не введены данные по группе.")));
+    Ui().ComboBox1->setEditText(QStringLiteral(" "));
+    Next();
+    ASSERT_EQ(boxes.records.size(), 2u) << "blanks are a group";
+    EXPECT_EQ(boxes.records[1].text, ToCp1251(QStringLiteral(u"Не введены данные по экзаменуемому.")));
+    EXPECT_EQ(Page(), PageRegistration);
+    Ui().ComboBox1->setEditText(QStringLiteral(u"10А"));
+    Ui().ComboBox2->setEditText(QStringLiteral(u"Иванов"));
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    Ui().RBut[0]->click();
+    Next();
+    Ui().RBut[1]->click();
+    Next();
+
+    clock += 30.0 / 86400;
+    boxes.answers.push_back(false); // No: the run goes on
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    boxes.answers.push_back(true);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    const std::vector<std::string> expected{"start Иванов", "answer 0 0 1", "answer 1 1 0", "journals 10А/Иванов",
+                                            "result @Not Fin@"};
+    std::vector<std::string> calls;
+    for (const std::string& call : services->calls)
+        calls.push_back(Utf8(FromCp1251(call)));
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(services->runUnfinishedAtJournal);
+    EXPECT_EQ(w.Run.ChosenAnswers[2], 0);
+    EXPECT_EQ(w.Run.ChosenAnswers[3], 0) << "questions never reached stay unanswered";
+    EXPECT_NEAR(w.Run.AnswerTimes[2] * 86400, 30.0, 1e-6) << "the open question keeps the time spent on it";
+}
+
+TEST_F(WindowTest, APressWhileTheRunEndsDoesNotStepAgain) {
+    WriteQuestionFile(Path("end.fkv"), "[Setup]\nSaveJuornal=1\nSpisok=0\nAllZ=0\n[V0]\n", false);
+    TFmKV& w = Open(Path("end.fkv"));
+    services->duringJournals = [&w] { w.ButNextClick(); };
+    Next();
+    Next();
+    Ui().ComboBox1->setEditText(QStringLiteral("g"));
+    Ui().ComboBox2->setEditText(QStringLiteral("n"));
+    Next();
+    Ui().RBut[0]->click();
+    Next();
+    EXPECT_EQ(Page(), PageResult);
+    EXPECT_TRUE(w.isVisible()) << "the press during the journals must not close the window";
+    EXPECT_TRUE(boxes.records.empty());
+}
+
+TEST_F(WindowTest, ExpiredExamIsRefusedAndDeletedOnlyAfterItsLastDay) {
+    const std::string text = "[Setup]\nTrueLimDate=1\nLimDate=31/12/06\nLimDel=1\nSaveJuornal=0\n";
+    WriteQuestionFile(Path("old.fkv"), text, true);
+    TFmKV& onLastDay = Open(Path("old.fkv"), QDate(2006, 12, 31));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onLastDay.isVisible());
+    EXPECT_EQ(Page(), PageTitle);
+    onLastDay.CloseWithoutAsking = true;
+    onLastDay.close();
+
+    TFmKV& dayAfter = Open(Path("old.fkv"), QDate(2007, 1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dayAfter.isVisible(); }, 2000));
+    EXPECT_FALSE(QFile::exists(Path("old.fkv")));
+    EXPECT_TRUE(boxes.records.empty()) << "an expired exam closes without asking";
+}
+
+TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
+    const std::string text = "[Setup]\nCEdit=Физика\nSaveJuornal=0\nAllZ=0\n[V0]\nForm=3\nP1=C:\\Авторы\\pic.bmp\n";
+    QFile picture(Path("pic.bmp"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromStdString(Picture(0x0000FF, "BMP")));
+    picture.close();
+    for (bool scrambled : {false, true}) {
+        WriteQuestionFile(Path("q.fkv"), text, scrambled);
+        Open(Path("q.fkv"));
+        EXPECT_EQ(Utf8(Ui().LabTema->text()), "Физика");
+        Next();
+        Next();
+        EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "a Windows path falls back to the exam's directory";
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+    WriteQuestionFile(Path("blank.fkv"), "\n" + text, false); // a leading blank line: taken as scrambled
+    Open(Path("blank.fkv"));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].text, "I can not read section of initialization.");
+}
+
+TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> write;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"damaged.ukv",
+         [](const QString& p) { WriteWholeFile(p, std::string("\x51garbage that is not a container", 33)); },
+         "The data are damaged."},
+        {"empty.ukv", [](const QString& p) { WriteWholeFile(p, ""); }, "Stream read error"},
+        {"huge.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nAllZ=1024\n", false); }, ""},
+        {"none.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nAllZ=-1\n", false); }, ""},
+        {"badfont.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nFontRes=Arial,b\n", false); },
+         "'b' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.records.clear();
+        c.write(Path(c.name));
+        TFmKV& w = Open(Path(c.name));
+        ASSERT_EQ(boxes.records.size(), 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(boxes.records[0].text, c.message);
+        }
+        QCoreApplication::processEvents();
+        boxes.answers.push_back(true);
+        w.close();
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
+} // namespace
+} // namespace kavro
