@@ -2,9 +2,14 @@
 # "/e" (given with further arguments) it deletes the exam once its window has closed. A joined command
 # line naming no exam ends at once.
 
-set(KAVRO ${RUN_DIR}/kavro)
+# The program runs from a copy of the runnable folder, so its journals (written beside the program)
+# land where the test can see them and never in the build's own folder.
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+set(PROGRAM_DIR ${WORK_DIR}/program)
+file(MAKE_DIRECTORY ${PROGRAM_DIR}/SetDefault)
+file(COPY ${RUN_DIR}/kavro ${RUN_DIR}/Language.fll DESTINATION ${PROGRAM_DIR})
+file(COPY ${RUN_DIR}/SetDefault/Rules.txt DESTINATION ${PROGRAM_DIR}/SetDefault)
+set(KAVRO ${PROGRAM_DIR}/kavro)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{KAVRO_STARTUP_MARKER} 1)
 
@@ -26,9 +31,16 @@ if(NOT RC EQUAL 0 OR EXISTS ${WORK_DIR}/once.ukv)
     message(FATAL_ERROR "an erase-after-use run left its exam (${RC}): ${OUT}")
 endif()
 
-file(COPY_FILE ${RUN_DIR}/examples/demo.ukv ${WORK_DIR}/kept.ukv)
-start(${WORK_DIR}/kept.ukv /d)
-if(NOT EXISTS ${WORK_DIR}/kept.ukv OR EXISTS ${WORK_DIR}/Journal.fqj)
+if(NOT EXISTS ${PROGRAM_DIR}/Journal.fqj)
+    message(FATAL_ERROR "the demo exam keeps journals: its start must create them beside the program")
+endif()
+file(REMOVE ${PROGRAM_DIR}/Journal.fqj ${PROGRAM_DIR}/JTema.fqj)
+
+# A POSIX path holds "/e" and "/d" of its own ("/exams/", "/d...") : they are no switches.
+file(MAKE_DIRECTORY ${WORK_DIR}/exams/data)
+file(COPY_FILE ${RUN_DIR}/examples/demo.ukv ${WORK_DIR}/exams/data/kept.ukv)
+start(${WORK_DIR}/exams/data/kept.ukv /d)
+if(NOT EXISTS ${WORK_DIR}/exams/data/kept.ukv OR EXISTS ${PROGRAM_DIR}/Journal.fqj)
     message(FATAL_ERROR "a run without /e must keep its exam, and /d writes no journal")
 endif()
 

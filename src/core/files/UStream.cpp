@@ -236,8 +236,11 @@ void TListStreams::GetStream(std::string_view name, MemoryStream& destination) c
     if (name.empty())
         return;
     auto found = entries.find(FoldedCopy(name));
-    if (found != entries.end())
+    if (found != entries.end()) {
+        // Appended after what the destination holds, so a second call leaves the bytes there twice.
+        destination.Seek(destination.Size());
         destination.Write(std::string_view(payload.get() + found->second.offset, found->second.size));
+    }
     destination.Seek(0);
 }
 

@@ -17,15 +17,21 @@ StartArguments ParseStartArguments(const QStringList& arguments) {
     }
     // The shell split an unquoted path with blanks; joining restores it.
     const QString joined = arguments.join(QLatin1Char(' '));
-    result.noJournals = joined.contains(QLatin1String("/d"));
-    result.eraseAfterUse = joined.contains(QLatin1String("/e"));
+    // Switches are looked for after the exam path only: a POSIX path such as /home/ann/exams/a.ukv holds
+    // "/e" and "/d" of its own, and taking them for switches would delete the exam after use.
+    const auto takeSwitches = [&result](QStringView text) {
+        result.noJournals = text.contains(QLatin1String("/d"));
+        result.eraseAfterUse = text.contains(QLatin1String("/e"));
+    };
     for (const char* extension : {".fkv", ".ukv", ".fqm"}) {
         const qsizetype at = joined.indexOf(QLatin1String(extension), 0, Qt::CaseInsensitive);
         if (at >= 0) {
             result.path = joined.left(at + 4);
+            takeSwitches(QStringView(joined).mid(at + 4));
             return result;
         }
     }
+    takeSwitches(joined);
     result.source = StartArguments::Source::None;
     return result;
 }

@@ -19,8 +19,8 @@ struct StartArguments {
 };
 
 /// Interprets the arguments (without the program name). One argument is the path, taken whole;
-/// several are joined with blanks, the switches found anywhere (case-sensitive) and the path cut
-/// after the first ".fkv", else ".ukv", else ".fqm" (searched without regard to case).
+/// several are joined with blanks and the path cut after the first ".fkv", else ".ukv", else ".fqm"
+/// (searched without regard to case); the switches count in the text after the path (case-sensitive).
 StartArguments ParseStartArguments(const QStringList& arguments);
 
 /// The subject-manager test: the extension is exactly ".fqm" (".FQM" is an exam path).

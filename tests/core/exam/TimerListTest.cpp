@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QTest>
 #include <functional>
 #include <stdexcept>
 
@@ -13,24 +12,11 @@ namespace {
 
 // Runs the event loop until `done` holds or `timeoutMs` have passed; answers `done`.
 bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() >= timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    if (!done())
-        loop.exec();
-    return done();
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 void RunFor(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    RunUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
+    QTest::qWait(ms);
 }
 
 TEST(TimerList, ChangingTheIntervalOfARunningTimerKeepsItsStartPoint) {

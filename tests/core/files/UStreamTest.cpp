@@ -121,7 +121,7 @@ TEST(Container, LastDuplicateWinsUnderFirstSpelling) {
     EXPECT_EQ(Contents(list, "PIC.BMP"), "two");
 }
 
-TEST(Container, GetStreamWritesAtPositionThenRewinds) {
+TEST(Container, GetStreamAppendsThenRewinds) {
     TListStreams list;
     list.LoadContainer(MemoryStream(SaveContainer({{"a", "123"}}, false)));
 
@@ -135,11 +135,10 @@ TEST(Container, GetStreamWritesAtPositionThenRewinds) {
     EXPECT_EQ(out.Position(), 0u);
     out.Seek(4);
     list.GetStream("A", out);
-    EXPECT_EQ(out.Data(), "abcd123");
+    EXPECT_EQ(out.Data(), "abcdef123") << "the entry goes after what the stream holds, wherever its position";
     EXPECT_EQ(out.Position(), 0u);
-    out.Seek(out.Size());
     list.GetStream("a", out);
-    EXPECT_EQ(out.Data(), "abcd123123");
+    EXPECT_EQ(out.Data(), "abcdef123123") << "a second call without clearing leaves the bytes twice";
 
     list.LoadContainer(MemoryStream(std::string(1, '\0') + Payload(-5, "")));
     EXPECT_EQ(list.Count(), 0u) << "a count below 1 means no entries";

@@ -51,12 +51,29 @@ TEST(InterfaceTexts, DefaultsAreTheBuiltInRussianTexts) {
     EXPECT_EQ(d.M_SETEX1RES, Cp("Все ответы"));
     EXPECT_EQ(d.NoExamineeText, Cp("Не введены данные по экзаменуемому."));
     EXPECT_EQ(DefaultControlCaptions().U_GRPGRUPPFIO, Cp("Данные об экзаменуемому"));
-    for (const LanguageKey& k : LanguageKeys()) {
+    // The texts an examinee meets on every run, written out rather than taken from the table that makes them.
+    const struct {
+        std::string InterfaceTexts::*field;
+        const char* utf8;
+    } shown[] = {
+        {&InterfaceTexts::U_WARNING, "Внимание"},
+        {&InterfaceTexts::U_BUTNEXT, "Далее>>"},
+        {&InterfaceTexts::U_BUTEXIT, "Конец"},
+        {&InterfaceTexts::U_LABDATEKV, "Сегодня - dddd, d mmmm yyyy"},
+        {&InterfaceTexts::U_TANSV1, "Осталось %d сек."},
+        {&InterfaceTexts::U_LABNOTGRUPPKV, "Не введены данные по группе."},
+        {&InterfaceTexts::U_NOPASSW, "Не введен пароль!"},
+        {&InterfaceTexts::U_NOTPASSWORD, "Введен неверный пароль. Повторите ввод."},
+        {&InterfaceTexts::U_YESPASSW, "Введенный пароль уже зарегистрирован в системе. Повторите ввод."},
+        {&InterfaceTexts::U_DLGEXITPROGRAMM, "Закончить работу с программой?"},
+        {&InterfaceTexts::U_ERRORNONETDB, "Сетевой ресурс недоступен. Нет доступа к сети. Программа будет закрыта."},
+        {&InterfaceTexts::U_RESST, "Вы ответили правильно на %d процентов ответов"},
+        {&InterfaceTexts::U_PLZWAIT, "Подождите пожалуйста!"},
+    };
+    for (const auto& text : shown)
+        EXPECT_EQ(d.*text.field, Cp(text.utf8)) << text.utf8;
+    for (const LanguageKey& k : LanguageKeys())
         EXPECT_FALSE(k.defaultText.empty()) << k.key;
-        if (k.use == Use::Text) {
-            EXPECT_EQ(d.*k.text, k.defaultText) << k.key;
-        }
-    }
 }
 
 TEST(InterfaceTexts, AnEmptySectionGivesEveryDefault) {

@@ -44,6 +44,18 @@ TEST(StartArguments, PathAndSwitchesFromTheArguments) {
          false,
          false},
         {{QStringLiteral("notes.txt"), QStringLiteral("/e")}, S::None, {}, false, true},
+        // POSIX paths carry slashes of their own: only what follows the path holds switches.
+        {{QStringLiteral("/home/ann/exams/physics.ukv"), QStringLiteral("/d")},
+         S::Path,
+         QStringLiteral("/home/ann/exams/physics.ukv"),
+         true,
+         false},
+        {{QStringLiteral("/data/x.fkv"), QStringLiteral("extra")}, S::Path, QStringLiteral("/data/x.fkv"), false, false},
+        {{QStringLiteral("/home/ann/My"), QStringLiteral("exams/de.fkv"), QStringLiteral("/e")},
+         S::Path,
+         QStringLiteral("/home/ann/My exams/de.fkv"),
+         false,
+         true},
     };
     for (const ArgumentCase& c : cases) {
         const StartArguments parsed = ParseStartArguments(c.arguments);
