@@ -61,14 +61,16 @@ QSize MetafileFrameSize(const std::string& bytes) {
     }
 }
 
-QImage RenderMetafile(const std::string& bytes, QSize requested) {
+QImage RenderMetafile(const std::string& bytes, QSize requested, Qt::AspectRatioMode mode) {
     ByteView view(bytes);
     try {
         auto layout = Layout(view);
         if (!layout || layout->frame.isEmpty())
             return {};
-        QSize size = FitSize(requested.isEmpty() ? layout->natural : layout->frame.size(),
-                             requested.isEmpty() ? QSize() : requested);
+        QSize size = mode == Qt::IgnoreAspectRatio && !requested.isEmpty()
+                         ? requested.boundedTo(QSize(MaxSide, MaxSide))
+                         : FitSize(requested.isEmpty() ? layout->natural : layout->frame.size(),
+                                   requested.isEmpty() ? QSize() : requested);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return {};

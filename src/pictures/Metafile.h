@@ -16,8 +16,8 @@ bool IsMetafile(const std::string& bytes);
 QSize MetafileFrameSize(const std::string& bytes);
 
 /// The metafile drawn on a transparent image of the largest size within `requested` that keeps the
-/// frame's aspect ratio (the frame's own size when `requested` is empty). A damaged or truncated
-/// metafile gives a null image.
-QImage RenderMetafile(const std::string& bytes, QSize requested);
+/// frame's aspect ratio (the frame's own size when `requested` is empty); with Qt::IgnoreAspectRatio the
+/// frame is stretched over all of `requested`. A damaged or truncated metafile gives a null image.
+QImage RenderMetafile(const std::string& bytes, QSize requested, Qt::AspectRatioMode mode = Qt::KeepAspectRatio);
 
 } // namespace kavro

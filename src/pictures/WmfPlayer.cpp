@@ -155,6 +155,26 @@ void PlayRecord(GdiCanvas& canvas, uint16_t function, ByteView p) {
         s.windowExt = QSizeF(w(1), w(0));
         canvas.MappingChanged();
         break;
+    case 0x020D: // SETVIEWPORTORG
+        s.viewportOrg = Point(p, 0);
+        canvas.MappingChanged();
+        break;
+    case 0x020E: // SETVIEWPORTEXT
+        s.viewportExt = QSizeF(w(1), w(0));
+        canvas.MappingChanged();
+        break;
+    case 0x0211: // OFFSETVIEWPORTORG
+        s.viewportOrg += Point(p, 0);
+        canvas.MappingChanged();
+        break;
+    case 0x0412: { // SCALEVIEWPORTEXT
+        double yDenom = w(0), yNum = w(1), xDenom = w(2), xNum = w(3);
+        if (xDenom == 0 || yDenom == 0)
+            break;
+        s.viewportExt = QSizeF(s.viewportExt.width() * xNum / xDenom, s.viewportExt.height() * yNum / yDenom);
+        canvas.MappingChanged();
+        break;
+    }
     case 0x020F: // OFFSETWINDOWORG
         s.windowOrg += Point(p, 0);
         canvas.MappingChanged();
@@ -336,16 +356,38 @@ std::optional<MetafileLayout> WmfLayout(ByteView bytes) {
         layout.natural = layout.frame.size() * (96 / inch);
         return layout;
     }
-    // A plain WMF says nothing of its size: the window it sets is the frame, else what it draws.
-    std::optional<QPointF> origin;
-    std::optional<QSizeF> extent;
+    // A plain WMF says nothing of its size: the window it sets is the frame, else what it draws. One that
+    // also sets a viewport in a scalable mapping is drawn by GDI into that viewport, which then gives the
+    // frame in device units and so the picture's size and aspect.
+    std::optional<QPointF> origin, viewportOrigin;
+    std::optional<QSizeF> extent, viewportExtent;
+    std::optional<int> mapMode;
     ForEachRecord(bytes, *header, [&](uint16_t function, ByteView p) {
         if (function == 0x020B && !origin)
             origin = Point(p, 0);
         else if (function == 0x020C && !extent)
             extent = QSizeF(p.I16(2), p.I16(0));
+        else if (function == 0x020D && !viewportOrigin)
+            viewportOrigin = Point(p, 0);
+        else if (function == 0x020E && !viewportExtent)
+            viewportExtent = QSizeF(p.I16(2), p.I16(0));
+        else if (function == 0x0103 && !mapMode)
+            mapMode = p.U16(0);
     });
-    if (extent && extent->width() != 0 && extent->height() != 0) {
+    const bool scalable = mapMode == MmAnisotropic || mapMode == MmIsotropic;
+    const bool validExtent = extent && extent->width() != 0 && extent->height() != 0;
+    if (scalable && validExtent && viewportExtent && viewportExtent->width() != 0 &&
+        viewportExtent->height() != 0) {
+        double sx = viewportExtent->width() / extent->width(), sy = viewportExtent->height() / extent->height();
+        if (mapMode == MmIsotropic) {
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+        layout.frame =
+            QRectF(viewportOrigin.value_or(QPointF()), QSizeF(extent->width() * sx, extent->height() * sy))
+                .normalized();
+    } else if (validExtent) {
         layout.frame = QRectF(origin.value_or(QPointF()), *extent).normalized();
     } else {
         GdiCanvas measure(nullptr, QTransform(), QRectF(-1e6, -1e6, 2e6, 2e6), layout.pixelsPerMm);

@@ -104,6 +104,33 @@ TEST(Metafile, WindowAndViewportMappingPlaceTheDrawing) {
     }
 }
 
+TEST(Metafile, PlainWmfWithItsOwnViewportTakesTheViewportsSize) {
+    struct Case {
+        const char* name;
+        int mapMode;
+        QSize natural;
+    } cases[] = {
+        {"anisotropic: the viewport's size and aspect", MmAnisotropic, QSize(400, 200)},
+        {"isotropic: the window's aspect within the viewport", MmIsotropic, QSize(200, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WmfWriter w(QRect(), 96, false);
+        w.MapMode(c.mapMode);
+        w.WindowOrg(0, 0);
+        w.WindowExt(1000, 1000);
+        w.ViewportOrg(0, 0);
+        w.ViewportExt(400, 200);
+        w.Select(w.CreatePen(5, 0, 0));
+        FillRect(w, QRect(0, 0, 1000, 1000));
+        const std::string bytes = w.Finish();
+        EXPECT_EQ(MetafileFrameSize(bytes), c.natural);
+        const QImage drawn = RenderMetafile(bytes, QSize());
+        EXPECT_EQ(drawn.size(), c.natural);
+        EXPECT_TRUE(Close(Ink(drawn), QRect(QPoint(), c.natural))) << "the window fills the whole picture";
+    }
+}
+
 TEST(Metafile, RestoringTheStateUndoesMappingAndBrush) {
     auto draw = [](auto& w) {
         w.WindowOrg(0, 0);

@@ -110,6 +110,8 @@ public:
     void MapMode(int mode) { Record(0x0103, {mode}); }
     void WindowOrg(int x, int y) { Record(0x020B, {y, x}); }
     void WindowExt(int x, int y) { Record(0x020C, {y, x}); }
+    void ViewportOrg(int x, int y) { Record(0x020D, {y, x}); }
+    void ViewportExt(int x, int y) { Record(0x020E, {y, x}); }
     void BkMode(int mode) { Record(0x0102, {mode}); }
     void BkColor(uint32_t c) { Record(0x0201, {int(c & 0xFFFF), int(c >> 16)}); }
     void TextColor(uint32_t c) { Record(0x0209, {int(c & 0xFFFF), int(c >> 16)}); }

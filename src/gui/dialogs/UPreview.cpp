@@ -14,7 +14,7 @@ namespace {
 QPointer<TFmPreview> PreviewWindow;
 }
 
-TFmPreview::TFmPreview(const QImage& picture, QWidget* owner)
+TFmPreview::TFmPreview(const ImageView& source, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint),
       image(new ImageView(this)) {
@@ -26,7 +26,7 @@ TFmPreview::TFmPreview(const QImage& picture, QWidget* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     image->setObjectName(QStringLiteral("PreviewImage"));
     image->SetStretch(true);
-    image->SetPicture(picture);
+    image->CopyPictureFrom(source);
     image->setMouseTracking(true);
     image->installEventFilter(this);
     layout->addWidget(image);
@@ -45,9 +45,13 @@ void TFmPreview::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    resize(size);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    // A picture larger than the screen is shown whole, scaled down in proportion.
+    resize(size.width() <= available.width() && size.height() <= available.height()
+               ? size
+               : size.scaled(available.size(), Qt::KeepAspectRatio));
+    move(available.center() - rect().center());
 }
 
 bool TFmPreview::eventFilter(QObject* watched, QEvent* event) {
@@ -80,9 +84,9 @@ bool TFmPreview::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-TFmPreview* ShowPreview(const QImage& picture, QWidget* owner) {
+TFmPreview* ShowPreview(const ImageView& source, QWidget* owner) {
     ClosePreview();
-    PreviewWindow = new TFmPreview(picture, owner);
+    PreviewWindow = new TFmPreview(source, owner);
     PreviewWindow->show();
     return PreviewWindow;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The picture preview: one window at a time, the picture at its own size, moved by dragging it.
+// The picture preview: one window at a time, the picture at its own size (scaled down to fit the screen),
+// moved by dragging it.
 
 #include <QDialog>
-#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -13,7 +13,7 @@ class ImageView;
 class TFmPreview : public QDialog {
     Q_OBJECT
 public:
-    TFmPreview(const QImage& picture, QWidget* owner);
+    TFmPreview(const ImageView& source, QWidget* owner);
     ~TFmPreview() override;
 
     ImageView* Image() const { return image; }
@@ -28,8 +28,8 @@ private:
     bool cursorOverridden = false;
 };
 
-/// Opens a preview of `picture` owned by `owner`, closing the one already open.
-TFmPreview* ShowPreview(const QImage& picture, QWidget* owner);
+/// Opens a preview of what `source` shows, owned by `owner`, closing the one already open.
+TFmPreview* ShowPreview(const ImageView& source, QWidget* owner);
 
 /// True while a preview window exists.
 bool PreviewOpen();

@@ -2,7 +2,6 @@
 #include "gui/mainwindow/UKavro.h"
 
 #include "exam/AnswerOrder.h"
-#include "pictures/PictureDecoder.h"
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
 #include "gui/widgets/DisplayText.h"
@@ -115,9 +114,7 @@ bool TFmKV::LoadPicture(ImageView* view, const std::string& rawName) {
     if (ExamFileKind == 1 && ExamContainer) {
         MemoryStream stream;
         ExamContainer->GetStream(ToCp1251(name), stream);
-        const QImage picture = DecodePicture(stream.Data(), name);
-        view->SetPicture(picture);
-        return !picture.isNull();
+        return view->SetPictureBytes(stream.Data(), name);
     }
     if (ExamFileKind != 2)
         return false;
@@ -133,15 +130,13 @@ bool TFmKV::LoadPicture(ImageView* view, const std::string& rawName) {
         } catch (const KavroError&) {
             return false;
         }
-        const QImage picture = DecodePicture(bytes, candidate);
-        view->SetPicture(picture);
-        return !picture.isNull();
+        return view->SetPictureBytes(bytes, candidate);
     }
     return false;
 }
 
 void TFmKV::PreviewPicture(ImageView* view) {
-    ShowPreview(view->Picture(), this);
+    ShowPreview(*view, this);
 }
 
 } // namespace kavro

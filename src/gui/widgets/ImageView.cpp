@@ -1,5 +1,8 @@
 #include "gui/widgets/ImageView.h"
 
+#include "pictures/Metafile.h"
+#include "pictures/PictureDecoder.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,9 +12,22 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::SetPicture(const QImage& newPicture) {
     picture = newPicture;
+    metafile.reset();
     scaled = QImage();
     updateGeometry();
     update();
+}
+
+bool ImageView::SetPictureBytes(const std::string& bytes, const QString& name) {
+    SetPicture(DecodePicture(bytes, name));
+    if (HasPicture() && PictureFormatOf(name) == PictureFormat::Metafile)
+        metafile = std::make_shared<const std::string>(bytes);
+    return HasPicture();
+}
+
+void ImageView::CopyPictureFrom(const ImageView& other) {
+    SetPicture(other.picture);
+    metafile = other.metafile;
 }
 
 void ImageView::SetStretch(bool on) {
@@ -36,8 +52,10 @@ void ImageView::paintEvent(QPaintEvent*) {
     if (stretch) {
         // Smooth scaling is the dear part of painting a big picture: do it once per size.
         const QSize target = keepAspect ? picture.size().scaled(size(), Qt::KeepAspectRatio) : size();
-        if (scaled.size() != target && !target.isEmpty())
-            scaled = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scaled.size() != target && !target.isEmpty()) {
+            scaled = metafile ? RenderMetafile(*metafile, target, Qt::IgnoreAspectRatio)
+                              : picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
         painter.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
         return;
     }

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+
 namespace kavro {
 
 class ImageView : public QWidget {
@@ -14,6 +17,11 @@ public:
 
     void SetPicture(const QImage& picture);
     void ClearPicture() { SetPicture(QImage()); }
+    /// Decodes `bytes` by the extension of `name`. Metafiles keep their records and are drawn afresh at
+    /// the size they are shown, so stretched lines and text stay sharp. True when there is a picture.
+    bool SetPictureBytes(const std::string& bytes, const QString& name);
+    /// Shows what `other` shows (its metafile records included).
+    void CopyPictureFrom(const ImageView& other);
     const QImage& Picture() const { return picture; }
     bool HasPicture() const { return !picture.isNull(); }
 
@@ -33,8 +41,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QImage picture;
-    QImage scaled; ///< the picture stretched to the view's size, made at the first painting of that size
+    QImage picture; ///< at its own size (a metafile drawn at its frame's size)
+    QImage scaled;  ///< the picture stretched to the view's size, made at the first painting of that size
+    std::shared_ptr<const std::string> metafile; ///< the records of a metafile picture, else null
     bool stretch = false;
     bool keepAspect = false;
 };
