@@ -1,9 +1,11 @@
 #include "gui/mainwindow/UKavro.h"
 
+
 #include "files/LoadExamSettings.h"
 #include "texts/Cp1251.h"
 #include "texts/DatePattern.h"
 #include "texts/LoadInterfaceTexts.h"
+#include "gui/QtTranslation.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/FontConvert.h"
 #include "gui/widgets/ImageView.h"
@@ -148,8 +150,14 @@ void TFmKV::RefuseExam() {
 }
 
 void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
-    if (!loaded.sourceFound)
+    if (!loaded.sourceFound) {
+        // The texts stay as they were: the built-in Russian ones until a language section is read.
+        if (!languageRead)
+            UseQtTranslation(QtLanguage::Russian);
         return;
+    }
+    languageRead = true;
+    UseQtTranslation(loaded.charset == CyrillicCharset ? QtLanguage::Russian : QtLanguage::English);
     ui.Label3->setText(FromCp1251(loaded.captions.U_LABGRUPPMEKV));
     ui.Label4->setText(FromCp1251(loaded.captions.U_LABFIOMEKV));
     ui.Label6->setText(FromCp1251(loaded.captions.U_LABPASSWORDKV));

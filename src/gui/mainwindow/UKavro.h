@@ -137,6 +137,7 @@ private:
     StyledText shownReport;      ///< what REResult shows, saved by the report button
     mutable Examinee examinee;   ///< the registration fields as last read for a RunContext
     uint8_t charset = 0;         ///< character set of the loaded language
+    bool languageRead = false;   ///< a language section was read at some load
     bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
     bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
     RegistrationList groupItems; ///< ComboBox1's items, for case-blind duplicate checks in constant time

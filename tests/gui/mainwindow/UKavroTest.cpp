@@ -196,6 +196,21 @@ TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
     EXPECT_EQ(Ui().TitleImage->Picture().pixelColor(100, 50), QColor(255, 0, 0));
 }
 
+TEST_F(WindowTest, QtsOwnButtonsSpeakTheLanguageOfTheInterfaceTexts) {
+    const struct {
+        const char* language;
+        QString yes;
+    } cases[] = {{"0", QStringLiteral(u"&Да")}, {"1", QStringLiteral("&Yes")}, {"0", QStringLiteral(u"&Да")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteUniformExam(Path("lang.ukv"), std::string("[Setup]\nSaveJuornal=0\nLanguage=") + c.language + "\n");
+        Open(Path("lang.ukv"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), c.yes);
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
 TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {
     WriteQuestionFile(
         Path("timed.fkv"),
