@@ -82,6 +82,13 @@ void TextLines::SetText(std::string_view text) {
     }
 }
 
+std::string TextLines::JoinedText() const {
+    std::string out = Text();
+    if (!out.empty())
+        out.resize(out.size() - 2);
+    return out;
+}
+
 std::string TextLines::Text() const {
     size_t total = 0;
     for (const std::string& line : lines)

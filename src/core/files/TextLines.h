@@ -25,6 +25,8 @@ public:
     void SetText(std::string_view text);
     /// Every line followed by CR LF, so SetText(Text()) gives the same lines back.
     std::string Text() const;
+    /// The lines separated by CR LF, with no line end after the last.
+    std::string JoinedText() const;
 
     int Count() const { return static_cast<int>(lines.size()); }
     bool Empty() const { return lines.empty(); }

@@ -105,7 +105,8 @@ RegisterSave SaveRegisterEntry(const QString& path, const std::string& entry, Te
         return RegisterSave::NameTaken;
     registerLines.Append(entry);
     MemoryStream scrambled;
-    ScrambleStream(MemoryStream(registerLines.Text()), scrambled, RegisterFileKey(), random);
+    // Other tools read the register as lines separated by CR LF: none follows the last entry.
+    ScrambleStream(MemoryStream(registerLines.JoinedText()), scrambled, RegisterFileKey(), random);
     if (!file->WriteAll(scrambled.Data()) || !file->Sync())
         return RegisterSave::NotWritten;
     return RegisterSave::Saved;

@@ -6,6 +6,7 @@
 #include "results/Scoring.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
+#include "util/ProgramValues.h"
 #include "util/UData.h"
 
 #include <charconv>
@@ -82,8 +83,9 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state) {
     const QString& dir = settings.JournalDir;
     EnsureFileExists(JoinPath(dir, QLatin1String(SubjectJournalName)));
     EnsureFileExists(JoinPath(dir, QLatin1String(ResultJournalName)));
-    // The list is read from the journal directory, so that is where an empty one is useful.
-    EnsureFileExists(JoinPath(dir, QLatin1String(ExamineeListName)));
+    // The administrator's list belongs to the workstation: with journals on a share an empty one there
+    // would only be litter.
+    EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
 }
 
 std::string JournalField(std::string_view text) {

@@ -90,7 +90,7 @@ TEST_F(PasswordRegisterTest, SavedEntriesComeBackInOrderFromAScrambledFile) {
     EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw1@A@01/09/24", lines, random), RegisterSave::Saved);
     EXPECT_EQ(SaveRegisterEntry(path, "Petrov@pw2@A@01/09/24", lines, random), RegisterSave::Saved);
     EXPECT_EQ(Bytes(path).find("pw1"), std::string::npos) << "the file is scrambled";
-    EXPECT_EQ(PlainRegister(), "Ivanov@pw1@A@01/09/24\r\nPetrov@pw2@A@01/09/24\r\n");
+    EXPECT_EQ(PlainRegister(), "Ivanov@pw1@A@01/09/24\r\nPetrov@pw2@A@01/09/24") << "no line end after the last entry";
 
     TextLines loaded;
     LoadRegister(path, loaded);
@@ -107,7 +107,7 @@ TEST_F(PasswordRegisterTest, FilesOfFewerThanTwoBytesAreEmptyRegisters) {
         // Nothing to read back, so the lines the check holds are what the file gets.
         lines.Append("Old@p@A@01/09/24");
         EXPECT_EQ(SaveRegisterEntry(path, "New@q@A@02/09/24", lines, random), RegisterSave::Saved);
-        EXPECT_EQ(PlainRegister(), "Old@p@A@01/09/24\r\nNew@q@A@02/09/24\r\n");
+        EXPECT_EQ(PlainRegister(), "Old@p@A@01/09/24\r\nNew@q@A@02/09/24");
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(PasswordRegisterTest, EntriesAddedAfterTheCheckAreKept) {
     ASSERT_EQ(SaveRegisterEntry(path, "Second@2@A@01/09/24", other, random), RegisterSave::Saved);
 
     EXPECT_EQ(SaveRegisterEntry(path, "Third@3@A@01/09/24", lines, random), RegisterSave::Saved);
-    EXPECT_EQ(PlainRegister(), "First@1@A@01/09/24\r\nSecond@2@A@01/09/24\r\nThird@3@A@01/09/24\r\n");
+    EXPECT_EQ(PlainRegister(), "First@1@A@01/09/24\r\nSecond@2@A@01/09/24\r\nThird@3@A@01/09/24");
     EXPECT_EQ(lines.Count(), 3);
 }
 
@@ -151,7 +151,7 @@ TEST_F(PasswordRegisterTest, AHeldRegisterIsWaitedForAndNeverWrittenBlind) {
     auto holder = OpenFile(path, ReadWriteShareNone);
     QTimer::singleShot(60, [&] { holder.reset(); });
     EXPECT_EQ(SaveRegisterEntry(path, "Second@2@A@01/09/24", lines, random), RegisterSave::Saved);
-    EXPECT_EQ(PlainRegister(), "First@1@A@01/09/24\r\nSecond@2@A@01/09/24\r\n");
+    EXPECT_EQ(PlainRegister(), "First@1@A@01/09/24\r\nSecond@2@A@01/09/24");
 }
 
 TEST_F(PasswordRegisterTest, ARegisterThatDoesNotReadAsLinesIsLeftAlone) {

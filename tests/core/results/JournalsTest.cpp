@@ -4,6 +4,7 @@
 #include "files/Keys.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
+#include "util/ProgramValues.h"
 #include "util/UData.h"
 
 #include <QDir>
@@ -148,13 +149,19 @@ TEST_F(JournalsTest, LookUpCountsNonEmptyLinesAndCopesWithBadNumbers) {
 }
 
 TEST_F(JournalsTest, PrepareCreatesMissingJournalsAndKeepsExistingOnes) {
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString previousProgramDir = Program().ProgramDir;
+    Program().ProgramDir = programDir.path() + QLatin1Char('/');
     Write("Journal.fqj", "kept\r\n");
     state.SubjectLookupPending = false;
     PrepareJournals(settings, state);
+    Program().ProgramDir = previousProgramDir;
     EXPECT_TRUE(state.SubjectLookupPending);
     EXPECT_EQ(Read("JTema.fqj"), "");
-    EXPECT_EQ(Read("JSpisok.fqj"), "");
     EXPECT_EQ(Read("Journal.fqj"), "kept\r\n");
+    EXPECT_FALSE(QFile::exists(Path("JSpisok.fqj"))) << "the examinee list is no journal of the shared directory";
+    EXPECT_TRUE(QFile::exists(programDir.filePath(QStringLiteral("JSpisok.fqj"))));
 }
 
 TEST_F(JournalsTest, FinishedRunsAddTheSubjectOnceAndCountTheirReportFiles) {
