@@ -160,15 +160,15 @@ TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
                       c.box == WrongBox ? MessageBoxKind::Warning : MessageBoxKind::ConfirmInformation);
             EXPECT_EQ(boxes.records[0].text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
         }
-        const std::string entry = Cp1251Text(std::string("Петров@") + c.password + "@A1@01/09/24\r\n");
-        EXPECT_EQ(PlainRegister(), c.saved ? before + entry : before);
+        const std::string saved = Cp1251Text(std::string("Иванов@abc@A1@01/09/24\r\nПетров@") + c.password + "@A1@01/09/24");
+        EXPECT_EQ(PlainRegister(), c.saved ? saved : before);
     }
 }
 
 TEST_F(PasswordCheckTest, AFirstExamineeStartsTheRegister) {
     settings.ConfirmPassword = false;
     EXPECT_TRUE(Check("Петров", "pw").accepted);
-    EXPECT_EQ(PlainRegister(), Cp1251Text("Петров@pw@A1@01/09/24\r\n"));
+    EXPECT_EQ(PlainRegister(), Cp1251Text("Петров@pw@A1@01/09/24"));
     EXPECT_EQ(lines.Count(), 1) << "the caller's register holds the file's lines";
     EXPECT_TRUE(Check("петров", "pw").accepted);
     EXPECT_FALSE(Check("петров", "PW").accepted);
@@ -191,7 +191,7 @@ TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
         const PasswordCheckOutcome outcome = Check("Петров", "pw");
         EXPECT_EQ(outcome.accepted, std::string(theirs) == "pw");
         EXPECT_EQ(boxes.records.size(), std::string(theirs) == "pw" ? 0u : 1u);
-        EXPECT_EQ(PlainRegister(), entry + "\r\n") << "no second line for the name";
+        EXPECT_EQ(PlainRegister(), entry) << "no second line for the name";
     }
 }
 
