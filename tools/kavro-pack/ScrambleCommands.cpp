@@ -9,6 +9,7 @@
 #include "files/TextLines.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 #include "util/UData.h"
 
 #include <QFileInfo>

@@ -1,6 +1,7 @@
 #include "files/ExamSource.h"
 
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 #include "util/KavroError.h"
 
 #include <QList>
@@ -168,14 +169,6 @@ std::string Cp1251ToUtf8(std::string_view text) {
         out.push_back(c);
     }
     return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 std::string PictureFileName(std::string_view name) {

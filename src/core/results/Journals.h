@@ -85,9 +85,6 @@ template <typename OnLine> void ForEachJournalLine(std::string_view text, OnLine
 /// A text as one record field: "@" and every control character become a blank.
 std::string JournalField(std::string_view text);
 
-/// `text` without leading and trailing blanks and control characters.
-std::string TrimBlanks(std::string_view text);
-
 /// The text with every occurrence of `part` removed, searching again from the start after each
 /// removal (so "aabb" without "ab" is empty). An empty part changes nothing.
 std::string RemoveSubstring(std::string_view text, std::string_view part);
