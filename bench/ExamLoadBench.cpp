@@ -7,8 +7,8 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "files/LoadExamSettings.h"
+#include "files/LoadInterfaceTexts.h"
 #include "files/UStream.h"
-#include "texts/LoadInterfaceTexts.h"
 #include "util/UFile.h"
 
 #include <QCoreApplication>

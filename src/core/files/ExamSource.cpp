@@ -1,5 +1,6 @@
 #include "files/ExamSource.h"
 
+#include "files/QuestionCount.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
 #include "util/KavroError.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::string_view Utf8Bom{"\xEF\xBB\xBF"};
 // The run state holds at most this many questions; the program refuses a larger AllZ.
-constexpr int LastQuestionLimit = 1023;
+constexpr int LastQuestionLimit = MaxQuestions - 1;
 
 bool HasNonAscii(std::string_view bytes) {
     for (unsigned char c : bytes)

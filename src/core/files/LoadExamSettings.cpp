@@ -1,10 +1,12 @@
 #include "files/LoadExamSettings.h"
 
-#include "exam/ExamRun.h"
 #include "files/Codec.h"
+#include "files/JournalLines.h"
 #include "files/Keys.h"
+#include "files/QuestionCount.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
+#include "util/KavroError.h"
 #include "util/UData.h"
 #include "util/UFile.h"
 
@@ -83,7 +85,7 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
     s.LocalFallback = ReadFlag(setup, "DbNetLocal", true);
     s.StayConnected = ReadFlag(setup, "DbNet_1", true);
     const QString share = FromCp1251(s.SharePath);
-    const QString journal = JoinPath(share, QStringLiteral("Journal.fqj"));
+    const QString journal = JoinPath(share, QLatin1String(ResultJournalName));
     if (FileExists(journal)) {
         s.JournalDir = share;
         return SetupOutcome::Loaded;

@@ -1,16 +1,16 @@
 #include "gui/mainwindow/UKavro.h"
 
 #include "files/LoadExamSettings.h"
-#include "texts/Cp1251.h"
-#include "texts/DatePattern.h"
-#include "texts/LoadInterfaceTexts.h"
+#include "files/LoadInterfaceTexts.h"
+#include "gui/dialogs/UError.h"
+#include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/FontConvert.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
-#include "gui/dialogs/UPreview.h"
+#include "texts/Cp1251.h"
+#include "texts/DatePattern.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -11,12 +11,12 @@
 #include "exam/ExamServices.h"
 #include "exam/Registration.h"
 #include "files/ExamSettings.h"
+#include "files/LoadInterfaceTexts.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
+#include "gui/mainwindow/MainWindowUi.h"
 #include "results/StyledText.h"
 #include "texts/InterfaceTexts.h"
-#include "texts/LoadInterfaceTexts.h"
-#include "gui/mainwindow/MainWindowUi.h"
 #include "util/Random.h"
 
 #include <QDate>
