@@ -104,27 +104,23 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
 
 } // namespace
 
-int ExamFileKindOf(const QString& examFile) {
+ExamKind ExamFileKindOf(const QString& examFile) {
     const QString suffix = QFileInfo(examFile).suffix().toLower();
     if (suffix == QLatin1String("ukv"))
-        return 1;
+        return ExamKind::Uniform;
     if (suffix == QLatin1String("fkv"))
-        return 2;
-    return 0;
+        return ExamKind::QuestionFile;
+    return ExamKind::None;
 }
 
-void ReadExamText(const QString& examFile, int kind, TextLines& examText, TListStreams& container) {
+void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, TListStreams& container) {
     examText.Clear();
-    if (kind == 1) {
+    if (kind == ExamKind::Uniform) {
         container.ClearStreams();
-        MemoryStream stored;
-        UnscrambleStream(MemoryStream(ReadWholeFile(examFile)), stored, ExamFileKey(), "");
-        container.LoadContainer(stored);
-        MemoryStream text;
-        container.GetStream("unifileexam", text);
-        examText.SetText(text.Data());
-    } else if (kind == 2) {
-        examText.SetText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), "[Setup]"));
+        LoadUniformExam(ReadWholeFile(examFile), ExamFileKey(), container);
+        examText.SetText(UniformExamText(container));
+    } else if (kind == ExamKind::QuestionFile) {
+        examText.SetText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), PlainExamMarker));
     }
 }
 

@@ -82,7 +82,7 @@ bool TFmKV::LoadExamSettings() {
     CloseWithoutAsking = false;
     ExamText.Clear();
     ExamFileKind = ExamFileKindOf(ExamFile);
-    if (ExamFileKind == 1 && !ExamContainer)
+    if (ExamFileKind == ExamKind::Uniform && !ExamContainer)
         ExamContainer = std::make_unique<TListStreams>();
     TListStreams scratchContainer;
     ReadExamText(ExamFile, ExamFileKind, ExamText, ExamContainer ? *ExamContainer : scratchContainer);

@@ -2,13 +2,13 @@
 #include "gui/mainwindow/UKavro.h"
 
 #include "exam/AnswerOrder.h"
-#include "pictures/PictureDecoder.h"
-#include "texts/Cp1251.h"
-#include "texts/FormatNumbers.h"
+#include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
-#include "gui/dialogs/UPreview.h"
+#include "pictures/PictureDecoder.h"
+#include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
 #include "util/UData.h"
 #include "util/UFile.h"
 
@@ -112,14 +112,14 @@ bool TFmKV::LoadPicture(ImageView* view, const std::string& rawName) {
     const QString name = FromCp1251(rawName).trimmed().left(MaxNameLength);
     if (name.size() <= 4)
         return false;
-    if (ExamFileKind == 1 && ExamContainer) {
+    if (ExamFileKind == ExamKind::Uniform && ExamContainer) {
         MemoryStream stream;
         ExamContainer->GetStream(ToCp1251(name), stream);
         const QImage picture = DecodePicture(stream.Data(), name);
         view->SetPicture(picture);
         return !picture.isNull();
     }
-    if (ExamFileKind != 2)
+    if (ExamFileKind != ExamKind::QuestionFile)
         return false;
     const QString fileName = FileNamePart(name);
     const QString candidates[] = {ToLocalPath(name), fileName,
