@@ -233,7 +233,10 @@ bool TFmKV::RegistrationAccepted() {
         ShowErrorBox(Texts.U_ERROR, Texts.U_NOPASSW);
         return false;
     }
-    return services->CheckExamineePassword(Context());
+    const PasswordCheckOutcome outcome = services->CheckExamineePassword(Context());
+    if (outcome.ClearPassword)
+        ui.EditPassword->clear();
+    return outcome.Accepted;
 }
 
 void TFmKV::StartRun(bool registered) {
