@@ -2,6 +2,7 @@
 // of known size; prints each ratio with its bound after the run.
 
 #include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/UStream.h"
 
 #include "RatioReport.h"
@@ -63,7 +64,8 @@ std::vector<std::pair<std::string, std::string>> MixedEntries(size_t total) {
                 data += block;
         }
         data.resize(part);
-        entries.emplace_back(i == 0 ? "unifileexam" : "pic" + std::to_string(i) + ".bmp", std::move(data));
+        entries.emplace_back(i == 0 ? std::string(kavro::ExamTextEntry) : "pic" + std::to_string(i) + ".bmp",
+                             std::move(data));
     }
     return entries;
 }

@@ -5,10 +5,11 @@
 
 #include "exam/ExamRun.h"
 #include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/Keys.h"
 #include "files/LoadExamSettings.h"
+#include "files/LoadInterfaceTexts.h"
 #include "files/UStream.h"
-#include "texts/LoadInterfaceTexts.h"
 #include "util/UFile.h"
 
 #include <QCoreApplication>
@@ -43,10 +44,7 @@ struct ExamFile {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("big.ukv"));
     ExamFile() {
-        MemoryStream stored(SaveContainer({{"unifileexam", ExamText(1024)}}, true));
-        MemoryStream scrambled;
-        ScrambleStream(stored, scrambled, ExamFileKey());
-        WriteWholeFile(path, scrambled.Data());
+        WriteWholeFile(path, BuildUniformExam(ExamText(1024), {}, true));
         QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
                     dir.filePath(QStringLiteral("Language.fll")));
     }
@@ -62,7 +60,7 @@ void ReadAndSplit(benchmark::State& state) {
     for (auto _ : state) {
         TextLines text;
         TListStreams container;
-        ReadExamText(path, 1, text, container);
+        ReadExamText(path, ExamKind::Uniform, text, container);
         benchmark::DoNotOptimize(text.Count());
     }
 }
@@ -81,7 +79,7 @@ void LoadExamSettingsBench(benchmark::State& state) {
         TListStreams container;
         ExamSettings settings;
         InterfaceTexts texts;
-        ReadExamText(path, 1, text, container);
+        ReadExamText(path, ExamKind::Uniform, text, container);
         SetupContext context;
         context.programDir = programDir;
         context.examFile = path;

@@ -3,12 +3,13 @@
 
 #include "RatioReport.h"
 
-#include "gui/mainwindow/UKavro.h"
 #include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/Keys.h"
 #include "files/UStream.h"
-#include "pictures/PictureDecoder.h"
 #include "gui/GuiApplication.h"
+#include "gui/mainwindow/UKavro.h"
+#include "pictures/PictureDecoder.h"
 #include "util/ProgramValues.h"
 #include "util/UFile.h"
 
@@ -46,17 +47,15 @@ struct Fixture {
     std::vector<std::string> pictures;
     std::unique_ptr<TFmKV> window;
     Fixture() {
-        std::vector<std::pair<std::string, std::string>> entries{
-            {"unifileexam", "[Setup]\r\nSaveJuornal=0\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nAllW=4\r\nB3=1\r\nB4=1\r\n"
-                            "S1=a\r\nS2=b\r\nS3=c\r\nS4=d\r\nP1=p1.jpg\r\nP2=p2.jpg\r\nP3=p3.jpg\r\nP4=p4.jpg\r\n"}};
+        const std::string text = "[Setup]\r\nSaveJuornal=0\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nAllW=4\r\nB3=1\r\nB4=1\r\n"
+                                 "S1=a\r\nS2=b\r\nS3=c\r\nS4=d\r\nP1=p1.jpg\r\nP2=p2.jpg\r\nP3=p3.jpg\r\nP4=p4.jpg\r\n";
+        std::vector<std::pair<std::string, std::string>> entries;
         for (int i = 1; i <= 4; ++i) {
             pictures.push_back(Jpeg(i));
             entries.emplace_back("p" + std::to_string(i) + ".jpg", pictures.back());
         }
-        MemoryStream scrambled;
-        ScrambleStream(MemoryStream(SaveContainer(entries, true)), scrambled, ExamFileKey());
         const QString path = dir.filePath(QStringLiteral("pictures.ukv"));
-        WriteWholeFile(path, scrambled.Data());
+        WriteWholeFile(path, BuildUniformExam(text, entries, true));
         Program().ProgramDir = dir.path() + QLatin1Char('/');
         window = std::make_unique<TFmKV>();
         window->ExamFile = path;

@@ -29,12 +29,12 @@ void WorkstationServices::WriteJournals(const RunContext& context) {
         DisconnectNetworkShare(FromCp1251(context.settings.SharePath));
 }
 
-bool WorkstationServices::CheckExamineePassword(const RunContext& context) {
+PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {
     PasswordCheckOptions options;
     options.registerLines = &passwordRegister;
     options.today = Today;
     options.disconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
-    return kavro::CheckExamineePassword(context, Window, options);
+    return RunPasswordCheck(context, Window, options);
 }
 
 } // namespace kavro

@@ -23,7 +23,7 @@ public:
 
     void PrepareJournals(const ExamSettings& settings) override;
     void WriteJournals(const RunContext& context) override;
-    bool CheckExamineePassword(const RunContext& context) override;
+    PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override;
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;

@@ -2,6 +2,7 @@
 // names unpack would write; checks the properties packing and unpacking rely on.
 #include "files/ExamSource.h"
 
+#include "texts/Trim.h"
 #include "util/KavroError.h"
 
 #include <cstdlib>

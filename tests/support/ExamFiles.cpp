@@ -1,6 +1,7 @@
 #include "support/ExamFiles.h"
 
 #include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/Keys.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
@@ -26,13 +27,8 @@ std::string Cp1251Text(const std::string& utf8) {
 
 void WriteUniformExam(const QString& path, const std::string& utf8Text,
                       const std::map<std::string, std::string>& pictures, bool compressed) {
-    std::vector<std::pair<std::string, std::string>> entries{{"unifileexam", Cp1251Text(utf8Text)}};
-    for (const auto& [name, bytes] : pictures)
-        entries.emplace_back(name, bytes);
-    MemoryStream stored(SaveContainer(entries, compressed));
-    MemoryStream scrambled;
-    ScrambleStream(stored, scrambled, ExamFileKey());
-    WriteWholeFile(path, scrambled.Data());
+    const std::vector<std::pair<std::string, std::string>> entries(pictures.begin(), pictures.end());
+    WriteWholeFile(path, BuildUniformExam(Cp1251Text(utf8Text), entries, compressed));
 }
 
 void UseProgramDir(const QString& directory) {

@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "PackTool.h"
 
-#include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/ExamSource.h"
 #include "files/Keys.h"
 #include "files/TextLines.h"
@@ -18,8 +18,6 @@
 
 namespace kavro::pack {
 namespace {
-
-constexpr std::string_view ExamEntry = "unifileexam";
 
 // Authors on Windows do not mind letter case, so a picture written Circle.BMP is found as circle.bmp
 // when that is the only file it can mean.
@@ -40,12 +38,6 @@ QString FindPicture(const QDir& dir, const std::string& name) {
         throw Failure("picture \"" + DisplayCp1251(name) + "\" matches several files in " + Display(dir.path()) + ": " +
                       Display(matches.join(QStringLiteral(", "))));
     throw Failure("picture \"" + DisplayCp1251(name) + "\" not found in " + Display(dir.path()));
-}
-
-std::string Scrambled(const std::string& plain) {
-    MemoryStream scrambled;
-    ScrambleStream(MemoryStream(plain), scrambled, ExamFileKey());
-    return scrambled.Data();
 }
 
 } // namespace
@@ -69,14 +61,13 @@ int RunPack(const QStringList& args) {
         throw Failure("picture directory " + Display(pictureDir.path()) + " does not exist");
 
     std::vector<QString> inputs{source};
-    std::vector<std::pair<std::string, std::string>> entries{{std::string(ExamEntry), text}};
+    std::vector<std::pair<std::string, std::string>> pictures;
     for (const std::string& name : names) {
         const QString file = FindPicture(pictureDir, name);
         inputs.push_back(file);
-        entries.emplace_back(name, ReadInput(file));
+        pictures.emplace_back(name, ReadInput(file));
     }
-    const std::string stored = SaveContainer(entries, !a.Has("plain-container"));
-    WriteOutput(output, Scrambled(stored), inputs);
+    WriteOutput(output, BuildUniformExam(text, pictures, !a.Has("plain-container")), inputs);
     return 0;
 }
 
@@ -86,7 +77,7 @@ int RunUnpack(const QStringList& args) {
     const QDir outDir(a.positional[1]);
 
     TListStreams container;
-    container.LoadContainer(MemoryStream(UnscrambleBytes(ReadInput(input), ExamFileKey(), "")));
+    LoadUniformExam(ReadInput(input), ExamFileKey(), container);
 
     // Every name is checked before anything is written, so a hostile container leaves no partial output.
     struct Output {
@@ -100,7 +91,7 @@ int RunUnpack(const QStringList& args) {
         container.GetStream(entry, content);
         Output out;
         out.entry = entry;
-        if (EqualsNoCase(entry, ExamEntry)) {
+        if (EqualsNoCase(entry, ExamTextEntry)) {
             out.file = QStringLiteral("exam.txt");
             out.bytes = a.Has("raw") ? content.Data() : Cp1251ToUtf8(content.Data());
         } else {

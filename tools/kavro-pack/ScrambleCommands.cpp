@@ -4,11 +4,13 @@
 #include "PackTool.h"
 
 #include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/ExamSource.h"
 #include "files/Keys.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 #include "util/UData.h"
 
 #include <QFileInfo>
@@ -18,7 +20,6 @@
 namespace kavro::pack {
 namespace {
 
-constexpr std::string_view PlainExamMarker = "[Setup]";
 constexpr int ManagerFieldCount = 7;
 
 std::string Scrambled(const std::string& plain, KeyRole role) {
@@ -159,15 +160,10 @@ int RunText(const QStringList& args) {
     std::string plain;
     if (container) {
         TListStreams streams;
-        streams.LoadContainer(MemoryStream(UnscrambleBytes(stored, KeyOf(role), "")));
-        bool hasText = false;
-        for (const std::string& name : streams.Names())
-            hasText = hasText || EqualsNoCase(name, "unifileexam");
-        if (!hasText)
-            throw Failure(Display(file) + " holds no exam text (entry unifileexam)");
-        MemoryStream text;
-        streams.GetStream("unifileexam", text);
-        plain = text.Data();
+        LoadUniformExam(stored, KeyOf(role), streams);
+        if (!HasExamText(streams))
+            throw Failure(Display(file) + " holds no exam text (entry " + std::string(ExamTextEntry) + ")");
+        plain = UniformExamText(streams);
     } else {
         plain = UnscrambleBytes(stored, KeyOf(role), role == KeyRole::Exam ? PlainExamMarker : "");
     }

@@ -12,10 +12,6 @@ EQuestionCount::EQuestionCount(int64_t lastQuestion)
     : KavroError("The exam has " + std::to_string(lastQuestion + 1) +
                  " questions; an exam must have 1 to 1024 questions (AllZ from 0 to 1023).") {}
 
-int QuestionCount(int64_t lastQuestion) {
-    return static_cast<int>(std::clamp<int64_t>(lastQuestion + 1, 0, MaxQuestions));
-}
-
 void BuildQuestionOrder(ExamRun& run, int lastQuestion, bool randomOrder, Random& random) {
     if (lastQuestion < 0 || lastQuestion >= MaxQuestions)
         throw EQuestionCount(lastQuestion);

@@ -2,6 +2,7 @@
 // The state of one examination run. Per-question arrays are indexed by question number (the n of
 // [V{n}]), never by position, so results read in file order whatever order the questions were asked.
 
+#include "files/QuestionCount.h"
 #include "util/KavroError.h"
 
 #include <QString>
@@ -13,7 +14,6 @@ namespace kavro {
 
 class Random;
 
-inline constexpr int MaxQuestions = 1024;
 inline constexpr int MaxAnswers = 5;
 inline constexpr int DontKnowAnswer = 99;
 
@@ -48,10 +48,6 @@ class EQuestionCount : public KavroError {
 public:
     explicit EQuestionCount(int64_t lastQuestion);
 };
-
-/// Number of questions of an exam whose last question is `lastQuestion`, limited to 0..MaxQuestions
-/// so that loops over the arrays stay inside them whatever the exam says.
-int QuestionCount(int64_t lastQuestion);
 
 /// Fills QuestionOrder[0..lastQuestion] with 0..lastQuestion, or a uniformly random permutation of
 /// them, and sets Position to -1. Throws EQuestionCount (changing nothing) unless 0 <= lastQuestion <= 1023.

@@ -31,6 +31,12 @@ struct RunContext {
     const Examinee& examinee;
 };
 
+/// What the password check of the registration page decided.
+struct PasswordCheckOutcome {
+    bool Accepted = false;      ///< the run may start
+    bool ClearPassword = false; ///< the window empties its password field
+};
+
 /// Windows' "network name not found", answered when no share can be reached.
 inline constexpr int ShareNotReachable = 67;
 
@@ -42,10 +48,10 @@ public:
     virtual void PrepareJournals(const ExamSettings& settings) { (void)settings; }
     /// Records a finished or (run.Unfinished) abandoned run.
     virtual void WriteJournals(const RunContext& context) { (void)context; }
-    /// True when the examinee may start with this password.
-    virtual bool CheckExamineePassword(const RunContext& context) {
+    /// Whether the examinee may start with this password, and whether the field is to be emptied.
+    virtual PasswordCheckOutcome CheckExamineePassword(const RunContext& context) {
         (void)context;
-        return true;
+        return {true, false};
     }
 
     /// A registered examinee starts: announce it to the enabled result servers.

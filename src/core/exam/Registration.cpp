@@ -1,6 +1,6 @@
 #include "exam/Registration.h"
 
-#include "results/Journals.h"
+#include "files/JournalLines.h"
 #include "texts/Cp1251.h"
 #include "util/UData.h"
 

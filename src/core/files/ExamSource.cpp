@@ -1,6 +1,8 @@
 #include "files/ExamSource.h"
 
+#include "files/QuestionCount.h"
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 #include "util/KavroError.h"
 
 #include <QList>
@@ -13,7 +15,7 @@ namespace {
 
 constexpr std::string_view Utf8Bom{"\xEF\xBB\xBF"};
 // The run state holds at most this many questions; the program refuses a larger AllZ.
-constexpr int LastQuestionLimit = 1023;
+constexpr int LastQuestionLimit = MaxQuestions - 1;
 
 bool HasNonAscii(std::string_view bytes) {
     for (unsigned char c : bytes)
@@ -168,14 +170,6 @@ std::string Cp1251ToUtf8(std::string_view text) {
         out.push_back(c);
     }
     return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
-        text.remove_suffix(1);
-    return text;
 }
 
 std::string PictureFileName(std::string_view name) {

@@ -25,9 +25,6 @@ std::string SourceToCp1251(std::string_view raw);
 /// Windows-1251 text as UTF-8 with LF line ends, for reading on Linux.
 std::string Cp1251ToUtf8(std::string_view text);
 
-/// The text without the bytes up to and including blanks (and control characters) at both ends.
-std::string_view TrimBlanks(std::string_view text);
-
 /// The file-name part of a picture name written the Windows or the POSIX way: what follows the last
 /// backslash, slash or drive colon, without surrounding blanks.
 std::string PictureFileName(std::string_view name);

@@ -1,10 +1,12 @@
 #include "files/LoadExamSettings.h"
 
-#include "exam/ExamRun.h"
 #include "files/Codec.h"
+#include "files/JournalLines.h"
 #include "files/Keys.h"
+#include "files/QuestionCount.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
+#include "util/KavroError.h"
 #include "util/UData.h"
 #include "util/UFile.h"
 
@@ -83,7 +85,7 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
     s.LocalFallback = ReadFlag(setup, "DbNetLocal", true);
     s.StayConnected = ReadFlag(setup, "DbNet_1", true);
     const QString share = FromCp1251(s.SharePath);
-    const QString journal = JoinPath(share, QStringLiteral("Journal.fqj"));
+    const QString journal = JoinPath(share, QLatin1String(ResultJournalName));
     if (FileExists(journal)) {
         s.JournalDir = share;
         return SetupOutcome::Loaded;
@@ -102,27 +104,23 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
 
 } // namespace
 
-int ExamFileKindOf(const QString& examFile) {
+ExamKind ExamFileKindOf(const QString& examFile) {
     const QString suffix = QFileInfo(examFile).suffix().toLower();
     if (suffix == QLatin1String("ukv"))
-        return 1;
+        return ExamKind::Uniform;
     if (suffix == QLatin1String("fkv"))
-        return 2;
-    return 0;
+        return ExamKind::QuestionFile;
+    return ExamKind::None;
 }
 
-void ReadExamText(const QString& examFile, int kind, TextLines& examText, TListStreams& container) {
+void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, TListStreams& container) {
     examText.Clear();
-    if (kind == 1) {
+    if (kind == ExamKind::Uniform) {
         container.ClearStreams();
-        MemoryStream stored;
-        UnscrambleStream(MemoryStream(ReadWholeFile(examFile)), stored, ExamFileKey(), "");
-        container.LoadContainer(stored);
-        MemoryStream text;
-        container.GetStream("unifileexam", text);
-        examText.SetText(text.Data());
-    } else if (kind == 2) {
-        examText.SetText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), "[Setup]"));
+        LoadUniformExam(ReadWholeFile(examFile), ExamFileKey(), container);
+        examText.SetText(UniformExamText(container));
+    } else if (kind == ExamKind::QuestionFile) {
+        examText.SetText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), PlainExamMarker));
     }
 }
 

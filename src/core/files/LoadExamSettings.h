@@ -3,6 +3,7 @@
 // and performs what the settings ask of the screen; the hooks let it act at the points where the
 // reading depends on it (interface texts, network shares).
 
+#include "files/ExamFiles.h"
 #include "files/ExamSettings.h"
 #include "files/TextLines.h"
 
@@ -15,12 +16,12 @@ namespace kavro {
 
 class TListStreams;
 
-/// 1 for ".ukv" (uniform: scrambled container), 2 for ".fkv" (question file), 0 for anything else.
-int ExamFileKindOf(const QString& examFile);
+/// Uniform for ".ukv", QuestionFile for ".fkv" (in any letter case), None for anything else.
+ExamKind ExamFileKindOf(const QString& examFile);
 
 /// Fills `examText` with the exam's section text; for uniform files `container` is reloaded and keeps
-/// the pictures. Kind 0 gives an empty text. File and container errors propagate as exceptions.
-void ReadExamText(const QString& examFile, int kind, TextLines& examText, TListStreams& container);
+/// the pictures. ExamKind::None gives an empty text. File and container errors propagate as exceptions.
+void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, TListStreams& container);
 
 /// The share's answer codes the loader tells apart.
 inline constexpr int ShareConnected = 0;

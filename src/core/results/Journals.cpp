@@ -5,6 +5,7 @@
 #include "files/TextLines.h"
 #include "results/Scoring.h"
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 #include "util/KavroError.h"
 #include "util/ProgramValues.h"
 #include "util/UData.h"
@@ -20,10 +21,6 @@ constexpr qsizetype MaxReportPath = 255;
 // A directory that never frees a name (say, one that refuses new files but shows old ones) must not
 // keep the counter running for ever.
 constexpr int MaxReportCounter = 100000;
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 0x20;
-}
 
 bool IsControl(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -97,16 +94,6 @@ std::string JournalField(std::string_view text) {
     return field;
 }
 
-std::string TrimBlanks(std::string_view text) {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsBlankOrControl(text[first]))
-        ++first;
-    while (last > first && IsBlankOrControl(text[last - 1]))
-        --last;
-    return std::string(text.substr(first, last - first));
-}
-
 std::string RemoveSubstring(std::string_view text, std::string_view part) {
     if (part.empty())
         return std::string(text);
@@ -130,7 +117,7 @@ std::string SubjectFileName(const QString& examFile) {
 }
 
 std::string SubjectTitle(std::string_view title) {
-    return JournalField(Cut(TrimBlanks(title), MaxJournalText));
+    return JournalField(Cut(std::string(TrimBlanks(title)), MaxJournalText));
 }
 
 std::string SubjectRecord(int32_t number, std::string_view fileName, std::string_view title, int questionCount,

@@ -8,6 +8,7 @@
 // and control characters (CR, LF, TAB...) become blanks. The lookup compares in that same form.
 
 #include "exam/ExamServices.h"
+#include "files/JournalLines.h"
 #include "util/Random.h"
 #include "util/UFile.h"
 
@@ -15,18 +16,12 @@
 #include <QString>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace kavro {
-
-inline constexpr char SubjectJournalName[] = "JTema.fqj";
-inline constexpr char ResultJournalName[] = "Journal.fqj";
-inline constexpr char ExamineeListName[] = "JSpisok.fqj";
-inline constexpr char ReportDirectoryName[] = "report";
 
 /// What the window keeps between runs of one loaded exam.
 struct JournalState {
@@ -50,43 +45,8 @@ struct JournalWriteOptions {
 /// (never touching existing ones) and marks the subject for a new lookup.
 void PrepareJournals(const ExamSettings& settings, JournalState& state);
 
-/// Calls `onLine(std::string_view)` for each line of a journal's text: CR LF, a lone CR, a lone LF and a
-/// NUL each end a line; a line end at the very end adds no empty line. (A NUL ends only its line, so a
-/// block of zeros left by a crash never hides the records after it.)
-template <typename OnLine> void ForEachJournalLine(std::string_view text, OnLine&& onLine) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool hasNul = std::memchr(p, '\0', text.size()) != nullptr;
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char* const stop = nl ? nl : end;
-        for (const char* q = p;;) {
-            const char* cut = static_cast<const char*>(std::memchr(q, '\r', static_cast<size_t>(stop - q)));
-            if (hasNul) {
-                const char* zero = static_cast<const char*>(std::memchr(q, '\0', static_cast<size_t>(stop - q)));
-                if (zero && (!cut || zero < cut))
-                    cut = zero;
-            }
-            if (!cut) {
-                onLine(std::string_view(q, static_cast<size_t>(stop - q)));
-                break;
-            }
-            onLine(std::string_view(q, static_cast<size_t>(cut - q)));
-            q = cut + 1;
-            if (q == stop) // CR LF is one line end, and so is a CR at the very end
-                break;
-        }
-        if (!nl)
-            break;
-        p = nl + 1;
-    }
-}
-
 /// A text as one record field: "@" and every control character become a blank.
 std::string JournalField(std::string_view text);
-
-/// `text` without leading and trailing blanks and control characters.
-std::string TrimBlanks(std::string_view text);
 
 /// The text with every occurrence of `part` removed, searching again from the start after each
 /// removal (so "aabb" without "ab" is empty). An empty part changes nothing.

@@ -5,6 +5,7 @@
 #include "results/Scoring.h"
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
+#include "texts/Trim.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -21,18 +22,6 @@ constexpr uint8_t CyrillicCharset = 204;
 // "MM:SS" of a duration, as the duration lines show it.
 std::string Clock(double days) {
     return DurationLine(std::string(), days).substr(4);
-}
-
-// Leading and trailing blanks and control characters go, as the question view shows the text.
-std::string TrimControls(const std::string& text) {
-    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && isBlank(text[first]))
-        ++first;
-    while (last > first && isBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
 }
 
 // The long time format of a workstation names no time zone; Qt's does, so its zone fields are dropped.
@@ -153,7 +142,8 @@ void AppendQuestion(StyledText& out, const RunContext& c, const ReportFonts& f, 
                     const QuestionBlock& block) {
     const InterfaceTexts& x = c.texts;
     out.AppendRichLine("\r\n" + x.U_LABELQUESTION + " \xB9 " + std::to_string(q + 1), f.Heading);
-    out.AppendRichLine(x.M_RAPORTOPISQUE + " " + TrimControls(DecodeLineBreaks(ReadString(section, "Vopros", ""))),
+    out.AppendRichLine(x.M_RAPORTOPISQUE + " " +
+                           std::string(TrimBlanks(DecodeLineBreaks(ReadString(section, "Vopros", "")))),
                        f.Question);
     out.AppendRichText("", f.Plain);
     out.AppendRichText(x.U_REPQ, f.Answer);

@@ -21,7 +21,8 @@ struct ScoreSummary {
 /// and Grade, and returns the summary lines. An exam without questions scores 0 %.
 ScoreSummary ScoreRun(ExamRun& run, const ExamSettings& settings, const InterfaceTexts& texts);
 
-/// Verdict on question q for the result journal: '1' right, '2' don't-know, '0' wrong.
+/// Verdict on the recorded answer of question q, for the result servers and the result journal alike:
+/// '1' right, '2' don't-know, '0' wrong (also for q outside the run).
 char AnswerMark(const ExamRun& run, int q);
 
 /// "label -  MM:SS" for a duration in days; only its time of day is shown (hours and days dropped).

@@ -1,8 +1,8 @@
 #include "gui/dialogs/UPassword.h"
 
+#include "gui/dialogs/UError.h"
 #include "passwords/PasswordRegister.h"
 #include "texts/Cp1251.h"
-#include "gui/dialogs/UError.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -145,29 +145,20 @@ PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent
     PasswordCheckOutcome outcome;
     switch (found) {
     case PasswordCase::KnownName:
-        outcome.accepted = true;
+        outcome.Accepted = true;
         break;
     case PasswordCase::WrongPassword:
         ShowWarningBox(texts.U_WARNING, texts.U_NOTPASSWORD);
-        outcome.clearPassword = true;
+        outcome.ClearPassword = true;
         break;
     case PasswordCase::TakenPassword: // the examinee chose to type another password
     case PasswordCase::NewName:       // never left after registering; refused rather than guessed
-        outcome.clearPassword = true;
+        outcome.ClearPassword = true;
         break;
     }
     if (settings.JournalOnShare && options.disconnectShare)
         options.disconnectShare(JournalDirOf(context, options));
     return outcome;
-}
-
-bool CheckExamineePassword(const RunContext& context, QWidget* parent, const PasswordCheckOptions& options) {
-    const PasswordCheckOutcome outcome = RunPasswordCheck(context, parent, options);
-    if (outcome.clearPassword && parent) {
-        if (auto* field = parent->window()->findChild<QLineEdit*>(QStringLiteral("EditPassword")))
-            field->clear();
-    }
-    return outcome.accepted;
 }
 
 } // namespace kavro

@@ -82,18 +82,9 @@ struct PasswordCheckOptions {
     Random* random = nullptr;
 };
 
-struct PasswordCheckOutcome {
-    bool accepted = false;      ///< the run may start
-    bool clearPassword = false; ///< the password field must be emptied
-};
-
 /// The check of the registration page for context.examinee: loads the register, decides the case and
 /// shows the dialog and boxes it calls for; a new examinee who is accepted is added to the register.
 PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent,
                                       const PasswordCheckOptions& options = {});
-
-/// RunPasswordCheck, emptying the window's password field (EditPassword, found in parent's window) when
-/// the outcome says so. True when the run may start.
-bool CheckExamineePassword(const RunContext& context, QWidget* parent, const PasswordCheckOptions& options = {});
 
 } // namespace kavro

@@ -1,18 +1,17 @@
 #include "gui/mainwindow/UKavro.h"
 
-
 #include "files/LoadExamSettings.h"
-#include "texts/Cp1251.h"
-#include "texts/DatePattern.h"
-#include "texts/LoadInterfaceTexts.h"
+#include "files/LoadInterfaceTexts.h"
 #include "gui/QtTranslation.h"
+#include "gui/dialogs/UError.h"
+#include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/FontConvert.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
-#include "gui/dialogs/UPreview.h"
+#include "texts/Cp1251.h"
+#include "texts/DatePattern.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -84,7 +83,7 @@ bool TFmKV::LoadExamSettings() {
     CloseWithoutAsking = false;
     ExamText.Clear();
     ExamFileKind = ExamFileKindOf(ExamFile);
-    if (ExamFileKind == 1 && !ExamContainer)
+    if (ExamFileKind == ExamKind::Uniform && !ExamContainer)
         ExamContainer = std::make_unique<TListStreams>();
     TListStreams scratchContainer;
     ReadExamText(ExamFile, ExamFileKind, ExamText, ExamContainer ? *ExamContainer : scratchContainer);

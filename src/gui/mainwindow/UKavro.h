@@ -10,13 +10,14 @@
 #include "exam/ExamRun.h"
 #include "exam/ExamServices.h"
 #include "exam/Registration.h"
+#include "files/ExamFiles.h"
 #include "files/ExamSettings.h"
+#include "files/LoadInterfaceTexts.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
+#include "gui/mainwindow/MainWindowUi.h"
 #include "results/StyledText.h"
 #include "texts/InterfaceTexts.h"
-#include "texts/LoadInterfaceTexts.h"
-#include "gui/mainwindow/MainWindowUi.h"
 #include "util/Random.h"
 
 #include <QDate>
@@ -40,7 +41,7 @@ public:
     ExamSettings Settings;
     TextLines ExamText;
     std::unique_ptr<TListStreams> ExamContainer;
-    int ExamFileKind = 0;
+    ExamKind ExamFileKind = ExamKind::None;
     InterfaceTexts Texts;
     ExamRun Run;
     TextLines SectionLines;

@@ -1,13 +1,13 @@
 // The next button's state machine and the answer controls of the main window.
 #include "gui/mainwindow/UKavro.h"
 
-#include "results/Scoring.h"
-#include "texts/Cp1251.h"
+#include "gui/dialogs/UError.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
+#include "results/Scoring.h"
+#include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -233,7 +233,10 @@ bool TFmKV::RegistrationAccepted() {
         ShowErrorBox(Texts.U_ERROR, Texts.U_NOPASSW);
         return false;
     }
-    return services->CheckExamineePassword(Context());
+    const PasswordCheckOutcome outcome = services->CheckExamineePassword(Context());
+    if (outcome.ClearPassword)
+        ui.EditPassword->clear();
+    return outcome.Accepted;
 }
 
 void TFmKV::StartRun(bool registered) {
@@ -270,12 +273,8 @@ void TFmKV::AdvanceQuestion() {
         return;
     RecordAnswer(Run, TimeOfDay());
     timing->StartQuestionTiming();
-    if (AnyServerEnabled()) {
-        const char mark = Settings.DontKnowAllowed && Run.CurrentChosen == DontKnowAnswer ? '2'
-                          : Run.CurrentChosen == Run.CurrentCorrect                       ? '1'
-                                                                                          : '0';
-        services->ReportAnswer(Settings, q, Run.Position, mark);
-    }
+    if (AnyServerEnabled())
+        services->ReportAnswer(Settings, q, Run.Position, AnswerMark(Run, q));
     if (Run.Position < Settings.LastQuestion) {
         ++Run.Position;
         Run.CurrentChosen = 0;

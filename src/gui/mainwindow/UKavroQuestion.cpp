@@ -2,16 +2,15 @@
 #include "gui/mainwindow/UKavro.h"
 
 #include "exam/AnswerOrder.h"
-#include "texts/Cp1251.h"
-#include "texts/FormatNumbers.h"
+#include "exam/ExamPictures.h"
+#include "exam/QuestionSection.h"
+#include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
-#include "gui/dialogs/UPreview.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -22,52 +21,27 @@
 
 namespace kavro {
 
-namespace {
-
-constexpr int MaxNameLength = 255;
-
-// The file-name part of a name written either the Windows or the POSIX way.
-QString FileNamePart(const QString& name) {
-    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')));
-    return cut < 0 ? name : name.mid(cut + 1);
-}
-
-std::string Key(const char* prefix, int k) {
-    return prefix + std::to_string(k);
-}
-
-} // namespace
+// A question's layout is the notebook page that shows it.
+static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &&
+              static_cast<int>(QuestionLayout::PictureAnswers) == PagePictureAnswers &&
+              static_cast<int>(QuestionLayout::PictureQuestion) == PagePictureQuestion);
 
 void TFmKV::ShowQuestion(int n) {
     SectionLines.Clear();
     const int pictureColumn = Settings.ScreenDpi * 167 / 96;
     FindSection(ExamText, SectionLines, "V" + std::to_string(n));
-
-    // Layout values outside 0..3 are not exam content: such a question is shown with text answers.
-    const int form = ReadInteger(SectionLines, "Form", 0);
-    const int page = (form == PagePictureAnswers || form == PagePictureQuestion) ? form : PageTextAnswers;
-    const std::string question = "  " + ReadString(SectionLines, "Vopros", "");
-    const int corNo = ReadInteger(SectionLines, "CorNo", 1);
-    const int count = AnswerCount(ReadInteger(SectionLines, "AllW", 2) & 0xFF, page);
-    const bool shuffle = ReadFlag(SectionLines, "AR", false);
-    timing->SetQuestionTimeLimit(ReadInteger(SectionLines, "AT", 0));
-
-    static const bool visibleByDefault[5] = {true, true, false, false, false};
-    bool visible[5];
-    QuestionAnswers answers;
-    for (int k = 0; k < 5; ++k) {
-        visible[k] = ReadFlag(SectionLines, Key("B", k + 1), visibleByDefault[k]);
-        answers.Texts[k] = ReadString(SectionLines, Key("S", k + 1), "");
-    }
-    for (int k = 0; k < 4; ++k)
-        answers.Pictures[k] = ReadString(SectionLines, Key("P", k + 1), "");
-    const std::string questionPicture = answers.Pictures[0];
-    OrderAnswers(Run, n, count, shuffle, corNo, answers, *Generator);
+    QuestionSection q = ReadQuestionSection(SectionLines);
+    const int page = static_cast<int>(q.Layout);
+    const int count = q.AnswerCount;
+    const auto& visible = q.Visible;
+    QuestionAnswers& answers = q.Answers;
+    timing->SetQuestionTimeLimit(q.TimeLimitSeconds);
+    OrderAnswers(Run, n, count, q.ShuffleAnswers, q.CorrectNumber, answers, *Generator);
 
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Notebook->setCurrentIndex(page);
     ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
-    ui.QuestionView[page - 1]->setPlainText(ToDisplayText(DecodeLineBreaks(question)));
+    ui.QuestionView[page - 1]->setPlainText(ToDisplayText("  " + q.Question));
     if (page == PageTextAnswers) {
         const int rowHeight = ui.AnswerArea->height() / count;
         for (int k = 0; k < 5; ++k) {
@@ -95,7 +69,7 @@ void TFmKV::ShowQuestion(int n) {
             if (visible[k])
                 ui.RadioGroup1->AddItem(FromCp1251(answers.Texts[k]));
         ui.RadioGroup1->SetItemIndex(-1);
-        LoadPicture(ui.QuestionImage, questionPicture);
+        LoadPicture(ui.QuestionImage, q.QuestionPicture);
     }
     if (Settings.DontKnowAllowed)
         ui.RadioButNotKwon->setChecked(false);
@@ -107,32 +81,11 @@ void TFmKV::ShowQuestion(int n) {
     ui.ButNext->setEnabled(false);
 }
 
-bool TFmKV::LoadPicture(ImageView* view, const std::string& rawName) {
-    const QString name = FromCp1251(rawName).trimmed().left(MaxNameLength);
-    if (name.size() <= 4)
+bool TFmKV::LoadPicture(ImageView* view, const std::string& name) {
+    const ExamPicture found = FindExamPicture(name, ExamFileKind, ExamContainer.get(), ExamFile);
+    if (!found.Found)
         return false;
-    if (ExamFileKind == 1 && ExamContainer) {
-        MemoryStream stream;
-        ExamContainer->GetStream(ToCp1251(name), stream);
-        return view->SetPictureBytes(stream.Data(), name);
-    }
-    if (ExamFileKind != 2)
-        return false;
-    const QString fileName = FileNamePart(name);
-    const QString candidates[] = {ToLocalPath(name), fileName,
-                                  JoinPath(QFileInfo(ToLocalPath(ExamFile)).absolutePath(), fileName)};
-    for (const QString& candidate : candidates) {
-        if (candidate.isEmpty() || !FileExists(candidate))
-            continue;
-        std::string bytes;
-        try {
-            bytes = ReadWholeFile(candidate);
-        } catch (const KavroError&) {
-            return false;
-        }
-        return view->SetPictureBytes(bytes, candidate);
-    }
-    return false;
+    return view->SetPictureBytes(found.Bytes, found.Name);
 }
 
 void TFmKV::PreviewPicture(ImageView* view) {

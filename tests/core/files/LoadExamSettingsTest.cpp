@@ -146,21 +146,22 @@ TEST(ExamSettingsReading, NoSetupSectionChangesNothing) {
 }
 
 TEST(ExamText, KindsByExtensionAndThePlainMarker) {
-    EXPECT_EQ(ExamFileKindOf(QStringLiteral("/a/b.UKV")), 1);
-    EXPECT_EQ(ExamFileKindOf(QStringLiteral("b.fkv")), 2);
-    EXPECT_EQ(ExamFileKindOf(QStringLiteral("b.fqm")), 0);
+    EXPECT_EQ(ExamFileKindOf(QStringLiteral("/a/b.UKV")), ExamKind::Uniform);
+    EXPECT_EQ(ExamFileKindOf(QStringLiteral("b.fkv")), ExamKind::QuestionFile);
+    EXPECT_EQ(ExamFileKindOf(QStringLiteral("b.fqm")), ExamKind::None);
     QTemporaryDir dir;
     TextLines text;
     TListStreams container;
     for (bool scrambled : {false, true}) {
         test::WriteQuestionFile(dir.filePath(QStringLiteral("q.fkv")), "[Setup]\nAllZ=4\n", scrambled);
-        ReadExamText(dir.filePath(QStringLiteral("q.fkv")), 2, text, container);
+        ReadExamText(dir.filePath(QStringLiteral("q.fkv")), ExamKind::QuestionFile, text, container);
         EXPECT_EQ(ReadInteger(text, "AllZ", 0), 4);
     }
     test::WriteUniformExam(dir.filePath(QStringLiteral("u.ukv")), "[Setup]\nAllZ=6\n");
-    ReadExamText(dir.filePath(QStringLiteral("u.ukv")), 1, text, container);
+    ReadExamText(dir.filePath(QStringLiteral("u.ukv")), ExamKind::Uniform, text, container);
     EXPECT_EQ(text[0], "[Setup]");
-    EXPECT_THROW(ReadExamText(dir.filePath(QStringLiteral("missing.ukv")), 1, text, container), EFOpenError);
+    EXPECT_THROW(ReadExamText(dir.filePath(QStringLiteral("missing.ukv")), ExamKind::Uniform, text, container),
+                 EFOpenError);
 }
 
 } // namespace

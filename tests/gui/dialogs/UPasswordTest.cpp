@@ -3,10 +3,10 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
+#include "gui/dialogs/UError.h"
 #include "passwords/PasswordRegister.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
-#include "gui/dialogs/UError.h"
 #include "util/UFile.h"
 
 #include <QApplication>
@@ -146,8 +146,8 @@ TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
         boxes.records.clear();
 
         const PasswordCheckOutcome outcome = Check(c.name, c.password);
-        EXPECT_EQ(outcome.accepted, c.accepted);
-        EXPECT_EQ(outcome.clearPassword, c.cleared);
+        EXPECT_EQ(outcome.Accepted, c.accepted);
+        EXPECT_EQ(outcome.ClearPassword, c.cleared);
         ASSERT_EQ(dialogs.shown.size(), c.dialogShown ? 1u : 0u);
         if (c.dialogShown) {
             EXPECT_EQ(dialogs.shown[0].caption, texts.U_DLDPASSW);
@@ -167,11 +167,11 @@ TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
 
 TEST_F(PasswordCheckTest, AFirstExamineeStartsTheRegister) {
     settings.ConfirmPassword = false;
-    EXPECT_TRUE(Check("Петров", "pw").accepted);
+    EXPECT_TRUE(Check("Петров", "pw").Accepted);
     EXPECT_EQ(PlainRegister(), Cp1251Text("Петров@pw@A1@01/09/24"));
     EXPECT_EQ(lines.Count(), 1) << "the caller's register holds the file's lines";
-    EXPECT_TRUE(Check("петров", "pw").accepted);
-    EXPECT_FALSE(Check("петров", "PW").accepted);
+    EXPECT_TRUE(Check("петров", "pw").Accepted);
+    EXPECT_FALSE(Check("петров", "PW").Accepted);
 }
 
 TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
@@ -189,7 +189,7 @@ TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
             return QDate(2024, 9, 1);
         };
         const PasswordCheckOutcome outcome = Check("Петров", "pw");
-        EXPECT_EQ(outcome.accepted, std::string(theirs) == "pw");
+        EXPECT_EQ(outcome.Accepted, std::string(theirs) == "pw");
         EXPECT_EQ(boxes.records.size(), std::string(theirs) == "pw" ? 0u : 1u);
         EXPECT_EQ(PlainRegister(), entry) << "no second line for the name";
     }
@@ -204,46 +204,17 @@ TEST_F(PasswordCheckTest, ShareConnectionsAreCancelledUnlessTheCheckEndedAtOnce)
     const QString share = QStringLiteral("\\\\server\\exams");
 
     dialogs.answers = {std::nullopt};
-    EXPECT_FALSE(Check("Петров", "pw").accepted);
+    EXPECT_FALSE(Check("Петров", "pw").Accepted);
     EXPECT_TRUE(cancelled.empty()) << "a cancelled confirmation leaves the share alone";
 
     dialogs.answers = {"pw"};
-    EXPECT_TRUE(Check("Петров", "pw").accepted);
+    EXPECT_TRUE(Check("Петров", "pw").Accepted);
     EXPECT_EQ(cancelled, (std::vector<QString>{share, dir.path()}));
 
     cancelled.clear();
     settings.StayConnected = true;
-    EXPECT_FALSE(Check("Петров", "bad").accepted);
+    EXPECT_FALSE(Check("Петров", "bad").Accepted);
     EXPECT_EQ(cancelled, std::vector<QString>{dir.path()});
-}
-
-TEST_F(PasswordCheckTest, TheWindowsPasswordFieldIsEmptiedOnlyWhenTheCaseSaysSo) {
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    field->setObjectName(QStringLiteral("EditPassword"));
-    auto* inner = new QWidget(&window);
-    PutRegister("Иванов@abc@A1@01/09/24\n");
-    struct Case {
-        const char* name;
-        const char* password;
-        std::optional<std::string> confirmation;
-        bool accepted;
-        bool kept;
-    } const cases[] = {
-        {"Иванов", "abc", std::nullopt, true, true},
-        {"Иванов", "xyz", std::nullopt, false, false},
-        {"Петров", "pw", std::nullopt, false, true}, // cancelled confirmation
-        {"Петров", "pw", "p", false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
-        field->setText(QString::fromLatin1(c.password));
-        dialogs.answers = {c.confirmation};
-        examinee = {"A1", Cp1251Text(c.name), c.password};
-        const RunContext context{settings, run, examText, texts, examFile, examinee};
-        EXPECT_EQ(CheckExamineePassword(context, inner, options), c.accepted);
-        EXPECT_EQ(field->text().isEmpty(), !c.kept);
-    }
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // The password check on the real registration page: two workstations sharing one register.
+#include "gui/dialogs/UPassword.h"
 #include "gui/mainwindow/UKavro.h"
 #include "passwords/PasswordRegister.h"
-#include "gui/dialogs/UPassword.h"
 
+#include "gui/dialogs/UError.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -22,8 +22,8 @@ namespace {
 // The services of a workstation whose only module is the password register.
 struct RegisterServices : ExamServices {
     QWidget* window = nullptr;
-    bool CheckExamineePassword(const RunContext& context) override {
-        return kavro::CheckExamineePassword(context, window);
+    PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override {
+        return RunPasswordCheck(context, window);
     }
 };
 
@@ -92,6 +92,22 @@ TEST_F(PasswordWindowTest, ASecondWorkstationKnowsTheExamineeByHisFirstPassword)
     LoadRegister(RegisterFilePath(dir.path()), lines);
     ASSERT_EQ(lines.Count(), 1);
     EXPECT_EQ(lines[0].substr(0, lines[0].rfind('@')), ToCp1251(QStringLiteral(u"Иванов@abc@10A")));
+}
+
+// The window empties its own field when the check says so: a mistyped confirmation does, a cancelled one
+// leaves the password for another try.
+TEST_F(PasswordWindowTest, TheWindowEmptiesItsPasswordFieldOnlyWhenTheCheckSaysSo) {
+    dialogs.answers = {std::nullopt};
+    auto cancelled = Register("Петров", "pw");
+    EXPECT_EQ(cancelled->Ui().Notebook->currentIndex(), PageRegistration);
+    EXPECT_EQ(cancelled->Ui().EditPassword->text(), QStringLiteral("pw"));
+    Close(*cancelled);
+
+    dialogs.answers = {"p"};
+    auto mistyped = Register("Петров", "pw");
+    EXPECT_EQ(mistyped->Ui().Notebook->currentIndex(), PageRegistration);
+    EXPECT_TRUE(mistyped->Ui().EditPassword->text().isEmpty());
+    Close(*mistyped);
 }
 
 } // namespace

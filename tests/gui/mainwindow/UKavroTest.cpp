@@ -1,14 +1,14 @@
 // Whole runs through the real main window on the offscreen platform.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/UError.h"
+#include "gui/dialogs/UPreview.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
 #include "pictures/MetafileWriter.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
-#include "gui/widgets/ImageView.h"
-#include "gui/widgets/RadioGroup.h"
-#include "gui/dialogs/UPreview.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 #include "util/UFile.h"
 
 #include <QBuffer>
@@ -62,7 +62,7 @@ struct RecordingServices : ExamServices {
         if (duringJournals)
             duringJournals();
     }
-    bool CheckExamineePassword(const RunContext&) override { return acceptPassword; }
+    PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {acceptPassword, false}; }
     void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
         calls.push_back("start " + examinee.name);
     }

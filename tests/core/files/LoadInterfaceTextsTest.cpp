@@ -1,4 +1,4 @@
-#include "texts/LoadInterfaceTexts.h"
+#include "files/LoadInterfaceTexts.h"
 
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"

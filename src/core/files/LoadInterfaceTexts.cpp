@@ -1,6 +1,7 @@
-#include "texts/LoadInterfaceTexts.h"
+#include "files/LoadInterfaceTexts.h"
 
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 #include "util/KavroError.h"
 
 #include <QDir>
@@ -13,16 +14,6 @@ namespace {
 
 using Use = LanguageKey::Use;
 using IT = InterfaceTexts;
-
-// Blanks and control characters at both ends go, as the don't-know key is often typed with stray blanks.
-std::string_view TrimBlanksAndControls(std::string_view text) {
-    auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool IsExistingFile(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isFile();
@@ -84,7 +75,7 @@ LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t report
     }
 
     const std::string preferred = ReadString(section, "M_NOTKNOWW", "");
-    const std::string_view trimmed = TrimBlanksAndControls(preferred);
+    const std::string_view trimmed = TrimBlanks(preferred);
     fresh.RSNOTKNOWW =
         trimmed.empty() ? ReadString(section, "RSNOTKNOWW", DefaultInterfaceTexts().RSNOTKNOWW) : std::string(trimmed);
     fresh.NoExamineeText = DefaultInterfaceTexts().NoExamineeText;

@@ -1,0 +1,56 @@
+#include "exam/ExamPictures.h"
+
+#include "files/ExamSource.h"
+#include "files/UStream.h"
+#include "texts/Cp1251.h"
+#include "texts/Trim.h"
+#include "util/KavroError.h"
+#include "util/UData.h"
+#include "util/UFile.h"
+
+#include <QFileInfo>
+
+namespace kavro {
+
+namespace {
+
+constexpr size_t MaxNameLength = 255;
+constexpr size_t LongestNoName = 4; // a name of 4 characters or fewer stands for no picture
+
+} // namespace
+
+ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const TListStreams* container,
+                            const QString& examFile) {
+    const std::string_view name = TrimBlanks(rawName).substr(0, MaxNameLength);
+    ExamPicture picture;
+    if (name.size() <= LongestNoName)
+        return picture;
+    if (kind == ExamKind::Uniform && container) {
+        MemoryStream stream;
+        container->GetStream(name, stream);
+        picture.Found = true;
+        picture.Bytes = std::move(stream.Data());
+        picture.Name = FromCp1251(name);
+        return picture;
+    }
+    if (kind != ExamKind::QuestionFile)
+        return picture;
+    const QString fileName = FromCp1251(PictureFileName(name));
+    const QString candidates[] = {ToLocalPath(FromCp1251(name)), fileName,
+                                  JoinPath(QFileInfo(ToLocalPath(examFile)).absolutePath(), fileName)};
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty() || !FileExists(candidate))
+            continue;
+        try {
+            picture.Bytes = ReadWholeFile(candidate);
+        } catch (const KavroError&) {
+            return picture;
+        }
+        picture.Found = true;
+        picture.Name = candidate;
+        return picture;
+    }
+    return picture;
+}
+
+} // namespace kavro
