@@ -38,8 +38,9 @@ ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const TList
     const QString fileName = FromCp1251(PictureFileName(name));
     const QString candidates[] = {ToLocalPath(FromCp1251(name)), fileName,
                                   JoinPath(QFileInfo(ToLocalPath(examFile)).absolutePath(), fileName)};
-    for (const QString& candidate : candidates) {
-        if (candidate.isEmpty() || !FileExists(candidate))
+    for (const QString& wanted : candidates) {
+        const QString candidate = wanted.isEmpty() ? QString() : FindFileAnyCase(wanted);
+        if (candidate.isEmpty())
             continue;
         try {
             picture.Bytes = ReadWholeFile(candidate);

@@ -58,8 +58,9 @@ void ReadInstructions(const TextLines& setup, const QString& programDir, ExamSet
         s.Instructions = DecodeLineBreaks(help);
         return;
     }
-    const QString rules = JoinPath(JoinPath(programDir, QStringLiteral("SetDefault")), QStringLiteral("Rules.txt"));
-    if (FileExists(rules)) {
+    const QString rules =
+        FindFileAnyCase(JoinPath(JoinPath(programDir, QStringLiteral("SetDefault")), QStringLiteral("Rules.txt")));
+    if (!rules.isEmpty()) {
         try {
             s.Instructions = ReadWholeFile(rules);
         } catch (const KavroError&) {

@@ -362,6 +362,21 @@ bool FileExists(const QString& path) {
     return BackendFor(path).Exists(path);
 }
 
+QString FindFileAnyCase(const QString& path) {
+    if (FileExists(path))
+        return path;
+    if (path.isEmpty() || IsUncPath(path))
+        return {};
+    const QFileInfo wanted(ToLocalPath(path));
+    const std::string wantedName = ToCp1251(wanted.fileName());
+    const QStringList names = QDir(wanted.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names) {
+        if (EqualsNoCase(ToCp1251(name), wantedName))
+            return QDir(wanted.path()).filePath(name);
+    }
+    return {};
+}
+
 std::int64_t FileSizeOf(const QString& path) {
     FileBackend& backend = BackendFor(path);
     if (!backend.Exists(path))

@@ -143,6 +143,10 @@ bool EnsureFileExists(const QString& path);
 void DelayWithEvents(int ms);
 
 bool FileExists(const QString& path);
+/// `path` when that file exists; else, for a local path, the file of the same directory whose name
+/// equals the path's file name in another letter case (Windows-1251 folding; the first in name order when
+/// there are several), as Windows, where exams are written, would find it; else empty.
+QString FindFileAnyCase(const QString& path);
 /// Size in bytes; -1 when the file is missing or cannot be opened.
 std::int64_t FileSizeOf(const QString& path);
 /// Deletes the file when it exists, clearing a read-only mark; failures are ignored.

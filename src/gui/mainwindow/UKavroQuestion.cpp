@@ -57,6 +57,8 @@ void TFmKV::ShowQuestion(int n) {
             ui.PictureRow[k]->setVisible(visible[k]);
             if (!visible[k])
                 continue;
+            // A picture that is not found must not leave the one of an earlier question in the row.
+            ui.AnswerImage[k]->ClearPicture();
             ui.AnswerImage[k]->setVisible(LoadPicture(ui.AnswerImage[k], answers.Pictures[k]));
             ui.PictureRow[k]->setFixedHeight(std::max(rowHeight, 48));
             ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.PictureRow[k]->width() - pictureColumn, 80));

@@ -1,6 +1,7 @@
 #include "exam/ExamPictures.h"
 
 #include "files/UStream.h"
+#include "texts/Cp1251.h"
 #include "util/UFile.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
         WriteWholeFile(dir.filePath(QStringLiteral("pictures/a.bmp")), "named");
     }
     ExamPicture Find(const QString& name) {
-        return FindExamPicture(name.toStdString(), ExamKind::QuestionFile, nullptr, examFile);
+        return FindExamPicture(ToCp1251(name), ExamKind::QuestionFile, nullptr, examFile);
     }
 };
 
@@ -60,6 +61,24 @@ TEST_F(QuestionFilePictures, TheNameAsAPathComesFirstThenTheFileBesideTheExam) {
         EXPECT_EQ(beside.Name, dir.filePath(QStringLiteral("exam/a.bmp"))) << written;
     }
     EXPECT_FALSE(Find(QStringLiteral("C:\\Pictures\\none.bmp")).Found);
+}
+
+// Exams are written on Windows, where letter case does not tell files apart.
+TEST_F(QuestionFilePictures, ANameInAnotherLetterCaseFindsTheFile) {
+    WriteWholeFile(dir.filePath(QStringLiteral(u"exam/Часы.JPG")), "clock");
+    const struct {
+        QString written;
+        const char* bytes;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("pictures/A.BMP")), "named"},
+        {QStringLiteral("C:\\Pictures\\A.Bmp"), "beside"},
+        {QStringLiteral(u"чАСЫ.jpg"), "clock"},
+    };
+    for (const auto& c : cases) {
+        const ExamPicture found = Find(c.written);
+        EXPECT_TRUE(found.Found) << c.written.toStdString();
+        EXPECT_EQ(found.Bytes, c.bytes) << c.written.toStdString();
+    }
 }
 
 } // namespace

@@ -60,6 +60,14 @@ TEST(ExamSettingsReading, DefaultsWidthsAndNegatedKeys) {
     EXPECT_EQ(odd.settings.Instructions, "x\r\ny");
 }
 
+TEST(ExamSettingsReading, WithoutHelpExamTheRulesFileIsFoundInAnyLetterCase) {
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid() && QDir(program.path()).mkpath(QStringLiteral("SetDefault")));
+    WriteWholeFile(program.filePath(QStringLiteral("SetDefault/RULES.TXT")), "the rules");
+    const Loaded loaded = Read("[Setup]\n", program.path() + QLatin1Char('/'));
+    EXPECT_EQ(loaded.settings.Instructions, "the rules");
+}
+
 TEST(ExamSettingsReading, DontKnowKeysAreReadOnlyWhenTheAnswerIsOffered) {
     const std::string keys = "RNotKnow1=0\nRNotKnow2=1\nNotKnowPlus=7\n";
     EXPECT_EQ(Read("[Setup]\n" + keys).settings.DontKnowBonus, 5);

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -376,6 +377,28 @@ TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
     Open(Path("blank.fkv"));
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].text, "I can not read section of initialization.");
+}
+
+TEST_F(WindowTest, ARowWithoutItsPictureShowsNoneOfAnEarlierQuestion) {
+    QFile picture(Path("red.bmp"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromStdString(Picture(0xFF0000, "BMP")));
+    picture.close();
+    WriteQuestionFile(Path("rows.fkv"),
+                      "[Setup]\nSaveJuornal=0\nAllZ=1\nAnRand=0\n"
+                      "[V0]\nForm=2\nAllW=2\nP1=Red.BMP\nP2=red.bmp\nS1=a\nS2=b\n"
+                      "[V1]\nForm=2\nAllW=2\nP1=missing.bmp\nP2=red.bmp\nS1=a\nS2=b\n",
+                      false);
+    Open(Path("rows.fkv"));
+    Next();
+    Next();
+    EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture()) << "the name in another letter case finds red.bmp";
+    Ui().PictureRadio[0]->click();
+    Next();
+    EXPECT_FALSE(Ui().AnswerImage[0]->HasPicture());
+    EXPECT_TRUE(Ui().AnswerImage[1]->HasPicture());
+    Ui().AnswerMagnifier[0]->click();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !PreviewOpen(); }, 2000)) << "nothing to preview: it closes at once";
 }
 
 TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
