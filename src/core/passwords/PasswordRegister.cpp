@@ -3,6 +3,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "texts/Cp1251.h"
+#include "util/KavroError.h"
 #include "util/UData.h"
 #include "util/UFile.h"
 
@@ -55,8 +56,7 @@ PasswordCase DecidePasswordCase(const TextLines& registerLines, std::string_view
 std::string RegisterEntry(const Examinee& examinee, const QDate& today) {
     // The group is information only, but a line break in it would start a line of its own.
     std::string group = examinee.group;
-    std::replace_if(
-        group.begin(), group.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    std::replace_if(group.begin(), group.end(), [](char c) { return !FitsRegister(std::string_view(&c, 1)); }, ' ');
     return examinee.name + '@' + examinee.password + '@' + group + '@' + FormatShortDate(today);
 }
 
@@ -69,17 +69,29 @@ bool LooksLikeRegister(std::string_view text) {
         if (end == std::string_view::npos)
             end = text.size();
         const std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.find('@') == std::string_view::npos)
-            return false;
         start = end + 1;
+        if (line.empty())
+            continue;
+        if (std::count(line.begin(), line.end(), '@') != 3)
+            return false;
+        try {
+            if (!ParseShortDate(line.substr(line.rfind('@') + 1)).isValid())
+                return false;
+        } catch (const KavroError&) {
+            return false;
+        }
     }
     return true;
 }
 
-void LoadRegister(const QString& path, TextLines& registerLines) {
+RegisterLoad LoadRegister(const QString& path, TextLines& registerLines) {
     registerLines.Clear();
     EnsureFileExists(path);
-    registerLines.SetText(LoadUnscrambledTextShared(path, RegisterFileKey(), {}));
+    const std::string text = LoadUnscrambledTextShared(path, RegisterFileKey(), {});
+    if (!LooksLikeRegister(text))
+        return RegisterLoad::NotRegister;
+    registerLines.SetText(text);
+    return RegisterLoad::Loaded;
 }
 
 RegisterSave SaveRegisterEntry(const QString& path, const std::string& entry, TextLines& registerLines,

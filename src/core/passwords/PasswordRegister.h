@@ -38,17 +38,24 @@ bool FitsRegister(std::string_view field);
 /// does not fit the register is a wrong password.
 PasswordCase DecidePasswordCase(const TextLines& registerLines, std::string_view name, std::string_view password);
 
-/// The register line of an examinee registered on `today` (line breaks in the group become blanks).
+/// The register line of an examinee registered on `today` ("@" and line breaks in the group, which is
+/// information only, become blanks).
 std::string RegisterEntry(const Examinee& examinee, const QDate& today);
 
-/// True when `text` can be a register: every non-empty line has an "@" and no byte is NUL. A register
-/// scrambled with another key, or damaged, fails this and is never written over.
+/// True when `text` can be a register: every non-empty line holds exactly four "@" fields, the last a
+/// valid dd/mm/yy date. A register scrambled with another key, or damaged, fails this and is never
+/// written over.
 bool LooksLikeRegister(std::string_view text);
+
+enum class RegisterLoad {
+    Loaded,      ///< `registerLines` holds the register (empty for a new, held or unreadable file)
+    NotRegister, ///< the file does not unscramble into register lines: no check can be made against it
+};
 
 /// Empties `registerLines` and reads the register file into it, creating the file empty when it is
 /// missing. A file that stays held by another workstation, cannot be read or has fewer than 2 bytes
 /// gives an empty register.
-void LoadRegister(const QString& path, TextLines& registerLines);
+RegisterLoad LoadRegister(const QString& path, TextLines& registerLines);
 
 /// How SaveRegisterEntry ended. Only Saved changed the file.
 enum class RegisterSave {

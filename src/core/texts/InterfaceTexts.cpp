@@ -64,6 +64,15 @@ const KeySource Keys[] = {
      "Не удалось прочитать список экзаменуемых: он занят или недоступен. Списки групп и фамилий пусты; попробуйте "
      "начать заново немного позже.",
      Use::Text, &IT::U_LISTBUSY, nullptr},
+    // ...the password register does not read as one, and characters a register line cannot hold.
+    {"U_PWLNOTREGISTER",
+     "Файл паролей %s не читается как реестр паролей (он повреждён или записан другим ключом). Пароль проверить "
+     "нельзя: обратитесь к администратору.",
+     Use::Text, &IT::U_PWLNOTREGISTER, nullptr},
+    {"U_NAMECHARS", "В фамилии и имени нельзя использовать символ \"@\" и переводы строки.", Use::Text,
+     &IT::U_NAMECHARS, nullptr},
+    {"U_PASSWCHARS", "В пароле нельзя использовать символ \"@\" и переводы строки.", Use::Text, &IT::U_PASSWCHARS,
+     nullptr},
 
     {"U_RESST", "Вы ответили правильно на %d процентов ответов", Use::Text, &IT::U_RESST, nullptr},
     {"M_RAPORTALLQU", "Всего вопросов в экзамене:", Use::Text, &IT::M_RAPORTALLQU, nullptr},

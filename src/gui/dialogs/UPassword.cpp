@@ -3,6 +3,7 @@
 #include "gui/dialogs/UError.h"
 #include "passwords/PasswordRegister.h"
 #include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -112,6 +113,11 @@ PasswordCase Register(const RunContext& context, const PasswordCheckOptions& opt
         options.disconnectShare(FromCp1251(settings.SharePath));
     if (saved == RegisterSave::NameTaken)
         return DecidePasswordCase(lines, who.name, who.password);
+    if (saved == RegisterSave::NotRegister) {
+        // The file turned foreign since the check: nothing was written, and nobody starts unchecked.
+        ShowErrorBox(context.texts.U_ERROR, FormatTexts(context.texts.U_PWLNOTREGISTER, {ToCp1251(path)}));
+        return PasswordCase::NewName;
+    }
     return PasswordCase::KnownName;
 }
 
@@ -121,9 +127,25 @@ PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent
     const Examinee& who = context.examinee;
     const ExamSettings& settings = context.settings;
     const InterfaceTexts& texts = context.texts;
+    // Stored, such a name or password would shift or split the fields of its line: say so, keep the page.
+    if (!FitsRegister(who.name)) {
+        ShowWarningBox(texts.U_WARNING, texts.U_NAMECHARS);
+        return {};
+    }
+    if (!FitsRegister(who.password)) {
+        ShowWarningBox(texts.U_WARNING, texts.U_PASSWCHARS);
+        return {false, true};
+    }
     TextLines scratch;
     TextLines& lines = options.registerLines ? *options.registerLines : scratch;
-    LoadRegister(RegisterFilePath(JournalDirOf(context, options)), lines);
+    const QString registerPath = RegisterFilePath(JournalDirOf(context, options));
+    if (LoadRegister(registerPath, lines) == RegisterLoad::NotRegister) {
+        // Letting the examinee in unchecked would turn passwords off for everyone without a word.
+        ShowErrorBox(texts.U_ERROR, FormatTexts(texts.U_PWLNOTREGISTER, {ToCp1251(registerPath)}));
+        if (settings.JournalOnShare && options.disconnectShare)
+            options.disconnectShare(JournalDirOf(context, options));
+        return {};
+    }
 
     PasswordCase found = DecidePasswordCase(lines, who.name, who.password);
     if (found == PasswordCase::NewName) {

@@ -3,6 +3,7 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
+#include "files/UStream.h"
 #include "support/ExamFiles.h"
 #include "util/UFile.h"
 
@@ -157,17 +158,53 @@ TEST_F(PasswordRegisterTest, AHeldRegisterIsWaitedForAndNeverWrittenBlind) {
 TEST_F(PasswordRegisterTest, ARegisterThatDoesNotReadAsLinesIsLeftAlone) {
     const std::string otherKey =
         ScrambleWithHeader("Ivanov@pw@A@01/09/24\r\nPetrov@pw2@A@01/09/24\r\n", "another key of another site", 100);
+    Put(path, otherKey);
+    EXPECT_EQ(LoadRegister(path, lines), RegisterLoad::NotRegister);
+    EXPECT_TRUE(lines.Empty());
+    EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw@A@01/09/24", lines, random), RegisterSave::NotRegister);
+    EXPECT_EQ(Bytes(path), otherKey);
+
     const std::string noData = std::string("\x20", 1) + "abcdef"; // a header that selects no transform
-    for (const std::string& content : {otherKey, noData}) {
-        Put(path, content);
-        LoadRegister(path, lines);
-        EXPECT_EQ(DecidePasswordCase(lines, "Ivanov", "pw"), PasswordCase::NewName);
-        EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw@A@01/09/24", lines, random), RegisterSave::NotRegister);
-        EXPECT_EQ(Bytes(path), content);
+    Put(path, noData);
+    EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw@A@01/09/24", lines, random), RegisterSave::NotRegister);
+    EXPECT_EQ(Bytes(path), noData);
+}
+
+TEST(RegisterText, EveryLineHoldsFourFieldsEndingInADate) {
+    const struct {
+        std::string text;
+        bool isRegister;
+    } cases[] = {
+        {"a@b@c@01/09/24\r\n\r\nd@e@@29/02/24", true},
+        {"", true},
+        {"a@b@c@01/09/24\n", true},
+        {"a@b\r\n", false},
+        {"a@b@c@d@01/09/24", false},
+        {"a@b@c@31/02/24", false},
+        {"a@b@c@noise", false},
+        {std::string("a@b@c@01/09/24\0", 15), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LooksLikeRegister(c.text), c.isRegister) << c.text;
+}
+
+// A workstation with another KAVRO_REGISTER_KEY must see the register as foreign, never as empty lines of
+// its own: a false "register" would be written over for everyone.
+TEST(RegisterText, ARegisterUnderAnyForeignKeyIsRecognisedAsForeign) {
+    const std::string text = Cp1251Text("Иванов@pw@10А@01/09/24\r\nPetrov@x@B@02/09/24\r\nSidorov@y@C@03/09/24");
+    Random keys(2026);
+    int taken = 0;
+    for (int i = 0; i < 1000; ++i) {
+        std::string key(1 + keys.Below(60), ' ');
+        for (char& c : key)
+            c = static_cast<char>(33 + keys.Below(94));
+        if (key == RegisterFileKey())
+            continue;
+        MemoryStream scrambled;
+        ScrambleStream(MemoryStream(text), scrambled, key, keys);
+        taken += LooksLikeRegister(UnscrambleBytes(scrambled.Data(), RegisterFileKey(), {}));
     }
-    EXPECT_TRUE(LooksLikeRegister("a@b\r\n\r\nc@d@e@f\r\n"));
-    EXPECT_FALSE(LooksLikeRegister("a@b\r\nnoise\r\n"));
-    EXPECT_FALSE(LooksLikeRegister(std::string("a@b\0c", 5)));
+    EXPECT_EQ(taken, 0);
 }
 
 TEST_F(PasswordRegisterTest, ADirectoryInThePlaceOfTheRegisterIsNoRegister) {

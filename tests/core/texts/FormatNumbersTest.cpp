@@ -24,5 +24,10 @@ TEST(FormatNumbers, ReplacesOnlyDecimalPlaceholdersInOrder) {
         EXPECT_EQ(FormatNumbers(c.format, c.values), c.expected) << c.format;
 }
 
+TEST(FormatTexts, ReplacesOnlyTextPlaceholdersInOrder) {
+    EXPECT_EQ(FormatTexts("file %s is %s", {"a.pwl", "bad"}), "file a.pwl is bad");
+    EXPECT_EQ(FormatTexts("%s and %s, %d%%", {"%d"}), "%d and %s, %d%") << "what is put in is not read again";
+}
+
 } // namespace
 } // namespace kavro

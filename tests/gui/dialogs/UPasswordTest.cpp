@@ -7,6 +7,7 @@
 #include "passwords/PasswordRegister.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
 #include "util/UFile.h"
 
 #include <QApplication>
@@ -193,6 +194,47 @@ TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
         EXPECT_EQ(boxes.records.size(), std::string(theirs) == "pw" ? 0u : 1u);
         EXPECT_EQ(PlainRegister(), entry) << "no second line for the name";
     }
+}
+
+TEST_F(PasswordCheckTest, WhatCannotBeCheckedIsRefusedWithItsReason) {
+    const std::string foreign =
+        ScrambleWithHeader(Cp1251Text("Петров@pw@A1@01/09/24"), "the key of another workstation", 120);
+    const struct {
+        const char* name;
+        const char* password;
+        bool foreignRegister;
+        std::string box;
+        bool cleared;
+    } cases[] = {
+        {"Петров", "pw", true, FormatTexts(texts.U_PWLNOTREGISTER, {ToCp1251(path)}), false},
+        {"Пет@ров", "pw", false, texts.U_NAMECHARS, false},
+        {"Петров", "p@w", false, texts.U_PASSWCHARS, true},
+        {"Петров", "p\r\nw", false, texts.U_PASSWCHARS, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.password);
+        if (c.foreignRegister) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray::fromStdString(foreign));
+        } else {
+            QFile::remove(path);
+        }
+        boxes.records.clear();
+        dialogs.answers = {c.password};
+        const PasswordCheckOutcome outcome = Check(c.name, c.password);
+        EXPECT_FALSE(outcome.Accepted);
+        EXPECT_EQ(outcome.ClearPassword, c.cleared);
+        ASSERT_EQ(boxes.records.size(), 1u);
+        EXPECT_EQ(boxes.records[0].text, c.box);
+        EXPECT_TRUE(dialogs.shown.empty()) << "nothing to confirm";
+        if (c.foreignRegister) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll().toStdString(), foreign) << "a foreign register is never written over";
+        }
+    }
+    EXPECT_NE(texts.U_PWLNOTREGISTER.find(ToCp1251(QStringLiteral(u"Файл паролей"))), std::string::npos);
 }
 
 TEST_F(PasswordCheckTest, ShareConnectionsAreCancelledUnlessTheCheckEndedAtOnce) {
