@@ -7,6 +7,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{KAVRO_STARTUP_MARKER} 1)
+set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data) # the desktop registration stays out of the real home
 
 function(start)
     execute_process(COMMAND ${KAVRO} ${ARGN} WORKING_DIRECTORY ${WORK_DIR} TIMEOUT 60
