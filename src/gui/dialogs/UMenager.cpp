@@ -89,7 +89,8 @@ TFmMenKV::TFmMenKV(ExamServices& examServices, QWidget* parent)
         button->setAutoDefault(false);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TFmMenKV::ComboBox1Change);
-    connect(CheckListBox1, &QListWidget::currentRowChanged, this, &TFmMenKV::CheckListBox1Click);
+    // A selection, not the current row: the list makes its first row current when it merely gets focus.
+    connect(CheckListBox1, &QListWidget::itemSelectionChanged, this, &TFmMenKV::CheckListBox1Click);
     connect(CheckListBox1, &QListWidget::itemClicked, this, &TFmMenKV::CheckListBox1Click);
     connect(CheckListBox1, &QListWidget::itemChanged, this, &TFmMenKV::CheckListBox1ClickCheck);
     connect(CheckListBox1, &QListWidget::itemDoubleClicked, this, &TFmMenKV::ButStartClick);
@@ -168,17 +169,22 @@ void TFmMenKV::ComboBox1Change(int index) {
 }
 
 void TFmMenKV::CheckListBox1Click() {
-    if (updating || CheckListBox1->currentRow() < 0)
+    const QList<QListWidgetItem*> selected = CheckListBox1->selectedItems();
+    if (updating || selected.isEmpty())
         return;
-    subjects.ItemSelected(CheckListBox1->currentRow());
+    subjects.ItemSelected(CheckListBox1->row(selected.front()));
     ShowMarks();
 }
 
 void TFmMenKV::CheckListBox1ClickCheck(QListWidgetItem* item) {
     if (updating || !item)
         return;
-    subjects.MarkToggled(CheckListBox1->row(item), item->checkState() == Qt::Checked);
+    const int row = CheckListBox1->row(item);
+    subjects.MarkToggled(row, item->checkState() == Qt::Checked);
     ShowMarks();
+    // Marking a subject is choosing it, as a click on its caption is.
+    if (subjects.SelectedEntry() == row)
+        CheckListBox1->setCurrentRow(row);
 }
 
 void TFmMenKV::ButStartClick() {
