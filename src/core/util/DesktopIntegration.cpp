@@ -49,14 +49,19 @@ std::string DesktopEntry(const QString& program) {
            "Type=Application\n"
            "Name=Kavro\n"
            "Comment=Examination client\n"
-           "Exec=" + exec + "\n"
+           "Exec=" +
+           exec +
+           "\n"
            "Terminal=false\n"
-           "MimeType=" + mimeTypes + "\n"
+           "MimeType=" +
+           mimeTypes +
+           "\n"
            "Actions=OpenKavro;\n"
            "\n"
            "[Desktop Action OpenKavro]\n"
            "Name=OpenKavro\n"
-           "Exec=" + exec + "\n";
+           "Exec=" +
+           exec + "\n";
 }
 
 // Sets `key` in `group` of a desktop-style key file (mimeapps.list), keeping every other line. With
@@ -179,8 +184,8 @@ std::string DesktopExec(const QString& program) {
         quote = quote || reserved.contains(c);
     QString argument;
     for (QChar c : program) {
-        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-                      c == QLatin1Char('\\')))
+        if (quote &&
+            (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
             argument += QLatin1Char('\\');
         argument += c;
     }
@@ -205,9 +210,9 @@ std::string DesktopExec(const QString& program) {
 }
 
 bool IsFixedFileSystem(const QByteArray& type, bool removableDevice) {
-    static const char* const notFixed[] = {"nfs",  "nfs4",     "cifs",  "smb3",   "smbfs",   "ncpfs",   "afs",
-                                           "9p",   "ceph",     "lustre", "gpfs",  "davfs",   "coda",    "tmpfs",
-                                           "ramfs", "iso9660", "udf",   "squashfs", "autofs"};
+    static const char* const notFixed[] = {"nfs",   "nfs4",    "cifs",   "smb3",     "smbfs", "ncpfs", "afs",
+                                           "9p",    "ceph",    "lustre", "gpfs",     "davfs", "coda",  "tmpfs",
+                                           "ramfs", "iso9660", "udf",    "squashfs", "autofs"};
     if (removableDevice || type.isEmpty() || type.startsWith("fuse."))
         return false;
     for (const char* name : notFixed)
@@ -246,7 +251,8 @@ void RegisterFileTypes(const QString& program) {
         while (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         for (const KavroFileType* type : pending) {
-            SetKey(lines, QStringLiteral("Default Applications"), QLatin1String(type->mimeType), DesktopFileName, false);
+            SetKey(lines, QStringLiteral("Default Applications"), QLatin1String(type->mimeType), DesktopFileName,
+                   false);
             SetKey(lines, QStringLiteral("Added Associations"), QLatin1String(type->mimeType), DesktopFileName, true);
         }
         WriteText(appsList, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString());

@@ -11,7 +11,7 @@
 namespace kavro {
 
 struct KavroFileType {
-    const char* extension;   ///< without the dot
+    const char* extension; ///< without the dot
     const char* mimeType;
     const char* description; ///< shown by file managers
 };

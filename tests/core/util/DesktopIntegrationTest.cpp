@@ -98,8 +98,8 @@ TEST_F(DesktopTest, OneRegistrationWritesThePackageTheEntryAndTheDefaults) {
     const QString entry = Read(DesktopEntryPath());
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n"))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=/opt/kavro/bin/kavro %f\n"))) << entry.toStdString();
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=") + Manager + QLatin1Char(';') + Uniform +
-                               QLatin1Char(';') + Questions + QStringLiteral(";\n")));
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=") + Manager + QLatin1Char(';') + Uniform + QLatin1Char(';') +
+                               Questions + QStringLiteral(";\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("[Desktop Action OpenKavro]\nName=OpenKavro\n")));
 
     EXPECT_EQ(Defaults(), (std::map<QString, QString>{{Manager, Desktop}, {Uniform, Desktop}, {Questions, Desktop}}));
@@ -127,7 +127,8 @@ TEST_F(DesktopTest, EachTypeIsRegisteredOnceUnlessItsMarkerIsZeroOrNoNumber) {
         }
         RegisterFileTypes(QStringLiteral("/moved/kavro"));
         EXPECT_TRUE(Read(DesktopEntryPath()).contains(QStringLiteral("Exec=/moved/kavro %f"))) << marker;
-        EXPECT_EQ(Defaults(), (std::map<QString, QString>{{Uniform, QStringLiteral("other.desktop")}, {Questions, Desktop}}))
+        EXPECT_EQ(Defaults(),
+                  (std::map<QString, QString>{{Uniform, QStringLiteral("other.desktop")}, {Questions, Desktop}}))
             << marker;
         Write(MimeAppsListPath(), "[Default Applications]\napplication/x-kavro-uniform=other.desktop\n");
     }
