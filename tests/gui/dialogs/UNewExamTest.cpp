@@ -20,6 +20,10 @@ TEST(NewExamDialogTest, TheManagerIsOfferedOnlyWhileItWasUsed) {
         Program().ManagerUsed = managerUsed;
         TFmNewExam dialog;
         dialog.show();
+        // With KAVRO_GRAB set to a directory, the dialog's picture is saved there for a look.
+        if (qEnvironmentVariableIsSet("KAVRO_GRAB"))
+            dialog.grab().save(qEnvironmentVariable("KAVRO_GRAB") +
+                               QStringLiteral("/new-exam-%1.png").arg(managerUsed));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("New Exam"));
         EXPECT_EQ(dialog.findChild<QGroupBox*>(QStringLiteral("GBox1"))->title(), QStringLiteral("User"));
         EXPECT_EQ(dialog.findChild<QGroupBox*>(QStringLiteral("GBox2"))->title(), QStringLiteral("Exam"));
