@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -18,6 +19,9 @@ double RunOnce(const QString& program, const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KAVRO_STARTUP_MARKER"), QStringLiteral("1"));
+    // The desktop registration of the first start goes to a scratch directory, not the real home.
+    static const QTemporaryDir desktop;
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), desktop.path());
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);

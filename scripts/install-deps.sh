@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb
     python3
+    xdg-utils shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #ifdef KAVRO_GUI_APPLICATION
@@ -14,6 +16,9 @@ int main(int argc, char** argv) {
     // CTest sets the platform for test runs; the test-listing run at build time needs it as well.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window registers the file types and recent documents on the desktop: never in the real home.
+    QTemporaryDir desktop;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.path()));
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

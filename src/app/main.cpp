@@ -9,6 +9,7 @@
 #include "util/Random.h"
 #include "util/UData.h"
 #include "gui/dialogs/UError.h"
+#include "gui/dialogs/UMenager.h"
 #include "util/UFile.h"
 
 #include <QDateTime>
@@ -89,9 +90,13 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
             return 0;
     }
     program.StartFilePath = path;
+    auto services = std::make_shared<WorkstationServices>();
     if (IsManagerPath(path)) {
-        ShowErrorMessage("The subject manager is not available in this version: open an exam file (.ukv or .fkv).");
-        return 1;
+        const std::optional<QString> chosen = ChooseSubject(*services);
+        if (!chosen)
+            return 0;
+        path = *chosen;
+        program.ManagerUsed = true;
     }
     const QString exam = ResolveExamPath(path);
     int status = 0;
@@ -99,7 +104,6 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        auto services = std::make_shared<WorkstationServices>();
         TFmKV window(services);
         services->Window = &window;
         window.ExamFile = exam;

@@ -12,6 +12,7 @@ file(COPY ${RUN_DIR}/SetDefault/Rules.txt DESTINATION ${PROGRAM_DIR}/SetDefault)
 set(KAVRO ${PROGRAM_DIR}/kavro)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{KAVRO_STARTUP_MARKER} 1)
+set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data) # the desktop registration stays out of the real home
 
 function(start)
     execute_process(COMMAND ${KAVRO} ${ARGN} WORKING_DIRECTORY ${WORK_DIR} TIMEOUT 60

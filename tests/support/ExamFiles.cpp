@@ -48,4 +48,10 @@ void WriteQuestionFile(const QString& path, const std::string& utf8Text, bool sc
     WriteWholeFile(path, out.Data());
 }
 
+void WriteManagerFile(const QString& path, const std::string& utf8Text) {
+    MemoryStream out;
+    ScrambleStream(MemoryStream(Cp1251Text(utf8Text)), out, ManagerFileKey());
+    WriteWholeFile(path, out.Data());
+}
+
 } // namespace kavro::test

@@ -22,4 +22,7 @@ void UseProgramDir(const QString& directory);
 /// Writes `path` as a question file, scrambled or as plain text.
 void WriteQuestionFile(const QString& path, const std::string& utf8Text, bool scrambled);
 
+/// Writes `path` as a subject-manager file holding the lines of `utf8Text`, scrambled with the manager key.
+void WriteManagerFile(const QString& path, const std::string& utf8Text);
+
 } // namespace kavro::test

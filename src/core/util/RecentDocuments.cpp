@@ -1,12 +1,14 @@
 // The recently-used list of freedesktop desktops (~/.local/share/recently-used.xbel): the file is copied
 // through token by token, so whatever other programs keep in it stays as it was.
 
+#include "util/DesktopIntegration.h"
 #include "util/UData.h"
 #include "util/UFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -21,14 +23,6 @@ namespace {
 const QString BookmarkNs = QStringLiteral("http://www.freedesktop.org/standards/desktop-bookmarks");
 const QString MimeNs = QStringLiteral("http://www.freedesktop.org/standards/shared-mime-info");
 const QString AppName = QStringLiteral("kavro");
-
-QString DataHome() {
-    // Only an absolute XDG_DATA_HOME counts; a relative one is to be ignored.
-    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.local/share");
-}
 
 QString UriOf(const QString& path) {
     if (IsUncPath(path)) {
@@ -149,9 +143,18 @@ void AddToRecentDocuments(const QString& path) {
         const QString directory = DataHome();
         const QString listPath = directory + QStringLiteral("/recently-used.xbel");
         const QString uri = UriOf(path);
-        const QString mimeType =
-            QMimeDatabase().mimeTypeForFile(ToLocalPath(path), QMimeDatabase::MatchExtension).name();
+        // The program's own types are known before the desktop's database has picked them up.
+        QString mimeType = KavroMimeTypeOf(path);
+        if (mimeType.isEmpty())
+            mimeType = QMimeDatabase().mimeTypeForFile(ToLocalPath(path), QMimeDatabase::MatchExtension).name();
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        if (!MakeDirectories(directory))
+            return;
+        // Another copy of the program may be updating the list: read, change and replace it under one
+        // lock, so neither loses the other's entry.
+        QLockFile lock(listPath + QStringLiteral(".kavro-lock"));
+        if (!lock.tryLock(5000))
+            return;
         QByteArray content;
         if (FileExists(listPath)) {
             const std::string old = ReadWholeFile(listPath);
@@ -159,8 +162,6 @@ void AddToRecentDocuments(const QString& path) {
             if (content.isEmpty())
                 return; // a damaged list belongs to the desktop; it is not replaced
         } else {
-            if (!MakeDirectories(directory))
-                return;
             content = NewList(uri, mimeType, now);
         }
         WriteWholeFile(listPath, std::string_view(content.constData(), static_cast<std::size_t>(content.size())));

@@ -63,6 +63,8 @@ void TFmKV::FormShow() {
     Settings.JournalDir = Program().ProgramDir;
     if (!LoadExamSettings())
         return;
+    if (RegisterDesktop)
+        RegisterDesktop(Program().StartFilePath, ExamFile);
     ui.ComboBox1->setEditable(Settings.FreeEntry);
     ui.ComboBox2->setEditable(Settings.FreeEntry);
     if (Program().NoJournalSwitch)

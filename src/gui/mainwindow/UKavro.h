@@ -18,8 +18,10 @@
 #include "gui/mainwindow/MainWindowUi.h"
 #include "results/StyledText.h"
 #include "texts/InterfaceTexts.h"
+#include "util/DesktopIntegration.h"
 #include "util/Random.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QWidget>
 #include <functional>
@@ -58,11 +60,18 @@ public:
     Random* Generator = &ProgramRandom();
     /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseReportFile;
+    /// The file-type step of each showing: file types and recent documents on the desktop.
+    std::function<void(const QString& startFile, const QString& examFile)> RegisterDesktop =
+        [](const QString& startFile, const QString& examFile) {
+            RegisterDesktopIntegration(QCoreApplication::applicationFilePath(), startFile, examFile);
+        };
     /// How long the registration lists wait for a journal another workstation holds.
     RetryPolicy RegistrationRetry = RegistrationRetries;
 
     // The flow.
     void ButNextClick();
+    /// The new-run button (UKavroNewExam.cpp): the same subject again, or one from the subject manager.
+    void ButNewClick();
     void NewRun();
     void LayoutTitlePage();
     void ShowQuestion(int n);

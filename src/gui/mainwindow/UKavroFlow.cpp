@@ -52,7 +52,7 @@ template <typename F> OnExit(F) -> OnExit<F>;
 
 void TFmKV::ConnectControls() {
     connect(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
-    connect(ui.ButNew, &QPushButton::clicked, this, &TFmKV::NewRun);
+    connect(ui.ButNew, &QPushButton::clicked, this, &TFmKV::ButNewClick);
     for (int k = 0; k < 5; ++k) {
         connect(ui.RBut[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
         ui.TextRow[k]->installEventFilter(this);

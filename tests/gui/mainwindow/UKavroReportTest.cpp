@@ -6,6 +6,8 @@
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 #include "gui/dialogs/UError.h"
+#include "gui/dialogs/UNewExam.h"
+#include "../ModalAnswer.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -126,6 +128,7 @@ TEST_F(ReportWindowTest, ANewRunHidesTheReportAndRestoresTheButton) {
     FinishRun();
     Ui().ButYesResult->click();
     ASSERT_TRUE(window->ReportShown);
+    test::AnswerNextModal<TFmNewExam>([](TFmNewExam& dialog) { dialog.ButOk->click(); });
     Ui().ButNew->click();
     EXPECT_FALSE(window->ReportShown);
     EXPECT_TRUE(Ui().REResult->isHidden());

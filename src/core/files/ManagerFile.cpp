@@ -1,0 +1,104 @@
+#include "files/ManagerFile.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "texts/Cp1251.h"
+#include "util/UFile.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace kavro {
+
+namespace {
+
+void AppendEntry(std::string_view line, std::vector<ManagerEntry>& out) {
+    ManagerEntry& entry = out.emplace_back();
+    std::string* const fields[] = {&entry.caption, &entry.path, &entry.user, &entry.password, &entry.specification};
+    size_t field = 0;
+    size_t start = 0;
+    // Fields are cut at "@" without copies in between, so a password exists only in its entry.
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != '@')
+            continue;
+        if (field < std::size(fields))
+            fields[field]->assign(line.substr(start, i - start));
+        ++field;
+        start = i + 1;
+        if (field >= std::size(fields)) // fields 5 and 6 are unused, any further ones dropped
+            break;
+    }
+}
+
+} // namespace
+
+void WipeSecret(std::string& secret) {
+    volatile char* bytes = secret.data();
+    for (size_t i = 0; i < secret.size(); ++i)
+        bytes[i] = 0;
+    secret.clear();
+}
+
+ManagerFile::ManagerFile(std::vector<ManagerEntry> list) : entries(std::move(list)) {
+    std::unordered_set<std::string> seen;
+    for (const ManagerEntry& entry : entries) {
+        if (entry.specification.empty())
+            continue;
+        if (seen.insert(FoldedCopy(entry.specification)).second)
+            specifications.push_back(entry.specification);
+    }
+}
+
+ManagerFile::~ManagerFile() {
+    for (ManagerEntry& entry : entries)
+        WipeSecret(entry.password);
+}
+
+ManagerFile::ManagerFile(ManagerFile&& other) noexcept
+    : entries(std::move(other.entries)), specifications(std::move(other.specifications)) {
+    other.entries.clear();
+}
+
+ManagerFile& ManagerFile::operator=(ManagerFile&& other) noexcept {
+    if (this != &other) {
+        for (ManagerEntry& entry : entries)
+            WipeSecret(entry.password);
+        entries = std::move(other.entries);
+        specifications = std::move(other.specifications);
+        other.entries.clear();
+    }
+    return *this;
+}
+
+std::vector<int> ManagerFile::EntriesOf(std::string_view specification) const {
+    std::vector<int> shown;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].specification == specification)
+            shown.push_back(static_cast<int>(i));
+    return shown;
+}
+
+std::vector<ManagerEntry> ParseManagerText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    std::vector<ManagerEntry> entries;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            AppendEntry(text.substr(start), entries);
+            break;
+        }
+        AppendEntry(text.substr(start, end - start), entries);
+        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+    return entries;
+}
+
+ManagerFile ReadManagerFile(const QString& path) {
+    std::string text = LoadUnscrambledText(path, ManagerFileKey(), {});
+    ManagerFile file(ParseManagerText(text));
+    WipeSecret(text);
+    return file;
+}
+
+} // namespace kavro

@@ -1,0 +1,60 @@
+#pragma once
+// Subject-manager files (.fqm): one scrambled block of Windows-1251 lines, one subject per line, fields
+// separated by "@": caption, exam path, share user, share password, specification (two more unused).
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro {
+
+/// Fields a manager line is split into; characters of further fields are dropped.
+inline constexpr int ManagerFieldCount = 7;
+
+/// One subject of a manager file (Windows-1251).
+struct ManagerEntry {
+    std::string caption;
+    std::string path;
+    std::string user;
+    std::string password; ///< for the share connection only: never shown or logged
+    std::string specification;
+};
+
+/// The subjects of a manager file with its specifications. The share passwords are overwritten when
+/// the object goes, so they do not outlive the dialog that needed them.
+class ManagerFile {
+public:
+    ManagerFile() = default;
+    explicit ManagerFile(std::vector<ManagerEntry> entries);
+    ~ManagerFile();
+    ManagerFile(ManagerFile&& other) noexcept;
+    ManagerFile& operator=(ManagerFile&& other) noexcept;
+    ManagerFile(const ManagerFile&) = delete;
+    ManagerFile& operator=(const ManagerFile&) = delete;
+
+    const std::vector<ManagerEntry>& Entries() const { return entries; }
+    /// The non-empty specifications in file order, each in the form met first (duplicates are found
+    /// without regard to letter case).
+    const std::vector<std::string>& Specifications() const { return specifications; }
+    /// Indexes of the entries whose specification is exactly `specification` (letter case included).
+    std::vector<int> EntriesOf(std::string_view specification) const;
+
+private:
+    std::vector<ManagerEntry> entries;
+    std::vector<std::string> specifications;
+};
+
+/// Every line of the plain text as an entry: CR LF, a lone CR and a lone LF end a line, a NUL ends the
+/// text, and a line end at the very end adds no empty line.
+std::vector<ManagerEntry> ParseManagerText(std::string_view text);
+
+/// Reads and unscrambles a manager file with the manager key through the shared-file layer (so a file
+/// on a share works); throws EFOpenError ("Cannot open file %s") when it cannot be opened. An empty
+/// or one-byte file has no subjects.
+ManagerFile ReadManagerFile(const QString& path);
+
+/// Overwrites the bytes of a text that held a secret, then empties it.
+void WipeSecret(std::string& secret);
+
+} // namespace kavro

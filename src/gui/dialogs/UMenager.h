@@ -1,0 +1,64 @@
+#pragma once
+// TFmMenKV, the subject manager: lists the subjects of the manager file named at start-up, grouped by
+// specification, and hands back the one the examinee starts. The choice rules live in SubjectManager.
+
+#include "exam/ExamServices.h"
+#include "exam/SubjectManager.h"
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+namespace kavro {
+
+class TFmMenKV : public QDialog {
+    Q_OBJECT
+public:
+    /// Reads Program().StartFilePath; `services` connects the share of a chosen exam.
+    explicit TFmMenKV(ExamServices& services, QWidget* parent = nullptr);
+
+    QLabel* Image1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QListWidget* CheckListBox1 = nullptr;
+    QPushButton* ButStart = nullptr;
+    QPushButton* ButCancel = nullptr;
+
+    /// Set only when the dialog was left with Start.
+    bool ExamChosen = false;
+    QString ChosenExamPath;
+
+    const SubjectManager& Subjects() const { return subjects; }
+
+    void ComboBox1Change(int index);
+    void CheckListBox1Click();
+    void CheckListBox1ClickCheck(QListWidgetItem* item);
+    void ButStartClick();
+    void ButCancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void ShowSubjects();
+    void ShowMarks();
+    void PlaceBoxes();
+
+    ExamServices& services;
+    SubjectManager subjects;
+    bool updating = false; ///< marks set by the dialog itself are no user toggles
+};
+
+/// Shows the subject manager modally: the chosen exam path, or nullopt when it was left without one.
+std::optional<QString> ChooseSubject(ExamServices& services, QWidget* parent = nullptr);
+
+} // namespace kavro

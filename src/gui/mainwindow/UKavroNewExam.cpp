@@ -1,0 +1,46 @@
+// The result page's new-run button: the same subject again, or another one from the subject manager.
+#include "gui/mainwindow/UKavro.h"
+
+#include "gui/dialogs/UError.h"
+#include "gui/dialogs/UMenager.h"
+#include "gui/dialogs/UNewExam.h"
+#include "util/KavroError.h"
+#include "util/ProgramValues.h"
+
+#include <QGuiApplication>
+
+namespace kavro {
+
+void TFmKV::ButNewClick() {
+    bool accepted = false;
+    {
+        TFmNewExam dialog(this);
+        dialog.exec();
+        accepted = dialog.Accepted();
+    }
+    if (!accepted)
+        return;
+    if (!Program().ManagerUsed) {
+        NewRun();
+        return;
+    }
+    // While the main window is hidden, the manager is the program's only window: its closing must not
+    // end the program.
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    hide();
+    const std::optional<QString> chosen = ChooseSubject(*services);
+    if (chosen)
+        ExamFile = *chosen;
+    try {
+        // Showing the window again loads ExamFile anew, even when no other subject was chosen.
+        show();
+        if (chosen)
+            NewRun();
+    } catch (const KavroError& error) {
+        ShowErrorBox(Texts.U_ERROR, error.what());
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+}
+
+} // namespace kavro
