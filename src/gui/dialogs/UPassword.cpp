@@ -1,5 +1,6 @@
 #include "gui/dialogs/UPassword.h"
 
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "passwords/PasswordRegister.h"
 #include "texts/Cp1251.h"
@@ -40,7 +41,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Password);
     layout->addWidget(buttons);
     // Escape and the window's close button reject through QDialog; only OKBtn confirms.
-    connect(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
+    ConnectGuarded(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }

@@ -2,6 +2,7 @@
 
 #include "files/LoadExamSettings.h"
 #include "files/LoadInterfaceTexts.h"
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
@@ -48,7 +49,7 @@ void TFmKV::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Restoring a minimised window is not a new showing: only real ones reload the exam.
     if (!event->spontaneous() && !reshowing)
-        FormShow();
+        RunGuarded([this] { FormShow(); });
 }
 
 void TFmKV::resizeEvent(QResizeEvent* event) {
@@ -262,12 +263,14 @@ void TFmKV::LayoutTitlePage() {
 }
 
 void TFmKV::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    event->accept();
+    // The window stays open unless closing got through to its end.
+    event->ignore();
+    RunGuarded([this, event] {
+        if (!FormCloseQuery())
+            return;
+        FormClose();
+        event->accept();
+    });
 }
 
 bool TFmKV::FormCloseQuery() {

@@ -1,6 +1,7 @@
 // The next button's state machine and the answer controls of the main window.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
@@ -51,25 +52,26 @@ template <typename F> OnExit(F) -> OnExit<F>;
 } // namespace
 
 void TFmKV::ConnectControls() {
-    connect(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
-    connect(ui.ButNew, &QPushButton::clicked, this, &TFmKV::NewRun);
+    ConnectGuarded(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
+    ConnectGuarded(ui.ButNew, &QPushButton::clicked, this, &TFmKV::NewRun);
     for (int k = 0; k < 5; ++k) {
-        connect(ui.RBut[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
+        ConnectGuarded(ui.RBut[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
         ui.TextRow[k]->installEventFilter(this);
         ui.AnswerView[k]->installEventFilter(this);
         ui.AnswerView[k]->setFocusPolicy(Qt::ClickFocus);
     }
     for (int k = 0; k < 4; ++k) {
-        connect(ui.PictureRadio[k], &QRadioButton::clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
-        connect(ui.AnswerImage[k], &ImageView::Clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
+        ConnectGuarded(ui.PictureRadio[k], &QRadioButton::clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
+        ConnectGuarded(ui.AnswerImage[k], &ImageView::Clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
         ui.PictureRow[k]->installEventFilter(this);
         ui.PictureAnswerView[k]->installEventFilter(this);
         ui.PictureAnswerView[k]->setFocusPolicy(Qt::ClickFocus);
-        connect(ui.AnswerMagnifier[k], &QToolButton::clicked, this, [this, k] { PreviewPicture(ui.AnswerImage[k]); });
+        ConnectGuarded(ui.AnswerMagnifier[k], &QToolButton::clicked, this,
+                       [this, k] { PreviewPicture(ui.AnswerImage[k]); });
     }
-    connect(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
-    connect(ui.RadioGroup1, &RadioGroup::Clicked, this, &TFmKV::RadioGroup1Click);
-    connect(ui.RadioButNotKwon, &QRadioButton::clicked, this, &TFmKV::RadioButNotKwonClick);
+    ConnectGuarded(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
+    ConnectGuarded(ui.RadioGroup1, &RadioGroup::Clicked, this, &TFmKV::RadioGroup1Click);
+    ConnectGuarded(ui.RadioButNotKwon, &QRadioButton::clicked, this, &TFmKV::RadioButNotKwonClick);
     ui.StatusPanel->installEventFilter(this);
     // Enter confirms from the first four answers of each picture-less and picture layout (not the fifth).
     for (int k = 0; k < 4; ++k) {
@@ -125,13 +127,13 @@ bool TFmKV::HandleKey(QObject* watched, QKeyEvent* key) {
         return false;
     if (watched == ui.ButNext) {
         if (ui.ButNext->isEnabled())
-            ButNextClick();
+            RunGuarded([this] { ButNextClick(); });
         return true;
     }
     if (!ui.ButNext->isEnabled())
         return false;
     ui.ButNext->setFocus();
-    ButNextClick();
+    RunGuarded([this] { ButNextClick(); });
     return true;
 }
 

@@ -1,9 +1,10 @@
 // The registration page: the group and name lists, choosing from them and the Enter key.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/GeneralError.h"
+#include "gui/dialogs/UError.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QChildEvent>
 #include <QComboBox>
@@ -98,11 +99,11 @@ void TFmKV::ConnectRegistration() {
     ui.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ui.ComboBox2->setInsertPolicy(QComboBox::NoInsert);
     new RegistrationKeys(*this, {ui.ComboBox1, ui.ComboBox2, ui.EditPassword});
-    connect(ui.ComboBox1, &QComboBox::activated, this, &TFmKV::ComboBox1Click);
-    connect(ui.ComboBox2, &QComboBox::activated, this, &TFmKV::ComboBox2Click);
+    ConnectGuarded(ui.ComboBox1, &QComboBox::activated, this, &TFmKV::ComboBox1Click);
+    ConnectGuarded(ui.ComboBox2, &QComboBox::activated, this, &TFmKV::ComboBox2Click);
     // A source that could not be read when the window was shown is tried again when the page is entered,
     // so a workstation that held the journal for a while does not leave the lists empty for good.
-    connect(ui.Notebook, &QStackedWidget::currentChanged, this, [this](int page) {
+    ConnectGuarded(ui.Notebook, &QStackedWidget::currentChanged, this, [this](int page) {
         if (page == PageRegistration && Settings.KeepJournals && !RegistrationSource && !Program().KeepExaminee)
             LoadRegistrationLists();
     });
