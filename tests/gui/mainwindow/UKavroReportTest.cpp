@@ -58,7 +58,7 @@ protected:
     void Answer(bool right, int seconds) {
         const int correct = window->Run.CurrentCorrect;
         clock += seconds / 86400.0;
-        Ui().RBut[right ? correct - 1 : correct % 2]->click();
+        Ui().TextRadio[right ? correct - 1 : correct % 2]->click();
         Ui().ButNext->click();
     }
     void FinishRun() {
