@@ -1,6 +1,7 @@
 #pragma once
 // The application object: no exception may cross Qt's event loop, so one that escapes an event handler
-// ends that handler and is shown in an error box with its message.
+// ends that handler and is shown by the general error display (gui/dialogs/GeneralError). Slots catch
+// their own exceptions through ConnectGuarded; this is the last resort for every other handler.
 
 #include <QApplication>
 #include <functional>
@@ -16,11 +17,6 @@ public:
     void SetErrorCaptionProvider(std::function<std::string()> provider);
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    void ShowException(const std::string& message);
-
-    std::function<std::string()> captionProvider;
 };
 
 } // namespace kavro

@@ -1,7 +1,7 @@
 #pragma once
 // The services of a workstation as the program runs them: the journals of the journal directory with
 // the report file of each run, and the password register. Result servers and shares keep the base's
-// behaviour (nothing sent, shares unreachable) until they are built.
+// behaviour: nothing is sent, and shares cannot be reached.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"

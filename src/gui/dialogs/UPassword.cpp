@@ -1,5 +1,6 @@
 #include "gui/dialogs/UPassword.h"
 
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "passwords/PasswordRegister.h"
 #include "texts/Cp1251.h"
@@ -25,23 +26,23 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("PasswordDlg"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Prompt = new QLabel(this);
+    Prompt->setObjectName(QStringLiteral("Label1"));
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);
-    Label1->setBuddy(Password);
+    Prompt->setBuddy(Password);
     auto* buttons = new QDialogButtonBox(this);
     OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
     CancelBtn = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    layout->addWidget(Label1);
+    layout->addWidget(Prompt);
     layout->addWidget(Password);
     layout->addWidget(buttons);
     // Escape and the window's close button reject through QDialog; only OKBtn confirms.
-    connect(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
+    ConnectGuarded(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
 }
@@ -49,7 +50,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
 void TPasswordDlg::FormCreate() {
     confirmed = false;
     setWindowTitle(QStringLiteral("Password Dialog"));
-    Label1->setText(QStringLiteral("Enter password:"));
+    Prompt->setText(QStringLiteral("Enter password:"));
 }
 
 void TPasswordDlg::OKBtnClick() {
@@ -84,7 +85,7 @@ std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, 
     }
     TPasswordDlg dialog(parent);
     dialog.setWindowTitle(FromCp1251(texts.U_DLDPASSW));
-    dialog.Label1->setText(FromCp1251(texts.U_DLDPASSWEDIT));
+    dialog.Prompt->setText(FromCp1251(texts.U_DLDPASSWEDIT));
     dialog.exec();
     if (!dialog.Confirmed())
         return std::nullopt;

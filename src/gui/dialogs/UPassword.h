@@ -26,7 +26,7 @@ class TPasswordDlg : public QDialog {
 public:
     explicit TPasswordDlg(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;
+    QLabel* Prompt = nullptr;      ///< Label1
     QLineEdit* Password = nullptr; ///< masked: shows '*' for each character
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

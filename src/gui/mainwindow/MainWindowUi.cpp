@@ -97,10 +97,10 @@ QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
         ui.TextRow[k] = Named<QFrame>(QStringLiteral("Row%1").arg(k + 1));
         auto* row = new QHBoxLayout(ui.TextRow[k]);
         row->setContentsMargins(8, 2, 4, 2);
-        ui.RBut[k] = Named<QRadioButton>(QStringLiteral("RBut%1").arg(k + 1));
-        ui.RBut[k]->setAutoExclusive(false);
+        ui.TextRadio[k] = Named<QRadioButton>(QStringLiteral("RBut%1").arg(k + 1));
+        ui.TextRadio[k]->setAutoExclusive(false);
         ui.AnswerView[k] = ReadOnlyView(QStringLiteral("REAnswer%1").arg(k + 1));
-        row->addWidget(ui.RBut[k]);
+        row->addWidget(ui.TextRadio[k]);
         row->addWidget(ui.AnswerView[k], 1);
         rows->addWidget(ui.TextRow[k]);
     }
@@ -157,8 +157,8 @@ QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     top->addWidget(ui.QuestionView[2]);
     top->setStretchFactor(0, 2); // the picture is the question: give it room beside its text
     top->setStretchFactor(1, 3);
-    ui.RadioGroup1 = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
-    return QuestionPage(2, top, ui.RadioGroup1, ui);
+    ui.AnswerList = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
+    return QuestionPage(2, top, ui.AnswerList, ui);
 }
 
 QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent) {
@@ -173,51 +173,51 @@ QWidget* BuildTitlePage(MainWindowUi& ui) {
     // Labels are placed by the window from its own size, over a picture that fills the page.
     auto* page = Named<QWidget>(QStringLiteral("4"));
     ui.TitleImage = Named<ImageView>(QStringLiteral("ImageTitle"), page);
-    ui.LabTop = TitleLabel(QStringLiteral("LabTop"), Qt::AlignHCenter | Qt::AlignTop, page);
-    ui.LabTema = TitleLabel(QStringLiteral("LabTema"), Qt::AlignCenter, page);
-    ui.LabBut = TitleLabel(QStringLiteral("LabBut"), Qt::AlignHCenter | Qt::AlignTop, page);
-    ui.LabJob = TitleLabel(QStringLiteral("LabJob"), Qt::AlignRight | Qt::AlignVCenter, page);
-    ui.LabName = TitleLabel(QStringLiteral("LabName"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.TitleTopLabel = TitleLabel(QStringLiteral("LabTop"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.SubjectLabel = TitleLabel(QStringLiteral("LabTema"), Qt::AlignCenter, page);
+    ui.TitleBottomLabel = TitleLabel(QStringLiteral("LabBut"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.AuthorJobLabel = TitleLabel(QStringLiteral("LabJob"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.AuthorNameLabel = TitleLabel(QStringLiteral("LabName"), Qt::AlignRight | Qt::AlignVCenter, page);
     return page;
 }
 
 QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     auto* page = Named<QWidget>(QStringLiteral("6"));
     auto* column = new QVBoxLayout(page);
-    ui.Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral(u"Дата"));
-    ui.Label1->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
-    column->addWidget(ui.Label1, 0, Qt::AlignLeft);
+    ui.DateLine = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral(u"Дата"));
+    ui.DateLine->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
+    column->addWidget(ui.DateLine, 0, Qt::AlignLeft);
     column->addStretch();
     // The instruction above the frame of the fields, in one centred column.
     auto* fields = new QVBoxLayout;
-    ui.GroupBox1 = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемому"));
-    ui.GroupBox1->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
-    auto* grid = new QGridLayout(ui.GroupBox1);
-    ui.Label3 = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация)"));
-    ui.ComboBox1 = Named<QComboBox>(QStringLiteral("ComboBox1"));
-    ui.Label4 = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Инициалы"));
-    ui.ComboBox2 = Named<QComboBox>(QStringLiteral("ComboBox2"));
-    ui.Label6 = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
+    ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемому"));
+    ui.ExamineeFrame->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    auto* grid = new QGridLayout(ui.ExamineeFrame);
+    ui.GroupLabel = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация)"));
+    ui.GroupBox = Named<QComboBox>(QStringLiteral("ComboBox1"));
+    ui.NameLabel = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Инициалы"));
+    ui.NameBox = Named<QComboBox>(QStringLiteral("ComboBox2"));
+    ui.PasswordLabel = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
     ui.EditPassword = Named<QLineEdit>(QStringLiteral("EditPassword"));
     ui.EditPassword->setEchoMode(QLineEdit::Password);
-    grid->addWidget(ui.Label3, 0, 0);
-    grid->addWidget(ui.ComboBox1, 1, 0);
-    grid->addWidget(ui.Label4, 2, 0);
-    grid->addWidget(ui.ComboBox2, 3, 0);
-    grid->addWidget(ui.Label6, 4, 0);
+    grid->addWidget(ui.GroupLabel, 0, 0);
+    grid->addWidget(ui.GroupBox, 1, 0);
+    grid->addWidget(ui.NameLabel, 2, 0);
+    grid->addWidget(ui.NameBox, 3, 0);
+    grid->addWidget(ui.PasswordLabel, 4, 0);
     grid->addWidget(ui.EditPassword, 5, 0);
-    ui.GroupBox1->setMinimumWidth(420);
-    ui.StaticText1 = Named<QLabel>(QStringLiteral("StaticText1"),
-                                   QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
-                                                  u"группу (класс или организацию) и Ваши фамилию и имя."));
-    ui.StaticText1->setWordWrap(true);
-    ui.StaticText1->setAlignment(Qt::AlignCenter);
-    ui.StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    ui.StaticText1->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    ui.StaticText1->setMaximumWidth(560);
-    fields->addWidget(ui.StaticText1);
+    ui.ExamineeFrame->setMinimumWidth(420);
+    ui.RegistrationNote = Named<QLabel>(QStringLiteral("StaticText1"),
+                                        QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
+                                                       u"группу (класс или организацию) и Ваши фамилию и имя."));
+    ui.RegistrationNote->setWordWrap(true);
+    ui.RegistrationNote->setAlignment(Qt::AlignCenter);
+    ui.RegistrationNote->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui.RegistrationNote->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    ui.RegistrationNote->setMaximumWidth(560);
+    fields->addWidget(ui.RegistrationNote);
     fields->addSpacing(12);
-    fields->addWidget(ui.GroupBox1);
+    fields->addWidget(ui.ExamineeFrame);
     auto* centred = new QHBoxLayout;
     centred->addStretch();
     centred->addLayout(fields);
@@ -230,8 +230,8 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
 QWidget* BuildResultPage(MainWindowUi& ui) {
     auto* page = Named<QWidget>(QStringLiteral("Result"));
     auto* column = new QVBoxLayout(page);
-    ui.Memo14 = ReadOnlyView(QStringLiteral("Memo14"));
-    column->addWidget(ui.Memo14, 1);
+    ui.SummaryView = ReadOnlyView(QStringLiteral("Memo14"));
+    column->addWidget(ui.SummaryView, 1);
     ui.ButYesResult = Named<QPushButton>(QStringLiteral("ButYesResult"), QStringLiteral(u"Подробно..."));
     column->addWidget(ui.ButYesResult, 0, Qt::AlignLeft);
     ui.REResult = ReadOnlyView(QStringLiteral("REResult"));

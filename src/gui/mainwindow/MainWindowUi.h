@@ -1,6 +1,7 @@
 #pragma once
-// The controls of the main examination window, built in code and named as the exam flow knows
-// them (object names are the control names, so tests find them with findChild).
+// The controls of the main examination window, built in code. Each control's object name is its
+// component name (ComboBox1, Memo14...); the members are named by role, with the object name beside
+// those whose names differ.
 
 #include <array>
 
@@ -46,8 +47,8 @@ struct MainWindowUi {
     // Page 1: five rows of radio button + text view, display positions 1..5.
     QWidget* AnswerArea = nullptr;
     std::array<QWidget*, 5> TextRow{};
-    std::array<QRadioButton*, 5> RBut{};    ///< RBut1..RBut5
-    std::array<QTextEdit*, 5> AnswerView{}; ///< REAnswer1..5
+    std::array<QRadioButton*, 5> TextRadio{}; ///< RBut1..RBut5
+    std::array<QTextEdit*, 5> AnswerView{};   ///< REAnswer1..5
 
     // Page 2: four picture rows, display positions 1..4.
     QScrollArea* ScrollBox = nullptr;
@@ -60,32 +61,32 @@ struct MainWindowUi {
     // Page 3: question picture and the list of answers.
     ImageView* QuestionImage = nullptr;
     QToolButton* QuestionMagnifier = nullptr; ///< SpeedButton4
-    RadioGroup* RadioGroup1 = nullptr;
+    RadioGroup* AnswerList = nullptr;         ///< RadioGroup1
 
     // Page 4: the title page.
     ImageView* TitleImage = nullptr;
-    QLabel* LabTop = nullptr;
-    QLabel* LabTema = nullptr;
-    QLabel* LabBut = nullptr;
-    QLabel* LabJob = nullptr;
-    QLabel* LabName = nullptr;
+    QLabel* TitleTopLabel = nullptr;    ///< LabTop
+    QLabel* SubjectLabel = nullptr;     ///< LabTema
+    QLabel* TitleBottomLabel = nullptr; ///< LabBut
+    QLabel* AuthorJobLabel = nullptr;   ///< LabJob
+    QLabel* AuthorNameLabel = nullptr;  ///< LabName
 
     // Page 5: instructions.
     QTextEdit* Instructions = nullptr;
 
     // Page 6: registration.
-    QLabel* Label1 = nullptr; ///< date line
-    QGroupBox* GroupBox1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QComboBox* ComboBox1 = nullptr; ///< group
-    QLabel* Label4 = nullptr;
-    QComboBox* ComboBox2 = nullptr; ///< name
-    QLabel* Label6 = nullptr;
+    QLabel* DateLine = nullptr;         ///< Label1
+    QGroupBox* ExamineeFrame = nullptr; ///< GroupBox1
+    QLabel* GroupLabel = nullptr;       ///< Label3
+    QComboBox* GroupBox = nullptr;      ///< ComboBox1: the examinee's group
+    QLabel* NameLabel = nullptr;        ///< Label4
+    QComboBox* NameBox = nullptr;       ///< ComboBox2: the examinee's name
+    QLabel* PasswordLabel = nullptr;    ///< Label6
     QLineEdit* EditPassword = nullptr;
-    QLabel* StaticText1 = nullptr;
+    QLabel* RegistrationNote = nullptr; ///< StaticText1
 
     // Page 7: result.
-    QTextEdit* Memo14 = nullptr;
+    QTextEdit* SummaryView = nullptr; ///< Memo14
     QPushButton* ButYesResult = nullptr;
     QTextEdit* REResult = nullptr;
 

@@ -3,6 +3,7 @@
 #include "files/LoadExamSettings.h"
 #include "files/LoadInterfaceTexts.h"
 #include "gui/QtTranslation.h"
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
@@ -49,7 +50,7 @@ void TFmKV::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Restoring a minimised window is not a new showing: only real ones reload the exam.
     if (!event->spontaneous() && !reshowing)
-        FormShow();
+        RunGuarded([this] { FormShow(); });
 }
 
 void TFmKV::resizeEvent(QResizeEvent* event) {
@@ -65,15 +66,15 @@ void TFmKV::FormShow() {
         return;
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
-    ui.ComboBox1->setEditable(Settings.FreeEntry);
-    ui.ComboBox2->setEditable(Settings.FreeEntry);
+    ui.GroupBox->setEditable(Settings.FreeEntry);
+    ui.NameBox->setEditable(Settings.FreeEntry);
     if (Program().NoJournalSwitch)
         Settings.KeepJournals = false;
     if (Settings.KeepJournals) {
         services->PrepareJournals(Settings);
         if (!Program().KeepExaminee) {
-            ui.ComboBox1->clear();
-            ui.ComboBox2->clear();
+            ui.GroupBox->clear();
+            ui.NameBox->clear();
             ui.EditPassword->clear();
             LoadRegistrationLists();
         }
@@ -159,11 +160,11 @@ void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
     }
     languageRead = true;
     UseQtTranslation(loaded.charset == CyrillicCharset ? QtLanguage::Russian : QtLanguage::English);
-    ui.Label3->setText(FromCp1251(loaded.captions.U_LABGRUPPMEKV));
-    ui.Label4->setText(FromCp1251(loaded.captions.U_LABFIOMEKV));
-    ui.Label6->setText(FromCp1251(loaded.captions.U_LABPASSWORDKV));
-    ui.StaticText1->setText(FromCp1251(loaded.captions.U_LABOPISANIEKV));
-    ui.GroupBox1->setTitle(FromCp1251(loaded.captions.U_GRPGRUPPFIO));
+    ui.GroupLabel->setText(FromCp1251(loaded.captions.U_LABGRUPPMEKV));
+    ui.NameLabel->setText(FromCp1251(loaded.captions.U_LABFIOMEKV));
+    ui.PasswordLabel->setText(FromCp1251(loaded.captions.U_LABPASSWORDKV));
+    ui.RegistrationNote->setText(FromCp1251(loaded.captions.U_LABOPISANIEKV));
+    ui.ExamineeFrame->setTitle(FromCp1251(loaded.captions.U_GRPGRUPPFIO));
     ui.RadioButNotKwon->setText(FromCp1251(Texts.RSNOTKNOWW));
     ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
     charset = loaded.charset;
@@ -174,11 +175,11 @@ void TFmKV::ApplyExamToDisplay() {
         QLabel* label;
         const std::string& text;
         const FontSpec& font;
-    } titles[] = {{ui.LabTop, Settings.TitleTop, Settings.TitleTopFont},
-                  {ui.LabTema, Settings.SubjectTitle, Settings.SubjectFont},
-                  {ui.LabBut, Settings.TitleBottom, Settings.TitleBottomFont},
-                  {ui.LabJob, Settings.AuthorJob, Settings.AuthorFont},
-                  {ui.LabName, Settings.AuthorName, Settings.AuthorFont}};
+    } titles[] = {{ui.TitleTopLabel, Settings.TitleTop, Settings.TitleTopFont},
+                  {ui.SubjectLabel, Settings.SubjectTitle, Settings.SubjectFont},
+                  {ui.TitleBottomLabel, Settings.TitleBottom, Settings.TitleBottomFont},
+                  {ui.AuthorJobLabel, Settings.AuthorJob, Settings.AuthorFont},
+                  {ui.AuthorNameLabel, Settings.AuthorName, Settings.AuthorFont}};
     for (const auto& title : titles) {
         title.label->setText(ToDisplayText(title.text));
         ApplyFont(title.label, title.font);
@@ -194,13 +195,13 @@ void TFmKV::ApplyExamToDisplay() {
         ApplyViewFont(view, Settings.AnswerFont);
     for (QTextEdit* view : ui.PictureAnswerView)
         ApplyViewFont(view, Settings.AnswerFont);
-    ApplyFont(ui.RadioGroup1, Settings.AnswerFont);
+    ApplyFont(ui.AnswerList, Settings.AnswerFont);
     ApplyFont(ui.RadioButNotKwon, Settings.AnswerFont);
-    ApplyViewFont(ui.Memo14, Settings.ResultFont);
+    ApplyViewFont(ui.SummaryView, Settings.ResultFont);
 
     Settings.ScreenDpi = screen() ? static_cast<int32_t>(std::lround(screen()->logicalDotsPerInchX())) : 96;
-    ui.GroupBox1->setFixedHeight(Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96);
-    ui.Label6->setVisible(Settings.UsePasswords);
+    ui.ExamineeFrame->setFixedHeight(Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96);
+    ui.PasswordLabel->setVisible(Settings.UsePasswords);
     ui.EditPassword->setVisible(Settings.UsePasswords);
     ui.ButYesResult->setVisible(Settings.ShowDetailButton);
     ApplyTaskbarSetting();
@@ -226,7 +227,7 @@ void TFmKV::ApplyTaskbarSetting() {
 void TFmKV::NewRun() {
     ui.Notebook->setCurrentIndex(PageTitle);
     ResetRun(Run);
-    ui.Label1->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
+    ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
     ui.ButNext->setText(FromCp1251(Texts.U_BUTNEXT));
     ui.ButNext->setEnabled(true);
     ReportShown = false;
@@ -236,10 +237,10 @@ void TFmKV::NewRun() {
     timing->StopAnswerTimeout();
     ui.REResult->hide();
     if (!Program().KeepExaminee) {
-        ui.ComboBox1->setEditText(QString());
-        ui.ComboBox1->setCurrentIndex(-1);
-        ui.ComboBox2->setEditText(QString());
-        ui.ComboBox2->setCurrentIndex(-1);
+        ui.GroupBox->setEditText(QString());
+        ui.GroupBox->setCurrentIndex(-1);
+        ui.NameBox->setEditText(QString());
+        ui.NameBox->setCurrentIndex(-1);
         ui.EditPassword->clear();
     }
     for (QFrame* shape : ui.Shape)
@@ -257,26 +258,28 @@ void TFmKV::LayoutTitlePage() {
     const int right = static_cast<int>(std::floor(7.5 * u));
     QWidget* page = ui.Notebook->widget(PageTitle);
     ui.TitleImage->setGeometry(page->rect());
-    ui.LabTop->setGeometry(0, 0, width(), ui.LabTop->heightForWidth(width()));
+    ui.TitleTopLabel->setGeometry(0, 0, width(), ui.TitleTopLabel->heightForWidth(width()));
     const auto blank = [](const QLabel* label) { return label->text().trimmed().isEmpty(); };
-    ui.LabBut->setVisible(!blank(ui.LabBut));
-    ui.LabBut->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
-    ui.LabTema->setGeometry(u, 2 * v, 6 * u, 4 * v);
-    ui.LabJob->setVisible(!blank(ui.LabJob));
-    ui.LabJob->adjustSize();
-    ui.LabJob->move(right - ui.LabJob->width(), 7 * v);
-    ui.LabName->setVisible(!blank(ui.LabName));
-    ui.LabName->adjustSize();
-    ui.LabName->move(right - ui.LabName->width(), 7 * v + ui.LabName->height() + 6);
+    ui.TitleBottomLabel->setVisible(!blank(ui.TitleBottomLabel));
+    ui.TitleBottomLabel->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
+    ui.SubjectLabel->setGeometry(u, 2 * v, 6 * u, 4 * v);
+    ui.AuthorJobLabel->setVisible(!blank(ui.AuthorJobLabel));
+    ui.AuthorJobLabel->adjustSize();
+    ui.AuthorJobLabel->move(right - ui.AuthorJobLabel->width(), 7 * v);
+    ui.AuthorNameLabel->setVisible(!blank(ui.AuthorNameLabel));
+    ui.AuthorNameLabel->adjustSize();
+    ui.AuthorNameLabel->move(right - ui.AuthorNameLabel->width(), 7 * v + ui.AuthorNameLabel->height() + 6);
 }
 
 void TFmKV::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    event->accept();
+    // The window stays open unless closing got through to its end.
+    event->ignore();
+    RunGuarded([this, event] {
+        if (!FormCloseQuery())
+            return;
+        FormClose();
+        event->accept();
+    });
 }
 
 bool TFmKV::FormCloseQuery() {
@@ -306,7 +309,7 @@ void TFmKV::FormClose() {
 }
 
 Examinee TFmKV::CurrentExaminee() const {
-    return {ToCp1251(ui.ComboBox1->currentText()), ToCp1251(ui.ComboBox2->currentText()),
+    return {ToCp1251(ui.GroupBox->currentText()), ToCp1251(ui.NameBox->currentText()),
             ToCp1251(ui.EditPassword->text())};
 }
 

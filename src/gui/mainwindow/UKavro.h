@@ -31,6 +31,9 @@ namespace kavro {
 
 class ImageView;
 
+/// The key code of Enter (carriage return) as the registration fields' key handler receives it.
+inline constexpr int EnterKey = 13;
+
 class TFmKV : public QWidget {
     Q_OBJECT
 public:
@@ -98,7 +101,7 @@ public:
     void FillNamesForGroup(const std::string& group);
     void ComboBox1Click();
     void ComboBox2Click();
-    /// Enter (13) in the group, name or password field; true when the key was used.
+    /// A key (EnterKey is the one used) in the group, name or password field; true when the key was used.
     bool ComboBox1KeyPress(QWidget* field, int key);
 
 protected:
@@ -150,8 +153,8 @@ private:
     bool languageRead = false;   ///< a language section was read at some load
     bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
     bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
-    RegistrationList groupItems; ///< ComboBox1's items, for case-blind duplicate checks in constant time
-    RegistrationList nameItems;  ///< ComboBox2's items
+    RegistrationList groupItems; ///< GroupBox's items, for case-blind duplicate checks in constant time
+    RegistrationList nameItems;  ///< NameBox's items
     bool closing = false;
 };
 

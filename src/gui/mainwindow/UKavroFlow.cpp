@@ -1,6 +1,7 @@
 // The next button's state machine and the answer controls of the main window.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
@@ -51,29 +52,30 @@ template <typename F> OnExit(F) -> OnExit<F>;
 } // namespace
 
 void TFmKV::ConnectControls() {
-    connect(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
-    connect(ui.ButNew, &QPushButton::clicked, this, &TFmKV::ButNewClick);
+    ConnectGuarded(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
+    ConnectGuarded(ui.ButNew, &QPushButton::clicked, this, &TFmKV::ButNewClick);
     for (int k = 0; k < 5; ++k) {
-        connect(ui.RBut[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
+        ConnectGuarded(ui.TextRadio[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
         ui.TextRow[k]->installEventFilter(this);
         ui.AnswerView[k]->installEventFilter(this);
         ui.AnswerView[k]->setFocusPolicy(Qt::ClickFocus);
     }
     for (int k = 0; k < 4; ++k) {
-        connect(ui.PictureRadio[k], &QRadioButton::clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
-        connect(ui.AnswerImage[k], &ImageView::Clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
+        ConnectGuarded(ui.PictureRadio[k], &QRadioButton::clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
+        ConnectGuarded(ui.AnswerImage[k], &ImageView::Clicked, this, [this, k] { ChoosePictureAnswer(k + 1); });
         ui.PictureRow[k]->installEventFilter(this);
         ui.PictureAnswerView[k]->installEventFilter(this);
         ui.PictureAnswerView[k]->setFocusPolicy(Qt::ClickFocus);
-        connect(ui.AnswerMagnifier[k], &QToolButton::clicked, this, [this, k] { PreviewPicture(ui.AnswerImage[k]); });
+        ConnectGuarded(ui.AnswerMagnifier[k], &QToolButton::clicked, this,
+                       [this, k] { PreviewPicture(ui.AnswerImage[k]); });
     }
-    connect(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
-    connect(ui.RadioGroup1, &RadioGroup::Clicked, this, &TFmKV::RadioGroup1Click);
-    connect(ui.RadioButNotKwon, &QRadioButton::clicked, this, &TFmKV::RadioButNotKwonClick);
+    ConnectGuarded(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
+    ConnectGuarded(ui.AnswerList, &RadioGroup::Clicked, this, &TFmKV::RadioGroup1Click);
+    ConnectGuarded(ui.RadioButNotKwon, &QRadioButton::clicked, this, &TFmKV::RadioButNotKwonClick);
     ui.StatusPanel->installEventFilter(this);
     // Enter confirms from the first four answers of each picture-less and picture layout (not the fifth).
     for (int k = 0; k < 4; ++k) {
-        ui.RBut[k]->installEventFilter(this);
+        ui.TextRadio[k]->installEventFilter(this);
         ui.PictureRadio[k]->installEventFilter(this);
     }
     ui.ButNext->installEventFilter(this);
@@ -121,24 +123,24 @@ bool TFmKV::HandleKey(QObject* watched, QKeyEvent* key) {
     const auto confirms = [watched](const auto& buttons) {
         return std::find(buttons.begin(), buttons.begin() + 4, watched) != buttons.begin() + 4;
     };
-    if (watched != ui.ButNext && !confirms(ui.RBut) && !confirms(ui.PictureRadio))
+    if (watched != ui.ButNext && !confirms(ui.TextRadio) && !confirms(ui.PictureRadio))
         return false;
     if (watched == ui.ButNext) {
         if (ui.ButNext->isEnabled())
-            ButNextClick();
+            RunGuarded([this] { ButNextClick(); });
         return true;
     }
     if (!ui.ButNext->isEnabled())
         return false;
     ui.ButNext->setFocus();
-    ButNextClick();
+    RunGuarded([this] { ButNextClick(); });
     return true;
 }
 
 void TFmKV::ChooseTextAnswer(int position) {
     Run.CurrentChosen = position;
     for (int k = 0; k < 5; ++k)
-        ui.RBut[k]->setChecked(k + 1 == position);
+        ui.TextRadio[k]->setChecked(k + 1 == position);
     ui.RadioButNotKwon->setChecked(false);
     ui.ButNext->setEnabled(true);
     ui.ButNext->setFocus();
@@ -154,7 +156,7 @@ void TFmKV::ChoosePictureAnswer(int position) {
 }
 
 void TFmKV::RadioGroup1Click() {
-    const int index = ui.RadioGroup1->ItemIndex();
+    const int index = ui.AnswerList->ItemIndex();
     if (index < 0)
         return;
     Run.CurrentChosen = index + 1;
@@ -168,13 +170,13 @@ void TFmKV::RadioButNotKwonClick() {
         return;
     const int page = ui.Notebook->currentIndex();
     if (page <= PageTextAnswers)
-        for (QRadioButton* button : ui.RBut)
+        for (QRadioButton* button : ui.TextRadio)
             button->setChecked(false);
     else if (page == PagePictureAnswers)
         for (QRadioButton* button : ui.PictureRadio)
             button->setChecked(false);
     else if (page == PagePictureQuestion)
-        ui.RadioGroup1->SetItemIndex(-1);
+        ui.AnswerList->SetItemIndex(-1);
     ui.RadioButNotKwon->setChecked(true);
     ui.ButNext->setEnabled(true);
     ui.ButNext->setFocus();
@@ -196,8 +198,8 @@ void TFmKV::ButNextClick() {
     case PageInstructions:
         if (Settings.KeepJournals) {
             ui.Notebook->setCurrentIndex(PageRegistration);
-            if (!Program().KeepExaminee && ui.ComboBox1->count() > 0)
-                ui.ComboBox1->showPopup();
+            if (!Program().KeepExaminee && ui.GroupBox->count() > 0)
+                ui.GroupBox->showPopup();
         } else {
             StartRun(false);
         }
@@ -219,11 +221,11 @@ void TFmKV::ButNextClick() {
 }
 
 bool TFmKV::RegistrationAccepted() {
-    if (ui.ComboBox1->currentText().isEmpty()) {
+    if (ui.GroupBox->currentText().isEmpty()) {
         ShowErrorBox(Texts.U_ERROR, Texts.U_LABNOTGRUPPKV);
         return false;
     }
-    if (ui.ComboBox2->currentText().isEmpty()) {
+    if (ui.NameBox->currentText().isEmpty()) {
         ShowErrorBox(Texts.U_ERROR, Texts.NoExamineeText);
         return false;
     }
@@ -291,7 +293,7 @@ void TFmKV::FinishRun() {
     ui.ProgressBar->setRange(0, Settings.LastQuestion + 10);
     ui.ProgressBar->setValue(0);
     ui.ProgressBar->show();
-    ui.Memo14->setPlainText(FromCp1251(Texts.U_PLZWAIT));
+    ui.SummaryView->setPlainText(FromCp1251(Texts.U_PLZWAIT));
     QCoreApplication::processEvents();
     OnExit hideProgress{[this] { ui.ProgressBar->hide(); }};
 
@@ -300,9 +302,9 @@ void TFmKV::FinishRun() {
         ShowDontKnowButton(false);
     const ScoreSummary summary = ScoreRun(Run, Settings, Texts);
     if (summary.Scored) {
-        ui.Memo14->clear();
+        ui.SummaryView->clear();
         for (const std::string& line : summary.Lines) {
-            ui.Memo14->append(ToDisplayText(line));
+            ui.SummaryView->append(ToDisplayText(line));
             ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
         }
         QCoreApplication::processEvents();

@@ -45,7 +45,7 @@ void TFmKV::ShowQuestion(int n) {
     if (page == PageTextAnswers) {
         const int rowHeight = ui.AnswerArea->height() / count;
         for (int k = 0; k < 5; ++k) {
-            ui.RBut[k]->setChecked(false);
+            ui.TextRadio[k]->setChecked(false);
             ui.TextRow[k]->setVisible(visible[k]);
             ui.TextRow[k]->setFixedHeight(std::max(rowHeight, 24));
             ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
@@ -66,11 +66,11 @@ void TFmKV::ShowQuestion(int n) {
         }
     } else {
         ui.QuestionImage->ClearPicture();
-        ui.RadioGroup1->ClearItems();
+        ui.AnswerList->ClearItems();
         for (int k = 0; k < 4; ++k)
             if (visible[k])
-                ui.RadioGroup1->AddItem(FromCp1251(answers.Texts[k]));
-        ui.RadioGroup1->SetItemIndex(-1);
+                ui.AnswerList->AddItem(FromCp1251(answers.Texts[k]));
+        ui.AnswerList->SetItemIndex(-1);
         LoadPicture(ui.QuestionImage, q.QuestionPicture);
     }
     if (Settings.DontKnowAllowed)

@@ -1,9 +1,10 @@
 // The registration page: the group and name lists, choosing from them and the Enter key.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/GeneralError.h"
+#include "gui/dialogs/UError.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QChildEvent>
 #include <QComboBox>
@@ -36,7 +37,7 @@ public:
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 QWidget* field = FieldOf(watched);
-                if (field && window.ComboBox1KeyPress(field, 13))
+                if (field && window.ComboBox1KeyPress(field, EnterKey))
                     return true;
             }
         }
@@ -46,7 +47,7 @@ public:
 private:
     QWidget* FieldOf(QObject* watched) const {
         MainWindowUi& ui = window.Ui();
-        for (QComboBox* box : {ui.ComboBox1, ui.ComboBox2}) {
+        for (QComboBox* box : {ui.GroupBox, ui.NameBox}) {
             if (watched == box || (box->lineEdit() && watched == box->lineEdit()))
                 return box;
         }
@@ -95,14 +96,14 @@ void AddTyped(QComboBox* box, RegistrationList& items) {
 
 void TFmKV::ConnectRegistration() {
     // Typed texts are added by ComboBox1KeyPress, without duplicates and only in free-entry mode.
-    ui.ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ui.ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    new RegistrationKeys(*this, {ui.ComboBox1, ui.ComboBox2, ui.EditPassword});
-    connect(ui.ComboBox1, &QComboBox::activated, this, &TFmKV::ComboBox1Click);
-    connect(ui.ComboBox2, &QComboBox::activated, this, &TFmKV::ComboBox2Click);
+    ui.GroupBox->setInsertPolicy(QComboBox::NoInsert);
+    ui.NameBox->setInsertPolicy(QComboBox::NoInsert);
+    new RegistrationKeys(*this, {ui.GroupBox, ui.NameBox, ui.EditPassword});
+    ConnectGuarded(ui.GroupBox, &QComboBox::activated, this, &TFmKV::ComboBox1Click);
+    ConnectGuarded(ui.NameBox, &QComboBox::activated, this, &TFmKV::ComboBox2Click);
     // A source that could not be read when the window was shown is tried again when the page is entered,
     // so a workstation that held the journal for a while does not leave the lists empty for good.
-    connect(ui.Notebook, &QStackedWidget::currentChanged, this, [this](int page) {
+    ConnectGuarded(ui.Notebook, &QStackedWidget::currentChanged, this, [this](int page) {
         if (page == PageRegistration && Settings.KeepJournals && !RegistrationSource && !Program().KeepExaminee)
             LoadRegistrationLists();
     });
@@ -123,49 +124,49 @@ void TFmKV::LoadRegistrationLists() {
         services->DisconnectNetworkShare(FromCp1251(Settings.SharePath));
     if (!RegistrationSource)
         return;
-    Resync(ui.ComboBox1, groupItems);
+    Resync(ui.GroupBox, groupItems);
     const size_t before = groupItems.Items().size();
     kavro::LoadRegistrationLists(*RegistrationSource, groupItems);
-    AppendItems(ui.ComboBox1, groupItems, before);
+    AppendItems(ui.GroupBox, groupItems, before);
 }
 
 void TFmKV::FillNamesForGroup(const std::string& group) {
     if (!RegistrationSource)
         return;
-    Resync(ui.ComboBox2, nameItems);
+    Resync(ui.NameBox, nameItems);
     const size_t before = nameItems.Items().size();
     kavro::FillNamesForGroup(*RegistrationSource, group, nameItems);
-    AppendItems(ui.ComboBox2, nameItems, before);
+    AppendItems(ui.NameBox, nameItems, before);
 }
 
 void TFmKV::ComboBox1Click() {
-    const int index = ui.ComboBox1->currentIndex();
-    if (index >= 0 && ui.ComboBox1->isEditable())
-        ui.ComboBox1->setEditText(ui.ComboBox1->itemText(index));
-    ui.ComboBox2->clear();
+    const int index = ui.GroupBox->currentIndex();
+    if (index >= 0 && ui.GroupBox->isEditable())
+        ui.GroupBox->setEditText(ui.GroupBox->itemText(index));
+    ui.NameBox->clear();
     nameItems.Clear();
-    if (ui.ComboBox2->isEditable())
-        ui.ComboBox2->setEditText(QString());
-    FillNamesForGroup(ToCp1251(ui.ComboBox1->currentText()));
-    if (!Program().KeepExaminee && ui.ComboBox2->count() > 0)
-        ui.ComboBox2->showPopup();
+    if (ui.NameBox->isEditable())
+        ui.NameBox->setEditText(QString());
+    FillNamesForGroup(ToCp1251(ui.GroupBox->currentText()));
+    if (!Program().KeepExaminee && ui.NameBox->count() > 0)
+        ui.NameBox->showPopup();
 }
 
 void TFmKV::ComboBox2Click() {
-    const int index = ui.ComboBox2->currentIndex();
-    if (index >= 0 && ui.ComboBox2->isEditable())
-        ui.ComboBox2->setEditText(ui.ComboBox2->itemText(index));
+    const int index = ui.NameBox->currentIndex();
+    if (index >= 0 && ui.NameBox->isEditable())
+        ui.NameBox->setEditText(ui.NameBox->itemText(index));
 }
 
 bool TFmKV::ComboBox1KeyPress(QWidget* field, int key) {
-    if (!Settings.FreeEntry || key != 13)
+    if (!Settings.FreeEntry || key != EnterKey)
         return false;
     QWidget* const afterName = Settings.UsePasswords ? static_cast<QWidget*>(ui.EditPassword) : ui.ButNext;
-    if (field == ui.ComboBox1) {
-        AddTyped(ui.ComboBox1, groupItems);
-        ui.ComboBox2->setFocus();
-    } else if (field == ui.ComboBox2) {
-        AddTyped(ui.ComboBox2, nameItems);
+    if (field == ui.GroupBox) {
+        AddTyped(ui.GroupBox, groupItems);
+        ui.NameBox->setFocus();
+    } else if (field == ui.NameBox) {
+        AddTyped(ui.NameBox, nameItems);
         afterName->setFocus();
     } else if (field == ui.EditPassword) {
         afterName->setFocus();

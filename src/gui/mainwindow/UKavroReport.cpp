@@ -1,10 +1,11 @@
 // The detail button of the result page: the report shown in REResult, then saved as RTF.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/GeneralError.h"
+#include "gui/widgets/StyledTextView.h"
 #include "results/Report.h"
 #include "results/RtfWriter.h"
 #include "texts/Cp1251.h"
-#include "gui/widgets/StyledTextView.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -17,7 +18,7 @@ namespace kavro {
 
 void TFmKV::ConnectReport() {
     ChooseReportFile = [this] { return AskReportFile(); };
-    connect(ui.ButYesResult, &QPushButton::clicked, this, &TFmKV::ButYesResultClick);
+    ConnectGuarded(ui.ButYesResult, &QPushButton::clicked, this, &TFmKV::ButYesResultClick);
 }
 
 QString TFmKV::AskReportFile() {

@@ -1,8 +1,9 @@
 // The answer timers of the main window: the one-second time label and the time-out of a question.
 #include "gui/mainwindow/UKavro.h"
 
-#include "texts/Cp1251.h"
+#include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UPreview.h"
+#include "texts/Cp1251.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,8 +13,8 @@ namespace kavro {
 void TFmKV::ConnectTiming() {
     timing = std::make_unique<AnswerTiming>(
         Run, Settings, Texts, [this] { return ui.ButNext->isEnabled(); }, this);
-    connect(timing.get(), &AnswerTiming::TimeLabelUpdate, this, &TFmKV::OnTimeLabel);
-    connect(timing.get(), &AnswerTiming::QuestionTimedOut, this, &TFmKV::OnQuestionTimedOut);
+    ConnectGuarded(timing.get(), &AnswerTiming::TimeLabelUpdate, this, &TFmKV::OnTimeLabel);
+    ConnectGuarded(timing.get(), &AnswerTiming::QuestionTimedOut, this, &TFmKV::OnQuestionTimedOut);
 }
 
 void TFmKV::OnTimeLabel(const TickOutcome& outcome) {

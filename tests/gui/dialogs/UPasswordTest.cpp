@@ -54,7 +54,7 @@ std::optional<std::string> AnswerRealDialog(const InterfaceTexts& texts, const Q
         if (!dialog)
             return;
         *title = dialog->windowTitle();
-        *prompt = dialog->Label1->text();
+        *prompt = dialog->Prompt->text();
         dialog->Password->insert(typed); // QTest types ASCII only
         QTest::keyClick(dialog->Password, static_cast<Qt::Key>(key));
     });

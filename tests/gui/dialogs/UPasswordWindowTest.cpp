@@ -50,8 +50,8 @@ protected:
         ui.ButNext->click();
         ui.ButNext->click();
         EXPECT_EQ(ui.Notebook->currentIndex(), PageRegistration);
-        ui.ComboBox1->setEditText(QStringLiteral("10A"));
-        ui.ComboBox2->setEditText(QString::fromUtf8(name));
+        ui.GroupBox->setEditText(QStringLiteral("10A"));
+        ui.NameBox->setEditText(QString::fromUtf8(name));
         ui.EditPassword->setText(QString::fromUtf8(password));
         ui.ButNext->click();
         return window;

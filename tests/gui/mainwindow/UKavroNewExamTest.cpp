@@ -74,11 +74,11 @@ protected:
     void RunToTheEnd() {
         for (int step = 0; step < 40 && Page() != PageResult; ++step) {
             if (Page() == PageTextAnswers)
-                Ui().RBut[0]->click();
+                Ui().TextRadio[0]->click();
             else if (Page() == PagePictureAnswers)
                 Ui().PictureRadio[0]->click();
             else if (Page() == PagePictureQuestion)
-                Ui().RadioGroup1->Item(0)->click();
+                Ui().AnswerList->Item(0)->click();
             Ui().ButNext->click();
         }
         ASSERT_EQ(Page(), PageResult);
@@ -101,7 +101,7 @@ TEST_F(NewExamTest, TheDemoManagerRunsOneSubjectAndThenAnother) {
     Program().ManagerUsed = true;
 
     TFmKV& w = Open(*chosen);
-    EXPECT_EQ(Ui().LabTema->text(), QStringLiteral("Короткая проверка"));
+    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Короткая проверка"));
     RunToTheEnd();
 
     AnswerNewExam(false, true);
@@ -110,7 +110,7 @@ TEST_F(NewExamTest, TheDemoManagerRunsOneSubjectAndThenAnother) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ExamFile, Examples + QStringLiteral("arithmetic.fkv"));
     EXPECT_EQ(Page(), PageTitle);
-    EXPECT_EQ(Ui().LabTema->text(), QStringLiteral("Устный счёт"));
+    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Устный счёт"));
     EXPECT_EQ(w.Settings.LastQuestion, 1);
     RunToTheEnd();
     EXPECT_TRUE(boxes.records.empty());
@@ -128,8 +128,8 @@ TEST_F(NewExamTest, TheCurrentSubjectKeepsItsOrderAndTheExamineeWhenAsked) {
     Ui().ButNext->click();
     Ui().ButNext->click();
     ASSERT_EQ(Page(), PageRegistration);
-    Ui().ComboBox1->setEditText(QStringLiteral("Группа 1"));
-    Ui().ComboBox2->setEditText(QStringLiteral("Иванов"));
+    Ui().GroupBox->setEditText(QStringLiteral("Группа 1"));
+    Ui().NameBox->setEditText(QStringLiteral("Иванов"));
     RunToTheEnd();
 
     // Cancel: the result page stays as it was.
@@ -147,14 +147,14 @@ TEST_F(NewExamTest, TheCurrentSubjectKeepsItsOrderAndTheExamineeWhenAsked) {
     EXPECT_EQ(Page(), PageTitle);
     EXPECT_TRUE(Program().KeepExaminee);
     EXPECT_EQ(w.Run.QuestionOrder, order) << "the same subject keeps its question order";
-    EXPECT_EQ(Ui().ComboBox1->currentText(), QStringLiteral("Группа 1"));
-    EXPECT_EQ(Ui().ComboBox2->currentText(), QStringLiteral("Иванов"));
+    EXPECT_EQ(Ui().GroupBox->currentText(), QStringLiteral("Группа 1"));
+    EXPECT_EQ(Ui().NameBox->currentText(), QStringLiteral("Иванов"));
 
     AnswerNewExam(false, false);
     RunToTheEnd();
     Ui().ButNew->click();
     EXPECT_EQ(Page(), PageTitle);
-    EXPECT_TRUE(Ui().ComboBox2->currentText().isEmpty()) << "a new examinee starts with empty fields";
+    EXPECT_TRUE(Ui().NameBox->currentText().isEmpty()) << "a new examinee starts with empty fields";
 }
 
 TEST_F(NewExamTest, LeavingTheManagerWithoutASubjectReloadsTheCurrentOne) {

@@ -3,12 +3,12 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
+#include "gui/WorkstationServices.h"
+#include "gui/dialogs/UError.h"
 #include "results/Journals.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
-#include "gui/WorkstationServices.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 #include "util/UFile.h"
 
 #include <QComboBox>
@@ -97,13 +97,13 @@ protected:
         QCoreApplication::sendEvent(target, &press);
     }
     void Register(const QString& group, const QString& name) {
-        Ui().ComboBox1->setEditText(group);
-        Ui().ComboBox2->setEditText(name);
+        Ui().GroupBox->setEditText(group);
+        Ui().NameBox->setEditText(name);
         Ui().ButNext->click();
         ASSERT_EQ(Ui().Notebook->currentIndex(), PageTextAnswers);
     }
     void Answer(int displayPosition) {
-        Ui().RBut[displayPosition - 1]->click();
+        Ui().TextRadio[displayPosition - 1]->click();
         Ui().ButNext->click();
     }
 
@@ -121,27 +121,27 @@ TEST_F(RegistrationWindowTest, FreeEntryListsTheJournalsExamineesAndTakesTypedOn
                                "05/03/06@9Б@Петров@1@0@0@2@\n");
     Open("Spisok=0\n");
     ToRegistration();
-    EXPECT_TRUE(Ui().ComboBox1->isEditable());
-    EXPECT_EQ(Items(Ui().ComboBox1), (std::vector<std::string>{"10А", "9Б"}));
-    EXPECT_TRUE(Ui().ComboBox1->currentText().isEmpty()) << "filling the list chooses nothing";
+    EXPECT_TRUE(Ui().GroupBox->isEditable());
+    EXPECT_EQ(Items(Ui().GroupBox), (std::vector<std::string>{"10А", "9Б"}));
+    EXPECT_TRUE(Ui().GroupBox->currentText().isEmpty()) << "filling the list chooses nothing";
 
-    Choose(Ui().ComboBox1, 0);
-    EXPECT_EQ(Ui().ComboBox1->currentText().toStdString(), "10А");
-    EXPECT_EQ(Items(Ui().ComboBox2), std::vector<std::string>{"Иванов Иван"});
-    Ui().ComboBox2->hidePopup();
-    Choose(Ui().ComboBox2, 0);
-    EXPECT_EQ(Ui().ComboBox2->currentText().toStdString(), "Иванов Иван");
+    Choose(Ui().GroupBox, 0);
+    EXPECT_EQ(Ui().GroupBox->currentText().toStdString(), "10А");
+    EXPECT_EQ(Items(Ui().NameBox), std::vector<std::string>{"Иванов Иван"});
+    Ui().NameBox->hidePopup();
+    Choose(Ui().NameBox, 0);
+    EXPECT_EQ(Ui().NameBox->currentText().toStdString(), "Иванов Иван");
 
-    Ui().ComboBox1->setEditText(QStringLiteral(u"11В"));
-    PressEnter(Ui().ComboBox1->lineEdit());
-    Ui().ComboBox1->setEditText(QStringLiteral(u"11в"));
-    PressEnter(Ui().ComboBox1->lineEdit());
-    EXPECT_EQ(Items(Ui().ComboBox1), (std::vector<std::string>{"10А", "9Б", "11В"}));
-    EXPECT_EQ(Ui().ComboBox1->currentText().toStdString(), "11в") << "the typed text stays as typed";
-    EXPECT_EQ(window->focusWidget(), Ui().ComboBox2);
-    Ui().ComboBox2->setEditText(QStringLiteral(u"Сидоров"));
-    PressEnter(Ui().ComboBox2->lineEdit());
-    EXPECT_EQ(Items(Ui().ComboBox2), (std::vector<std::string>{"Иванов Иван", "Сидоров"}));
+    Ui().GroupBox->setEditText(QStringLiteral(u"11В"));
+    PressEnter(Ui().GroupBox->lineEdit());
+    Ui().GroupBox->setEditText(QStringLiteral(u"11в"));
+    PressEnter(Ui().GroupBox->lineEdit());
+    EXPECT_EQ(Items(Ui().GroupBox), (std::vector<std::string>{"10А", "9Б", "11В"}));
+    EXPECT_EQ(Ui().GroupBox->currentText().toStdString(), "11в") << "the typed text stays as typed";
+    EXPECT_EQ(window->focusWidget(), Ui().NameBox);
+    Ui().NameBox->setEditText(QStringLiteral(u"Сидоров"));
+    PressEnter(Ui().NameBox->lineEdit());
+    EXPECT_EQ(Items(Ui().NameBox), (std::vector<std::string>{"Иванов Иван", "Сидоров"}));
     EXPECT_EQ(window->focusWidget(), Ui().ButNext) << "no password field: on to the next button";
     EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 4u) << "the page writes no file";
 }
@@ -150,16 +150,16 @@ TEST_F(RegistrationWindowTest, ListOnlyOffersTheExamineeListAndIgnoresEnter) {
     WriteCp1251("JSpisok.fqj", "10А@Андреев\n110@Борисов\n11Б@Волков\n10@Гусев\nОдна группа\n");
     Open("Spisok=1\n");
     ToRegistration();
-    EXPECT_FALSE(Ui().ComboBox1->isEditable());
-    ASSERT_EQ(Items(Ui().ComboBox1), (std::vector<std::string>{"10А", "110", "11Б", "10", "Одна группа"}));
-    Choose(Ui().ComboBox1, 3);
-    EXPECT_EQ(Items(Ui().ComboBox2), (std::vector<std::string>{"Андреев", "Борисов", "Гусев"}));
-    Ui().ComboBox2->hidePopup();
-    Choose(Ui().ComboBox1, 4);
-    EXPECT_TRUE(Items(Ui().ComboBox2).empty()) << "a group without names";
-    EXPECT_FALSE(window->ComboBox1KeyPress(Ui().ComboBox1, 13));
-    PressEnter(Ui().ComboBox1);
-    EXPECT_EQ(Ui().ComboBox1->count(), 5);
+    EXPECT_FALSE(Ui().GroupBox->isEditable());
+    ASSERT_EQ(Items(Ui().GroupBox), (std::vector<std::string>{"10А", "110", "11Б", "10", "Одна группа"}));
+    Choose(Ui().GroupBox, 3);
+    EXPECT_EQ(Items(Ui().NameBox), (std::vector<std::string>{"Андреев", "Борисов", "Гусев"}));
+    Ui().NameBox->hidePopup();
+    Choose(Ui().GroupBox, 4);
+    EXPECT_TRUE(Items(Ui().NameBox).empty()) << "a group without names";
+    EXPECT_FALSE(window->ComboBox1KeyPress(Ui().GroupBox, EnterKey));
+    PressEnter(Ui().GroupBox);
+    EXPECT_EQ(Ui().GroupBox->count(), 5);
 }
 
 TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFree) {
@@ -174,7 +174,7 @@ TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFre
 
     holder.reset();
     ToRegistration();
-    EXPECT_EQ(Items(Ui().ComboBox1), std::vector<std::string>{"10А"}) << "read again when the page is entered";
+    EXPECT_EQ(Items(Ui().GroupBox), std::vector<std::string>{"10А"}) << "read again when the page is entered";
     EXPECT_EQ(boxes.records.size(), 1u);
 }
 

@@ -1,6 +1,7 @@
 // The detail button of the result page through the real main window.
 #include "gui/mainwindow/UKavro.h"
 
+#include "gui/dialogs/UError.h"
 #include "support/ExamFiles.h"
 #include "support/Unrtf.h"
 #include "texts/Cp1251.h"
@@ -60,7 +61,7 @@ protected:
     void Answer(bool right, int seconds) {
         const int correct = window->Run.CurrentCorrect;
         clock += seconds / 86400.0;
-        Ui().RBut[right ? correct - 1 : correct % 2]->click();
+        Ui().TextRadio[right ? correct - 1 : correct % 2]->click();
         Ui().ButNext->click();
     }
     void FinishRun() {
@@ -122,6 +123,27 @@ TEST_F(ReportWindowTest, FirstPressShowsTheReportNextPressesSaveItAsRtf) {
     EXPECT_TRUE(read.contains(QStringLiteral(u"2. [+][*] б"))) << Utf8(read);
     EXPECT_TRUE(read.contains(QStringLiteral(u"Ответ: неверен"))) << Utf8(read);
     EXPECT_EQ(Report(), shown) << "saving does not rebuild the report";
+}
+
+// The save throws from inside the button's slot: the slot's own guard shows the error, the click returns
+// to its caller, and the window saves on the next press.
+TEST_F(ReportWindowTest, AFailedSaveIsShownInAnErrorBoxAndTheWindowGoesOn) {
+    FinishRun();
+    Ui().ButYesResult->click();
+    ASSERT_TRUE(window->ReportShown);
+
+    savePath = dir.filePath(QStringLiteral("missing/report.rtf"));
+    Ui().ButYesResult->click();
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.records[0].text, "Cannot create file " + ToCp1251(savePath));
+    EXPECT_TRUE(Ui().ButYesResult->isEnabled());
+    EXPECT_TRUE(window->isVisible());
+
+    savePath = dir.filePath(QStringLiteral("report.rtf"));
+    Ui().ButYesResult->click();
+    EXPECT_EQ(boxes.records.size(), 1u);
+    EXPECT_TRUE(QFile::exists(savePath));
 }
 
 TEST_F(ReportWindowTest, ANewRunHidesTheReportAndRestoresTheButton) {

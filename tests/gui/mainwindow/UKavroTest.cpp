@@ -113,7 +113,7 @@ protected:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         QCoreApplication::sendEvent(target, &press);
     }
-    std::string Summary() { return ViewText(Ui().Memo14); }
+    std::string Summary() { return ViewText(Ui().SummaryView); }
 
     QTemporaryDir dir;
     MessageBoxSeam boxes;
@@ -135,7 +135,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     TFmKV& w = Open(Path("exam.ukv"));
 
     EXPECT_EQ(Page(), PageTitle);
-    EXPECT_EQ(Utf8(Ui().LabTema->text()), "Тема\nвторая строка");
+    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Тема\nвторая строка");
     EXPECT_EQ(Utf8(w.windowTitle()), "Тема\nвторая строка");
     Next();
     EXPECT_EQ(Page(), PageInstructions);
@@ -148,12 +148,12 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_FALSE(Ui().ButNext->isEnabled());
 
     // Enter confirms from the first four answers only.
-    Ui().RBut[4]->click();
-    PressEnter(Ui().RBut[4]);
+    Ui().TextRadio[4]->click();
+    PressEnter(Ui().TextRadio[4]);
     EXPECT_EQ(Page(), PageTextAnswers);
-    Ui().RBut[1]->click();
-    EXPECT_FALSE(Ui().RBut[4]->isChecked());
-    PressEnter(Ui().RBut[1]);
+    Ui().TextRadio[1]->click();
+    EXPECT_FALSE(Ui().TextRadio[4]->isChecked());
+    PressEnter(Ui().TextRadio[1]);
 
     ASSERT_EQ(Page(), PagePictureAnswers);
     EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
@@ -164,8 +164,8 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
 
     ASSERT_EQ(Page(), PagePictureQuestion);
     EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "picture names are found without regard to case";
-    ASSERT_EQ(Ui().RadioGroup1->Count(), 3);
-    Ui().RadioGroup1->Item(2)->click();
+    ASSERT_EQ(Ui().AnswerList->Count(), 3);
+    Ui().AnswerList->Item(2)->click();
     Next();
 
     ASSERT_EQ(Page(), PageResult);
@@ -232,7 +232,7 @@ TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {
     EXPECT_FALSE(PreviewOpen()) << "the time-out closes the preview";
     EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
     EXPECT_EQ(w.Run.Position, 1);
-    Ui().RBut[2]->click(); // chosen but not confirmed: that answer is recorded
+    Ui().TextRadio[2]->click(); // chosen but not confirmed: that answer is recorded
     w.Timing().Timeout();
     EXPECT_EQ(w.Run.ChosenAnswers[1], 3);
     EXPECT_EQ(w.Run.Position, 2);
@@ -259,9 +259,9 @@ TEST_F(WindowTest, DontKnowAnswersUnderTheAllowanceRules) {
         Next();
         EXPECT_TRUE(Ui().RadioButNotKwon->isVisible());
         Ui().RadioButNotKwon->click(); // don't know, then an answer: the answer counts
-        Ui().RBut[0]->click();
+        Ui().TextRadio[0]->click();
         Next();
-        Ui().RBut[0]->click(); // an answer, then don't know: don't know counts
+        Ui().TextRadio[0]->click(); // an answer, then don't know: don't know counts
         Ui().RadioButNotKwon->click();
         Next();
         QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
@@ -292,18 +292,18 @@ TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandone
     Next();
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].text, ToCp1251(QStringLiteral(u"Не введены данные по группе.")));
-    Ui().ComboBox1->setEditText(QStringLiteral(" "));
+    Ui().GroupBox->setEditText(QStringLiteral(" "));
     Next();
     ASSERT_EQ(boxes.records.size(), 2u) << "blanks are a group";
     EXPECT_EQ(boxes.records[1].text, ToCp1251(QStringLiteral(u"Не введены данные по экзаменуемому.")));
     EXPECT_EQ(Page(), PageRegistration);
-    Ui().ComboBox1->setEditText(QStringLiteral(u"10А"));
-    Ui().ComboBox2->setEditText(QStringLiteral(u"Иванов"));
+    Ui().GroupBox->setEditText(QStringLiteral(u"10А"));
+    Ui().NameBox->setEditText(QStringLiteral(u"Иванов"));
     Next();
     ASSERT_EQ(Page(), PageTextAnswers);
-    Ui().RBut[0]->click();
+    Ui().TextRadio[0]->click();
     Next();
-    Ui().RBut[1]->click();
+    Ui().TextRadio[1]->click();
     Next();
 
     clock += 30.0 / 86400;
@@ -331,10 +331,10 @@ TEST_F(WindowTest, APressWhileTheRunEndsDoesNotStepAgain) {
     services->duringJournals = [&w] { w.ButNextClick(); };
     Next();
     Next();
-    Ui().ComboBox1->setEditText(QStringLiteral("g"));
-    Ui().ComboBox2->setEditText(QStringLiteral("n"));
+    Ui().GroupBox->setEditText(QStringLiteral("g"));
+    Ui().NameBox->setEditText(QStringLiteral("n"));
     Next();
-    Ui().RBut[0]->click();
+    Ui().TextRadio[0]->click();
     Next();
     EXPECT_EQ(Page(), PageResult);
     EXPECT_TRUE(w.isVisible()) << "the press during the journals must not close the window";
@@ -366,7 +366,7 @@ TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
     for (bool scrambled : {false, true}) {
         WriteQuestionFile(Path("q.fkv"), text, scrambled);
         Open(Path("q.fkv"));
-        EXPECT_EQ(Utf8(Ui().LabTema->text()), "Физика");
+        EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Физика");
         Next();
         Next();
         EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "a Windows path falls back to the exam's directory";
