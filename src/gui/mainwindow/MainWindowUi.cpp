@@ -72,17 +72,18 @@ QWidget* QuestionHeader(int index, MainWindowUi& ui) {
     return header;
 }
 
-// A question page: the header, then the question part above the answer part (one third to two).
+// A question page: the header, then the question part above the answer part; the window divides them
+// for each question it shows.
 QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindowUi& ui) {
     auto* page = Named<QWidget>(QString::number(index + 1));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(QuestionHeader(index, ui));
     auto* splitter = Named<QSplitter>(QStringLiteral("Splitter%1").arg(index + 1), Qt::Vertical);
+    splitter->setChildrenCollapsible(false);
     splitter->addWidget(question);
     splitter->addWidget(answers);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 2);
+    ui.QuestionSplitter[index] = splitter;
     column->addWidget(splitter, 1);
     return page;
 }
@@ -90,6 +91,9 @@ QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindow
 QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
     ui.QuestionView[0] = ReadOnlyView(QStringLiteral("REQuestion1"));
     ui.AnswerArea = Named<QWidget>(QStringLiteral("AnswerArea1"));
+    // Rows of an exam whose shown answers outnumber AllW overflow the area: they must never make the
+    // window taller than the screen.
+    ui.AnswerArea->setMinimumHeight(1);
     auto* rows = new QVBoxLayout(ui.AnswerArea);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -143,6 +147,8 @@ QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
 
 QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
+    top->setChildrenCollapsible(false);
+    ui.PictureSplitter = top;
     auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
     auto* pictureColumn = new QVBoxLayout(pictureBox);
     pictureColumn->setContentsMargins(0, 0, 0, 0);
@@ -155,8 +161,8 @@ QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     top->addWidget(pictureBox);
     ui.QuestionView[2] = ReadOnlyView(QStringLiteral("REQuestion3"));
     top->addWidget(ui.QuestionView[2]);
-    top->setStretchFactor(0, 2); // the picture is the question: give it room beside its text
-    top->setStretchFactor(1, 3);
+    top->setStretchFactor(0, 3); // the picture is the question: the larger part is its own
+    top->setStretchFactor(1, 2);
     ui.AnswerList = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
     return QuestionPage(2, top, ui.AnswerList, ui);
 }

@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSplitter;
 class QStackedWidget;
 class QTextEdit;
 class QToolButton;
@@ -43,6 +44,8 @@ struct MainWindowUi {
     std::array<QLabel*, 3> HeaderCaption{};
     std::array<QLabel*, 3> TimeLabel{};
     std::array<QTextEdit*, 3> QuestionView{};
+    /// Question part above answer part, pages 1..3 (Splitter1..3).
+    std::array<QSplitter*, 3> QuestionSplitter{};
 
     // Page 1: five rows of radio button + text view, display positions 1..5.
     QWidget* AnswerArea = nullptr;
@@ -59,6 +62,7 @@ struct MainWindowUi {
     std::array<QTextEdit*, 4> PictureAnswerView{};
 
     // Page 3: question picture and the list of answers.
+    QSplitter* PictureSplitter = nullptr; ///< Splitter4: the question picture beside its text
     ImageView* QuestionImage = nullptr;
     QToolButton* QuestionMagnifier = nullptr; ///< SpeedButton4
     RadioGroup* AnswerList = nullptr;         ///< RadioGroup1

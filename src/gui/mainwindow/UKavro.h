@@ -78,6 +78,8 @@ public:
     void NewRun();
     void LayoutTitlePage();
     void ShowQuestion(int n);
+    /// Divides the shown question page between the question and its answers (again after a resize).
+    void LayoutQuestionPage();
     bool LoadPicture(ImageView* view, const std::string& name);
     void RadioButNotKwonClick();
     /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
@@ -151,6 +153,7 @@ private:
     mutable Examinee examinee;   ///< the registration fields as last read for a RunContext
     uint8_t charset = 0;         ///< character set of the loaded language
     bool languageRead = false;   ///< a language section was read at some load
+    int rowDivisor = 1;          ///< AllW of the shown question: the answer area holds that many rows
     bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
     bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
     RegistrationList groupItems; ///< GroupBox's items, for case-blind duplicate checks in constant time

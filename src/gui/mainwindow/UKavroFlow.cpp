@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -79,6 +80,9 @@ void TFmKV::ConnectControls() {
         ui.PictureRadio[k]->installEventFilter(this);
     }
     ui.ButNext->installEventFilter(this);
+    // A question page is divided again whenever its space changes (the window, the don't-know panel).
+    for (QSplitter* splitter : ui.QuestionSplitter)
+        splitter->installEventFilter(this);
 }
 
 bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
@@ -110,6 +114,10 @@ bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
         for (int k = 0; k < 4; ++k)
             if (watched == ui.PictureAnswerView[k])
                 ChoosePictureAnswer(k + 1);
+        break;
+    case QEvent::Resize:
+        if (std::find(ui.QuestionSplitter.begin(), ui.QuestionSplitter.end(), watched) != ui.QuestionSplitter.end())
+            LayoutQuestionPage();
         break;
     default:
         break;

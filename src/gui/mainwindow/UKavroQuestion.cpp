@@ -12,12 +12,19 @@
 #include "texts/FormatNumbers.h"
 
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace kavro {
 
@@ -28,7 +35,6 @@ static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &
 
 void TFmKV::ShowQuestion(int n) {
     SectionLines.Clear();
-    const int pictureColumn = Settings.ScreenDpi * 167 / 96;
     FindSection(ExamText, SectionLines, "V" + std::to_string(n));
     QuestionSection q = ReadQuestionSection(SectionLines);
     const int page = static_cast<int>(q.Layout);
@@ -38,20 +44,18 @@ void TFmKV::ShowQuestion(int n) {
     timing->SetQuestionTimeLimit(q.TimeLimitSeconds);
     OrderAnswers(Run, n, count, q.ShuffleAnswers, q.CorrectNumber, answers, *Generator);
 
+    rowDivisor = std::max(count, 1);
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Notebook->setCurrentIndex(page);
     ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
     ui.QuestionView[page - 1]->setPlainText(ToDisplayText("  " + q.Question));
     if (page == PageTextAnswers) {
-        const int rowHeight = ui.AnswerArea->height() / count;
         for (int k = 0; k < 5; ++k) {
             ui.TextRadio[k]->setChecked(false);
             ui.TextRow[k]->setVisible(visible[k]);
-            ui.TextRow[k]->setFixedHeight(std::max(rowHeight, 24));
             ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
         }
     } else if (page == PagePictureAnswers) {
-        const int rowHeight = ui.AnswerArea->height() / count;
         for (int k = 0; k < 4; ++k) {
             ui.PictureRadio[k]->setChecked(false);
             ui.PictureRow[k]->setVisible(visible[k]);
@@ -60,8 +64,6 @@ void TFmKV::ShowQuestion(int n) {
             // A picture that is not found must not leave the one of an earlier question in the row.
             ui.AnswerImage[k]->ClearPicture();
             ui.AnswerImage[k]->setVisible(LoadPicture(ui.AnswerImage[k], answers.Pictures[k]));
-            ui.PictureRow[k]->setFixedHeight(std::max(rowHeight, 48));
-            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.PictureRow[k]->width() - pictureColumn, 80));
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
         }
     } else {
@@ -73,6 +75,7 @@ void TFmKV::ShowQuestion(int n) {
         ui.AnswerList->SetItemIndex(-1);
         LoadPicture(ui.QuestionImage, q.QuestionPicture);
     }
+    LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
         ui.RadioButNotKwon->setChecked(false);
     const QString caption =
@@ -81,6 +84,60 @@ void TFmKV::ShowQuestion(int n) {
     for (QLabel* header : ui.HeaderCaption)
         header->setText(caption);
     ui.ButNext->setEnabled(false);
+}
+
+namespace {
+
+// The height the question view needs to show all of its text when it is `width` wide, frame and
+// margins included. Measured on a copy: the view lays out its own document for its own width.
+int QuestionTextHeight(QTextEdit* view, int width) {
+    const QSize around = view->size() - view->viewport()->size();
+    const std::unique_ptr<QTextDocument> document(view->document()->clone());
+    document->setTextWidth(std::max(1, width - around.width()));
+    return static_cast<int>(std::ceil(document->size().height())) + around.height();
+}
+
+} // namespace
+
+void TFmKV::LayoutQuestionPage() {
+    const int page = ui.Notebook->currentIndex();
+    if (page < PageTextAnswers || page > PagePictureQuestion)
+        return;
+    QWidget* shown = ui.Notebook->currentWidget();
+    if (shown->layout())
+        shown->layout()->activate();
+    QSplitter* splitter = ui.QuestionSplitter[page - 1];
+    const int total = splitter->height() - splitter->handleWidth();
+    if (total <= 0)
+        return;
+    if (page == PagePictureQuestion) {
+        // The picture is the question: it takes what the list of answers leaves, and most of the width.
+        const int answers = std::clamp(ui.AnswerList->sizeHint().height(), total / 5, total * 2 / 5);
+        splitter->setSizes({total - answers, answers});
+        const int width = ui.PictureSplitter->width() - ui.PictureSplitter->handleWidth();
+        ui.PictureSplitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+        return;
+    }
+    // The question view as tall as its text, at least three lines and at most 45% of the page (it scrolls
+    // beyond); the answers take the rest, divided into equal rows.
+    QTextEdit* view = ui.QuestionView[page - 1];
+    const int line = view->fontMetrics().lineSpacing();
+    const int fewest = std::min(3 * line + 2 * view->frameWidth() + 8, total / 2);
+    const int question = std::clamp(QuestionTextHeight(view, splitter->width()), fewest, total * 45 / 100);
+    const int answers = total - question;
+    if (page == PageTextAnswers) {
+        const int rowHeight = std::max(answers / rowDivisor, 24);
+        for (QWidget* row : ui.TextRow)
+            row->setFixedHeight(rowHeight);
+    } else {
+        const int rowHeight = std::max((answers - 2 * ui.ScrollBox->frameWidth()) / rowDivisor, 48);
+        const int pictureColumn = Settings.ScreenDpi * 167 / 96;
+        for (int k = 0; k < 4; ++k) {
+            ui.PictureRow[k]->setFixedHeight(rowHeight);
+            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.ScrollBox->viewport()->width() - pictureColumn, 80));
+        }
+    }
+    splitter->setSizes({question, answers});
 }
 
 bool TFmKV::LoadPicture(ImageView* view, const std::string& name) {

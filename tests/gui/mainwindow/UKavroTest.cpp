@@ -20,9 +20,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -377,6 +379,52 @@ TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
     Open(Path("blank.fkv"));
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].text, "I can not read section of initialization.");
+}
+
+// The question's text is read whole and the picture of a picture question is large enough to read, on the
+// screens of a lab.
+TEST_F(WindowTest, QuestionPagesGiveTheQuestionRoomOnSmallAndLargeScreens) {
+    std::string lines;
+    for (int i = 1; i <= 8; ++i)
+        lines += (i > 1 ? "&<hr>" : "") + std::string("Строка ") + std::to_string(i) + " условия задачи.";
+    QImage square(200, 200, QImage::Format_RGB32);
+    square.fill(Qt::darkBlue);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    square.save(&buffer, "BMP");
+    WriteUniformExam(Path("rooms.ukv"),
+                     std::string(SetupHead) + "AllZ=1\n[V0]\nForm=1\nAllW=5\nB3=1\nB4=1\nB5=1\nVopros=" + lines +
+                         "\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n[V1]\nForm=3\nAllW=4\nB3=1\nB4=1\nP1=clock.bmp\nS1=a\nS2=b\n"
+                         "S3=c\nS4=d\nVopros=Который час?\n",
+                     {{"clock.bmp", bmp.toStdString()}});
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        Open(Path("rooms.ukv"));
+        window->resize(screen);
+        QCoreApplication::processEvents();
+        Next();
+        Next();
+        QTextEdit* question = Ui().QuestionView[0];
+        EXPECT_LE(question->document()->size().height(), question->viewport()->height() + 1)
+            << "all eight lines of the question are visible";
+        EXPECT_FALSE(question->verticalScrollBar()->isVisible());
+        int rows = 0;
+        for (QWidget* row : Ui().TextRow)
+            rows += row->height();
+        EXPECT_GE(rows, Ui().Notebook->height() / 3) << "the answers keep the larger part";
+
+        Ui().TextRadio[0]->click();
+        Next();
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        const QSize shown = Ui().QuestionImage->Picture().size().scaled(Ui().QuestionImage->size(), Qt::KeepAspectRatio);
+        EXPECT_GE(shown.height(), Ui().Notebook->height() / 2) << "the picture is the question";
+        EXPECT_GE(Ui().QuestionImage->width(), Ui().Notebook->width() / 2);
+        EXPECT_TRUE(Ui().AnswerList->isVisible());
+        EXPECT_LE(Ui().AnswerList->sizeHint().height(), Ui().AnswerList->height()) << "every answer is visible";
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
 }
 
 TEST_F(WindowTest, ARowWithoutItsPictureShowsNoneOfAnEarlierQuestion) {
