@@ -102,6 +102,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         auto services = std::make_shared<WorkstationServices>();
         TFmKV window(services);
         services->Window = &window;
+        services->ShowIndicatorsIn(window.Ui(), &window);
         window.ExamFile = exam;
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
         std::unique_ptr<StartupMarker> marker;

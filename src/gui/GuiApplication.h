@@ -16,10 +16,10 @@ public:
     void SetErrorCaptionProvider(std::function<std::string()> provider);
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
+    /// The general error display: an error box with the provided caption and `message`.
     void ShowException(const std::string& message);
 
+private:
     std::function<std::string()> captionProvider;
 };
 

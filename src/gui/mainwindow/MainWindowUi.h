@@ -2,6 +2,8 @@
 // The controls of the main examination window, built in code and named as the exam flow knows
 // them (object names are the control names, so tests find them with findChild).
 
+#include "net/ResultServers.h"
+
 #include <array>
 
 class QComboBox;
@@ -100,6 +102,8 @@ struct MainWindowUi {
 
     /// Builds every control inside `window` (which gets a layout of its own).
     void Build(QWidget* window);
+    /// Shape1..3: hidden, or a lime or red light.
+    void ShowServerIndicator(int slot, ServerIndicator indicator);
 };
 
 } // namespace kavro

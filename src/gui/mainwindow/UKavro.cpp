@@ -62,6 +62,7 @@ void TFmKV::FormShow() {
     Settings.JournalDir = Program().ProgramDir;
     if (!LoadExamSettings())
         return;
+    services->ConfigureResultServers(Settings);
     ui.ComboBox1->setEditable(Settings.FreeEntry);
     ui.ComboBox2->setEditable(Settings.FreeEntry);
     if (Program().NoJournalSwitch)
