@@ -31,8 +31,12 @@ protected:
 
     void Enable(std::initializer_list<int> enabled, const std::string& address = "127.0.0.1") {
         for (int slot : enabled) {
-            (slot == 1 ? settings.ServerEnabled1 : slot == 2 ? settings.ServerEnabled2 : settings.ServerEnabled3) = true;
-            (slot == 1 ? settings.ServerAddress1 : slot == 2 ? settings.ServerAddress2 : settings.ServerAddress3) = address;
+            (slot == 1   ? settings.ServerEnabled1
+             : slot == 2 ? settings.ServerEnabled2
+                         : settings.ServerEnabled3) = true;
+            (slot == 1   ? settings.ServerAddress1
+             : slot == 2 ? settings.ServerAddress2
+                         : settings.ServerAddress3) = address;
         }
         client.Configure(settings);
     }
@@ -133,12 +137,18 @@ TEST_F(ResultServersTest, NumberReplies) {
     };
     using K = NumberReply::Kind;
     const Case cases[] = {
-        {"NUMBER12", K::Number, 12},          {"NUMBER  +7", K::Number, 7},
-        {"NUMBER-2147483648", K::Number, INT32_MIN}, {"NUMBER2147483648", K::Invalid, 0},
-        {"NUMBER12\r\n", K::Invalid, 0},      {"NUMBER5NUMBER6", K::Invalid, 0},
-        {"NUMBER", K::Invalid, 0},            {"NUMBER 1 ", K::Invalid, 0},
-        {"NUMBER+-1", K::Invalid, 0},         {"number12", K::Ignored, 0},
-        {"HELLO", K::Ignored, 0},             {"", K::Ignored, 0},
+        {"NUMBER12", K::Number, 12},
+        {"NUMBER  +7", K::Number, 7},
+        {"NUMBER-2147483648", K::Number, INT32_MIN},
+        {"NUMBER2147483648", K::Invalid, 0},
+        {"NUMBER12\r\n", K::Invalid, 0},
+        {"NUMBER5NUMBER6", K::Invalid, 0},
+        {"NUMBER", K::Invalid, 0},
+        {"NUMBER 1 ", K::Invalid, 0},
+        {"NUMBER+-1", K::Invalid, 0},
+        {"number12", K::Ignored, 0},
+        {"HELLO", K::Ignored, 0},
+        {"", K::Ignored, 0},
     };
     for (const Case& c : cases) {
         const NumberReply reply = ParseNumberReply(c.bytes);
