@@ -20,8 +20,10 @@ QDateTime FromStamp(const QVariant& value) {
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
+// A null string would be bound as NULL; an absent field is an empty text.
 QString Text(const std::string& cp1251) {
-    return FromCp1251(cp1251);
+    const QString text = FromCp1251(cp1251);
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 const char* const Schema[] = {
@@ -115,9 +117,9 @@ qint64 MonitorStore::StartRun(qint64 connectionId, const Connection& connection,
     q.bindValue(0, connectionId);
     q.bindValue(1, connection.address);
     q.bindValue(2, connectionId);
-    q.bindValue(3, info ? Text(info->group) : QString());
-    q.bindValue(4, info ? Text(info->name) : QString());
-    q.bindValue(5, info ? Text(info->subject) : QString());
+    q.bindValue(3, Text(info ? info->group : std::string()));
+    q.bindValue(4, Text(info ? info->name : std::string()));
+    q.bindValue(5, Text(info ? info->subject : std::string()));
     q.bindValue(6, info ? QVariant(info->questionCount) : QVariant());
     q.bindValue(7, Stamp(at));
     q.bindValue(8, Stamp(at));
