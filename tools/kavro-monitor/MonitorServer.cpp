@@ -17,6 +17,9 @@ MonitorServer::~MonitorServer() {
 }
 
 bool MonitorServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
+    // A whole lab connects at the same moment: the system's default queue of 50 would drop the rest of
+    // the connections for a second, which outlasts the workstations' wait before their INFO.
+    server.setListenBacklogSize(1024);
     if (server.listen(address, port))
         return true;
     error = server.errorString();

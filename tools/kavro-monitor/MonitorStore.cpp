@@ -30,14 +30,17 @@ const char* const Schema[] = {
     "CREATE TABLE IF NOT EXISTS connections (id INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT NOT NULL, "
     "opened_at TEXT NOT NULL, closed_at TEXT)",
     "CREATE TABLE IF NOT EXISTS runs (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
-    "address TEXT NOT NULL, client_number INTEGER NOT NULL, group_name TEXT NOT NULL DEFAULT '', "
-    "name TEXT NOT NULL DEFAULT '', subject TEXT NOT NULL DEFAULT '', question_count INTEGER, "
-    "answered INTEGER NOT NULL DEFAULT 0, right_answers INTEGER NOT NULL DEFAULT 0, "
-    "dont_know INTEGER NOT NULL DEFAULT 0, grade TEXT NOT NULL DEFAULT '', started_at TEXT NOT NULL, "
-    "last_message_at TEXT NOT NULL)",
+    "address TEXT NOT NULL, client_number INTEGER NOT NULL, group_name TEXT NOT NULL, name TEXT NOT NULL, "
+    "subject TEXT NOT NULL, question_count INTEGER, started_at TEXT NOT NULL)",
+    // mark: the ANSWER's '0', '1' or '2'; outcome: a RESULT's grade or "unfinished".
     "CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
-    "run_id INTEGER, received_at TEXT NOT NULL, kind TEXT NOT NULL, parsed INTEGER NOT NULL, raw BLOB NOT NULL)",
+    "run_id INTEGER, received_at TEXT NOT NULL, kind TEXT NOT NULL, parsed INTEGER NOT NULL, raw BLOB NOT NULL, "
+    "mark TEXT, outcome TEXT)",
 };
+
+QString Outcome(const MonitorMessage& m) {
+    return m.unfinished ? QStringLiteral("unfinished") : QString::number(m.grade);
+}
 
 } // namespace
 
@@ -65,22 +68,16 @@ MonitorStore::MonitorStore(const QString& path) {
                                      query->lastError().text().toStdString());
         return query;
     };
-    insertMessage = prepare("INSERT INTO messages (connection_id, run_id, received_at, kind, parsed, raw) "
-                            "VALUES (?, ?, ?, ?, ?, ?)");
+    insertMessage = prepare("INSERT INTO messages (connection_id, run_id, received_at, kind, parsed, raw, mark, "
+                            "outcome) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     insertRun = prepare("INSERT INTO runs (connection_id, address, client_number, group_name, name, subject, "
-                        "question_count, started_at, last_message_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    answerRun = prepare("UPDATE runs SET answered = answered + 1, right_answers = right_answers + ?, "
-                        "dont_know = dont_know + ?, last_message_at = ? WHERE id = ?");
-    resultRun = prepare("UPDATE runs SET grade = ?, last_message_at = ? WHERE id = ?");
-    touchRun = prepare("UPDATE runs SET last_message_at = ? WHERE id = ?");
+                        "question_count, started_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    LoadRuns();
 }
 
 MonitorStore::~MonitorStore() {
     insertMessage.reset();
     insertRun.reset();
-    answerRun.reset();
-    resultRun.reset();
-    touchRun.reset();
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
@@ -111,81 +108,11 @@ void MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
     connections.erase(connectionId);
 }
 
-qint64 MonitorStore::StartRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
-                              const QDateTime& at) {
-    QSqlQuery& q = *insertRun;
-    q.bindValue(0, connectionId);
-    q.bindValue(1, connection.address);
-    q.bindValue(2, connectionId);
-    q.bindValue(3, Text(info ? info->group : std::string()));
-    q.bindValue(4, Text(info ? info->name : std::string()));
-    q.bindValue(5, Text(info ? info->subject : std::string()));
-    q.bindValue(6, info ? QVariant(info->questionCount) : QVariant());
-    q.bindValue(7, Stamp(at));
-    q.bindValue(8, Stamp(at));
-    Exec(q);
-    return q.lastInsertId().toLongLong();
-}
-
-StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at) {
-    const MonitorMessage message = ParseMonitorMessage(raw);
-    Connection& connection = connections[connectionId];
-    if (!db.transaction())
-        throw std::runtime_error("database: " + db.lastError().text().toStdString());
-    try {
-        qint64 runId = connection.runId;
-        if (message.parsed && message.kind == MessageKind::Info) {
-            runId = StartRun(connectionId, connection, &message, at);
-        } else if (message.parsed && runId == 0 &&
-                   (message.kind == MessageKind::Answer || message.kind == MessageKind::Result)) {
-            // The INFO of this run never came (the connection opened too late): the run still counts.
-            runId = StartRun(connectionId, connection, nullptr, at);
-        } else if (runId != 0) {
-            QSqlQuery& q = *touchRun;
-            q.bindValue(0, Stamp(at));
-            q.bindValue(1, runId);
-            Exec(q);
-        }
-        if (message.parsed && message.kind == MessageKind::Answer) {
-            QSqlQuery& q = *answerRun;
-            q.bindValue(0, message.mark == '1' ? 1 : 0);
-            q.bindValue(1, message.mark == '2' ? 1 : 0);
-            q.bindValue(2, Stamp(at));
-            q.bindValue(3, runId);
-            Exec(q);
-        } else if (message.parsed && message.kind == MessageKind::Result) {
-            QSqlQuery& q = *resultRun;
-            q.bindValue(0, message.unfinished ? QStringLiteral("unfinished") : QString::number(message.grade));
-            q.bindValue(1, Stamp(at));
-            q.bindValue(2, runId);
-            Exec(q);
-        }
-        QSqlQuery& q = *insertMessage;
-        q.bindValue(0, connectionId);
-        q.bindValue(1, runId == 0 ? QVariant() : QVariant(runId));
-        q.bindValue(2, Stamp(at));
-        q.bindValue(3, QLatin1String(KindName(message.kind)));
-        q.bindValue(4, message.parsed ? 1 : 0);
-        q.bindValue(5, raw);
-        Exec(q);
-        const qint64 id = q.lastInsertId().toLongLong();
-        if (!db.commit())
-            throw std::runtime_error("database: " + db.lastError().text().toStdString());
-        connection.runId = runId;
-        return StoredMessage{id, connectionId, runId, at, QLatin1String(KindName(message.kind)), message.parsed, raw};
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-}
-
-std::vector<RunRecord> MonitorStore::Runs() const {
+void MonitorStore::LoadRuns() {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "SELECT id, address, client_number, group_name, name, subject, question_count, answered, right_answers, "
-        "dont_know, grade, started_at, last_message_at FROM runs ORDER BY id"));
+    query.prepare(QStringLiteral("SELECT id, address, client_number, group_name, name, subject, question_count, "
+                                 "started_at FROM runs ORDER BY id"));
     Exec(query);
-    std::vector<RunRecord> runs;
     while (query.next()) {
         RunRecord r;
         r.id = query.value(0).toLongLong();
@@ -196,15 +123,117 @@ std::vector<RunRecord> MonitorStore::Runs() const {
         r.subject = query.value(5).toString();
         if (!query.value(6).isNull())
             r.questionCount = query.value(6).toInt();
-        r.answered = query.value(7).toInt();
-        r.right = query.value(8).toInt();
-        r.dontKnow = query.value(9).toInt();
-        r.grade = query.value(10).toString();
-        r.startedAt = FromStamp(query.value(11));
-        r.lastMessageAt = FromStamp(query.value(12));
-        runs.push_back(std::move(r));
+        r.startedAt = FromStamp(query.value(7));
+        r.lastMessageAt = r.startedAt;
+        runs[r.id] = r;
     }
-    return runs;
+    QSqlQuery counts(db);
+    counts.prepare(QStringLiteral(
+        "SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), MAX(received_at), "
+        "(SELECT outcome FROM messages o WHERE o.run_id = m.run_id AND o.outcome IS NOT NULL ORDER BY o.id DESC "
+        "LIMIT 1) FROM messages m WHERE run_id IS NOT NULL GROUP BY run_id"));
+    Exec(counts);
+    while (counts.next()) {
+        const auto found = runs.find(counts.value(0).toLongLong());
+        if (found == runs.end())
+            continue;
+        RunRecord& r = found->second;
+        r.answered = counts.value(1).toInt();
+        r.right = counts.value(2).toInt();
+        r.dontKnow = counts.value(3).toInt();
+        r.lastMessageAt = FromStamp(counts.value(4));
+        r.grade = counts.value(5).toString();
+    }
+}
+
+RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
+                               const QDateTime& at) {
+    RunRecord r;
+    r.address = connection.address;
+    r.clientNumber = connectionId;
+    r.group = Text(info ? info->group : std::string());
+    r.name = Text(info ? info->name : std::string());
+    r.subject = Text(info ? info->subject : std::string());
+    if (info)
+        r.questionCount = info->questionCount;
+    r.startedAt = r.lastMessageAt = at;
+    QSqlQuery& q = *insertRun;
+    q.bindValue(0, connectionId);
+    q.bindValue(1, r.address);
+    q.bindValue(2, r.clientNumber);
+    q.bindValue(3, r.group);
+    q.bindValue(4, r.name);
+    q.bindValue(5, r.subject);
+    q.bindValue(6, info ? QVariant(info->questionCount) : QVariant());
+    q.bindValue(7, Stamp(at));
+    Exec(q);
+    r.id = q.lastInsertId().toLongLong();
+    return r;
+}
+
+void MonitorStore::Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at) {
+    run.lastMessageAt = at;
+    if (!message.parsed)
+        return;
+    if (message.kind == MessageKind::Answer) {
+        ++run.answered;
+        run.right += message.mark == '1' ? 1 : 0;
+        run.dontKnow += message.mark == '2' ? 1 : 0;
+    } else if (message.kind == MessageKind::Result) {
+        run.grade = Outcome(message);
+    }
+}
+
+StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at) {
+    const MonitorMessage message = ParseMonitorMessage(raw);
+    Connection& connection = connections[connectionId];
+    if (!db.transaction())
+        throw std::runtime_error("database: " + db.lastError().text().toStdString());
+    try {
+        std::optional<RunRecord> started;
+        qint64 runId = connection.runId;
+        if (message.parsed &&
+            (message.kind == MessageKind::Info ||
+             (runId == 0 && (message.kind == MessageKind::Answer || message.kind == MessageKind::Result)))) {
+            // A run starts with its INFO; one whose INFO never came (the connection opened too late)
+            // starts with its first answer or result.
+            started = NewRun(connectionId, connection, message.kind == MessageKind::Info ? &message : nullptr, at);
+            runId = started->id;
+        }
+        const bool answer = message.parsed && message.kind == MessageKind::Answer;
+        const bool result = message.parsed && message.kind == MessageKind::Result;
+        QSqlQuery& q = *insertMessage;
+        q.bindValue(0, connectionId);
+        q.bindValue(1, runId == 0 ? QVariant() : QVariant(runId));
+        q.bindValue(2, Stamp(at));
+        q.bindValue(3, QLatin1String(KindName(message.kind)));
+        q.bindValue(4, message.parsed ? 1 : 0);
+        q.bindValue(5, raw);
+        q.bindValue(6, answer ? QVariant(QString(QLatin1Char(message.mark))) : QVariant());
+        q.bindValue(7, result ? QVariant(Outcome(message)) : QVariant());
+        Exec(q);
+        const qint64 id = q.lastInsertId().toLongLong();
+        if (!db.commit())
+            throw std::runtime_error("database: " + db.lastError().text().toStdString());
+        // Committed: only now does memory follow.
+        if (started)
+            runs[runId] = *started;
+        connection.runId = runId;
+        if (runId != 0)
+            Count(runs[runId], message, at);
+        return StoredMessage{id, connectionId, runId, at, QLatin1String(KindName(message.kind)), message.parsed, raw};
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+std::vector<RunRecord> MonitorStore::Runs() const {
+    std::vector<RunRecord> all;
+    all.reserve(runs.size());
+    for (const auto& [id, run] : runs)
+        all.push_back(run);
+    return all;
 }
 
 std::vector<StoredMessage> MonitorStore::Messages() const {

@@ -1,13 +1,16 @@
 #pragma once
-// The monitor's database (SQLite, WAL): every message as it arrived, raw, and one row per run that
-// the messages build up. Each message is one transaction, committed before anything shows it, so a
-// monitor that is killed loses nothing it has shown. Values only ever reach SQL as bound parameters.
+// The monitor's database (SQLite, WAL): every message as it arrived, raw, and one row per run with
+// who and what it is. Each message is one transaction (a single insert), committed before anything
+// shows it, so a monitor that is killed loses nothing it has shown. A run's counts are not stored
+// twice: they are those of its messages, summed once when the database is opened and kept up in
+// memory after that. Values only ever reach SQL as bound parameters.
 
 #include "MonitorMessage.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -68,12 +71,16 @@ private:
         qint64 runId = 0;
     };
     void Exec(QSqlQuery& query) const;
-    qint64 StartRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info, const QDateTime& at);
+    void LoadRuns();
+    RunRecord NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
+                     const QDateTime& at);
+    static void Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at);
 
     QString connectionName;
     QSqlDatabase db;
     std::unordered_map<qint64, Connection> connections;
-    std::unique_ptr<QSqlQuery> insertMessage, insertRun, answerRun, resultRun, touchRun;
+    std::map<qint64, RunRecord> runs; ///< by id: the database's runs with the counts of their messages
+    std::unique_ptr<QSqlQuery> insertMessage, insertRun;
 };
 
 } // namespace kavro::monitor
