@@ -14,7 +14,23 @@
 #include <memory>
 #include <set>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRO_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVRO_UNDER_ASAN 1
+#endif
+
 namespace {
+
+// AddressSanitizer keeps freed memory in quarantine: there the peak says nothing about the monitor.
+#ifdef KAVRO_UNDER_ASAN
+constexpr bool MemoryMeasurable = false;
+#else
+constexpr bool MemoryMeasurable = true;
+#endif
 
 long PeakRssKb(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -111,7 +127,7 @@ int main(int argc, char** argv) {
         if (run.answered != answers || run.right != answers / 2)
             return Fail("a run's counts are wrong");
     // Bounded: per connection at most the splitter's buffer and Qt's read buffer of the same size.
-    if (peakRss > idleRss + clients * 2 * 64 + 64 * 1024)
+    if (MemoryMeasurable && peakRss > idleRss + clients * 2 * 64 + 64 * 1024)
         return Fail("the monitor's memory grew beyond its bound");
     return 0;
 }

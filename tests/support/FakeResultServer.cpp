@@ -72,6 +72,10 @@ std::uint16_t RefusingPort() {
 
 DeafServer::DeafServer() {
     descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Small buffers for the connections it never accepts: the sender's fill after a few kilobytes.
+    const int small = 4096;
+    if (descriptor >= 0)
+        ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -6,7 +6,6 @@
 
 #include "util/UFile.h"
 
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -180,10 +179,8 @@ TEST_F(ResultServersTest, AnAddressThatIsNoDottedIPv4FailsTheSlotWithoutWaitOrCo
 TEST_F(ResultServersTest, ARefusingServerDisablesItsSlotSilentlyForTheRestOfTheExam) {
     client.Port = test::RefusingPort();
     Enable({1});
-    QElapsedTimer clock;
-    clock.start();
     WholeRun();
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(waits, 1) << "the wait after connecting, and nothing at the end";
     EXPECT_FALSE(client.Enabled(1));
     EXPECT_EQ(client.Indicator(1), ServerIndicator::Red);
     waits = 0;
@@ -219,12 +216,9 @@ TEST_F(ResultServersTest, AServerThatNeverReadsNeverHoldsTheRunUp) {
     client.Reset();
     client.OpenConnections("A", "g", "s", 3);
     ASSERT_EQ(client.Indicator(1), ServerIndicator::Lime);
-    // Far more than the kernel's buffers hold: every send returns at once and nothing piles up.
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < 200000; ++i)
+    // Far more than the kernel's buffers hold: a send that waited for the server would never return.
+    for (int i = 0; i < 50000; ++i)
         client.ReportAnswer(i, i, '1');
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(client.Socket(1)->bytesToWrite(), 0);
     client.SendResult("@3@");
     EXPECT_EQ(waits, 2);
