@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     unrtf
+    libqt6sql6-sqlite
     clang libclang-rt-14-dev
     xvfb
     python3

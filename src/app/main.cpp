@@ -106,6 +106,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     } else {
         TFmKV window(services);
         services->Window = &window;
+        services->ShowIndicatorsIn(window.Ui(), &window);
         window.ExamFile = exam;
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
         std::unique_ptr<StartupMarker> marker;

@@ -1,6 +1,9 @@
 #include "gui/WorkstationServices.h"
 
+#include "gui/dialogs/GeneralError.h"
+#include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPassword.h"
+#include "gui/mainwindow/MainWindowUi.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 
@@ -12,7 +15,16 @@ std::string DetailedReportText(const RunContext& context) {
     return BuildReport(context, DesignReportFonts(), QDateTime::currentDateTime()).PlainText();
 }
 
-WorkstationServices::WorkstationServices() : ReportText(DetailedReportText) {}
+WorkstationServices::WorkstationServices()
+    : ReportText(DetailedReportText), servers(std::make_unique<ResultServers>()) {
+    // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
+    servers->ConversionError = [this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            servers.get(),
+            [message] { ShowGeneralError(message); },
+            Qt::QueuedConnection);
+    };
+}
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
     kavro::PrepareJournals(settings, journal);
@@ -35,6 +47,33 @@ PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext
     options.today = Today;
     options.disconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
     return RunPasswordCheck(context, Window, options);
+}
+
+void WorkstationServices::ConfigureResultServers(const ExamSettings& settings) {
+    servers->Configure(settings);
+}
+
+void WorkstationServices::AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) {
+    servers->OpenConnections(examinee.name, examinee.group, settings.SubjectTitle, settings.LastQuestion + 1);
+}
+
+void WorkstationServices::ReportAnswer(const ExamSettings& settings, int question, int position, char mark) {
+    (void)settings;
+    servers->ReportAnswer(question, position, mark);
+}
+
+void WorkstationServices::SendResult(const ExamSettings& settings, const std::string& text) {
+    (void)settings;
+    servers->SendResult(text);
+}
+
+void WorkstationServices::CloseServerConnections() {
+    servers->Reset();
+}
+
+void WorkstationServices::ShowIndicatorsIn(MainWindowUi& ui, QObject* window) {
+    QObject::connect(servers.get(), &ResultServers::IndicatorChanged, window,
+                     [&ui](int slot, ServerIndicator indicator) { ui.ShowServerIndicator(slot, indicator); });
 }
 
 } // namespace kavro

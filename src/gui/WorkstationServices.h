@@ -1,18 +1,22 @@
 #pragma once
 // The services of a workstation as the program runs them: the journals of the journal directory with
-// the report file of each run, and the password register. Result servers and shares keep the base's
-// behaviour: nothing is sent, and shares cannot be reached.
+// the report file of each run, the password register and the result servers. Shares keep the base's
+// behaviour: they cannot be reached.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"
+#include "net/ResultServers.h"
 #include "results/Journals.h"
 
 #include <QDate>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace kavro {
+
+struct MainWindowUi;
 
 /// The report file's text: the detailed report with all answers, as plain text.
 std::string DetailedReportText(const RunContext& context);
@@ -24,6 +28,15 @@ public:
     void PrepareJournals(const ExamSettings& settings) override;
     void WriteJournals(const RunContext& context) override;
     PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override;
+
+    void ConfigureResultServers(const ExamSettings& settings) override;
+    void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) override;
+    void ReportAnswer(const ExamSettings& settings, int question, int position, char mark) override;
+    void SendResult(const ExamSettings& settings, const std::string& text) override;
+    void CloseServerConnections() override;
+    /// The slots' lights become the window's Shape1..3 (the window outlives these services' use).
+    void ShowIndicatorsIn(MainWindowUi& ui, QObject* window);
+    ResultServers& Servers() { return *servers; }
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;
@@ -37,6 +50,7 @@ public:
 private:
     JournalState journal;
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
+    std::unique_ptr<ResultServers> servers;
 };
 
 } // namespace kavro

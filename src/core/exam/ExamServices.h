@@ -54,6 +54,8 @@ public:
         return {true, false};
     }
 
+    /// An exam was loaded: its result-server slots (InfIP1..3, IP1..3) hold for all its runs.
+    virtual void ConfigureResultServers(const ExamSettings& settings) { (void)settings; }
     /// A registered examinee starts: announce it to the enabled result servers.
     virtual void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) {
         (void)settings;

@@ -38,13 +38,16 @@ void SetGeneralErrorCaption(std::function<std::string()> provider) {
     CaptionProvider() = std::move(provider);
 }
 
-void ShowCaughtException() {
+void ShowGeneralError(const std::string& message) {
     try {
-        const std::string message = MessageOf(std::current_exception());
         ShowErrorBox(Caption(), message);
     } catch (...) {
         // Nothing may leave the error display: an error while showing the box is dropped.
     }
+}
+
+void ShowCaughtException() {
+    ShowGeneralError(MessageOf(std::current_exception()));
 }
 
 } // namespace kavro

@@ -17,6 +17,9 @@ namespace kavro {
 /// or when the provider fails.
 void SetGeneralErrorCaption(std::function<std::string()> provider);
 
+/// Shows `message` in the error box of the general error display; never throws.
+void ShowGeneralError(const std::string& message);
+
 /// Shows the exception being handled (call it inside a catch block) in the error box; never throws.
 void ShowCaughtException();
 

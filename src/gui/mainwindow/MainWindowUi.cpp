@@ -258,7 +258,8 @@ QFrame* BuildStatusPanel(MainWindowUi& ui) {
     row->addWidget(ui.StatusCaption);
     row->addWidget(ui.RadioButNotKwon);
     row->addStretch(1);
-    for (int i = 0; i < 3; ++i) {
+    // Slot 1 is the rightmost light, next to the buttons.
+    for (int i = 2; i >= 0; --i) {
         ui.Shape[i] = Named<QFrame>(QStringLiteral("Shape%1").arg(i + 1));
         ui.Shape[i]->setFixedSize(14, 14);
         ui.Shape[i]->hide();
@@ -295,6 +296,18 @@ void MainWindowUi::Build(QWidget* window) {
     Notebook->addWidget(BuildResultPage(*this));
     column->addWidget(Notebook, 1);
     column->addWidget(BuildStatusPanel(*this));
+}
+
+void MainWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {
+    QFrame* shape = Shape[static_cast<std::size_t>(slot - 1)];
+    if (indicator == ServerIndicator::Hidden) {
+        shape->hide();
+        return;
+    }
+    const char* colour = indicator == ServerIndicator::Lime ? "#00ff00" : "#ff0000";
+    shape->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid #404040; border-radius: 7px; }")
+                             .arg(QLatin1String(colour)));
+    shape->show();
 }
 
 } // namespace kavro

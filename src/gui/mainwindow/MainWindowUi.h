@@ -3,6 +3,8 @@
 // component name (ComboBox1, Memo14...); the members are named by role, with the object name beside
 // those whose names differ.
 
+#include "net/ResultServers.h"
+
 #include <array>
 
 class QComboBox;
@@ -105,6 +107,8 @@ struct MainWindowUi {
 
     /// Builds every control inside `window` (which gets a layout of its own).
     void Build(QWidget* window);
+    /// Shape1..3: hidden, or a lime or red light.
+    void ShowServerIndicator(int slot, ServerIndicator indicator);
 };
 
 } // namespace kavro

@@ -66,6 +66,7 @@ void TFmKV::FormShow() {
         return;
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
+    services->ConfigureResultServers(Settings);
     ui.GroupBox->setEditable(Settings.FreeEntry);
     ui.NameBox->setEditable(Settings.FreeEntry);
     if (Program().NoJournalSwitch)

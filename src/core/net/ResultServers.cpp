@@ -1,0 +1,190 @@
+#include "net/ResultServers.h"
+
+#include "net/ResultMessages.h"
+#include "texts/Trim.h"
+#include "util/KavroError.h"
+#include "util/UFile.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <cerrno>
+#include <sys/socket.h>
+
+namespace kavro {
+
+namespace {
+
+// A flooding server cannot make the client hold more than this of its bytes at a time.
+constexpr qint64 ReadBufferBytes = 64 * 1024;
+
+} // namespace
+
+bool ParseDottedIPv4(std::string_view text, std::uint32_t& address) {
+    std::uint32_t result = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (text.empty() || text.front() != '.')
+                return false;
+            text.remove_prefix(1);
+        }
+        std::size_t digits = 0;
+        unsigned value = 0;
+        while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9')
+            value = value * 10 + static_cast<unsigned>(text[digits++] - '0');
+        if (digits == 0 || digits > 3 || value > 255)
+            return false;
+        text.remove_prefix(digits);
+        result = result << 8 | value;
+    }
+    if (!text.empty())
+        return false;
+    address = result;
+    return true;
+}
+
+ResultServers::ResultServers(QObject* parent) : QObject(parent), Port(ResultServerPort), Wait(DelayWithEvents) {
+    for (int i = 0; i < SlotCount; ++i) {
+        Slot& slot = entries[static_cast<std::size_t>(i)];
+        slot.socket = new QTcpSocket(this);
+        slot.socket->setObjectName(QStringLiteral("ClientSocket%1").arg(i + 1));
+        slot.socket->setReadBufferSize(ReadBufferBytes);
+        connect(slot.socket, &QTcpSocket::connected, this, [this, &slot] { ClientSocketConnect(slot); });
+        connect(slot.socket, &QTcpSocket::disconnected, this, [this, &slot] { ClientSocketDisconnect(slot); });
+        connect(slot.socket, &QTcpSocket::errorOccurred, this,
+                [this, &slot](QAbstractSocket::SocketError error) { ClientSocketError(slot, error); });
+        connect(slot.socket, &QTcpSocket::readyRead, this, [this, &slot] { ClientSocketRead(slot); });
+    }
+}
+
+ResultServers::~ResultServers() {
+    // A socket aborts its connection as it dies; its handlers must not run on slots already destroyed.
+    for (Slot& slot : entries) {
+        disconnect(slot.socket, nullptr, this, nullptr);
+        delete slot.socket;
+    }
+}
+
+void ResultServers::Configure(const ExamSettings& settings) {
+    const std::array<bool, SlotCount> enabled{settings.ServerEnabled1, settings.ServerEnabled2,
+                                              settings.ServerEnabled3};
+    const std::array<const std::string*, SlotCount> addresses{&settings.ServerAddress1, &settings.ServerAddress2,
+                                                              &settings.ServerAddress3};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].enabled = enabled[i];
+        entries[i].address = *addresses[i];
+    }
+}
+
+void ResultServers::OpenConnections(const std::string& name, const std::string& group, const std::string& subject,
+                                    int count) {
+    const std::string title(TrimBlanks(subject));
+    for (Slot& slot : entries) {
+        if (!slot.enabled || !Connect(slot))
+            continue;
+        const std::uint64_t generation = slot.generation;
+        Wait(WaitMs);
+        // Not yet open after the wait: this run's INFO is not sent at all.
+        if (slot.enabled && slot.generation == generation)
+            Send(slot, InfoMessage(slot.clientNumber, name, group, title, count));
+    }
+}
+
+void ResultServers::ReportAnswer(int question, int position, char mark) {
+    for (Slot& slot : entries) {
+        if (slot.enabled)
+            Send(slot, AnswerMessage(slot.clientNumber, question, position, mark));
+    }
+}
+
+void ResultServers::SendResult(const std::string& text) {
+    for (Slot& slot : entries) {
+        if (!slot.enabled || slot.socket->state() == QAbstractSocket::UnconnectedState)
+            continue;
+        const std::uint64_t generation = slot.generation;
+        Send(slot, ResultMessage(slot.clientNumber, text));
+        Wait(WaitMs);
+        // A new run may have replaced the connection during the wait: that one is not ours to end.
+        if (slot.generation != generation)
+            continue;
+        Send(slot, DisconMessage(slot.clientNumber));
+        slot.socket->close();
+    }
+}
+
+void ResultServers::Reset() {
+    for (Slot& slot : entries) {
+        ++slot.generation;
+        slot.socket->close();
+        SetIndicator(slot, ServerIndicator::Hidden);
+    }
+}
+
+bool ResultServers::Connect(Slot& slot) {
+    ++slot.generation;
+    slot.conversionReported = false;
+    slot.socket->abort();
+    std::uint32_t address = 0;
+    if (!ParseDottedIPv4(slot.address, address)) {
+        Fail(slot);
+        return false;
+    }
+    slot.socket->connectToHost(QHostAddress(address), Port);
+    return slot.enabled && slot.socket->state() != QAbstractSocket::UnconnectedState;
+}
+
+void ResultServers::Send(Slot& slot, const std::string& message) {
+    if (slot.socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const auto descriptor = static_cast<int>(slot.socket->socketDescriptor());
+    if (descriptor < 0)
+        return;
+    // Straight to the system, past the socket's own buffer: what the system does not take at once
+    // is dropped, so a server that stops reading can never pile the exam's messages up in memory.
+    const ssize_t sent = ::send(descriptor, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        Fail(slot);
+        slot.socket->abort();
+    }
+}
+
+void ResultServers::Fail(Slot& slot) {
+    slot.enabled = false;
+    SetIndicator(slot, ServerIndicator::Red);
+}
+
+void ResultServers::SetIndicator(Slot& slot, ServerIndicator indicator) {
+    slot.indicator = indicator;
+    emit IndicatorChanged(static_cast<int>(&slot - entries.data()) + 1, indicator);
+}
+
+void ResultServers::ClientSocketConnect(Slot& slot) {
+    SetIndicator(slot, ServerIndicator::Lime);
+}
+
+void ResultServers::ClientSocketDisconnect(Slot& slot) {
+    SetIndicator(slot, ServerIndicator::Red);
+}
+
+void ResultServers::ClientSocketError(Slot& slot, QAbstractSocket::SocketError error) {
+    // A server that hangs up has closed the connection, not failed: the next run tries it again.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    Fail(slot);
+}
+
+void ResultServers::ClientSocketRead(Slot& slot) {
+    const QByteArray bytes = slot.socket->readAll();
+    const NumberReply reply = ParseNumberReply(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (reply.kind == NumberReply::Kind::Number) {
+        slot.clientNumber = reply.value;
+    } else if (reply.kind == NumberReply::Kind::Invalid && !slot.conversionReported && ConversionError) {
+        slot.conversionReported = true;
+        try {
+            ConversionError(EConvertError::InvalidInteger(reply.rest).what());
+        } catch (...) {
+            // Nothing may leave a socket handler; a box that cannot be shown is dropped.
+        }
+    }
+}
+
+} // namespace kavro

@@ -1,0 +1,156 @@
+// The examination window with the workstation's services, running an exam against the real
+// kavro-monitor; and the monitor killed in mid-stream.
+#include "MonitorProcess.h"
+#include "MonitorStore.h"
+
+#include "gui/WorkstationServices.h"
+#include "gui/dialogs/UError.h"
+#include "gui/mainwindow/UKavro.h"
+#include "support/ExamFiles.h"
+#include "support/FakeResultServer.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::Cp1251Text;
+using test::MonitorProcess;
+
+const char* const Exam = "[Setup]\nSaveJuornal=1\nSpisok=0\nAnRand=0\nAllZ=2\nCEdit=Физика\n"
+                         "InfIP1=1\nIP1=127.0.0.1\n"
+                         "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n"
+                         "[V1]\nVopros=b\nAllW=2\nCorNo=1\nS1=x\nS2=y\n"
+                         "[V2]\nVopros=c\nAllW=2\nCorNo=1\nS1=x\nS2=y\n";
+
+class MonitorEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport) {
+    MonitorProcess monitor(Path("monitor.sqlite"));
+    ASSERT_NE(monitor.Port(), 0);
+
+    test::UseProgramDir(dir.path());
+    test::WriteUniformExam(Path("exam.ukv"), Exam);
+    MessageBoxSeam boxes;
+    auto services = std::make_shared<WorkstationServices>();
+    services->Servers().Port = monitor.Port();
+    TFmKV window(services);
+    services->Window = &window;
+    window.ExamFile = Path("exam.ukv");
+    window.resize(1024, 768);
+    window.show();
+    QCoreApplication::processEvents();
+    MainWindowUi& ui = window.Ui();
+    ui.ButNext->click();
+    ui.ButNext->click();
+    // A name with a comma and quotes, as the CSV must carry it.
+    ui.GroupBox->setEditText(QStringLiteral(u"10А"));
+    ui.NameBox->setEditText(QStringLiteral(u"Иванов, \"Ваня\""));
+    ui.ButNext->click();
+    ASSERT_EQ(ui.Notebook->currentIndex(), PageTextAnswers);
+    for (int answer : {1, 2, 1}) {
+        ui.TextRadio[static_cast<std::size_t>(answer - 1)]->click();
+        ui.ButNext->click();
+    }
+    ASSERT_EQ(ui.Notebook->currentIndex(), PageResult);
+    ASSERT_TRUE(monitor.WaitStored(6)) << monitor.Stored().join(u'\n').toStdString();
+    const std::string grade = std::to_string(window.Run.Grade);
+    window.CloseWithoutAsking = true;
+    window.close();
+
+    {
+        monitor::MonitorStore store(Path("monitor.sqlite"));
+        std::vector<std::string> raw;
+        for (const monitor::StoredMessage& m : store.Messages()) {
+            raw.push_back(m.raw.toStdString());
+            EXPECT_TRUE(m.parsed) << m.raw.toStdString();
+        }
+        // The monitor's NUMBER came within the client's wait: INFO already carries it.
+        EXPECT_EQ(raw,
+                  (std::vector<std::string>{Cp1251Text("INFO!!1@Иванов, \"Ваня\"@10А@Физика@3@"), "ANSWER1@0@0@1@",
+                                            "ANSWER1@1@1@0@", "ANSWER1@2@2@1@", "RESULT1@" + grade + "@", "DISCON1@"}));
+    }
+    QString output;
+    ASSERT_EQ(MonitorProcess::RunTool(
+                  {QStringLiteral("export"), Path("runs.csv"), QStringLiteral("--database"), Path("monitor.sqlite")},
+                  &output),
+              0)
+        << output.toStdString();
+    QFile csv(Path("runs.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const std::string row = lines[1].toStdString();
+    const std::string expected = "127.0.0.1,1,10А,\"Иванов, \"\"Ваня\"\"\",Физика,3,3,2,0," + grade + ",";
+    EXPECT_EQ(row.substr(0, expected.size()), expected);
+}
+
+TEST_F(MonitorEndToEndTest, AKilledMonitorLosesNothingItAcknowledgedAndShowsItAgainAfterARestart) {
+    const QString database = Path("monitor.sqlite");
+    std::vector<QByteArray> sent;
+    qsizetype acknowledged = 0;
+    {
+        MonitorProcess monitor(database);
+        ASSERT_NE(monitor.Port(), 0);
+        QTcpSocket workstation;
+        workstation.connectToHost(QHostAddress::LocalHost, monitor.Port());
+        ASSERT_TRUE(workstation.waitForConnected(5000));
+        ASSERT_TRUE(workstation.waitForReadyRead(5000));
+        EXPECT_EQ(workstation.readAll(), "NUMBER1");
+        // Messages glued into large writes, as fast as the socket takes them, until the monitor has
+        // acknowledged a good part of them; then it is killed in the middle of the stream.
+        sent.push_back("INFO!!1@A@G@S@100000@");
+        for (int i = 0; i < 100000; ++i)
+            sent.push_back("ANSWER1@" + QByteArray::number(i) + "@" + QByteArray::number(i) + "@1@");
+        QByteArray batch;
+        std::size_t next = 0;
+        while (next < sent.size() && monitor.Stored().size() < 2000) {
+            batch.clear();
+            for (int k = 0; k < 200 && next < sent.size(); ++k)
+                batch += sent[next++];
+            workstation.write(batch);
+            workstation.waitForBytesWritten(1000);
+        }
+        ASSERT_TRUE(monitor.WaitStored(2000));
+        monitor.Kill();
+        acknowledged = monitor.Stored().size();
+    }
+    ASSERT_GE(acknowledged, 2000);
+
+    MonitorProcess restarted(database);
+    ASSERT_NE(restarted.Port(), 0);
+    {
+        monitor::MonitorStore store(database);
+        const std::vector<monitor::StoredMessage> messages = store.Messages();
+        ASSERT_GE(static_cast<qsizetype>(messages.size()), acknowledged);
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            ASSERT_EQ(messages[i].id, static_cast<qint64>(i + 1));
+            ASSERT_EQ(messages[i].raw, sent[i]) << i;
+        }
+        const std::vector<monitor::RunRecord> runs = store.Runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].answered, static_cast<int>(messages.size()) - 1);
+    }
+    // The restarted monitor numbers its clients on from where the killed one stopped.
+    QTcpSocket next;
+    next.connectToHost(QHostAddress::LocalHost, restarted.Port());
+    ASSERT_TRUE(next.waitForConnected(5000));
+    ASSERT_TRUE(next.waitForReadyRead(5000));
+    EXPECT_EQ(next.readAll(), "NUMBER2");
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,65 @@
+#include "CsvExport.h"
+
+namespace kavro::monitor {
+
+QStringList RunColumnTitles() {
+    return {QStringLiteral("Workstation"), QStringLiteral("Client"),     QStringLiteral("Group"),
+            QStringLiteral("Name"),        QStringLiteral("Subject"),    QStringLiteral("Answered"),
+            QStringLiteral("Right"),       QStringLiteral("Don't know"), QStringLiteral("Grade"),
+            QStringLiteral("Last message")};
+}
+
+QStringList RunRowTexts(const RunRecord& run, const QDateTime& now) {
+    const QString count = run.questionCount ? QString::number(*run.questionCount) : QStringLiteral("?");
+    const qint64 seconds = std::max<qint64>(0, run.lastMessageAt.secsTo(now));
+    const QString since = seconds < 60 ? QStringLiteral("%1 s ago").arg(seconds)
+                          : seconds < 3600
+                              ? QStringLiteral("%1 min %2 s ago").arg(seconds / 60).arg(seconds % 60)
+                              : QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
+    return {run.address,
+            QString::number(run.clientNumber),
+            run.group,
+            run.name,
+            run.subject,
+            QStringLiteral("%1 of %2").arg(run.answered).arg(count),
+            QString::number(run.right),
+            QString::number(run.dontKnow),
+            run.grade,
+            since};
+}
+
+QByteArray CsvField(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
+        return bytes;
+    bytes.replace('"', QByteArrayLiteral("\"\""));
+    return '"' + bytes + '"';
+}
+
+QByteArray RunsCsv(const std::vector<RunRecord>& runs) {
+    QByteArray out = "workstation,client_number,group,name,subject,answered,question_count,right,dont_know,grade,"
+                     "started_at,last_message_at\r\n";
+    for (const RunRecord& r : runs) {
+        const QStringList fields{r.address,
+                                 QString::number(r.clientNumber),
+                                 r.group,
+                                 r.name,
+                                 r.subject,
+                                 QString::number(r.answered),
+                                 r.questionCount ? QString::number(*r.questionCount) : QString(),
+                                 QString::number(r.right),
+                                 QString::number(r.dontKnow),
+                                 r.grade,
+                                 r.startedAt.toUTC().toString(Qt::ISODateWithMs),
+                                 r.lastMessageAt.toUTC().toString(Qt::ISODateWithMs)};
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += CsvField(fields[i]);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+} // namespace kavro::monitor

@@ -1,0 +1,105 @@
+#include "MonitorMessage.h"
+
+#include "net/ResultMessages.h"
+
+#include <string_view>
+#include <vector>
+
+namespace kavro::monitor {
+
+namespace {
+
+std::vector<std::string_view> Fields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    for (std::size_t at = text.find('@'); at != std::string_view::npos; at = text.find('@')) {
+        fields.push_back(text.substr(0, at));
+        text.remove_prefix(at + 1);
+    }
+    // Every message ends with "@": bytes after the last one make it malformed.
+    if (!text.empty())
+        fields.clear();
+    return fields;
+}
+
+bool Number(std::string_view text, int& value) {
+    // As the client writes them: digits, a minus sign at most, nothing else.
+    if (text.empty() || text.front() == ' ' || text.front() == '+')
+        return false;
+    std::int32_t parsed = 0;
+    if (!ParseProtocolInteger(text, parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+const char* KindName(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::Info:
+        return "INFO";
+    case MessageKind::Answer:
+        return "ANSWER";
+    case MessageKind::Result:
+        return "RESULT";
+    case MessageKind::Discon:
+        return "DISCON";
+    case MessageKind::Unknown:
+        break;
+    }
+    return "UNKNOWN";
+}
+
+MonitorMessage ParseMonitorMessage(const QByteArray& bytes) {
+    MonitorMessage m;
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string_view prefix = text.substr(0, 6);
+    if (prefix == "INFO!!")
+        m.kind = MessageKind::Info;
+    else if (prefix == "ANSWER")
+        m.kind = MessageKind::Answer;
+    else if (prefix == "RESULT")
+        m.kind = MessageKind::Result;
+    else if (prefix == "DISCON")
+        m.kind = MessageKind::Discon;
+    else
+        return m;
+
+    const std::vector<std::string_view> f = Fields(text.substr(6));
+    int number = 0;
+    if (f.empty() || !Number(f[0], number))
+        return m;
+    m.clientNumber = number;
+    switch (m.kind) {
+    case MessageKind::Info:
+        if (f.size() != 5 || !Number(f[4], m.questionCount) || m.questionCount < 0)
+            return m;
+        m.name = std::string(f[1]);
+        m.group = std::string(f[2]);
+        m.subject = std::string(f[3]);
+        break;
+    case MessageKind::Answer:
+        if (f.size() != 4 || !Number(f[1], m.question) || !Number(f[2], m.position) || f[3].size() != 1 ||
+            f[3][0] < '0' || f[3][0] > '2')
+            return m;
+        m.mark = f[3][0];
+        break;
+    case MessageKind::Result:
+        if (f.size() != 2)
+            return m;
+        m.unfinished = f[1] == "Not Fin";
+        if (!m.unfinished && !Number(f[1], m.grade))
+            return m;
+        break;
+    case MessageKind::Discon:
+        if (f.size() != 1)
+            return m;
+        break;
+    case MessageKind::Unknown:
+        return m;
+    }
+    m.parsed = true;
+    return m;
+}
+
+} // namespace kavro::monitor

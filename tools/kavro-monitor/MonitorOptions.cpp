@@ -1,0 +1,72 @@
+#include "MonitorOptions.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace kavro::monitor {
+
+QString DefaultDatabasePath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    return dir + QStringLiteral("/kavro-monitor/kavro-monitor.sqlite");
+}
+
+bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Shows the runs of the workstations live as they report them, and keeps every message in a "
+                       "database.\n  kavro-monitor [options]            the live table\n"
+                       "  kavro-monitor export FILE.csv     the stored runs as CSV"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("No window: listen and store, printing a line per message."));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port to listen on (2578)."),
+                                  QStringLiteral("PORT"), QStringLiteral("2578"));
+    const QCommandLineOption address(QStringLiteral("address"),
+                                     QStringLiteral("The local address to listen on (all of them)."),
+                                     QStringLiteral("ADDRESS"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("The SQLite database (%1).").arg(DefaultDatabasePath()),
+                                      QStringLiteral("FILE"));
+    parser.addOptions({headless, port, address, database});
+    parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Write the stored runs to FILE.csv."),
+                                 QStringLiteral("[export FILE.csv]"));
+    if (!parser.parse(arguments)) {
+        message = parser.errorText();
+        return false;
+    }
+    if (parser.isSet(help)) {
+        options.helpShown = true;
+        message = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kavro-monitor"));
+        return true;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        if (positional.size() != 2 || positional[0] != QLatin1String("export")) {
+            message =
+                QStringLiteral("unknown command: %1 (the one command is: export FILE.csv)").arg(positional.join(u' '));
+            return false;
+        }
+        options.mode = MonitorOptions::Mode::Export;
+        options.exportFile = positional[1];
+    } else if (parser.isSet(headless)) {
+        options.mode = MonitorOptions::Mode::Headless;
+    }
+    bool ok = false;
+    const uint value = parser.value(port).toUInt(&ok);
+    if (!ok || value > 65535) {
+        message = QStringLiteral("not a port: %1").arg(parser.value(port));
+        return false;
+    }
+    options.port = static_cast<quint16>(value);
+    if (parser.isSet(address) && !options.address.setAddress(parser.value(address))) {
+        message = QStringLiteral("not an address: %1").arg(parser.value(address));
+        return false;
+    }
+    options.database = parser.isSet(database) ? parser.value(database) : DefaultDatabasePath();
+    return true;
+}
+
+} // namespace kavro::monitor

@@ -1,0 +1,260 @@
+#include "MonitorStore.h"
+
+#include "texts/Cp1251.h"
+
+#include <QAtomicInteger>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <stdexcept>
+
+namespace kavro::monitor {
+
+namespace {
+
+QString Stamp(const QDateTime& at) {
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime FromStamp(const QVariant& value) {
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+// A null string would be bound as NULL; an absent field is an empty text.
+QString Text(const std::string& cp1251) {
+    const QString text = FromCp1251(cp1251);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+const char* const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS connections (id INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT NOT NULL, "
+    "opened_at TEXT NOT NULL, closed_at TEXT)",
+    "CREATE TABLE IF NOT EXISTS runs (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
+    "address TEXT NOT NULL, client_number INTEGER NOT NULL, group_name TEXT NOT NULL, name TEXT NOT NULL, "
+    "subject TEXT NOT NULL, question_count INTEGER, started_at TEXT NOT NULL)",
+    // mark: the ANSWER's '0', '1' or '2'; outcome: a RESULT's grade or "unfinished".
+    "CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
+    "run_id INTEGER, received_at TEXT NOT NULL, kind TEXT NOT NULL, parsed INTEGER NOT NULL, raw BLOB NOT NULL, "
+    "mark TEXT, outcome TEXT)",
+};
+
+QString Outcome(const MonitorMessage& m) {
+    return m.unfinished ? QStringLiteral("unfinished") : QString::number(m.grade);
+}
+
+} // namespace
+
+MonitorStore::MonitorStore(const QString& path) {
+    static QAtomicInteger<int> instances;
+    connectionName = QStringLiteral("kavro-monitor-%1").arg(instances.fetchAndAddRelaxed(1));
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    if (!db.open())
+        throw std::runtime_error("cannot open the database " + path.toStdString() + ": " +
+                                 db.lastError().text().toStdString());
+    QSqlQuery setup(db);
+    // WAL: a commit is one append, and a killed process leaves every committed message behind.
+    for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA busy_timeout=5000"})
+        if (!setup.exec(QLatin1String(statement)))
+            throw std::runtime_error("cannot set up the database: " + setup.lastError().text().toStdString());
+    for (const char* statement : Schema)
+        if (!setup.exec(QLatin1String(statement)))
+            throw std::runtime_error("cannot create the tables: " + setup.lastError().text().toStdString());
+
+    const auto prepare = [this](const char* sql) {
+        auto query = std::make_unique<QSqlQuery>(db);
+        if (!query->prepare(QLatin1String(sql)))
+            throw std::runtime_error("cannot prepare " + std::string(sql) + ": " +
+                                     query->lastError().text().toStdString());
+        return query;
+    };
+    insertMessage = prepare("INSERT INTO messages (connection_id, run_id, received_at, kind, parsed, raw, mark, "
+                            "outcome) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    insertRun = prepare("INSERT INTO runs (connection_id, address, client_number, group_name, name, subject, "
+                        "question_count, started_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    LoadRuns();
+}
+
+MonitorStore::~MonitorStore() {
+    insertMessage.reset();
+    insertRun.reset();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+void MonitorStore::Exec(QSqlQuery& query) const {
+    if (!query.exec())
+        throw std::runtime_error("database: " + query.lastError().text().toStdString());
+}
+
+qint64 MonitorStore::OpenConnection(const QString& address, const QDateTime& at) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO connections (address, opened_at) VALUES (?, ?)"));
+    query.addBindValue(address);
+    query.addBindValue(Stamp(at));
+    Exec(query);
+    const qint64 id = query.lastInsertId().toLongLong();
+    connections[id] = Connection{address, 0};
+    return id;
+}
+
+void MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE connections SET closed_at = ? WHERE id = ?"));
+    query.addBindValue(Stamp(at));
+    query.addBindValue(connectionId);
+    Exec(query);
+    connections.erase(connectionId);
+}
+
+void MonitorStore::LoadRuns() {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT id, address, client_number, group_name, name, subject, question_count, "
+                                 "started_at FROM runs ORDER BY id"));
+    Exec(query);
+    while (query.next()) {
+        RunRecord r;
+        r.id = query.value(0).toLongLong();
+        r.address = query.value(1).toString();
+        r.clientNumber = query.value(2).toLongLong();
+        r.group = query.value(3).toString();
+        r.name = query.value(4).toString();
+        r.subject = query.value(5).toString();
+        if (!query.value(6).isNull())
+            r.questionCount = query.value(6).toInt();
+        r.startedAt = FromStamp(query.value(7));
+        r.lastMessageAt = r.startedAt;
+        runs[r.id] = r;
+    }
+    QSqlQuery counts(db);
+    counts.prepare(QStringLiteral(
+        "SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), MAX(received_at), "
+        "(SELECT outcome FROM messages o WHERE o.run_id = m.run_id AND o.outcome IS NOT NULL ORDER BY o.id DESC "
+        "LIMIT 1) FROM messages m WHERE run_id IS NOT NULL GROUP BY run_id"));
+    Exec(counts);
+    while (counts.next()) {
+        const auto found = runs.find(counts.value(0).toLongLong());
+        if (found == runs.end())
+            continue;
+        RunRecord& r = found->second;
+        r.answered = counts.value(1).toInt();
+        r.right = counts.value(2).toInt();
+        r.dontKnow = counts.value(3).toInt();
+        r.lastMessageAt = FromStamp(counts.value(4));
+        r.grade = counts.value(5).toString();
+    }
+}
+
+RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
+                               const QDateTime& at) {
+    RunRecord r;
+    r.address = connection.address;
+    r.clientNumber = connectionId;
+    r.group = Text(info ? info->group : std::string());
+    r.name = Text(info ? info->name : std::string());
+    r.subject = Text(info ? info->subject : std::string());
+    if (info)
+        r.questionCount = info->questionCount;
+    r.startedAt = r.lastMessageAt = at;
+    QSqlQuery& q = *insertRun;
+    q.bindValue(0, connectionId);
+    q.bindValue(1, r.address);
+    q.bindValue(2, r.clientNumber);
+    q.bindValue(3, r.group);
+    q.bindValue(4, r.name);
+    q.bindValue(5, r.subject);
+    q.bindValue(6, info ? QVariant(info->questionCount) : QVariant());
+    q.bindValue(7, Stamp(at));
+    Exec(q);
+    r.id = q.lastInsertId().toLongLong();
+    return r;
+}
+
+void MonitorStore::Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at) {
+    run.lastMessageAt = at;
+    if (!message.parsed)
+        return;
+    if (message.kind == MessageKind::Answer) {
+        ++run.answered;
+        run.right += message.mark == '1' ? 1 : 0;
+        run.dontKnow += message.mark == '2' ? 1 : 0;
+    } else if (message.kind == MessageKind::Result) {
+        run.grade = Outcome(message);
+    }
+}
+
+StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at) {
+    const MonitorMessage message = ParseMonitorMessage(raw);
+    Connection& connection = connections[connectionId];
+    if (!db.transaction())
+        throw std::runtime_error("database: " + db.lastError().text().toStdString());
+    try {
+        std::optional<RunRecord> started;
+        qint64 runId = connection.runId;
+        if (message.parsed &&
+            (message.kind == MessageKind::Info ||
+             (runId == 0 && (message.kind == MessageKind::Answer || message.kind == MessageKind::Result)))) {
+            // A run starts with its INFO; one whose INFO never came (the connection opened too late)
+            // starts with its first answer or result.
+            started = NewRun(connectionId, connection, message.kind == MessageKind::Info ? &message : nullptr, at);
+            runId = started->id;
+        }
+        const bool answer = message.parsed && message.kind == MessageKind::Answer;
+        const bool result = message.parsed && message.kind == MessageKind::Result;
+        QSqlQuery& q = *insertMessage;
+        q.bindValue(0, connectionId);
+        q.bindValue(1, runId == 0 ? QVariant() : QVariant(runId));
+        q.bindValue(2, Stamp(at));
+        q.bindValue(3, QLatin1String(KindName(message.kind)));
+        q.bindValue(4, message.parsed ? 1 : 0);
+        q.bindValue(5, raw);
+        q.bindValue(6, answer ? QVariant(QString(QLatin1Char(message.mark))) : QVariant());
+        q.bindValue(7, result ? QVariant(Outcome(message)) : QVariant());
+        Exec(q);
+        const qint64 id = q.lastInsertId().toLongLong();
+        if (!db.commit())
+            throw std::runtime_error("database: " + db.lastError().text().toStdString());
+        // Committed: only now does memory follow.
+        if (started)
+            runs[runId] = *started;
+        connection.runId = runId;
+        if (runId != 0)
+            Count(runs[runId], message, at);
+        return StoredMessage{id, connectionId, runId, at, QLatin1String(KindName(message.kind)), message.parsed, raw};
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+std::vector<RunRecord> MonitorStore::Runs() const {
+    std::vector<RunRecord> all;
+    all.reserve(runs.size());
+    for (const auto& [id, run] : runs)
+        all.push_back(run);
+    return all;
+}
+
+std::vector<StoredMessage> MonitorStore::Messages() const {
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("SELECT id, connection_id, run_id, received_at, kind, parsed, raw FROM messages ORDER BY id"));
+    Exec(query);
+    std::vector<StoredMessage> messages;
+    while (query.next())
+        messages.push_back(StoredMessage{query.value(0).toLongLong(), query.value(1).toLongLong(),
+                                         query.value(2).toLongLong(), FromStamp(query.value(3)),
+                                         query.value(4).toString(), query.value(5).toInt() != 0,
+                                         query.value(6).toByteArray()});
+    return messages;
+}
+
+qint64 MonitorStore::MessageCount() const {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM messages"));
+    Exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+} // namespace kavro::monitor

@@ -1,0 +1,86 @@
+#pragma once
+// The monitor's database (SQLite, WAL): every message as it arrived, raw, and one row per run with
+// who and what it is. Each message is one transaction (a single insert), committed before anything
+// shows it, so a monitor that is killed loses nothing it has shown. A run's counts are not stored
+// twice: they are those of its messages, summed once when the database is opened and kept up in
+// memory after that. Values only ever reach SQL as bound parameters.
+
+#include "MonitorMessage.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QSqlQuery;
+
+namespace kavro::monitor {
+
+struct RunRecord {
+    qint64 id = 0;
+    QString address;
+    qint64 clientNumber = 0;
+    QString group;
+    QString name;
+    QString subject;
+    std::optional<int> questionCount; ///< unknown while no INFO was read
+    int answered = 0;
+    int right = 0;
+    int dontKnow = 0;
+    QString grade; ///< the grade, "unfinished", or empty while the run goes on
+    QDateTime startedAt;
+    QDateTime lastMessageAt;
+};
+
+struct StoredMessage {
+    qint64 id = 0;
+    qint64 connectionId = 0;
+    qint64 runId = 0; ///< 0 when the message belongs to no run
+    QDateTime receivedAt;
+    QString kind;
+    bool parsed = false;
+    QByteArray raw;
+};
+
+class MonitorStore {
+public:
+    /// Opens or creates the database; throws std::runtime_error with the driver's message when it cannot.
+    explicit MonitorStore(const QString& path);
+    ~MonitorStore();
+    MonitorStore(const MonitorStore&) = delete;
+    MonitorStore& operator=(const MonitorStore&) = delete;
+
+    /// A workstation connected: its connection's id, which is also the client number it is given
+    /// (never used twice in the life of the database).
+    qint64 OpenConnection(const QString& address, const QDateTime& at);
+    void CloseConnection(qint64 connectionId, const QDateTime& at);
+    /// Stores one chunk of a connection's stream and updates its run; returns the message's id.
+    StoredMessage StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at);
+
+    std::vector<RunRecord> Runs() const;
+    std::vector<StoredMessage> Messages() const;
+    qint64 MessageCount() const;
+
+private:
+    struct Connection {
+        QString address;
+        qint64 runId = 0;
+    };
+    void Exec(QSqlQuery& query) const;
+    void LoadRuns();
+    RunRecord NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
+                     const QDateTime& at);
+    static void Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at);
+
+    QString connectionName;
+    QSqlDatabase db;
+    std::unordered_map<qint64, Connection> connections;
+    std::map<qint64, RunRecord> runs; ///< by id: the database's runs with the counts of their messages
+    std::unique_ptr<QSqlQuery> insertMessage, insertRun;
+};
+
+} // namespace kavro::monitor

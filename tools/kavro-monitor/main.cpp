@@ -1,0 +1,96 @@
+// kavro-monitor: the teacher's live view of what the workstations report, with a headless mode for
+// servers and tests, and the export of the stored runs.
+#include "CsvExport.h"
+#include "MonitorOptions.h"
+#include "MonitorServer.h"
+#include "MonitorStore.h"
+#include "MonitorWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace kavro::monitor {
+namespace {
+
+int Fail(const QString& message) {
+    std::fprintf(stderr, "kavro-monitor: %s\n", message.toLocal8Bit().constData());
+    return 1;
+}
+
+int Export(const MonitorOptions& options) {
+    if (!QFileInfo::exists(options.database))
+        return Fail(QStringLiteral("no database at %1").arg(options.database));
+    MonitorStore store(options.database);
+    QFile file(options.exportFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(RunsCsv(store.Runs())) < 0 ||
+        !file.flush())
+        return Fail(QStringLiteral("cannot write %1: %2").arg(options.exportFile, file.errorString()));
+    return 0;
+}
+
+int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
+    QDir().mkpath(QFileInfo(options.database).absolutePath());
+    MonitorStore store(options.database);
+    MonitorServer server(store);
+    QString error;
+    if (!server.Listen(options.address, options.port, error))
+        return Fail(QStringLiteral("cannot listen on port %1: %2").arg(options.port).arg(error));
+    QObject::connect(&server, &MonitorServer::StoreFailed, &app, [](const QString& message) { Fail(message); });
+    const QString status = QStringLiteral("Listening on port %1; database %2").arg(server.Port()).arg(options.database);
+    std::unique_ptr<MonitorWindow> window;
+    if (headless) {
+        // One line per stored message: what a line names is in the database already.
+        QObject::connect(&server, &MonitorServer::MessageStored, &app, [](const StoredMessage& m) {
+            std::printf("stored %lld %lld %s %s\n", static_cast<long long>(m.id),
+                        static_cast<long long>(m.connectionId), m.kind.toLatin1().constData(),
+                        m.parsed ? "parsed" : "raw");
+            std::fflush(stdout);
+        });
+        std::printf("kavro-monitor: listening on port %u\n", static_cast<unsigned>(server.Port()));
+        std::fflush(stdout);
+    } else {
+        window = std::make_unique<MonitorWindow>(store, status);
+        QObject::connect(&server, &MonitorServer::MessageStored, window.get(), &MonitorWindow::MessageStored);
+        window->show();
+    }
+    return app.exec();
+}
+
+int Run(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    MonitorOptions options;
+    QString message;
+    if (!ParseMonitorOptions(arguments, options, message))
+        return Fail(message);
+    if (options.helpShown) {
+        std::printf("%s", message.toLocal8Bit().constData());
+        return 0;
+    }
+    try {
+        if (options.mode == MonitorOptions::Mode::Window) {
+            QApplication app(argc, argv);
+            return Serve(app, options, false);
+        }
+        QCoreApplication app(argc, argv);
+        if (options.mode == MonitorOptions::Mode::Export)
+            return Export(options);
+        return Serve(app, options, true);
+    } catch (const std::exception& e) {
+        return Fail(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+} // namespace kavro::monitor
+
+int main(int argc, char** argv) {
+    return kavro::monitor::Run(argc, argv);
+}
