@@ -1,6 +1,7 @@
 #include "gui/WorkstationServices.h"
 
 #include "gui/dialogs/UPassword.h"
+#include "net/NetworkShares.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 
@@ -35,6 +36,19 @@ bool WorkstationServices::CheckExamineePassword(const RunContext& context) {
     options.today = Today;
     options.disconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
     return kavro::CheckExamineePassword(context, Window, options);
+}
+
+int WorkstationServices::ConnectNetworkShare(const QString& path, const std::string& user,
+                                             const std::string& password) {
+    return kavro::ConnectNetworkShare(path, user, password);
+}
+
+void WorkstationServices::DisconnectNetworkShare(const QString& path) {
+    kavro::DisconnectNetworkShare(path);
+}
+
+bool WorkstationServices::NetworkShareConnected(const QString& path) {
+    return kavro::NetworkShareConnected(path);
 }
 
 } // namespace kavro

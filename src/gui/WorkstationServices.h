@@ -1,7 +1,7 @@
 #pragma once
 // The services of a workstation as the program runs them: the journals of the journal directory with
-// the report file of each run, and the password register. Result servers and shares keep the base's
-// behaviour (nothing sent, shares unreachable) until they are built.
+// the report file of each run, the password register, and network shares. Result servers keep the
+// base's behaviour (nothing sent) until they are built.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"
@@ -24,6 +24,9 @@ public:
     void PrepareJournals(const ExamSettings& settings) override;
     void WriteJournals(const RunContext& context) override;
     bool CheckExamineePassword(const RunContext& context) override;
+    int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override;
+    void DisconnectNetworkShare(const QString& path) override;
+    bool NetworkShareConnected(const QString& path) override;
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;

@@ -404,6 +404,8 @@ void WriteWholeFile(const QString& path, std::string_view bytes) {
             continue;
         const bool written = file->WriteAll(bytes) && file->Sync();
         file.reset();
+        if (!backend.CanReplaceHeldFile())
+            target.reset();
         if (written && backend.Rename(temporary, path))
             return;
         backend.Remove(temporary);

@@ -2,7 +2,7 @@
 // The one way the system opens files that workstations share (exams, journals, the password register,
 // report and manager files). Each path is served by a backend: local paths by POSIX files whose
 // Windows-style sharing modes are emulated with whole-file flock locks; UNC paths (\\server\share\...)
-// by a backend registered at run time (none is registered by default, so such paths fail to open).
+// by a backend registered at run time (net/SmbFileBackend; without it such paths fail to open).
 
 #include <QString>
 #include <cstdint>
@@ -84,6 +84,9 @@ public:
     virtual bool Remove(const QString& path) = 0;
     /// Renames `from` to `to`, replacing `to` when it exists.
     virtual bool Rename(const QString& from, const QString& to) = 0;
+    /// False where a rename cannot replace a file this program holds open (a share: the server refuses, and
+    /// refuses it as well while another program holds the file, so the hold is not needed there).
+    virtual bool CanReplaceHeldFile() const { return true; }
 };
 
 /// True for \\server\share\... paths.

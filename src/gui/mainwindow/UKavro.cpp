@@ -1,6 +1,7 @@
 #include "gui/mainwindow/UKavro.h"
 
 #include "files/LoadExamSettings.h"
+#include "net/NetworkShares.h"
 #include "texts/Cp1251.h"
 #include "texts/DatePattern.h"
 #include "texts/LoadInterfaceTexts.h"
@@ -67,6 +68,8 @@ void TFmKV::FormShow() {
     if (Program().NoJournalSwitch)
         Settings.KeepJournals = false;
     if (Settings.KeepJournals) {
+        if (!ResolveJournalDir())
+            return;
         services->PrepareJournals(Settings);
         if (!Program().KeepExaminee) {
             ui.ComboBox1->clear();
@@ -145,6 +148,16 @@ void TFmKV::RefuseExam() {
     CloseWithoutAsking = true;
     // Closing from inside the show handler would be undone by the showing that follows it.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TFmKV::ResolveJournalDir() {
+    if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, Program().ProgramDir, *services)) {
+        Settings.JournalDir = *dir;
+        return true;
+    }
+    ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
+    RefuseExam();
+    return false;
 }
 
 void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
@@ -281,8 +294,11 @@ bool TFmKV::FormCloseQuery() {
     timing->StopAnswerTimeout();
     AbandonRun(Run, TimeOfDay());
     Run.Unfinished = true;
-    if (Settings.KeepJournals)
+    if (Settings.KeepJournals) {
+        if (!ResolveJournalDir())
+            return true;
         services->WriteJournals(Context());
+    }
     if (AnyServerEnabled())
         services->SendResult(Settings, "@Not Fin@");
     return true;

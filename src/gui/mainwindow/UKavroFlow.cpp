@@ -233,7 +233,7 @@ bool TFmKV::RegistrationAccepted() {
         ShowErrorBox(Texts.U_ERROR, Texts.U_NOPASSW);
         return false;
     }
-    return services->CheckExamineePassword(Context());
+    return ResolveJournalDir() && services->CheckExamineePassword(Context());
 }
 
 void TFmKV::StartRun(bool registered) {
@@ -310,8 +310,11 @@ void TFmKV::FinishRun() {
     }
     ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
     Run.Unfinished = false;
-    if (Settings.KeepJournals)
+    if (Settings.KeepJournals) {
+        if (!ResolveJournalDir())
+            return;
         services->WriteJournals(Context());
+    }
     ui.ButNext->setText(FromCp1251(Texts.U_BUTEXIT));
     ui.ButNext->setEnabled(true);
     ui.ButNew->show();

@@ -122,8 +122,10 @@ bool TFmKV::LoadPicture(ImageView* view, const std::string& rawName) {
     if (ExamFileKind != 2)
         return false;
     const QString fileName = FileNamePart(name);
-    const QString candidates[] = {ToLocalPath(name), fileName,
-                                  JoinPath(QFileInfo(ToLocalPath(ExamFile)).absolutePath(), fileName)};
+    // An exam on a share keeps its directory as a UNC path, which the share backend serves.
+    const QString examDir = IsUncPath(ExamFile) ? ExamFile.left(ExamFile.size() - FileNamePart(ExamFile).size())
+                                                : QFileInfo(ToLocalPath(ExamFile)).absolutePath();
+    const QString candidates[] = {IsUncPath(name) ? name : ToLocalPath(name), fileName, JoinPath(examDir, fileName)};
     for (const QString& candidate : candidates) {
         if (candidate.isEmpty() || !FileExists(candidate))
             continue;
