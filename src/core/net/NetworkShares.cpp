@@ -50,8 +50,12 @@ int ConnectNetworkShare(const QString& path, const std::string& user, const std:
     if (ShareKey(path).isEmpty())
         return ShareNotReachable;
     SmbFileBackend& backend = ShareBackend();
-    if (backend.HasCredentials(path))
-        return ShareAlreadyConnected;
+    if (backend.HasCredentials(path)) {
+        if (backend.DirectoryReachable(ShareRoot(path)))
+            return ShareAlreadyConnected;
+        // The server went away: the old connection counts for nothing, the share is checked anew.
+        backend.ForgetCredentials(path);
+    }
     const int error = backend.CheckShare(path, user, password);
     if (error != 0)
         return WindowsCode(error);

@@ -89,6 +89,13 @@ QString ShareKey(const QString& uncPath) {
     return (names[0] + QLatin1Char('\\') + names[1]).toLower();
 }
 
+QString ShareRoot(const QString& uncPath) {
+    if (ShareKey(uncPath).isEmpty())
+        return {};
+    const QStringList names = Names(uncPath);
+    return QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
+}
+
 QByteArray SmbUrl(const QString& uncPath) {
     if (ShareKey(uncPath).isEmpty())
         return {};
@@ -408,8 +415,7 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
     session->PurgeIdleSessions();
     session->checking = key;
     session->candidate = MakeCredentials(user, password);
-    const QStringList names = Names(uncPath);
-    const QByteArray root = SmbUrl(QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1]);
+    const QByteArray root = SmbUrl(ShareRoot(uncPath));
     int answer = 0;
     if (SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, root.constData())) {
         smbc_getFunctionClosedir(context)(context, listing);

@@ -18,6 +18,9 @@ namespace kavro {
 /// "server\share" of a UNC path, lower-cased; empty when the path names no share.
 QString ShareKey(const QString& uncPath);
 
+/// \\server\share of a UNC path; empty when the path names no share.
+QString ShareRoot(const QString& uncPath);
+
 /// smb://server/share/dir/file for \\server\share\dir\file (UTF-8, each name percent-encoded); empty when
 /// the path names no share.
 QByteArray SmbUrl(const QString& uncPath);

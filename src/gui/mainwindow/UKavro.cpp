@@ -151,8 +151,13 @@ void TFmKV::RefuseExam() {
 }
 
 bool TFmKV::ResolveJournalDir() {
+    const bool onShare = Settings.JournalOnShare;
     if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, Program().ProgramDir, *services)) {
         Settings.JournalDir = *dir;
+        // Fallen back in the middle of the exam: the program directory gets its journals, as at a showing,
+        // so that the run at hand is recorded there instead of being dropped for a missing journal.
+        if (onShare && !Settings.JournalOnShare)
+            services->PrepareJournals(Settings);
         return true;
     }
     ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
