@@ -84,8 +84,8 @@ public:
     virtual bool Remove(const QString& path) = 0;
     /// Renames `from` to `to`, replacing `to` when it exists.
     virtual bool Rename(const QString& from, const QString& to) = 0;
-    /// False where a rename cannot replace a file this program holds open (a share: the server refuses, and
-    /// refuses it as well while another program holds the file, so the hold is not needed there).
+    /// False where a rename cannot replace a file in one step (a share: libsmbclient deletes the old file
+    /// first); WriteWholeFile then writes into the file it holds.
     virtual bool CanReplaceHeldFile() const { return true; }
 };
 
@@ -156,7 +156,8 @@ bool MakeDirectories(const QString& path);
 /// The whole file; throws EFOpenError when it cannot be opened, EReadError when reading fails.
 std::string ReadWholeFile(const QString& path);
 /// Replaces the file by `bytes` through a temporary file beside it and a rename, so that a crash never
-/// leaves a torn file; throws EFCreateError on failure (the old file then stays as it was).
+/// leaves a torn file (on a share: written into the held file, see CanReplaceHeldFile); throws
+/// EFCreateError on failure (the old file then stays as it was).
 void WriteWholeFile(const QString& path, std::string_view bytes);
 
 } // namespace kavro
