@@ -7,6 +7,7 @@ packages=(
     cmake ninja-build pkg-config g++
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     zlib1g-dev libjpeg-dev
+    libsmbclient-dev samba smbclient
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
     unrtf

@@ -10,6 +10,7 @@
 #include "util/UData.h"
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UMenager.h"
+#include "net/NetworkShares.h"
 #include "util/UFile.h"
 
 #include <QDateTime>
@@ -75,6 +76,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     program.ManagerUsed = false;
     program.KeepExaminee = false;
     program.ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    UseNetworkShares();
 
     const StartArguments arguments = ParseStartArguments(app.arguments().mid(1));
     program.NoJournalSwitch = arguments.noJournals;

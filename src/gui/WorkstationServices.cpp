@@ -4,6 +4,7 @@
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPassword.h"
 #include "gui/mainwindow/MainWindowUi.h"
+#include "net/NetworkShares.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 
@@ -74,6 +75,19 @@ void WorkstationServices::CloseServerConnections() {
 void WorkstationServices::ShowIndicatorsIn(MainWindowUi& ui, QObject* window) {
     QObject::connect(servers.get(), &ResultServers::IndicatorChanged, window,
                      [&ui](int slot, ServerIndicator indicator) { ui.ShowServerIndicator(slot, indicator); });
+}
+
+int WorkstationServices::ConnectNetworkShare(const QString& path, const std::string& user,
+                                             const std::string& password) {
+    return kavro::ConnectNetworkShare(path, user, password);
+}
+
+void WorkstationServices::DisconnectNetworkShare(const QString& path) {
+    kavro::DisconnectNetworkShare(path);
+}
+
+bool WorkstationServices::NetworkShareConnected(const QString& path) {
+    return kavro::NetworkShareConnected(path);
 }
 
 } // namespace kavro

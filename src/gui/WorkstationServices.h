@@ -1,7 +1,6 @@
 #pragma once
 // The services of a workstation as the program runs them: the journals of the journal directory with
-// the report file of each run, the password register and the result servers. Shares keep the base's
-// behaviour: they cannot be reached.
+// the report file of each run, the password register, the result servers and network shares.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"
@@ -37,6 +36,9 @@ public:
     /// The slots' lights become the window's Shape1..3 (the window outlives these services' use).
     void ShowIndicatorsIn(MainWindowUi& ui, QObject* window);
     ResultServers& Servers() { return *servers; }
+    int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override;
+    void DisconnectNetworkShare(const QString& path) override;
+    bool NetworkShareConnected(const QString& path) override;
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;

@@ -1,6 +1,8 @@
 // Many workstations, one journal directory: processes that each finish runs against the same journals
 // at once, some killed while they hold a journal half written. `check WORKDIR` runs the whole play and
-// verifies what the journals hold; `worker`, `die` and `victim` are the parts it starts.
+// verifies what the journals hold; `worker`, `die` and `victim` are the parts it starts. WORKDIR may be
+// a directory on a share (\\server\share\dir, see ShareAccess.h).
+#include "ShareAccess.h"
 #include "exam/Registration.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
@@ -9,6 +11,7 @@
 #include "util/UData.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <chrono>
 #include <csignal>
@@ -81,11 +84,35 @@ std::string ReportText(int id, int run) {
     return "report of WS" + std::to_string(id) + " run " + std::to_string(run) + "\r\n";
 }
 
+// Where workstations on a share fall back to while it is away: one program directory each below it.
+QString FallbackRoot() {
+    return qEnvironmentVariable("KAVRO_STRESS_LOCAL");
+}
+
 int Worker(const QString& dir, int id, int runs) {
+    if (!ConnectShareOf(dir))
+        return 1;
     // Locks are held for a moment only: retry often, and for long enough that no line is given up on.
     ScopedRetryPolicy patient({30000, 2});
     ExamSettings settings;
     settings.JournalDir = dir;
+    // On a share with a fallback directory the workstation chooses its journal directory before each use,
+    // as the program does, and releases the share after each run's journals.
+    const bool resolving = IsUncPath(dir) && !FallbackRoot().isEmpty();
+    const QString programDir = QDir(FallbackRoot()).filePath(QStringLiteral("ws%1/").arg(id));
+    ShareServices shares;
+    if (resolving) {
+        QDir().mkpath(programDir);
+        const ShareAccount account = ShareAccountFromEnvironment();
+        settings.SharePath = ToCp1251(dir);
+        settings.ShareUser = account.user;
+        settings.SharePassword = account.password;
+    }
+    const auto resolve = [&] {
+        const bool onShare = settings.JournalOnShare;
+        settings.JournalDir = *ResolveJournalDir(settings, programDir, shares);
+        return onShare && !settings.JournalOnShare;
+    };
     ExamRun run;
     TextLines examText;
     InterfaceTexts texts;
@@ -97,6 +124,10 @@ int Worker(const QString& dir, int id, int runs) {
         if (e != currentExam) {
             // Another exam is loaded: the window is shown again and looks the subject up afresh.
             currentExam = e;
+            if (resolving) {
+                settings.JournalOnShare = true;
+                resolve();
+            }
             PrepareJournals(settings, state);
         }
         settings.LastQuestion = LastQuestion(e);
@@ -110,7 +141,11 @@ int Worker(const QString& dir, int id, int runs) {
         options.today = Today;
         options.random = &random;
         options.reportText = [id, r](const RunContext&) { return ReportText(id, r); };
+        if (resolving && resolve())
+            PrepareJournals(settings, state);
         WriteJournals(context, state, options);
+        if (resolving && settings.JournalOnShare)
+            DisconnectNetworkShare(dir);
     }
     return 0;
 }
@@ -118,6 +153,8 @@ int Worker(const QString& dir, int id, int runs) {
 // Holds a journal as a writer does, starts its record on a line of its own, and is killed before it can
 // finish the line.
 int Die(const QString& dir, int which) {
+    if (!ConnectShareOf(dir))
+        return 1;
     ScopedRetryPolicy patient({30000, 2});
     const auto lineStart = [](bool endsWithLineBreak, bool endsWithCr) {
         return endsWithLineBreak ? std::string() : endsWithCr ? std::string("\n") : std::string("\r\n");
@@ -178,8 +215,15 @@ struct Checker {
 int Check(const QString& workDir, int processes, int runs) {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
-    QDir(workDir).removeRecursively();
-    QDir().mkpath(workDir);
+    if (!ConnectShareOf(workDir))
+        return 1;
+    if (IsUncPath(workDir)) {
+        // A directory on a share is made fresh by the caller.
+        MakeDirectories(workDir);
+    } else {
+        QDir(workDir).removeRecursively();
+        QDir().mkpath(workDir);
+    }
     const QString dir = workDir;
     const std::string dirText = dir.toStdString();
     ExamSettings settings;
@@ -220,78 +264,104 @@ int Check(const QString& workDir, int processes, int runs) {
     if (Wait(Spawn({"stress", "worker", dirText, "99", "12"})) != 0)
         check.Fail("the run after the crashes failed");
 
-    // The subject journal: every exam once, with its own number.
-    std::map<std::string, int> subjectNumbers;
-    std::set<int> numbers;
-    int tornSubjects = 0;
-    ForEachJournalLine(ReadWholeFile(JoinPath(dir, QLatin1String(SubjectJournalName))), [&](std::string_view line) {
-        const std::vector<std::string> f = Fields(line);
-        if (line.empty())
-            return;
-        if (f.size() == 2 && f[1] == "dyi") {
-            ++tornSubjects;
-            return;
-        }
-        if (f.size() != 5) {
-            check.Fail("subject line not whole: " + std::string(line));
-            return;
-        }
-        if (!subjectNumbers.emplace(f[1], std::stoi(f[0])).second)
-            check.Fail("exam listed twice: " + f[1]);
-        if (!numbers.insert(std::stoi(f[0])).second)
-            check.Fail("subject number given twice: " + f[0]);
-        const int e = std::stoi(f[1].substr(4));
-        if (f[2] != ExamTitle(e) || f[3] != std::to_string(LastQuestion(e) + 1))
-            check.Fail("subject line wrong: " + std::string(line));
-    });
-    for (int e = 0; e < Exams; ++e)
-        if (!subjectNumbers.count(ExamName(e)))
-            check.Fail("exam never listed: " + ExamName(e));
-
-    // The result journal: every run of every workstation exactly once, whole and right.
+    // Each journal directory: the one under test, and the program directories of workstations that fell
+    // back to theirs while the share was away. Their lines count as much as the share's.
     std::set<std::pair<int, int>> seen;
     std::set<std::string> reports;
-    size_t lines = 0, torn = 0, victimLines = 0;
-    ForEachJournalLine(ReadWholeFile(JoinPath(dir, QLatin1String(ResultJournalName))), [&](std::string_view line) {
-        ++lines;
-        if (line == "05/03/06@DIE@torn") {
-            ++torn;
-            return;
+    size_t lines = 0, torn = 0, victimLines = 0, fallbackLines = 0;
+    int tornSubjects = 0;
+    std::map<std::string, int> sharedSubjects;
+    const auto checkDirectory = [&](const QString& journalDir, bool fallback) {
+        // The subject journal: every exam once, with its own number.
+        std::map<std::string, int> subjectNumbers;
+        std::set<int> numbers;
+        ForEachJournalLine(ReadWholeFile(JoinPath(journalDir, QLatin1String(SubjectJournalName))),
+                           [&](std::string_view line) {
+                               const std::vector<std::string> f = Fields(line);
+                               if (line.empty())
+                                   return;
+                               if (f.size() == 2 && f[1] == "dyi") {
+                                   ++tornSubjects;
+                                   return;
+                               }
+                               if (f.size() != 5) {
+                                   check.Fail("subject line not whole: " + std::string(line));
+                                   return;
+                               }
+                               if (!subjectNumbers.emplace(f[1], std::stoi(f[0])).second)
+                                   check.Fail("exam listed twice: " + f[1]);
+                               if (!numbers.insert(std::stoi(f[0])).second)
+                                   check.Fail("subject number given twice: " + f[0]);
+                               const int e = std::stoi(f[1].substr(4));
+                               if (f[2] != ExamTitle(e) || f[3] != std::to_string(LastQuestion(e) + 1))
+                                   check.Fail("subject line wrong: " + std::string(line));
+                           });
+        if (!fallback) {
+            for (int e = 0; e < Exams; ++e)
+                if (!subjectNumbers.count(ExamName(e)))
+                    check.Fail("exam never listed: " + ExamName(e));
+            sharedSubjects = subjectNumbers;
         }
-        const std::vector<std::string> f = Fields(line);
-        if (f.size() != 8 || f[0] != "05/03/06" || f[1].rfind("WS", 0) != 0) {
-            check.Fail("result line not whole: " + std::string(line));
-            return;
-        }
-        const int id = std::stoi(f[1].substr(2));
-        const int run = std::stoi(f[1].substr(f[1].find('/') + 1));
-        if (id >= 100) {
-            ++victimLines;
-            return;
-        }
-        if (!seen.insert({id, run}).second)
-            check.Fail("line written twice: " + std::string(line));
-        const int e = ExamOf(id, run);
-        std::string marks;
-        for (int q = 0; q <= LastQuestion(e); ++q)
-            marks.push_back(ExpectedMark(id, run, q));
-        const bool unfinished = Unfinished(run);
-        if (f[2] != "Examinee " + std::to_string(id % 4) || f[3] != std::to_string(subjectNumbers[ExamName(e)]) ||
-            f[4] != marks || f[5] != (unfinished ? "0" : std::to_string(run)) ||
-            f[6] != (unfinished ? "0" : std::to_string(2 + run % 4)))
-            check.Fail("result line wrong: " + std::string(line));
-        if (WithReport(run) != !f[7].empty())
-            check.Fail("report name wrong: " + std::string(line));
-        if (f[7].empty())
-            return;
-        if (!reports.insert(f[7]).second)
-            check.Fail("report file shared: " + f[7]);
-        const QString path = JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), FromCp1251(f[7]));
-        if (UnscrambleBytes(ReadWholeFile(path), ReportFileKey(), "") != ReportText(id, run))
-            check.Fail("report file holds another run: " + f[7]);
-    });
+
+        // The result journal: every run of every workstation exactly once, whole and right.
+        ForEachJournalLine(ReadWholeFile(JoinPath(journalDir, QLatin1String(ResultJournalName))),
+                           [&](std::string_view line) {
+                               ++lines;
+                               if (fallback)
+                                   ++fallbackLines;
+                               if (line == "05/03/06@DIE@torn") {
+                                   ++torn;
+                                   return;
+                               }
+                               const std::vector<std::string> f = Fields(line);
+                               if (f.size() != 8 || f[0] != "05/03/06" || f[1].rfind("WS", 0) != 0) {
+                                   check.Fail("result line not whole: " + std::string(line));
+                                   return;
+                               }
+                               const int id = std::stoi(f[1].substr(2));
+                               const int run = std::stoi(f[1].substr(f[1].find('/') + 1));
+                               if (id >= 100) {
+                                   ++victimLines;
+                                   return;
+                               }
+                               if (!seen.insert({id, run}).second)
+                                   check.Fail("line written twice: " + std::string(line));
+                               const int e = ExamOf(id, run);
+                               std::string marks;
+                               for (int q = 0; q <= LastQuestion(e); ++q)
+                                   marks.push_back(ExpectedMark(id, run, q));
+                               const bool unfinished = Unfinished(run);
+                               if (f[2] != "Examinee " + std::to_string(id % 4) ||
+                                   f[3] != std::to_string(subjectNumbers[ExamName(e)]) || f[4] != marks ||
+                                   f[5] != (unfinished ? "0" : std::to_string(run)) ||
+                                   f[6] != (unfinished ? "0" : std::to_string(2 + run % 4)))
+                                   check.Fail("result line wrong: " + std::string(line));
+                               if (WithReport(run) != !f[7].empty())
+                                   check.Fail("report name wrong: " + std::string(line));
+                               if (f[7].empty())
+                                   return;
+                               const QString path =
+                                   JoinPath(JoinPath(journalDir, QLatin1String(ReportDirectoryName)), FromCp1251(f[7]));
+                               if (!reports.insert(path.toStdString()).second)
+                                   check.Fail("report file shared: " + f[7]);
+                               if (UnscrambleBytes(ReadWholeFile(path), ReportFileKey(), "") != ReportText(id, run))
+                                   check.Fail("report file holds another run: " + f[7]);
+                           });
+    };
+    checkDirectory(dir, false);
+    const QString local = FallbackRoot();
+    if (!local.isEmpty()) {
+        for (const QString& ws : QDir(local).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile::exists(QDir(local).filePath(ws + QStringLiteral("/Journal.fqj"))))
+                checkDirectory(QDir(local).filePath(ws) + QLatin1Char('/'), true);
+    }
+    const std::map<std::string, int>& subjectNumbers = sharedSubjects;
+
     const size_t expected = static_cast<size_t>(processes) * static_cast<size_t>(runs) + 12;
-    if (seen.size() != expected)
+    // With KAVRO_STRESS_OUTAGE the server goes away once while the workstations write: each may lose the
+    // one run whose line was on its way at that moment, never more, and none may be written twice.
+    const size_t inFlight = qEnvironmentVariableIsSet("KAVRO_STRESS_OUTAGE") ? static_cast<size_t>(processes) : 0;
+    if (seen.size() > expected || seen.size() + inFlight < expected)
         check.Fail("runs recorded: " + std::to_string(seen.size()) + " of " + std::to_string(expected));
     if (torn != 2 || tornSubjects != 2)
         check.Fail("the dying writers left " + std::to_string(torn) + " and " + std::to_string(tornSubjects) +
@@ -299,13 +369,17 @@ int Check(const QString& workDir, int processes, int runs) {
 
     // And the registration page reads what the crashes left.
     RegistrationLines source;
-    if (ReadRegistrationSource(dir, true, source, {3, 10}) != RegistrationRead::Read || source.Count() < lines)
+    if (ReadRegistrationSource(dir, true, source, {3, 10}) != RegistrationRead::Read ||
+        source.Count() < lines - fallbackLines)
         check.Fail("the result journal does not read back");
 
     const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    if (seen.size() < expected)
+        std::printf("%zu runs lost while the server went away\n", expected - seen.size());
     std::printf("%d workstations x %d runs: %zu journal lines (%zu torn by killed writers, %zu from killed "
-                "workstations), %zu report files, %zu subjects; written in %lld ms, all in %lld ms\n",
-                processes, runs, lines, torn, victimLines, reports.size(), subjectNumbers.size(),
+                "workstations, %zu in program directories after a fallback), %zu report files, %zu subjects; "
+                "written in %lld ms, all in %lld ms\n",
+                processes, runs, lines, torn, victimLines, fallbackLines, reports.size(), subjectNumbers.size(),
                 static_cast<long long>(ms(written - started)), static_cast<long long>(ms(Clock::now() - started)));
     if (check.failures)
         std::fprintf(stderr, "%d failures\n", check.failures);

@@ -3,9 +3,11 @@
 // it starts COUNT copies of itself as workers on DIR, lets them go at the same moment and checks that
 // every examinee ends up in the register exactly once. Each worker plays one workstation: it checks its
 // examinee against the register, dwells a little as a confirmation dialog would, and saves the entry.
+#include "ShareAccess.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "passwords/PasswordRegister.h"
+#include "util/UData.h"
 #include "util/UFile.h"
 
 #include <QCoreApplication>
@@ -35,13 +37,15 @@ std::string EntryPassword(int index) {
 }
 
 QString GoFile(const QString& dir) {
-    return QDir(dir).filePath(QStringLiteral("go"));
+    return JoinPath(dir, QStringLiteral("go"));
 }
 
 int Worker(const QString& dir, int index) {
+    if (!ConnectShareOf(dir))
+        return 4;
     QElapsedTimer clock;
     clock.start();
-    while (!QFile::exists(GoFile(dir))) {
+    while (!FileExists(GoFile(dir))) {
         if (clock.elapsed() > TimeLimitMs)
             return 2;
         QThread::msleep(2);
@@ -65,9 +69,11 @@ int Fail(const char* message) {
 }
 
 int Conductor(const QString& dir, int count) {
-    QDir().mkpath(dir);
-    QFile::remove(GoFile(dir));
-    QFile::remove(RegisterFilePath(dir));
+    if (!ConnectShareOf(dir))
+        return 1;
+    MakeDirectories(dir);
+    ForceDeleteFile(GoFile(dir));
+    ForceDeleteFile(RegisterFilePath(dir));
     QElapsedTimer clock;
     clock.start();
 
@@ -82,10 +88,8 @@ int Conductor(const QString& dir, int count) {
         if (!worker->waitForStarted(TimeLimitMs))
             return Fail("a worker did not start");
     }
-    QFile go(GoFile(dir));
-    if (!go.open(QIODevice::WriteOnly))
+    if (!EnsureFileExists(GoFile(dir)))
         return Fail("cannot create the start signal");
-    go.close();
 
     int failed = 0;
     for (int i = 0; i < count; ++i) {

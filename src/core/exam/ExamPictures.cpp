@@ -9,6 +9,7 @@
 #include "util/UFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace kavro {
 
@@ -36,8 +37,14 @@ ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const TList
     if (kind != ExamKind::QuestionFile)
         return picture;
     const QString fileName = FromCp1251(PictureFileName(name));
-    const QString candidates[] = {ToLocalPath(FromCp1251(name)), fileName,
-                                  JoinPath(QFileInfo(ToLocalPath(examFile)).absolutePath(), fileName)};
+    const QString written = FromCp1251(name);
+    // An exam on a share keeps its directory as a UNC path, which the share backend serves.
+    const QString examDir =
+        IsUncPath(examFile)
+            ? examFile.left(std::max(examFile.lastIndexOf(QLatin1Char('\\')), examFile.lastIndexOf(QLatin1Char('/'))))
+            : QFileInfo(ToLocalPath(examFile)).absolutePath();
+    const QString candidates[] = {IsUncPath(written) ? written : ToLocalPath(written), fileName,
+                                  JoinPath(examDir, fileName)};
     for (const QString& wanted : candidates) {
         const QString candidate = wanted.isEmpty() ? QString() : FindFileAnyCase(wanted);
         if (candidate.isEmpty())

@@ -83,7 +83,13 @@ public:
         (void)password;
         return ShareNotReachable;
     }
+    /// Cancels the connection of the share, with force; failures are ignored.
     virtual void DisconnectNetworkShare(const QString& path) { (void)path; }
+    /// True while the share is connected.
+    virtual bool NetworkShareConnected(const QString& path) {
+        (void)path;
+        return false;
+    }
 };
 
 } // namespace kavro

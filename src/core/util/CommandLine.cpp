@@ -1,5 +1,7 @@
 #include "util/CommandLine.h"
 
+#include "util/UFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -48,7 +50,7 @@ QString FirstManagerFile(const QString& directory) {
 }
 
 QString ResolveExamPath(const QString& path) {
-    if (QFileInfo(path).isFile())
+    if (IsUncPath(path) ? FileExists(path) : QFileInfo(path).isFile())
         return path;
     const QString bare = QFileInfo(path).fileName();
     return !bare.isEmpty() && QFileInfo(bare).isFile() ? bare : QString();

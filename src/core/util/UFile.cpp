@@ -411,6 +411,17 @@ void WriteWholeFile(const QString& path, std::string_view bytes) {
     auto target = backend.Open(path, WriteShareNone, FileDisposition::OpenAlways);
     if (!target)
         throw EFCreateError(ToCp1251(path));
+    if (!backend.CanReplaceHeldFile()) {
+        // Renaming over it would delete the old file first and leave the name free for a moment, in which
+        // another workstation could claim it. The content goes into the held file instead: the server
+        // applies each write request whole, so a dying client leaves the old content or the new one.
+        if (target->WriteAll(bytes) && target->Sync())
+            return;
+        target.reset();
+        if (!existed)
+            backend.Remove(path);
+        throw EFCreateError(ToCp1251(path));
+    }
     static unsigned counter = 0;
     for (int tries = 0; tries < 16; ++tries) {
         const QString temporary = path + QStringLiteral(".~%1-%2.tmp").arg(::getpid()).arg(++counter);

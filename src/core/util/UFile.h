@@ -2,7 +2,7 @@
 // The one way the system opens files that workstations share (exams, journals, the password register,
 // report and manager files). Each path is served by a backend: local paths by POSIX files whose
 // Windows-style sharing modes are emulated with whole-file flock locks; UNC paths (\\server\share\...)
-// by a backend registered at run time (none is registered by default, so such paths fail to open).
+// by a backend registered at run time (net/SmbFileBackend; without it such paths fail to open).
 
 #include <QString>
 #include <cstdint>
@@ -84,6 +84,9 @@ public:
     virtual bool Remove(const QString& path) = 0;
     /// Renames `from` to `to`, replacing `to` when it exists.
     virtual bool Rename(const QString& from, const QString& to) = 0;
+    /// False where a rename cannot replace a file in one step (a share: libsmbclient deletes the old file
+    /// first); WriteWholeFile then writes into the file it holds.
+    virtual bool CanReplaceHeldFile() const { return true; }
 };
 
 /// True for \\server\share\... paths.
@@ -157,7 +160,8 @@ bool MakeDirectories(const QString& path);
 /// The whole file; throws EFOpenError when it cannot be opened, EReadError when reading fails.
 std::string ReadWholeFile(const QString& path);
 /// Replaces the file by `bytes` through a temporary file beside it and a rename, so that a crash never
-/// leaves a torn file; throws EFCreateError on failure (the old file then stays as it was).
+/// leaves a torn file (on a share: written into the held file, see CanReplaceHeldFile); throws
+/// EFCreateError on failure (the old file then stays as it was).
 void WriteWholeFile(const QString& path, std::string_view bytes);
 
 } // namespace kavro

@@ -6,6 +6,7 @@
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPreview.h"
+#include "net/NetworkShares.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/FontConvert.h"
 #include "gui/widgets/ImageView.h"
@@ -72,6 +73,8 @@ void TFmKV::FormShow() {
     if (Program().NoJournalSwitch)
         Settings.KeepJournals = false;
     if (Settings.KeepJournals) {
+        if (!ResolveJournalDir())
+            return;
         services->PrepareJournals(Settings);
         if (!Program().KeepExaminee) {
             ui.GroupBox->clear();
@@ -150,6 +153,21 @@ void TFmKV::RefuseExam() {
     CloseWithoutAsking = true;
     // Closing from inside the show handler would be undone by the showing that follows it.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TFmKV::ResolveJournalDir() {
+    const bool onShare = Settings.JournalOnShare;
+    if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, Program().ProgramDir, *services)) {
+        Settings.JournalDir = *dir;
+        // Fallen back in the middle of the exam: the program directory gets its journals, as at a showing,
+        // so that the run at hand is recorded there instead of being dropped for a missing journal.
+        if (onShare && !Settings.JournalOnShare)
+            services->PrepareJournals(Settings);
+        return true;
+    }
+    ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
+    RefuseExam();
+    return false;
 }
 
 void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
@@ -294,8 +312,11 @@ bool TFmKV::FormCloseQuery() {
     timing->StopAnswerTimeout();
     AbandonRun(Run, TimeOfDay());
     Run.Unfinished = true;
-    if (Settings.KeepJournals)
+    if (Settings.KeepJournals) {
+        if (!ResolveJournalDir())
+            return true;
         services->WriteJournals(Context());
+    }
     if (AnyServerEnabled())
         services->SendResult(Settings, "@Not Fin@");
     return true;

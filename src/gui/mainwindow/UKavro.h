@@ -118,6 +118,9 @@ private:
     bool LoadExamSettings();
     QString JoinLanguagePath() const;
     void RefuseExam();
+    /// Settings.JournalDir for the use at hand; false when the share is gone and the exam forbids the local
+    /// fallback: the error box has been shown and the window closes without journals or messages.
+    bool ResolveJournalDir();
     void ApplyLanguage(const LanguageLoadResult& loaded);
     void ApplyExamToDisplay();
     void ApplyTaskbarSetting();

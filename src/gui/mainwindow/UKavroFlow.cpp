@@ -243,6 +243,8 @@ bool TFmKV::RegistrationAccepted() {
         ShowErrorBox(Texts.U_ERROR, Texts.U_NOPASSW);
         return false;
     }
+    if (!ResolveJournalDir())
+        return false;
     const PasswordCheckOutcome outcome = services->CheckExamineePassword(Context());
     if (outcome.ClearPassword)
         ui.EditPassword->clear();
@@ -319,8 +321,11 @@ void TFmKV::FinishRun() {
     }
     ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
     Run.Unfinished = false;
-    if (Settings.KeepJournals)
+    if (Settings.KeepJournals) {
+        if (!ResolveJournalDir())
+            return;
         services->WriteJournals(Context());
+    }
     ui.ButNext->setText(FromCp1251(Texts.U_BUTEXIT));
     ui.ButNext->setEnabled(true);
     ui.ButNew->show();

@@ -111,6 +111,8 @@ void TFmKV::ConnectRegistration() {
 
 void TFmKV::LoadRegistrationLists() {
     if (!RegistrationSource) {
+        if (!ResolveJournalDir())
+            return;
         auto lines = std::make_unique<RegistrationLines>();
         const RegistrationRead read =
             ReadRegistrationSource(Settings.JournalDir, Settings.FreeEntry, *lines, RegistrationRetry);

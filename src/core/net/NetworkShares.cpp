@@ -1,0 +1,99 @@
+#include "net/NetworkShares.h"
+
+#include "files/LoadExamSettings.h"
+#include "net/SmbFileBackend.h"
+#include "texts/Cp1251.h"
+#include "util/UData.h"
+#include "util/UFile.h"
+
+#include <QFileInfo>
+#include <cerrno>
+
+namespace kavro {
+
+namespace {
+
+int WindowsCode(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return ShareLogonFailure;
+    case ENOENT:
+    case ENODEV:
+    case ENOTDIR:
+    case EINVAL:
+        return ShareNotReachable;
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+        return ShareBadNetPath;
+    default:
+        return ShareUnexpectedError;
+    }
+}
+
+bool JournalFound(const QString& share) {
+    return FileExists(JoinPath(share, QStringLiteral("Journal.fqj")).left(255));
+}
+
+} // namespace
+
+void UseNetworkShares() {
+    ShareBackend();
+}
+
+int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) {
+    if (!IsUncPath(path))
+        return QFileInfo::exists(ToLocalPath(path)) ? ShareConnected : ShareNotReachable;
+    if (ShareKey(path).isEmpty())
+        return ShareNotReachable;
+    SmbFileBackend& backend = ShareBackend();
+    if (backend.HasCredentials(path)) {
+        if (backend.DirectoryReachable(ShareRoot(path)))
+            return ShareAlreadyConnected;
+        // The server went away: the old connection counts for nothing, the share is checked anew.
+        backend.ForgetCredentials(path);
+    }
+    const int error = backend.CheckShare(path, user, password);
+    if (error != 0)
+        return WindowsCode(error);
+    backend.KeepCredentials(path, user, password);
+    return ShareConnected;
+}
+
+void DisconnectNetworkShare(const QString& path) {
+    if (IsUncPath(path))
+        ShareBackend().ForgetCredentials(path);
+}
+
+bool NetworkShareConnected(const QString& path) {
+    if (!IsUncPath(path))
+        return QFileInfo::exists(ToLocalPath(path));
+    // A connection whose server went away is no connection: journals written there would be lost.
+    return ShareBackend().HasCredentials(path) && ShareBackend().DirectoryReachable(path);
+}
+
+std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ExamServices& shares) {
+    if (!settings.JournalOnShare)
+        return programDir;
+    const QString share = FromCp1251(settings.SharePath);
+    // Staying connected means no new connection before a use. But the release points after the journals
+    // and the password check cancel the connection even then, and a server may have gone away: a share
+    // used without its credentials, or on no server, would lose the next journal line. Such a share goes
+    // through the steps below: connected again, or given up for the program directory.
+    if (settings.StayConnected && shares.NetworkShareConnected(share))
+        return share;
+    if (JournalFound(share))
+        return share;
+    const int answer = shares.ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
+    if (answer == ShareConnected || answer == ShareAlreadyConnected || JournalFound(share))
+        return share;
+    if (!settings.LocalFallback)
+        return std::nullopt;
+    settings.JournalOnShare = false;
+    return programDir;
+}
+
+} // namespace kavro

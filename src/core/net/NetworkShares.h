@@ -1,0 +1,43 @@
+#pragma once
+// Network shares for journals and exams: connecting a share with the credentials an exam or manager file
+// gives, cancelling the connection, and choosing the journal directory before each use. A UNC path
+// (\\server\share\dir) goes to the SMB file backend; any other path is a local one (a drive the desktop
+// has mounted itself), connected when it is reachable.
+
+#include "exam/ExamServices.h"
+#include "files/ExamSettings.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace kavro {
+
+// Windows' result codes of a failed connection.
+inline constexpr int ShareLogonFailure = 1326;  ///< user or password refused
+inline constexpr int ShareBadNetPath = 53;      ///< the server does not answer
+inline constexpr int ShareUnexpectedError = 59; ///< anything else the network reports
+
+/// Lets the file interface serve UNC paths through the SMB backend; the program calls it once at start.
+void UseNetworkShares();
+
+/// Checks the share of `path` with the user and password (Windows-1251; empty: the current user) by
+/// listing it, and keeps them for every later use of that share. 0 when connected, 85 when the share was
+/// connected already, else a Windows error code. The password goes to libsmbclient only.
+int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password);
+
+/// Forgets the credentials of the share of `path` and ends its idle sessions; files still open keep
+/// working until closed. Local paths have nothing to cancel.
+void DisconnectNetworkShare(const QString& path);
+
+/// True while the share of `path` is connected and its server shows the directory (a local path: while
+/// it is reachable).
+bool NetworkShareConnected(const QString& path);
+
+/// The directory for the journals and the password register now: the program directory, or the share
+/// (connected again through `shares` when a release point cancelled it). With the share gone the exam
+/// falls back to `programDir` for the rest of its load (JournalOnShare is switched off), or, when it
+/// forbids that, nullopt: the program must stop.
+std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ExamServices& shares);
+
+} // namespace kavro

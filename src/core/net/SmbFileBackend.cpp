@@ -1,0 +1,475 @@
+#include "net/SmbFileBackend.h"
+
+#include "texts/Cp1251.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <libsmbclient.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace kavro {
+
+namespace {
+
+// A file server on the lab's network answers within this; libsmbclient's own 20 s would hold the window.
+constexpr int ServerTimeoutMs = 5000;
+// After a server did not answer at all, opens fail at once for this long instead of waiting for it again,
+// so that a retry loop on a vanished server ends within its policy.
+constexpr int UnreachableMemoMs = 3000;
+// Reads ask for this much at a time; libsmbclient pipelines the requests of one call.
+constexpr std::size_t ReadChunk = 8u << 20;
+
+struct Credentials {
+    std::string workgroup; // UTF-8, empty for the context's default
+    std::string user;      // UTF-8, empty for the current user
+    std::string password;  // UTF-8
+};
+
+void Wipe(std::string& secret) {
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
+
+void Wipe(Credentials& credentials) {
+    Wipe(credentials.workgroup);
+    Wipe(credentials.user);
+    Wipe(credentials.password);
+}
+
+// "DOMAIN\user" names the user of a domain; the text is Windows-1251 as it comes from the exam.
+Credentials MakeCredentials(const std::string& user, const std::string& password) {
+    Credentials made;
+    const QString name = FromCp1251(user);
+    const qsizetype slash = name.indexOf(QLatin1Char('\\'));
+    if (slash > 0) {
+        made.workgroup = name.left(slash).toStdString();
+        made.user = name.mid(slash + 1).toStdString();
+    } else {
+        made.user = name.toStdString();
+    }
+    QByteArray secret = FromCp1251(password).toUtf8();
+    made.password.assign(secret.constData(), static_cast<std::size_t>(secret.size()));
+    secret.fill('\0');
+    return made;
+}
+
+QStringList Names(const QString& uncPath) {
+    QString rest = uncPath.mid(2);
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+void CopyInto(char* buffer, int length, const std::string& text) {
+    if (length <= 0)
+        return;
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(length - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+bool ServerSilent(int error) {
+    return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
+}
+
+} // namespace
+
+QString ShareKey(const QString& uncPath) {
+    if (!IsUncPath(uncPath))
+        return {};
+    const QStringList names = Names(uncPath);
+    if (names.size() < 2)
+        return {};
+    return (names[0] + QLatin1Char('\\') + names[1]).toLower();
+}
+
+QString ShareRoot(const QString& uncPath) {
+    if (ShareKey(uncPath).isEmpty())
+        return {};
+    const QStringList names = Names(uncPath);
+    return QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
+}
+
+QByteArray SmbUrl(const QString& uncPath) {
+    if (ShareKey(uncPath).isEmpty())
+        return {};
+    const QStringList names = Names(uncPath);
+    QByteArray url = "smb://" + names[0].toUtf8();
+    for (qsizetype i = 1; i < names.size(); ++i)
+        url += '/' + names[i].toUtf8().toPercentEncoding();
+    return url;
+}
+
+struct SmbFileBackend::Session {
+    SMBCCTX* context = nullptr;
+    std::uint16_t port = 0;
+    std::map<QString, Credentials> kept; // by ShareKey
+    // While a share is checked, its candidate credentials answer instead of the kept ones.
+    QString checking;
+    Credentials candidate;
+    std::map<QString, QElapsedTimer> silent; // servers that did not answer, by name
+
+    ~Session() {
+        if (context)
+            smbc_free_context(context, 1);
+        for (auto& entry : kept)
+            Wipe(entry.second);
+        Wipe(candidate);
+    }
+
+    static void Authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
+                             int workgroupLength, char* user, int userLength, char* password, int passwordLength) {
+        auto* self = static_cast<Session*>(smbc_getOptionUserData(context));
+        const QString key = (QString::fromUtf8(server) + QLatin1Char('\\') + QString::fromUtf8(share)).toLower();
+        const Credentials* found = nullptr;
+        if (!self->checking.isEmpty() && key == self->checking) {
+            found = &self->candidate;
+        } else if (auto it = self->kept.find(key); it != self->kept.end()) {
+            found = &it->second;
+        }
+        // Without credentials of its own the share gets libsmbclient's defaults, already in the buffers; an
+        // empty user keeps the current user, an empty password with it the current user's.
+        if (!found)
+            return;
+        if (found->user.empty()) {
+            if (!found->password.empty())
+                CopyInto(password, passwordLength, found->password);
+            return;
+        }
+        if (!found->workgroup.empty())
+            CopyInto(workgroup, workgroupLength, found->workgroup);
+        CopyInto(user, userLength, found->user);
+        CopyInto(password, passwordLength, found->password);
+    }
+
+    SMBCCTX* Context() {
+        if (context)
+            return context;
+        SMBCCTX* made = smbc_new_context();
+        if (!made)
+            return nullptr;
+        smbc_setDebug(made, 0);
+        smbc_setOptionDebugToStderr(made, 1);
+        smbc_setTimeout(made, ServerTimeoutMs);
+        smbc_setPort(made, port);
+        smbc_setOptionUserData(made, this);
+        smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
+        // A refused password must not turn into a guest session that seems to work.
+        smbc_setOptionNoAutoAnonymousLogin(made, 1);
+        if (!smbc_init_context(made)) {
+            smbc_free_context(made, 0);
+            return nullptr;
+        }
+        context = made;
+        return context;
+    }
+
+    static QString Server(const QString& uncPath) {
+        const QStringList names = Names(uncPath);
+        return names.isEmpty() ? QString() : names[0].toLower();
+    }
+
+    // The context for an operation on `path`, or null while its server is known to be silent.
+    SMBCCTX* ContextFor(const QString& path) {
+        if (auto it = silent.find(Server(path)); it != silent.end()) {
+            if (it->second.elapsed() < UnreachableMemoMs)
+                return nullptr;
+            silent.erase(it);
+        }
+        return Context();
+    }
+
+    void Failed(const QString& path) {
+        if (ServerSilent(errno))
+            silent[Server(path)].start();
+    }
+
+    void PurgeIdleSessions() {
+        if (context)
+            smbc_getFunctionPurgeCachedServers(context)(context);
+    }
+};
+
+namespace {
+
+class SmbFile final : public SharedFile {
+public:
+    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, SMBCFILE* file)
+        : session(std::move(session)), file(file) {}
+    ~SmbFile() override { smbc_getFunctionClose(Ctx())(Ctx(), file); }
+
+    std::optional<std::string> ReadAll() override {
+        const std::int64_t size = Size();
+        if (size < 0 || !Seek(0))
+            return std::nullopt;
+        std::string content;
+        content.reserve(static_cast<std::size_t>(size));
+        return ReadRest(content);
+    }
+
+    std::optional<std::string> ReadTail(std::size_t count) override {
+        const std::int64_t size = Size();
+        if (size < 0)
+            return std::nullopt;
+        const std::size_t length = std::min(count, static_cast<std::size_t>(size));
+        if (!Seek(size - static_cast<std::int64_t>(length)))
+            return std::nullopt;
+        std::string tail;
+        tail.reserve(length);
+        return ReadRest(tail);
+    }
+
+    bool WriteAll(std::string_view bytes) override {
+        // Writing first and cutting the tail afterwards never leaves the file empty in between.
+        if (!Seek(0) || !Write(bytes))
+            return false;
+        return smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0;
+    }
+
+    bool Append(std::string_view bytes) override {
+        // libsmbclient refuses O_APPEND: the end is asked of the server under the lock of the open.
+        const off_t end = smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END);
+        return end >= 0 && Write(bytes);
+    }
+
+    std::int64_t Size() override {
+        struct stat info {};
+        if (smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) != 0)
+            return -1;
+        return info.st_size;
+    }
+
+    // The server acknowledges every write before libsmbclient returns; it keeps the data from then on.
+    bool Sync() override { return true; }
+
+private:
+    SMBCCTX* Ctx() const { return session->context; }
+
+    bool Seek(std::int64_t offset) {
+        return smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
+    }
+
+    std::optional<std::string> ReadRest(std::string& content) {
+        std::string buffer(ReadChunk, '\0');
+        for (;;) {
+            const ssize_t got = smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                return std::move(content);
+            content.append(buffer.data(), static_cast<std::size_t>(got));
+        }
+    }
+
+    bool Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t put = smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size());
+            if (put <= 0)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+        }
+        return true;
+    }
+
+    std::shared_ptr<SmbFileBackend::Session> session;
+    SMBCFILE* file;
+};
+
+smbc_share_mode ShareModeOf(FileShare share) {
+    switch (share) {
+    case FileShare::None:
+        return SMBC_SHAREMODE_DENY_ALL;
+    case FileShare::Read:
+        return SMBC_SHAREMODE_DENY_WRITE;
+    case FileShare::ReadWrite:
+        break;
+    }
+    return SMBC_SHAREMODE_DENY_NONE;
+}
+
+} // namespace
+
+SmbFileBackend::SmbFileBackend() : session(std::make_shared<Session>()) {}
+
+SmbFileBackend::~SmbFileBackend() = default;
+
+bool SmbFileBackend::Handles(const QString& path) const {
+    return IsUncPath(path);
+}
+
+std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode mode, FileDisposition disposition) {
+    const QByteArray url = SmbUrl(path);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
+    if (!context)
+        return nullptr;
+    // Writing asks for reading too: the server answers size and attributes only to a handle that may read.
+    // Within the sharing modes the system uses, the extra access never changes who may open the file.
+    int flags = mode.access == FileAccess::Read ? O_RDONLY : O_RDWR;
+    switch (disposition) {
+    case FileDisposition::OpenExisting:
+        break;
+    case FileDisposition::OpenAlways:
+        flags |= O_CREAT;
+        break;
+    case FileDisposition::CreateAlways: // the server empties the file only once the sharing check passed
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case FileDisposition::CreateNew:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    }
+    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.share));
+    SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
+    if (!file) {
+        session->Failed(path);
+        return nullptr;
+    }
+    auto opened = std::make_unique<SmbFile>(session, file);
+    // A directory opens like a file on some servers; the interface serves files only.
+    struct stat info {};
+    if (smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
+        return nullptr;
+    return opened;
+}
+
+bool SmbFileBackend::Exists(const QString& path) {
+    const QByteArray url = SmbUrl(path);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
+    struct stat info {};
+    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        if (context)
+            session->Failed(path);
+        return false;
+    }
+    return !S_ISDIR(info.st_mode);
+}
+
+std::int64_t SmbFileBackend::SizeOf(const QString& path) {
+    const QByteArray url = SmbUrl(path);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
+    struct stat info {};
+    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0 || S_ISDIR(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
+bool SmbFileBackend::MakeDirectories(const QString& path) {
+    const QStringList names = Names(path);
+    SMBCCTX* context = SmbUrl(path).isEmpty() ? nullptr : session->ContextFor(path);
+    if (!context)
+        return false;
+    QString partial = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
+    for (qsizetype i = 2; i < names.size(); ++i) {
+        partial += QLatin1Char('\\') + names[i];
+        // An existing directory refuses mkdir; the stat below decides.
+        smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755);
+    }
+    struct stat info {};
+    return smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool SmbFileBackend::Remove(const QString& path) {
+    const QByteArray url = SmbUrl(path);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
+    if (!context)
+        return false;
+    struct stat info {};
+    if (smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(info.st_mode))
+        return false;
+    if ((info.st_mode & S_IWUSR) == 0)
+        smbc_getFunctionChmod(context)(context, url.constData(), 0666);
+    return smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
+}
+
+bool SmbFileBackend::Rename(const QString& from, const QString& to) {
+    const QByteArray source = SmbUrl(from);
+    const QByteArray target = SmbUrl(to);
+    SMBCCTX* context = source.isEmpty() || target.isEmpty() ? nullptr : session->ContextFor(from);
+    if (!context)
+        return false;
+    return smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) == 0;
+}
+
+void SmbFileBackend::SetPort(std::uint16_t port) {
+    session->port = port;
+    if (session->context)
+        smbc_setPort(session->context, port);
+}
+
+int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, const std::string& password) {
+    const QString key = ShareKey(uncPath);
+    if (key.isEmpty())
+        return ENOENT;
+    SMBCCTX* context = session->Context();
+    if (!context)
+        return ENOMEM;
+    // A session that is still open would answer with the credentials it was made with.
+    session->PurgeIdleSessions();
+    session->checking = key;
+    session->candidate = MakeCredentials(user, password);
+    const QByteArray root = SmbUrl(ShareRoot(uncPath));
+    int answer = 0;
+    if (SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, root.constData())) {
+        smbc_getFunctionClosedir(context)(context, listing);
+    } else {
+        answer = errno != 0 ? errno : EIO;
+    }
+    session->checking.clear();
+    Wipe(session->candidate);
+    if (answer != 0)
+        session->PurgeIdleSessions();
+    return answer;
+}
+
+void SmbFileBackend::KeepCredentials(const QString& uncPath, const std::string& user, const std::string& password) {
+    const QString key = ShareKey(uncPath);
+    if (key.isEmpty())
+        return;
+    auto& kept = session->kept[key];
+    Wipe(kept);
+    kept = MakeCredentials(user, password);
+}
+
+void SmbFileBackend::ForgetCredentials(const QString& uncPath) {
+    const auto it = session->kept.find(ShareKey(uncPath));
+    if (it != session->kept.end()) {
+        Wipe(it->second);
+        session->kept.erase(it);
+    }
+    session->PurgeIdleSessions();
+}
+
+bool SmbFileBackend::HasCredentials(const QString& uncPath) const {
+    return session->kept.count(ShareKey(uncPath)) != 0;
+}
+
+bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
+    const QByteArray url = SmbUrl(uncPath);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
+    struct stat info {};
+    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        if (context)
+            session->Failed(uncPath);
+        return false;
+    }
+    return S_ISDIR(info.st_mode);
+}
+
+SmbFileBackend& ShareBackend() {
+    static const std::shared_ptr<SmbFileBackend> backend = [] {
+        auto made = std::make_shared<SmbFileBackend>();
+        RegisterFileBackend(made);
+        return made;
+    }();
+    return *backend;
+}
+
+} // namespace kavro

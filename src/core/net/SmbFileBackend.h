@@ -1,0 +1,66 @@
+#pragma once
+// Files on Windows and Samba shares: \\server\share\dir\file is served by libsmbclient as
+// smb://server/share/dir/file. The sharing modes of an open go to the server, so workstations on one
+// share exclude each other for real. One libsmbclient context serves every path and keeps its sessions;
+// the credentials of a share are those kept for it by ConnectNetworkShare, else libsmbclient's defaults
+// (the current user).
+
+#include "util/UFile.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kavro {
+
+/// "server\share" of a UNC path, lower-cased; empty when the path names no share.
+QString ShareKey(const QString& uncPath);
+
+/// \\server\share of a UNC path; empty when the path names no share.
+QString ShareRoot(const QString& uncPath);
+
+/// smb://server/share/dir/file for \\server\share\dir\file (UTF-8, each name percent-encoded); empty when
+/// the path names no share.
+QByteArray SmbUrl(const QString& uncPath);
+
+class SmbFileBackend final : public FileBackend {
+public:
+    SmbFileBackend();
+    ~SmbFileBackend() override;
+
+    bool Handles(const QString& path) const override;
+    std::unique_ptr<SharedFile> Open(const QString& path, OpenMode mode, FileDisposition disposition) override;
+    bool Exists(const QString& path) override;
+    std::int64_t SizeOf(const QString& path) override;
+    bool MakeDirectories(const QString& path) override;
+    bool Remove(const QString& path) override;
+    bool Rename(const QString& from, const QString& to) override;
+    bool CanReplaceHeldFile() const override { return false; }
+
+    /// The TCP port of the servers; 0, the default, is the standard one.
+    void SetPort(std::uint16_t port);
+
+    /// Lists the root of the share of `uncPath` with these credentials (Windows-1251; an empty user is the
+    /// current user). 0 when it answered, else the errno of the failure.
+    int CheckShare(const QString& uncPath, const std::string& user, const std::string& password);
+    /// Keeps the credentials for every later use of the share of `uncPath`.
+    void KeepCredentials(const QString& uncPath, const std::string& user, const std::string& password);
+    /// Forgets the share's credentials and ends the sessions nothing holds open any more.
+    void ForgetCredentials(const QString& uncPath);
+    /// True while credentials are kept for the share of `uncPath`.
+    bool HasCredentials(const QString& uncPath) const;
+    /// True when `uncPath` is a directory the server shows now.
+    bool DirectoryReachable(const QString& uncPath);
+
+    struct Session;
+
+private:
+    std::shared_ptr<Session> session;
+};
+
+/// The backend that serves UNC paths in this program, registered with the file interface on first use.
+SmbFileBackend& ShareBackend();
+
+} // namespace kavro

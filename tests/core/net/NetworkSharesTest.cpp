@@ -1,0 +1,263 @@
+// Shares on a real Samba server of the test's own: connecting with credentials, every file operation
+// through the file interface, and sharing modes that two workstations see enforced by the server.
+#include "net/NetworkShares.h"
+
+#include "files/LoadExamSettings.h"
+#include "net/SmbFileBackend.h"
+#include "results/Journals.h"
+#include "support/SambaServer.h"
+#include "util/CommandLine.h"
+#include "util/UData.h"
+#include "util/UFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::SambaServer;
+
+class ShareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KAVRO_NEED_SAMBA(server);
+        DisconnectNetworkShare(server.Unc());
+    }
+    void TearDown() override { DisconnectNetworkShare(server.Unc()); }
+    void Connect() { ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0); }
+    static QByteArray LocalContent(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    SambaServer& server = SambaServer::Shared();
+};
+
+TEST_F(ShareTest, ConnectAnswersWindowsCodesAndKeepsTheCredentials) {
+    const std::string& user = server.User();
+    const std::string& password = server.Password();
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(QStringLiteral("lab")), user, "wrong" + password), ShareLogonFailure);
+    EXPECT_FALSE(NetworkShareConnected(server.Unc()));
+    EXPECT_FALSE(FileExists(server.Unc(QStringLiteral("Journal.fqj")))) << "no access without credentials";
+
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(QStringLiteral("lab")), user, password), ShareConnected);
+    EXPECT_TRUE(NetworkShareConnected(server.Unc()));
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(), user, "anything"), ShareAlreadyConnected) << "one share, any dir";
+    DisconnectNetworkShare(server.Unc(QStringLiteral("lab")));
+    EXPECT_FALSE(NetworkShareConnected(server.Unc()));
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(), user, password), ShareConnected) << "connects again after release";
+
+    const struct {
+        QString path;
+        int code;
+    } failing[] = {
+        {QStringLiteral("\\\\"), ShareNotReachable},                                 // the default PathDbNet
+        {QStringLiteral("\\\\127.0.0.1"), ShareNotReachable},                        // no share named
+        {QStringLiteral("\\\\127.0.0.1\\nosuchshare"), ShareNotReachable},           // no such share
+        {QStringLiteral("\\\\127.0.0.2\\exam"), ShareBadNetPath},                    // nobody listens there
+        {QStringLiteral("Z:"), ShareNotReachable},                                   // a drive letter
+        {QDir::tempPath() + QStringLiteral("/no-such-mount/dir"), ShareNotReachable} // a mount that is not there
+    };
+    for (const auto& c : failing)
+        EXPECT_EQ(ConnectNetworkShare(c.path, user, password), c.code) << c.path.toStdString();
+    EXPECT_EQ(ConnectNetworkShare(QDir::tempPath(), "", ""), ShareConnected) << "a reachable local path";
+}
+
+TEST_F(ShareTest, EveryFileOperationWorksOnTheShare) {
+    Connect();
+    const QString dir = server.Unc(QStringLiteral(u"files\\Класс 10\\report"));
+    ASSERT_TRUE(MakeDirectories(dir));
+    EXPECT_TRUE(QFileInfo(server.Local(QStringLiteral(u"files/Класс 10/report"))).isDir());
+
+    const QString journal = JoinPath(dir, QStringLiteral("Journal.fqj"));
+    EXPECT_FALSE(FileExists(journal));
+    EXPECT_EQ(FileSizeOf(journal), -1);
+    ASSERT_TRUE(EnsureFileExists(journal));
+    ASSERT_TRUE(AppendLineToFile(journal, "first", WriteShareRead));
+    ASSERT_TRUE(AppendLineToFile(journal, "second", WriteShareRead));
+    EXPECT_EQ(FileSizeOf(journal), 15);
+    EXPECT_EQ(ReadWholeFile(journal), "first\r\nsecond\r\n");
+    {
+        auto file = OpenWithRetries(journal, ReadShareRead);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->ReadTail(8), std::optional<std::string>("second\r\n"));
+        EXPECT_EQ(file->ReadTail(100), std::optional<std::string>("first\r\nsecond\r\n"));
+        EXPECT_EQ(file->Size(), 15);
+    }
+
+    // Replacing a whole file goes beside it and renames over it, leaving nothing else behind.
+    const QString whole = JoinPath(dir, QStringLiteral("whole.fqr"));
+    WriteWholeFile(whole, std::string(100000, 'a'));
+    WriteWholeFile(whole, "short");
+    EXPECT_EQ(LocalContent(server.Local(QStringLiteral(u"files/Класс 10/report/whole.fqr"))), "short");
+    EXPECT_EQ(QDir(server.Local(QStringLiteral(u"files/Класс 10/report"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Journal.fqj"), QStringLiteral("whole.fqr")}));
+    {
+        auto file = OpenFile(whole, ReadWriteShareNone);
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->WriteAll("xy"));
+    }
+    EXPECT_EQ(ReadWholeFile(whole), "xy");
+    EXPECT_FALSE(OpenFile(JoinPath(dir, QStringLiteral("missing")), ReadShareRead)) << "opening never creates";
+    EXPECT_FALSE(OpenFile(server.Unc(QStringLiteral("files")), ReadShareRead)) << "a directory is no file";
+    EXPECT_THROW(ReadWholeFile(JoinPath(dir, QStringLiteral("missing"))), EFOpenError);
+
+    // What the program wrote, another client reads; what it puts there, the program reads.
+    EXPECT_EQ(server.Fetch(QStringLiteral(u"files/Класс 10/report/Journal.fqj")), QByteArray("first\r\nsecond\r\n"));
+
+    const QString renamed = JoinPath(dir, QStringLiteral("renamed.fqr"));
+    EXPECT_TRUE(BackendFor(whole).Rename(whole, renamed));
+    EXPECT_FALSE(FileExists(whole));
+    ASSERT_TRUE(FileExists(renamed));
+    QFile::setPermissions(server.Local(QStringLiteral(u"files/Класс 10/report/renamed.fqr")), QFile::ReadOwner);
+    ForceDeleteFile(renamed);
+    EXPECT_FALSE(FileExists(renamed)) << "a read-only file is deleted too";
+}
+
+// Two workstations are two clients of the server, each with a session of its own.
+TEST_F(ShareTest, SharingModesAreEnforcedByTheServerBetweenWorkstations) {
+    Connect();
+    SmbFileBackend other;
+    other.SetPort(server.Port());
+    other.KeepCredentials(server.Unc(), server.User(), server.Password());
+    const QString path = server.Unc(QStringLiteral("modes.fqj"));
+    ASSERT_TRUE(EnsureFileExists(path));
+
+    const struct {
+        OpenMode held, wanted;
+        bool opens;
+    } cases[] = {
+        {ReadShareRead, ReadShareRead, true},
+        {ReadShareRead, WriteShareRead, false},
+        {WriteShareRead, ReadShareRead, false},
+        {ReadWriteShareRead, ReadShareRead, false},
+        {ReadShareNone, ReadShareRead, false},
+        {ReadWriteShareNone, ReadWriteShareNone, false},
+        {{FileAccess::Read, FileShare::ReadWrite}, WriteShareRead, true},
+    };
+    for (const auto& c : cases) {
+        auto held = OpenFile(path, c.held);
+        ASSERT_TRUE(held);
+        auto wanted = other.Open(path, c.wanted, FileDisposition::OpenExisting);
+        EXPECT_EQ(wanted != nullptr, c.opens)
+            << static_cast<int>(c.held.access) << static_cast<int>(c.held.share) << " then "
+            << static_cast<int>(c.wanted.access) << static_cast<int>(c.wanted.share);
+    }
+    EXPECT_TRUE(other.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting)) << "free once released";
+}
+
+TEST_F(ShareTest, AWorkstationWaitsForTheJournalAnotherHoldsAndBothLinesLand) {
+    Connect();
+    SmbFileBackend other;
+    other.SetPort(server.Port());
+    other.KeepCredentials(server.Unc(), server.User(), server.Password());
+    const QString journal = server.Unc(QStringLiteral("held.fqj"));
+    ASSERT_TRUE(EnsureFileExists(journal));
+
+    // The other workstation looks its subject up: it holds the journal, reads it, and appends later.
+    std::unique_ptr<SharedFile> holder = other.Open(journal, ReadWriteShareRead, FileDisposition::OpenExisting);
+    ASSERT_TRUE(holder);
+    QTimer::singleShot(600, [&] {
+        holder->Append("theirs\r\n");
+        holder.reset();
+    });
+    ScopedRetryPolicy policy({50, 50});
+    EXPECT_TRUE(AppendLineToFile(journal, "ours", WriteShareRead)) << "waited through the retries";
+    EXPECT_FALSE(holder) << "the append waited for the other workstation";
+    EXPECT_EQ(server.Fetch(QStringLiteral("held.fqj")), QByteArray("theirs\r\nours\r\n"));
+}
+
+TEST_F(ShareTest, AnExamNamedByAUncPathIsFoundOnTheShare) {
+    Connect();
+    QFile exam(server.Local(QStringLiteral("lesson.fkv")));
+    ASSERT_TRUE(exam.open(QIODevice::WriteOnly));
+    exam.close();
+    EXPECT_EQ(ResolveExamPath(server.Unc(QStringLiteral("lesson.fkv"))), server.Unc(QStringLiteral("lesson.fkv")));
+    EXPECT_EQ(ResolveExamPath(server.Unc(QStringLiteral("other.fkv"))), QString());
+}
+
+TEST_F(ShareTest, TheSharePasswordIsInNoLogAndNoFile) {
+    Connect();
+    ASSERT_TRUE(EnsureFileExists(server.Unc(QStringLiteral("Journal.fqj"))));
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(), server.User(), "wrong"), ShareAlreadyConnected);
+    DisconnectNetworkShare(server.Unc());
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(), server.User(), "wrong"), ShareLogonFailure);
+    EXPECT_FALSE(server.LogsContain(server.Password()));
+}
+
+// The decisions of the journal directory, against a share that answers as told (a local directory).
+class FakeShares : public ExamServices {
+public:
+    int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override {
+        ++connects;
+        EXPECT_EQ(path, expectedPath);
+        EXPECT_EQ(user, "teacher");
+        EXPECT_EQ(password, "secret");
+        if (journalAppears)
+            QFile(JoinPath(path, QStringLiteral("Journal.fqj"))).open(QIODevice::WriteOnly);
+        return answer;
+    }
+    bool NetworkShareConnected(const QString&) override { return connected; }
+
+    QString expectedPath;
+    int answer = ShareNotReachable;
+    bool connected = false;
+    bool journalAppears = false;
+    int connects = 0;
+};
+
+TEST(ResolveJournalDirTest, ShareConnectedFoundOrGivenUpAsTheExamSays) {
+    QTemporaryDir share;
+    const QString journal = share.filePath(QStringLiteral("Journal.fqj"));
+    enum Where { Program, Share, Stop };
+    const struct {
+        const char* what;
+        bool onShare, stayConnected, connected, journalThere, journalAppears, fallback;
+        int answer;
+        Where where;
+        int connects;
+    } cases[] = {
+        {"no share", false, true, false, false, false, true, 0, Program, 0},
+        {"stays connected", true, true, true, false, false, false, 67, Share, 0},
+        {"released, journal reachable", true, true, false, true, false, false, 67, Share, 0},
+        {"released, connected again", true, true, false, false, false, false, 0, Share, 1},
+        {"connected at each use", true, false, true, false, false, false, 0, Share, 1},
+        {"already connected", true, false, false, false, false, false, 85, Share, 1},
+        {"journal found first", true, false, false, true, false, false, 67, Share, 0},
+        {"journal after a failed connect", true, false, false, false, true, false, 1326, Share, 1},
+        {"falls back", true, false, false, false, false, true, 53, Program, 1},
+        {"stops", true, true, false, false, false, false, 53, Stop, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(journal);
+        if (c.journalThere)
+            QFile(journal).open(QIODevice::WriteOnly);
+        ExamSettings settings;
+        settings.JournalOnShare = c.onShare;
+        settings.StayConnected = c.stayConnected;
+        settings.LocalFallback = c.fallback;
+        settings.SharePath = share.path().toStdString();
+        settings.ShareUser = "teacher";
+        settings.SharePassword = "secret";
+        FakeShares fake;
+        fake.expectedPath = share.path();
+        fake.answer = c.answer;
+        fake.connected = c.connected;
+        fake.journalAppears = c.journalAppears;
+        const std::optional<QString> dir = ResolveJournalDir(settings, QStringLiteral("/prog/"), fake);
+        EXPECT_EQ(dir, c.where == Stop      ? std::nullopt
+                       : c.where == Program ? std::optional<QString>(QStringLiteral("/prog/"))
+                                            : std::optional<QString>(share.path()));
+        EXPECT_EQ(fake.connects, c.connects);
+        EXPECT_EQ(settings.JournalOnShare, c.onShare && c.where != Program) << "switched off by the fallback only";
+    }
+}
+
+} // namespace
+} // namespace kavro
