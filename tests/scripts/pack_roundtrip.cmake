@@ -139,6 +139,18 @@ foreach(header 47 48)
     same_file(${WORK_DIR}/pics/one.bmp ${WORK_DIR}/python${header}/one.bmp)
 endforeach()
 
+# --- a container that inflates past the limit is damage, for the tool as for the program -----------
+file(WRITE ${WORK_DIR}/zeros.bin "")
+execute_process(COMMAND python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes(3 << 20))" ${WORK_DIR}/zeros.bin)
+run_ok(python3 ${MAKE_CONTAINER} ${WORK_DIR}/bomb.ukv --text ${WORK_DIR}/exam.txt --entry zeros.bin ${WORK_DIR}/zeros.bin)
+set(ENV{KAVRO_INFLATE_LIMIT} 1M)
+run_fails("The data are damaged" ${PACK} unpack ${WORK_DIR}/bomb.ukv ${WORK_DIR}/bomb)
+run_fails("The data are damaged" ${PACK} text ${WORK_DIR}/bomb.ukv)
+set(ENV{KAVRO_INFLATE_LIMIT} 4M)
+run_ok(${PACK} unpack ${WORK_DIR}/bomb.ukv ${WORK_DIR}/bomb)
+same_file(${WORK_DIR}/zeros.bin ${WORK_DIR}/bomb/zeros.bin)
+unset(ENV{KAVRO_INFLATE_LIMIT})
+
 # --- question files ---------------------------------------------------------------------------
 run_ok(${PACK} scramble ${WORK_DIR}/exam.txt ${WORK_DIR}/exam.fkv)
 file(READ ${WORK_DIR}/exam.fkv scrambled LIMIT 7)

@@ -2,6 +2,8 @@
 // In-memory byte streams and the container of named streams that uniform exam files hold
 // (optionally zlib-compressed as a whole).
 
+#include "files/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,9 @@ public:
     bool Compressed = true;
     /// Called, when set, just before ECorruptFile is raised.
     std::function<void(TListStreams&)> OnCorrupt;
+    /// Largest payload a compressed container may inflate to; one that would grow past it is damage,
+    /// refused before that much memory is taken. The InflateLimit setting when the container is made.
+    size_t PayloadLimit = InflateLimit();
 
     /// Frees all entries.
     void ClearStreams();
