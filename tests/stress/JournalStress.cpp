@@ -187,13 +187,17 @@ int Check(const QString& workDir, int processes, int runs) {
     JournalState state;
     PrepareJournals(settings, state);
 
+    // Each role has ids of its own: workers 0 .. processes-1, the workstation after the crashes
+    // `processes`, the killed workstations above it.
+    const int afterCrashes = processes;
+    const int firstVictim = processes + 1;
     std::vector<pid_t> workers;
     for (int id = 0; id < processes; ++id)
         workers.push_back(Spawn({"stress", "worker", dirText, std::to_string(id), std::to_string(runs)}));
     // Workstations that are switched off in the middle of their runs, some while holding a journal.
     std::vector<pid_t> victims;
     for (int v = 0; v < 2; ++v)
-        victims.push_back(Spawn({"stress", "worker", dirText, std::to_string(100 + v), "100000"}));
+        victims.push_back(Spawn({"stress", "worker", dirText, std::to_string(firstVictim + v), "100000"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::vector<pid_t> dying;
     for (int d = 0; d < 4; ++d) {
@@ -217,7 +221,7 @@ int Check(const QString& workDir, int processes, int runs) {
             check.Fail("a dying writer was not killed");
     const auto written = Clock::now();
     // The next workstation after the crashes: its runs must go in whole.
-    if (Wait(Spawn({"stress", "worker", dirText, "99", "12"})) != 0)
+    if (Wait(Spawn({"stress", "worker", dirText, std::to_string(afterCrashes), "12"})) != 0)
         check.Fail("the run after the crashes failed");
 
     // The subject journal: every exam once, with its own number.
@@ -265,7 +269,7 @@ int Check(const QString& workDir, int processes, int runs) {
         }
         const int id = std::stoi(f[1].substr(2));
         const int run = std::stoi(f[1].substr(f[1].find('/') + 1));
-        if (id >= 100) {
+        if (id >= firstVictim) {
             ++victimLines;
             return;
         }
