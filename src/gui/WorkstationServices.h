@@ -1,11 +1,12 @@
 #pragma once
 // The services of a workstation as the program runs them: the journals of the journal directory with
-// the report file of each run, and the password register. Result servers and shares keep the base's
-// behaviour (nothing sent, shares unreachable) until they are built.
+// the report file and the in-progress record of each run, and the password register. Result servers and shares keep the
+// base's behaviour (nothing sent, shares unreachable) until they are built.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"
 #include "results/Journals.h"
+#include "results/RunRecord.h"
 
 #include <QDate>
 #include <functional>
@@ -23,6 +24,7 @@ public:
 
     void PrepareJournals(const ExamSettings& settings) override;
     void WriteJournals(const RunContext& context) override;
+    void RecordProgress(const RunContext& context) override;
     bool CheckExamineePassword(const RunContext& context) override;
 
     /// The window the password dialog and boxes belong to.
@@ -36,6 +38,7 @@ public:
 
 private:
     JournalState journal;
+    RunRecorder runRecord;      ///< the in-progress record of the run going on
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
 };
 

@@ -42,6 +42,9 @@ public:
     virtual void PrepareJournals(const ExamSettings& settings) { (void)settings; }
     /// Records a finished or (run.Unfinished) abandoned run.
     virtual void WriteJournals(const RunContext& context) { (void)context; }
+    /// A run with journals has started, or recorded an answer: keep what closing the window now would
+    /// record, so that a run whose program dies is still recorded.
+    virtual void RecordProgress(const RunContext& context) { (void)context; }
     /// True when the examinee may start with this password.
     virtual bool CheckExamineePassword(const RunContext& context) {
         (void)context;

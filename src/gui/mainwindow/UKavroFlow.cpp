@@ -1,13 +1,13 @@
 // The next button's state machine and the answer controls of the main window.
 #include "gui/mainwindow/UKavro.h"
 
-#include "results/Scoring.h"
-#include "texts/Cp1251.h"
+#include "gui/dialogs/UError.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
+#include "results/Scoring.h"
+#include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -251,6 +251,8 @@ void TFmKV::StartRun(bool registered) {
     if (registered)
         timing->StartQuestionTiming();
     MarkQuestionShown(Run, TimeOfDay());
+    if (registered && Settings.KeepJournals)
+        services->RecordProgress(Context());
 }
 
 void TFmKV::ShowDontKnowButton(bool shown) {
@@ -282,6 +284,8 @@ void TFmKV::AdvanceQuestion() {
         ShowQuestion(Run.QuestionOrder[Run.Position]);
         MarkQuestionShown(Run, TimeOfDay());
         timing->StartQuestionTiming();
+        if (Settings.KeepJournals)
+            services->RecordProgress(Context());
         return;
     }
     FinishRun();
