@@ -246,6 +246,11 @@ void TListStreams::GetStream(std::string_view name, MemoryStream& destination) c
     destination.Seek(0);
 }
 
+size_t TListStreams::StreamSize(std::string_view name) const {
+    const auto found = entries.find(FoldedCopy(name));
+    return found == entries.end() ? 0 : found->second.size;
+}
+
 std::vector<std::string> TListStreams::Names() const {
     std::vector<std::string> names;
     names.reserve(entries.size());

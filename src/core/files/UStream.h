@@ -84,6 +84,9 @@ public:
     /// An empty name does nothing; a missing name only resets the position.
     void GetStream(std::string_view name, MemoryStream& destination) const;
 
+    /// Size of entry `name` in bytes; 0 when there is none.
+    size_t StreamSize(std::string_view name) const;
+
     /// Entry names in container order (case-folded order), each in the letter case it was loaded with.
     std::vector<std::string> Names() const;
     size_t Count() const { return entries.size(); }

@@ -13,16 +13,18 @@
 #include "files/ExamSettings.h"
 #include "files/TextLines.h"
 #include "files/UStream.h"
+#include "gui/mainwindow/MainWindowUi.h"
 #include "results/StyledText.h"
 #include "texts/InterfaceTexts.h"
 #include "texts/LoadInterfaceTexts.h"
-#include "gui/mainwindow/MainWindowUi.h"
 #include "util/Random.h"
 
 #include <QDate>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavro {
 
@@ -66,6 +68,9 @@ public:
     void LayoutTitlePage();
     void ShowQuestion(int n);
     bool LoadPicture(ImageView* view, const std::string& name);
+    /// The picture a name stands for: nothing when there is none to show (the view keeps what it
+    /// has), a null image when the picture is damaged or over PictureSizeLimit.
+    std::optional<QImage> PictureFor(const std::string& name) const;
     void RadioButNotKwonClick();
     /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
     void ChooseTextAnswer(int position);

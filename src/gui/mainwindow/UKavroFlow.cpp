@@ -279,9 +279,17 @@ void TFmKV::AdvanceQuestion() {
         services->ReportAnswer(Settings, q, Run.Position, mark);
     }
     if (Run.Position < Settings.LastQuestion) {
+        // A question that cannot be shown leaves the examinee on this one, answer still chosen.
+        const int chosen = Run.CurrentChosen;
         ++Run.Position;
         Run.CurrentChosen = 0;
-        ShowQuestion(Run.QuestionOrder[Run.Position]);
+        try {
+            ShowQuestion(Run.QuestionOrder[Run.Position]);
+        } catch (...) {
+            --Run.Position;
+            Run.CurrentChosen = chosen;
+            throw;
+        }
         MarkQuestionShown(Run, TimeOfDay());
         timing->StartQuestionTiming();
         if (Settings.KeepJournals)

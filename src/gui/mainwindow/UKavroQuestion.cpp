@@ -2,13 +2,14 @@
 #include "gui/mainwindow/UKavro.h"
 
 #include "exam/AnswerOrder.h"
-#include "pictures/PictureDecoder.h"
-#include "texts/Cp1251.h"
-#include "texts/FormatNumbers.h"
+#include "files/Limits.h"
+#include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
-#include "gui/dialogs/UPreview.h"
+#include "pictures/PictureDecoder.h"
+#include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
 #include "util/UData.h"
 #include "util/UFile.h"
 
@@ -20,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kavro {
 
@@ -40,37 +42,58 @@ std::string Key(const char* prefix, int k) {
 } // namespace
 
 void TFmKV::ShowQuestion(int n) {
-    SectionLines.Clear();
+    // Everything is read, ordered and decoded before anything changes: a failure on the way leaves the
+    // run and the page as they were.
+    TextLines section;
     const int pictureColumn = Settings.ScreenDpi * 167 / 96;
-    FindSection(ExamText, SectionLines, "V" + std::to_string(n));
+    FindSection(ExamText, section, "V" + std::to_string(n));
 
     // Layout values outside 0..3 are not exam content: such a question is shown with text answers.
-    const int form = ReadInteger(SectionLines, "Form", 0);
+    const int form = ReadInteger(section, "Form", 0);
     const int page = (form == PagePictureAnswers || form == PagePictureQuestion) ? form : PageTextAnswers;
-    const std::string question = "  " + ReadString(SectionLines, "Vopros", "");
-    const int corNo = ReadInteger(SectionLines, "CorNo", 1);
-    const int count = AnswerCount(ReadInteger(SectionLines, "AllW", 2) & 0xFF, page);
-    const bool shuffle = ReadFlag(SectionLines, "AR", false);
-    timing->SetQuestionTimeLimit(ReadInteger(SectionLines, "AT", 0));
+    const std::string question = "  " + ReadString(section, "Vopros", "");
+    const int corNo = ReadInteger(section, "CorNo", 1);
+    const int count = AnswerCount(ReadInteger(section, "AllW", 2) & 0xFF, page);
+    const bool shuffle = ReadFlag(section, "AR", false);
+    const int timeLimit = ReadInteger(section, "AT", 0);
 
     static const bool visibleByDefault[5] = {true, true, false, false, false};
     bool visible[5];
     QuestionAnswers answers;
     for (int k = 0; k < 5; ++k) {
-        visible[k] = ReadFlag(SectionLines, Key("B", k + 1), visibleByDefault[k]);
-        answers.Texts[k] = ReadString(SectionLines, Key("S", k + 1), "");
+        visible[k] = ReadFlag(section, Key("B", k + 1), visibleByDefault[k]);
+        answers.Texts[k] = ReadString(section, Key("S", k + 1), "");
     }
     for (int k = 0; k < 4; ++k)
-        answers.Pictures[k] = ReadString(SectionLines, Key("P", k + 1), "");
+        answers.Pictures[k] = ReadString(section, Key("P", k + 1), "");
     const std::string questionPicture = answers.Pictures[0];
-    OrderAnswers(Run, n, count, shuffle, corNo, answers, *Generator);
+    ExamRun ordered = Run;
+    OrderAnswers(ordered, n, count, shuffle, corNo, answers, *Generator);
+    std::optional<QImage> pictures[4];
+    if (page == PagePictureAnswers) {
+        for (int k = 0; k < 4; ++k)
+            if (visible[k])
+                pictures[k] = PictureFor(answers.Pictures[k]);
+    } else if (page == PagePictureQuestion) {
+        pictures[0] = PictureFor(questionPicture);
+    }
+
+    SectionLines = std::move(section);
+    timing->SetQuestionTimeLimit(timeLimit);
+    Run.AnswerOrder[static_cast<size_t>(n)] = ordered.AnswerOrder[static_cast<size_t>(n)];
+    Run.CurrentCorrect = ordered.CurrentCorrect;
 
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Notebook->setCurrentIndex(page);
     ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
     ui.QuestionView[page - 1]->setPlainText(ToDisplayText(DecodeLineBreaks(question)));
+    // The area is shared by AllW rows; when more are shown than that, by all of them, so that no exam
+    // can push the window past the screen and the next button out of sight.
+    const auto shownRows = [&](int rows) {
+        return std::max(count, static_cast<int>(std::count(visible, visible + rows, true)));
+    };
     if (page == PageTextAnswers) {
-        const int rowHeight = ui.AnswerArea->height() / count;
+        const int rowHeight = ui.AnswerArea->height() / shownRows(5);
         for (int k = 0; k < 5; ++k) {
             ui.RBut[k]->setChecked(false);
             ui.TextRow[k]->setVisible(visible[k]);
@@ -78,13 +101,15 @@ void TFmKV::ShowQuestion(int n) {
             ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
         }
     } else if (page == PagePictureAnswers) {
-        const int rowHeight = ui.AnswerArea->height() / count;
+        const int rowHeight = ui.AnswerArea->height() / shownRows(4);
         for (int k = 0; k < 4; ++k) {
             ui.PictureRadio[k]->setChecked(false);
             ui.PictureRow[k]->setVisible(visible[k]);
             if (!visible[k])
                 continue;
-            ui.AnswerImage[k]->setVisible(LoadPicture(ui.AnswerImage[k], answers.Pictures[k]));
+            if (pictures[k])
+                ui.AnswerImage[k]->SetPicture(*pictures[k]);
+            ui.AnswerImage[k]->setVisible(pictures[k] && !pictures[k]->isNull());
             ui.PictureRow[k]->setFixedHeight(std::max(rowHeight, 48));
             ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.PictureRow[k]->width() - pictureColumn, 80));
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
@@ -96,7 +121,8 @@ void TFmKV::ShowQuestion(int n) {
             if (visible[k])
                 ui.RadioGroup1->AddItem(FromCp1251(answers.Texts[k]));
         ui.RadioGroup1->SetItemIndex(-1);
-        LoadPicture(ui.QuestionImage, questionPicture);
+        if (pictures[0])
+            ui.QuestionImage->SetPicture(*pictures[0]);
     }
     if (Settings.DontKnowAllowed)
         ui.RadioButNotKwon->setChecked(false);
@@ -109,35 +135,47 @@ void TFmKV::ShowQuestion(int n) {
 }
 
 bool TFmKV::LoadPicture(ImageView* view, const std::string& rawName) {
+    const std::optional<QImage> picture = PictureFor(rawName);
+    if (!picture)
+        return false;
+    view->SetPicture(*picture);
+    return !picture->isNull();
+}
+
+std::optional<QImage> TFmKV::PictureFor(const std::string& rawName) const {
     const QString name = FromCp1251(rawName).trimmed().left(MaxNameLength);
     if (name.size() <= 4)
-        return false;
+        return std::nullopt;
+    // A picture larger than any picture can be (a sparse file of gigabytes) is no picture: reading it
+    // would only take the memory.
+    const std::size_t limit = PictureSizeLimit();
     if (ExamFileKind == 1 && ExamContainer) {
+        const std::string entry = ToCp1251(name);
+        if (ExamContainer->StreamSize(entry) > limit)
+            return QImage();
         MemoryStream stream;
-        ExamContainer->GetStream(ToCp1251(name), stream);
-        const QImage picture = DecodePicture(stream.Data(), name);
-        view->SetPicture(picture);
-        return !picture.isNull();
+        ExamContainer->GetStream(entry, stream);
+        return DecodePicture(stream.Data(), name);
     }
     if (ExamFileKind != 2)
-        return false;
+        return std::nullopt;
     const QString fileName = FileNamePart(name);
     const QString candidates[] = {ToLocalPath(name), fileName,
                                   JoinPath(QFileInfo(ToLocalPath(ExamFile)).absolutePath(), fileName)};
     for (const QString& candidate : candidates) {
         if (candidate.isEmpty() || !FileExists(candidate))
             continue;
+        if (static_cast<std::uint64_t>(FileSizeOf(candidate)) > limit)
+            return QImage();
         std::string bytes;
         try {
             bytes = ReadWholeFile(candidate);
         } catch (const KavroError&) {
-            return false;
+            return std::nullopt;
         }
-        const QImage picture = DecodePicture(bytes, candidate);
-        view->SetPicture(picture);
-        return !picture.isNull();
+        return DecodePicture(bytes, candidate);
     }
-    return false;
+    return std::nullopt;
 }
 
 void TFmKV::PreviewPicture(ImageView* view) {
