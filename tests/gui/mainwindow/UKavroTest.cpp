@@ -396,16 +396,19 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
     }
 }
 
-// Answer counts outside 1..5 (1..4 with pictures), with every row shown: the window stays within the
-// screen, and the next and don't-know buttons within the window.
+// Answer counts outside 1..5 (1..4 with pictures) with every row shown, and answers of thousands of
+// characters in one line: the window stays within the screen, and the next and don't-know buttons
+// within the window.
 TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
     WriteUniformExam(Path("rows.ukv"),
-                     std::string(SetupHead) + "AllZ=4\nBolNotKnow=1\n"
+                     std::string(SetupHead) + "AllZ=5\nBolNotKnow=1\n"
                                               "[V0]\nAllW=0\nB3=1\nB4=1\nB5=1\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n"
                                               "[V1]\nAllW=1\nB3=1\nB4=1\nB5=1\n"
                                               "[V2]\nForm=2\nAllW=0\nB3=1\nB4=1\n"
                                               "[V3]\nForm=2\nAllW=255\nB3=1\nB4=1\n"
-                                              "[V4]\nAllW=-7\nB3=1\nB4=1\nB5=1\n",
+                                              "[V4]\nAllW=-7\nB3=1\nB4=1\nB5=1\n"
+                                           "[V5]\nForm=3\nAllW=2\nS1=" +
+                                           std::string(3000, 'w') + "\nS2=" + std::string(2000, 'v') + "\n",
                      {});
     for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080), QSize(1280, 800)}) {
         SCOPED_TRACE(screen.height());
@@ -414,13 +417,15 @@ TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
         QCoreApplication::processEvents();
         Next();
         Next();
-        for (int q = 0; q < 5; ++q) {
+        for (int q = 0; q < 6; ++q) {
             SCOPED_TRACE(q);
             window->Run.Position = q;
             window->ShowQuestion(q);
             QCoreApplication::processEvents();
             EXPECT_LE(window->height(), screen.height());
+            EXPECT_LE(window->width(), screen.width());
             EXPECT_LE(window->minimumSizeHint().height(), screen.height());
+            EXPECT_LE(window->minimumSizeHint().width(), screen.width());
             for (QWidget* button : {static_cast<QWidget*>(Ui().ButNext), static_cast<QWidget*>(Ui().RadioButNotKwon)}) {
                 const QRect place(button->mapTo(window.get(), QPoint(0, 0)), button->size());
                 EXPECT_TRUE(window->rect().contains(place)) << button->objectName().toStdString();
