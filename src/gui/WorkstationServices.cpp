@@ -38,8 +38,23 @@ void WorkstationServices::WriteJournals(const RunContext& context) {
     options.today = Today();
     options.reportText = ReportText;
     kavro::WriteJournals(context, journal, options);
+    runRecord.Finish();
     if (context.settings.KeepJournals && context.settings.JournalOnShare)
         DisconnectNetworkShare(FromCp1251(context.settings.SharePath));
+}
+
+void WorkstationServices::RecordProgress(const RunContext& context) {
+    if (!context.settings.KeepJournals)
+        return;
+    // What closing the window at this moment would write.
+    ExamRun abandoned = context.run;
+    AbandonRun(abandoned, TimeOfDayNow());
+    const RunContext now{context.settings, abandoned,        context.examText,
+                         context.texts,    context.examFile, context.examinee};
+    JournalWriteOptions options;
+    options.today = Today();
+    options.reportText = ReportText;
+    runRecord.Update(context.settings.JournalDir, MakeJournalEntry(now, options));
 }
 
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {

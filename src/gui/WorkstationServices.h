@@ -1,11 +1,13 @@
 #pragma once
 // The services of a workstation as the program runs them: the journals of the journal directory with
-// the report file of each run, the password register, the result servers and network shares.
+// the report file and the in-progress record of each run, the password register, the result servers
+// and network shares.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"
 #include "net/ResultServers.h"
 #include "results/Journals.h"
+#include "results/RunRecord.h"
 
 #include <QDate>
 #include <functional>
@@ -26,6 +28,7 @@ public:
 
     void PrepareJournals(const ExamSettings& settings) override;
     void WriteJournals(const RunContext& context) override;
+    void RecordProgress(const RunContext& context) override;
     PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override;
 
     void ConfigureResultServers(const ExamSettings& settings) override;
@@ -51,6 +54,7 @@ public:
 
 private:
     JournalState journal;
+    RunRecorder runRecord;      ///< the in-progress record of the run going on
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
     std::unique_ptr<ResultServers> servers;
 };

@@ -1,7 +1,9 @@
 #include "pictures/JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <jerror.h>
 #include <jpeglib.h>
 
 namespace kavro {
@@ -14,12 +16,47 @@ constexpr uint64_t MaxPixels = 64ull << 20;
 struct ErrorTrap {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    jpeg_progress_mgr progress;
+    JpegDecodeInfo read;
 };
 
-[[noreturn]] void Fail(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorTrap*>(info->err)->jump, 1);
+ErrorTrap& TrapOf(j_common_ptr info) {
+    return *reinterpret_cast<ErrorTrap*>(info->err);
 }
-void Quiet(j_common_ptr, int) {}
+
+[[noreturn]] void Fail(j_common_ptr info) {
+    std::longjmp(TrapOf(info).jump, 1);
+}
+
+// Ends the data where it is: the memory source then reports the end of the file, and libjpeg finishes
+// the picture from what it has read, without another pass for every scan still to come.
+void CutInput(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    TrapOf(info).read.cut = true;
+    decompress->src->bytes_in_buffer = 0;
+}
+
+void OnMessage(j_common_ptr info, int level) {
+    if (level >= 0)
+        return; // trace messages
+    switch (info->err->msg_code) {
+    case JWRN_ADOBE_XFORM:
+    case JWRN_JFIF_MAJOR:
+    case JWRN_BOGUS_ICC:
+        return; // about the metadata, not the picture
+    default:
+        // Corrupt data: libjpeg would carry on through whatever follows, as far as the file goes.
+        CutInput(info);
+    }
+}
+
+void OnProgress(j_common_ptr info) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    ErrorTrap& trap = TrapOf(info);
+    trap.read.scans = decompress->input_scan_number;
+    if (decompress->input_scan_number > MaxJpegScans && !trap.read.cut)
+        CutInput(info);
+}
 
 // Everything that lives across setjmp is plain data owned by the caller, so the long jump out of
 // libjpeg skips no destructor.
@@ -27,6 +64,7 @@ bool Decode(std::string_view bytes, jpeg_decompress_struct& info, ErrorTrap& tra
     if (setjmp(trap.jump))
         return false;
     jpeg_create_decompress(&info);
+    info.progress = &trap.progress;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -52,16 +90,20 @@ bool Decode(std::string_view bytes, jpeg_decompress_struct& info, ErrorTrap& tra
 
 } // namespace
 
-QImage DecodeJpeg(std::string_view bytes) {
+QImage DecodeJpeg(std::string_view bytes, JpegDecodeInfo* read) {
     jpeg_decompress_struct info{};
     ErrorTrap trap{};
     info.err = jpeg_std_error(&trap.manager);
     trap.manager.error_exit = Fail;
-    trap.manager.emit_message = Quiet;
+    trap.manager.emit_message = OnMessage;
+    trap.progress.progress_monitor = OnProgress;
     QImage image;
     bool needsPlugin = false;
     const bool decoded = Decode(bytes, info, trap, image, needsPlugin);
+    trap.read.scans = std::max(trap.read.scans, info.input_scan_number);
     jpeg_destroy_decompress(&info);
+    if (read)
+        *read = trap.read;
     if (decoded)
         return image;
     if (needsPlugin) {

@@ -1,5 +1,7 @@
-// Scrambled uniform exam file -> container -> streams: every input must load or raise KavroError.
+// Scrambled uniform exam file -> container -> streams: every input must load or raise KavroError, and no
+// payload past the limit is ever held.
 
+#include "FuzzCheck.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "files/UStream.h"
@@ -15,11 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavro::MemoryStream stored;
     kavro::UnscrambleStream(file, stored, key, "");
     kavro::TListStreams list;
+    // Far below the program's limit, so that the seed that inflates past it costs little per run.
+    list.PayloadLimit = size_t(16) << 20;
     try {
         list.LoadContainer(stored);
     } catch (const kavro::KavroError&) {
         return 0;
     }
+    size_t held = 0;
+    for (const std::string& name : list.Names()) {
+        kavro::MemoryStream entry;
+        list.GetStream(name, entry);
+        held += entry.Size();
+    }
+    kavro::fuzz::Check(held <= list.PayloadLimit);
     kavro::MemoryStream out;
     for (const char* name : {"unifileexam", "UNIFILEEXAM", "pic.bmp", "a"}) {
         list.GetStream(name, out);

@@ -1,6 +1,8 @@
 #include "pictures/JpegDecoder.h"
 #include "pictures/PictureDecoder.h"
 
+#include "pictures/JpegFiles.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -56,6 +58,46 @@ TEST(PictureDecoder, FormatFollowsTheNameWithoutRegardToCase) {
     EXPECT_FALSE(DecodePicture(Encode(Halves(QImage::Format_RGB32), "JPEG"), QStringLiteral("b.JPEG")).isNull());
     EXPECT_EQ(PictureFormatOf(QStringLiteral("x.ICO")), PictureFormat::Icon);
     EXPECT_EQ(PictureFormatOf(QStringLiteral("x.emf")), PictureFormat::Metafile);
+}
+
+// A difference of a few levels per channel on average: the same picture, give or take rounding.
+bool SamePicture(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+        return false;
+    long long diff = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            diff += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return diff < 3LL * a.width() * a.height() * 4;
+}
+
+TEST(JpegDecoder, ScanBombsEndAtTheirFirstBadScanOrAtTheScanLimit) {
+    const std::string clean = test::ProgressiveJpeg(96, 64);
+    JpegDecodeInfo read;
+    const QImage picture = DecodeJpeg(clean, &read);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(read.scans, 10);
+    EXPECT_FALSE(read.cut);
+
+    // Empty scans after the picture: the first one is a corrupt-data warning and ends the data there.
+    const QImage bombed = DecodeJpeg(test::WithEmptyScans(clean, 20000), &read);
+    EXPECT_TRUE(read.cut);
+    EXPECT_LE(read.scans, 11);
+    EXPECT_TRUE(SamePicture(bombed, picture));
+
+    // A valid file of 2,112 scans is read up to the limit; what came before it is shown.
+    const std::vector<jpeg_scan_info> script = test::LongestProgression();
+    const QImage longest = DecodeJpeg(test::ProgressiveJpeg(96, 64, &script), &read);
+    EXPECT_TRUE(read.cut);
+    EXPECT_EQ(read.scans, MaxJpegScans + 1);
+    EXPECT_EQ(longest.size(), picture.size());
+
+    // A picture cut short keeps the rows it had.
+    const QImage truncated = DecodeJpeg(std::string_view(clean).substr(0, clean.size() * 3 / 4), &read);
+    EXPECT_TRUE(read.cut);
+    EXPECT_EQ(truncated.size(), picture.size());
 }
 
 } // namespace

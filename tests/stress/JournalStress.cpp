@@ -1,12 +1,15 @@
 // Many workstations, one journal directory: processes that each finish runs against the same journals
 // at once, some killed while they hold a journal half written. `check WORKDIR` runs the whole play and
-// verifies what the journals hold; `worker`, `die` and `victim` are the parts it starts. WORKDIR may be
-// a directory on a share (\\server\share\dir, see ShareAccess.h).
+// verifies what the journals hold; `full WORKDIR` plays it on a 2 MB tmpfs that fills up (where a tmpfs
+// can be mounted); `worker`, `die` and `register` are the parts they start. WORKDIR may be a directory
+// on a share (\\server\share\dir, see ShareAccess.h).
 #include "ShareAccess.h"
 #include "exam/Registration.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
+#include "passwords/PasswordRegister.h"
 #include "results/Journals.h"
+#include "results/RunRecord.h"
 #include "texts/Cp1251.h"
 #include "util/UData.h"
 
@@ -20,6 +23,7 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -143,9 +147,38 @@ int Worker(const QString& dir, int id, int runs) {
         options.reportText = [id, r](const RunContext&) { return ReportText(id, r); };
         if (resolving && resolve())
             PrepareJournals(settings, state);
+        // The run's in-progress record, as the program keeps it; a killed workstation leaves it behind.
+        RunRecorder record;
+        record.Update(settings.JournalDir, MakeJournalEntry(context, options), random);
         WriteJournals(context, state, options);
+        record.Finish();
         if (resolving && settings.JournalOnShare)
             DisconnectNetworkShare(dir);
+    }
+    return 0;
+}
+
+// The only writer of the register: adds entries until the disk has been full a few times in a row.
+// Each save either adds its entry or leaves the file byte for byte as it was; anything else is exit 3.
+int RegisterWriter(const QString& dir) {
+    const QString path = RegisterFilePath(dir);
+    TextLines lines;
+    Random random(99);
+    int refused = 0;
+    for (int i = 0; i < 5000 && refused < 5; ++i) {
+        const std::string before = FileExists(path) ? ReadWholeFile(path) : std::string();
+        const std::string entry = "Name" + std::to_string(i) + "@pw" + std::to_string(i) + "@G@05/03/06";
+        const RegisterSave saved = SaveRegisterEntry(path, entry, lines, random);
+        const std::string after = ReadWholeFile(path);
+        if (saved == RegisterSave::Saved) {
+            refused = 0;
+            if (!UnscrambleBytes(after, RegisterFileKey(), {}).ends_with(entry))
+                return 3;
+        } else {
+            ++refused;
+            if (after != before)
+                return 3;
+        }
     }
     return 0;
 }
@@ -231,13 +264,17 @@ int Check(const QString& workDir, int processes, int runs) {
     JournalState state;
     PrepareJournals(settings, state);
 
+    // Each role has ids of its own: workers 0 .. processes-1, the workstation after the crashes
+    // `processes`, the killed workstations above it.
+    const int afterCrashes = processes;
+    const int firstVictim = processes + 1;
     std::vector<pid_t> workers;
     for (int id = 0; id < processes; ++id)
         workers.push_back(Spawn({"stress", "worker", dirText, std::to_string(id), std::to_string(runs)}));
     // Workstations that are switched off in the middle of their runs, some while holding a journal.
     std::vector<pid_t> victims;
     for (int v = 0; v < 2; ++v)
-        victims.push_back(Spawn({"stress", "worker", dirText, std::to_string(100 + v), "100000"}));
+        victims.push_back(Spawn({"stress", "worker", dirText, std::to_string(firstVictim + v), "100000"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::vector<pid_t> dying;
     for (int d = 0; d < 4; ++d) {
@@ -261,8 +298,12 @@ int Check(const QString& workDir, int processes, int runs) {
             check.Fail("a dying writer was not killed");
     const auto written = Clock::now();
     // The next workstation after the crashes: its runs must go in whole.
-    if (Wait(Spawn({"stress", "worker", dirText, "99", "12"})) != 0)
+    if (Wait(Spawn({"stress", "worker", dirText, std::to_string(afterCrashes), "12"})) != 0)
         check.Fail("the run after the crashes failed");
+    // Its start recorded the runs of the killed workstations and removed what their writers left.
+    const QStringList left = QDir(JoinPath(dir, QLatin1String(InProgressDirectoryName))).entryList(QDir::Files);
+    if (!left.isEmpty())
+        check.Fail("left in progress after the next start: " + left.join(QLatin1Char(' ')).toStdString());
 
     // Each journal directory: the one under test, and the program directories of workstations that fell
     // back to theirs while the share was away. Their lines count as much as the share's.
@@ -320,7 +361,7 @@ int Check(const QString& workDir, int processes, int runs) {
                                }
                                const int id = std::stoi(f[1].substr(2));
                                const int run = std::stoi(f[1].substr(f[1].find('/') + 1));
-                               if (id >= 100) {
+                               if (id >= firstVictim) {
                                    ++victimLines;
                                    return;
                                }
@@ -386,6 +427,95 @@ int Check(const QString& workDir, int processes, int runs) {
     return check.failures ? 1 : 0;
 }
 
+// The same play on a small file system that fills up: every line is whole or absent, every report
+// named is whole, and the register holds each entry whole or is left as it was.
+int CheckFullDisk(const QString& workDir, int processes, int runs) {
+    QDir().mkpath(workDir);
+    const QByteArray mountPoint = QFile::encodeName(workDir);
+    ::umount(mountPoint.constData());
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=2m") != 0) {
+        std::printf("cannot mount a tmpfs at %s (not root?): skipped\n", mountPoint.constData());
+        return 77;
+    }
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const QString dir = workDir;
+    const std::string dirText = dir.toStdString();
+    ExamSettings settings;
+    settings.JournalDir = dir;
+    JournalState state;
+    PrepareJournals(settings, state);
+
+    Checker check;
+    std::vector<pid_t> workers;
+    for (int id = 0; id < processes; ++id)
+        workers.push_back(Spawn({"stress", "worker", dirText, std::to_string(id), std::to_string(runs)}));
+    const pid_t registerWriter = Spawn({"stress", "register", dirText});
+    for (pid_t pid : workers)
+        if (Wait(pid) != 0)
+            check.Fail("a worker failed");
+    if (Wait(registerWriter) != 0)
+        check.Fail("a register save neither added its entry nor left the file as it was");
+
+    std::map<std::string, int> subjectNumbers;
+    ForEachJournalLine(ReadWholeFile(JoinPath(dir, QLatin1String(SubjectJournalName))), [&](std::string_view line) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() != 5 || f[1].rfind("exam", 0) != 0)
+            check.Fail("subject line not whole: " + std::string(line));
+        else if (!subjectNumbers.emplace(f[1], std::stoi(f[0])).second)
+            check.Fail("exam listed twice: " + f[1]);
+    });
+    std::set<std::pair<int, int>> seen;
+    size_t reports = 0;
+    ForEachJournalLine(ReadWholeFile(JoinPath(dir, QLatin1String(ResultJournalName))), [&](std::string_view line) {
+        const std::vector<std::string> f = Fields(line);
+        if (f.size() != 8 || f[0] != "05/03/06" || f[1].rfind("WS", 0) != 0 || f[1].find('/') == std::string::npos) {
+            check.Fail("result line not whole: " + std::string(line));
+            return;
+        }
+        const int id = std::stoi(f[1].substr(2));
+        const int run = std::stoi(f[1].substr(f[1].find('/') + 1));
+        if (!seen.insert({id, run}).second)
+            check.Fail("line written twice: " + std::string(line));
+        const int e = ExamOf(id, run);
+        std::string marks;
+        for (int q = 0; q <= LastQuestion(e); ++q)
+            marks.push_back(ExpectedMark(id, run, q));
+        const auto listed = subjectNumbers.find(ExamName(e));
+        if (f[4] != marks || (listed != subjectNumbers.end() && f[3] != std::to_string(listed->second)) ||
+            (!WithReport(run) && !f[7].empty()))
+            check.Fail("result line wrong: " + std::string(line));
+        if (f[7].empty())
+            return;
+        ++reports;
+        const QString path = JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), FromCp1251(f[7]));
+        if (UnscrambleBytes(ReadWholeFile(path), ReportFileKey(), "") != ReportText(id, run))
+            check.Fail("report file not whole: " + f[7]);
+    });
+    // No report file is ever left empty or cut, named or not.
+    for (const QString& name : QDir(JoinPath(dir, QLatin1String(ReportDirectoryName))).entryList(QDir::Files)) {
+        const std::string plain = UnscrambleBytes(
+            ReadWholeFile(JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), name)), ReportFileKey(), "");
+        if (!plain.starts_with("report of WS") || !plain.ends_with("\r\n"))
+            check.Fail("report file not whole: " + name.toStdString());
+    }
+    const std::string reg = UnscrambleBytes(ReadWholeFile(RegisterFilePath(dir)), RegisterFileKey(), {});
+    TextLines registered(reg);
+    for (int i = 0; i < registered.Count(); ++i)
+        if (registered[i] != "Name" + std::to_string(i) + "@pw" + std::to_string(i) + "@G@05/03/06")
+            check.Fail("register line " + std::to_string(i) + " wrong: " + registered[i]);
+    if (seen.empty() || seen.size() >= static_cast<size_t>(processes) * static_cast<size_t>(runs))
+        check.Fail("the disk did not fill up in the middle: " + std::to_string(seen.size()) + " runs recorded");
+    std::printf("full 2 MB disk, %d workstations x %d runs: %zu runs recorded, %zu with their report, %d register "
+                "entries\n",
+                processes, runs, seen.size(), reports, registered.Count());
+    if (check.failures)
+        std::fprintf(stderr, "%d failures\n", check.failures);
+    return check.failures ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -394,9 +524,14 @@ int main(int argc, char** argv) {
         return Worker(QString::fromStdString(args[2]), std::stoi(args[3]), std::stoi(args[4]));
     if (args.size() >= 4 && args[1] == "die")
         return Die(QString::fromStdString(args[2]), std::stoi(args[3]));
+    if (args.size() >= 3 && args[1] == "register")
+        return RegisterWriter(QString::fromStdString(args[2]));
+    if (args.size() >= 3 && args[1] == "full")
+        return CheckFullDisk(QString::fromStdString(args[2]), args.size() > 3 ? std::stoi(args[3]) : 16,
+                             args.size() > 4 ? std::stoi(args[4]) : 300);
     if (args.size() >= 3 && args[1] == "check")
         return Check(QString::fromStdString(args[2]), args.size() > 3 ? std::stoi(args[3]) : 32,
                      args.size() > 4 ? std::stoi(args[4]) : 200);
-    std::fprintf(stderr, "usage: %s check WORKDIR [PROCESSES RUNS]\n", argc > 0 ? argv[0] : "stress");
+    std::fprintf(stderr, "usage: %s check|full WORKDIR [PROCESSES RUNS]\n", argc > 0 ? argv[0] : "stress");
     return 2;
 }

@@ -72,9 +72,9 @@ int RunPack(const QStringList& args) {
 }
 
 int RunUnpack(const QStringList& args) {
-    const Arguments a = ParseArguments(args, {{"raw"}, {}}, 2);
+    const Arguments a = ParseArguments(args, {{"raw", "force"}, {}}, 2);
     const QString input = a.positional[0];
-    const QDir outDir(a.positional[1]);
+    const QString outDir = a.positional[1];
 
     TListStreams container;
     LoadUniformExam(ReadInput(input), ExamFileKey(), container);
@@ -111,10 +111,13 @@ int RunUnpack(const QStringList& args) {
         }
     }
 
-    if (!MakeDirectories(outDir.path()))
-        throw Failure("cannot create the directory " + Display(outDir.path()));
-    for (const auto& [key, out] : outputs)
-        WriteOutput(outDir.filePath(out.file), out.bytes, {input});
+    std::vector<std::pair<QString, std::string>> files;
+    for (auto& [key, out] : outputs) {
+        if (SameFile(QDir(outDir).filePath(out.file), input))
+            throw Failure("refusing to overwrite the input file " + Display(input));
+        files.emplace_back(out.file, std::move(out.bytes));
+    }
+    WriteIntoDirectory(outDir, files, a.Has("force"));
     return 0;
 }
 

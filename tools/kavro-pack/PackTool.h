@@ -50,7 +50,10 @@ std::string Display(const QString& text);
 /// UTF-8 form of Windows-1251 bytes for messages.
 std::string DisplayCp1251(std::string_view bytes);
 
-/// The whole file, or Failure naming it.
+/// Why a file operation failed, in a few words ("no such file", "permission denied", "is a directory").
+std::string Reason(int error);
+
+/// The whole file, or Failure naming it and why.
 std::string ReadInput(const QString& path);
 /// An author's text file as Windows-1251 with CR LF (see SourceToCp1251); failures name the file.
 std::string ReadSourceText(const QString& path);
@@ -58,8 +61,15 @@ std::string ReadSourceText(const QString& path);
 /// True when both paths name one existing file (canonical path or device and inode agree).
 bool SameFile(const QString& a, const QString& b);
 
-/// Writes `bytes` to `output` by atomic replace; refuses when `output` is one of `inputs`.
+/// Writes `bytes` to `output` by atomic replace; refuses when `output` is one of `inputs` or a directory.
+/// A symbolic link at `output` is replaced, never followed.
 void WriteOutput(const QString& output, std::string_view bytes, const std::vector<QString>& inputs);
+
+/// Files written into a directory as one step: all of them appear, or none (what is written goes to a
+/// temporary directory first). Without `force` a name that already exists in the directory (a file, a
+/// directory, a link, dangling or not) is refused before anything is written; with it, files and links
+/// are replaced, never followed.
+void WriteIntoDirectory(const QString& dir, const std::vector<std::pair<QString, std::string>>& files, bool force);
 
 /// Which built-in key (or its KAVRO_*_KEY setting) a file is scrambled with.
 enum class KeyRole { Exam, Manager, Register, Report };

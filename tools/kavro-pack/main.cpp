@@ -35,12 +35,14 @@ const Command Commands[] = {
      "  --plain-container  store the container uncompressed\n",
      RunPack},
     {"unpack", "unpack INPUT.ukv OUTDIR     write the text and the pictures of a uniform exam file",
-     "usage: kavro-pack unpack INPUT.ukv OUTDIR [--raw]\n"
+     "usage: kavro-pack unpack INPUT.ukv OUTDIR [--raw] [--force]\n"
      "\n"
      "Writes the exam text as OUTDIR/exam.txt (UTF-8, LF line ends) and every other entry as\n"
-     "OUTDIR/<file-name part of its name>. Entry names never lead outside OUTDIR.\n"
+     "OUTDIR/<file-name part of its name>. Entry names never lead outside OUTDIR, and links in OUTDIR\n"
+     "are never followed. All files appear at once, or none.\n"
      "\n"
-     "  --raw   keep the exam text as stored (Windows-1251, CR LF)\n",
+     "  --raw     keep the exam text as stored (Windows-1251, CR LF)\n"
+     "  --force   replace files that OUTDIR already holds (else unpack refuses)\n",
      RunUnpack},
     {"scramble", "scramble INPUT OUTPUT.fkv   scramble a section text into a question file",
      "usage: kavro-pack scramble INPUT OUTPUT.fkv\n"

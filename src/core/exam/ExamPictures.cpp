@@ -1,6 +1,7 @@
 #include "exam/ExamPictures.h"
 
 #include "files/ExamSource.h"
+#include "files/Limits.h"
 #include "files/UStream.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -26,12 +27,17 @@ ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const TList
     ExamPicture picture;
     if (name.size() <= LongestNoName)
         return picture;
+    // A picture larger than any picture can be (a sparse file of gigabytes) is no picture: reading it
+    // would only take the memory.
+    const std::uint64_t limit = PictureSizeLimit();
     if (kind == ExamKind::Uniform && container) {
+        picture.Found = true;
+        picture.Name = FromCp1251(name);
+        if (container->StreamSize(name) > limit)
+            return picture;
         MemoryStream stream;
         container->GetStream(name, stream);
-        picture.Found = true;
         picture.Bytes = std::move(stream.Data());
-        picture.Name = FromCp1251(name);
         return picture;
     }
     if (kind != ExamKind::QuestionFile)
@@ -49,6 +55,11 @@ ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const TList
         const QString candidate = wanted.isEmpty() ? QString() : FindFileAnyCase(wanted);
         if (candidate.isEmpty())
             continue;
+        if (static_cast<std::uint64_t>(FileSizeOf(candidate)) > limit) {
+            picture.Found = true;
+            picture.Name = candidate;
+            return picture;
+        }
         try {
             picture.Bytes = ReadWholeFile(candidate);
         } catch (const KavroError&) {

@@ -23,7 +23,8 @@ struct ExamPicture {
 /// to 255 characters; 4 characters or fewer name no picture. A uniform exam answers its container's
 /// entry of that name. A question file tries, in order, the name as a path, its file-name part
 /// (PictureFileName) in the working directory, and that file-name part beside the exam; the first file
-/// that exists is read, and one that cannot be read gives nothing.
+/// that exists is read, and one that cannot be read gives nothing. A picture over PictureSizeLimit is
+/// found with no bytes, so that it shows as no picture.
 ExamPicture FindExamPicture(std::string_view name, ExamKind kind, const TListStreams* container,
                             const QString& examFile);
 

@@ -48,6 +48,9 @@ public:
     virtual void PrepareJournals(const ExamSettings& settings) { (void)settings; }
     /// Records a finished or (run.Unfinished) abandoned run.
     virtual void WriteJournals(const RunContext& context) { (void)context; }
+    /// A run with journals has started, or recorded an answer: keep what closing the window now would
+    /// record, so that a run whose program dies is still recorded.
+    virtual void RecordProgress(const RunContext& context) { (void)context; }
     /// Whether the examinee may start with this password, and whether the field is to be emptied.
     virtual PasswordCheckOutcome CheckExamineePassword(const RunContext& context) {
         (void)context;

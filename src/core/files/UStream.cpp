@@ -105,9 +105,10 @@ void AppendLe(std::string& out, uint32_t v, int bytes) {
         out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-// Inflates one zlib stream straight into `out`, doubling its capacity when full. Returns false on any
-// zlib failure (bad data, wrong Adler-32, truncated stream); bytes after the stream are ignored.
-bool Inflate(const char* in, size_t inSize, Buffer& out) {
+// Inflates one zlib stream straight into `out`, doubling its capacity when full but never past
+// `limit` + 1 bytes. Returns false on any zlib failure (bad data, wrong Adler-32, truncated stream) and
+// when the payload would exceed `limit`; bytes after the stream are ignored.
+bool Inflate(const char* in, size_t inSize, size_t limit, Buffer& out) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         throw std::bad_alloc();
@@ -116,16 +117,18 @@ bool Inflate(const char* in, size_t inSize, Buffer& out) {
         ~End() { inflateEnd(zs); }
     } end{&zs};
 
+    // One byte over the limit is enough to tell that the payload is too large.
+    const size_t ceiling = limit < SIZE_MAX ? limit + 1 : limit;
     // Mixed exam content inflates to a few times its size; zeros by up to 1032:1, reached by doubling.
     constexpr size_t minimumStart = size_t(64) << 10;
-    out.Reserve(std::max(minimumStart, std::min(inSize, SIZE_MAX / 8) * 4));
+    out.Reserve(std::min(ceiling, std::max(minimumStart, std::min(inSize, SIZE_MAX / 8) * 4)));
     size_t inLeft = inSize;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
     for (;;) {
         if (out.size == out.capacity) {
-            if (out.capacity > SIZE_MAX / 2)
-                throw std::bad_alloc();
-            out.Reserve(out.capacity * 2);
+            if (out.capacity >= ceiling)
+                return false;
+            out.Reserve(out.capacity > ceiling / 2 ? ceiling : out.capacity * 2);
         }
         // zlib counts in 32 bits; feed larger spans piecewise.
         const uInt inChunk = static_cast<uInt>(std::min<size_t>(inLeft, UINT_MAX));
@@ -136,6 +139,8 @@ bool Inflate(const char* in, size_t inSize, Buffer& out) {
         const int ret = inflate(&zs, Z_NO_FLUSH);
         inLeft -= inChunk - zs.avail_in;
         out.size += outChunk - zs.avail_out;
+        if (out.size > limit)
+            return false;
         if (ret == Z_STREAM_END)
             return true;
         if (ret == Z_MEM_ERROR)
@@ -172,7 +177,7 @@ void TListStreams::LoadContainer(const MemoryStream& stored) {
     if (compressed) {
         bool ok = false;
         try {
-            ok = Inflate(rest, restSize, buffer);
+            ok = Inflate(rest, restSize, PayloadLimit, buffer);
         } catch (const std::bad_alloc&) {
             ok = false;
         }
@@ -242,6 +247,11 @@ void TListStreams::GetStream(std::string_view name, MemoryStream& destination) c
         destination.Write(std::string_view(payload.get() + found->second.offset, found->second.size));
     }
     destination.Seek(0);
+}
+
+size_t TListStreams::StreamSize(std::string_view name) const {
+    const auto found = entries.find(FoldedCopy(name));
+    return found == entries.end() ? 0 : found->second.size;
 }
 
 std::vector<std::string> TListStreams::Names() const {

@@ -2,6 +2,8 @@
 // In-memory byte streams and the container of named streams that uniform exam files hold
 // (optionally zlib-compressed as a whole).
 
+#include "files/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,9 @@ public:
     bool Compressed = true;
     /// Called, when set, just before ECorruptFile is raised.
     std::function<void(TListStreams&)> OnCorrupt;
+    /// Largest payload a compressed container may inflate to; one that would grow past it is damage,
+    /// refused before that much memory is taken. The InflateLimit setting when the container is made.
+    size_t PayloadLimit = InflateLimit();
 
     /// Frees all entries.
     void ClearStreams();
@@ -78,6 +83,9 @@ public:
     /// Writes the content of entry `name` at the destination's position, then positions it at 0.
     /// An empty name does nothing; a missing name only resets the position.
     void GetStream(std::string_view name, MemoryStream& destination) const;
+
+    /// Size of entry `name` in bytes; 0 when there is none.
+    size_t StreamSize(std::string_view name) const;
 
     /// Entry names in container order (case-folded order), each in the letter case it was loaded with.
     std::vector<std::string> Names() const;

@@ -389,6 +389,32 @@ bool SmbFileBackend::Remove(const QString& path) {
     return smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
 }
 
+bool SmbFileBackend::RenameNoReplace(const QString& from, const QString& to) {
+    // libsmbclient has no rename that refuses an existing target (it deletes the target and tries
+    // again), so the name is looked at first. New files that must never replace another's (report files)
+    // are created in place instead (CanRenameOpenFile).
+    if (Exists(to))
+        return false;
+    return Rename(from, to);
+}
+
+std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
+    std::vector<QString> names;
+    const QByteArray url = SmbUrl(dir);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(dir);
+    if (!context)
+        return names;
+    SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, url.constData());
+    if (!listing)
+        return names;
+    while (const smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, listing)) {
+        if (entry->smbc_type == SMBC_FILE)
+            names.push_back(QString::fromUtf8(entry->name));
+    }
+    smbc_getFunctionClosedir(context)(context, listing);
+    return names;
+}
+
 bool SmbFileBackend::Rename(const QString& from, const QString& to) {
     const QByteArray source = SmbUrl(from);
     const QByteArray target = SmbUrl(to);

@@ -37,7 +37,10 @@ public:
     bool MakeDirectories(const QString& path) override;
     bool Remove(const QString& path) override;
     bool Rename(const QString& from, const QString& to) override;
+    bool RenameNoReplace(const QString& from, const QString& to) override;
+    std::vector<QString> ListFiles(const QString& dir) override;
     bool CanReplaceHeldFile() const override { return false; }
+    bool CanRenameOpenFile() const override { return false; }
 
     /// The TCP port of the servers; 0, the default, is the standard one.
     void SetPort(std::uint16_t port);

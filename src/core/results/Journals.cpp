@@ -3,6 +3,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "files/TextLines.h"
+#include "results/RunRecord.h"
 #include "results/Scoring.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -75,7 +76,7 @@ bool WriteRecord(SharedFile& file, bool endsWithLineBreak, bool endsWithCr, std:
 
 } // namespace
 
-void PrepareJournals(const ExamSettings& settings, JournalState& state) {
+void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& random) {
     state.SubjectLookupPending = true;
     const QString& dir = settings.JournalDir;
     EnsureFileExists(JoinPath(dir, QLatin1String(SubjectJournalName)));
@@ -83,6 +84,7 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state) {
     // The administrator's list belongs to the workstation: with journals on a share an empty one there
     // would only be litter.
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
+    RecoverAbandonedRuns(dir, random);
 }
 
 std::string JournalField(std::string_view text) {
@@ -148,25 +150,60 @@ std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion) {
     return marks;
 }
 
-std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
-                         std::string_view reportFileName) {
-    const ExamRun& run = context.run;
-    std::string record = FormatShortDate(date);
+JournalEntry MakeJournalEntry(const RunContext& context, const JournalWriteOptions& options) {
+    const ExamSettings& settings = context.settings;
+    JournalEntry entry;
+    entry.subjectFile = SubjectFileName(context.examFile);
+    entry.subjectTitle = SubjectTitle(settings.SubjectTitle);
+    entry.questionCount = QuestionCount(settings.LastQuestion);
+    entry.gradeScale = settings.GradeScale;
+    entry.date = options.today;
+    entry.group = context.examinee.group;
+    entry.name = context.examinee.name;
+    entry.marks = AnswerMarks(context.run, settings.LastQuestion);
+    entry.unfinished = context.run.Unfinished;
+    entry.percent = context.run.Percent;
+    entry.grade = context.run.Grade;
+    if (settings.WriteReportFile && options.reportText) {
+        try {
+            // The file always holds every answer, whatever the exam shows on screen.
+            ExamSettings allAnswers = settings;
+            allAnswers.ReportKind = 0;
+            const RunContext reportContext{allAnswers,    context.run,      context.examText,
+                                           context.texts, context.examFile, context.examinee};
+            entry.reportText = options.reportText(reportContext);
+            entry.withReport = true;
+        } catch (const KavroError&) {
+            entry.withReport = false;
+        }
+    }
+    return entry;
+}
+
+std::string ResultRecord(const JournalEntry& entry, int32_t subjectNumber, std::string_view reportFileName) {
+    std::string record = FormatShortDate(entry.date);
     record += '@';
-    record += JournalField(context.examinee.group);
+    record += JournalField(entry.group);
     record += '@';
-    record += JournalField(context.examinee.name);
+    record += JournalField(entry.name);
     record += '@';
     record += std::to_string(subjectNumber);
     record += '@';
-    record += AnswerMarks(run, context.settings.LastQuestion);
+    record += entry.marks;
     record += '@';
-    record += run.Unfinished ? std::string("0") : std::to_string(run.Percent);
+    record += entry.unfinished ? std::string("0") : std::to_string(entry.percent);
     record += '@';
-    record += run.Unfinished ? std::string("0") : std::to_string(run.Grade);
+    record += entry.unfinished ? std::string("0") : std::to_string(entry.grade);
     record += '@';
     record += JournalField(reportFileName);
     return record;
+}
+
+std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
+                         std::string_view reportFileName) {
+    JournalWriteOptions options;
+    options.today = date;
+    return ResultRecord(MakeJournalEntry(context, options), subjectNumber, reportFileName);
 }
 
 SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std::string_view title) {
@@ -232,28 +269,29 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
                        std::string_view text, Random& random) {
     const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
     MakeDirectories(dir);
+    // Temporary files go to a directory of their own, where PrepareJournals removes those of writers
+    // that died, without listing every report of the year.
+    const QString temporaries = JoinPath(journalDir, QLatin1String(InProgressDirectoryName));
+    MakeDirectories(temporaries);
     // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
     // a counter of six digits).
     const qsizetype fixed = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size() + 5;
     const int room = static_cast<int>(std::clamp<qsizetype>(MaxReportPath - fixed, 0, 100));
     const std::string part = ReportNamePart(name, room);
+    MemoryStream scrambled;
+    ScrambleStream(MemoryStream(std::string(text)), scrambled, ReportFileKey(), random);
     for (int k = 1; k <= MaxReportCounter; ++k) {
         const QString path = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, part, k)));
         if (FileExists(path))
             continue;
-        // Creating the file claims the name; another workstation that looks at the same moment moves on.
-        if (!OpenFile(path, WriteShareRead, FileDisposition::CreateNew)) {
-            if (FileExists(path))
-                continue;
+        switch (WriteNewFile(path, scrambled.Data(), temporaries)) {
+        case NewFile::Written:
+            return path;
+        case NewFile::NameTaken: // another workstation came first: the next counter
+            continue;
+        case NewFile::Failed:
             throw EFCreateError(ToCp1251(path));
         }
-        try {
-            ScrambleStreamToFile(MemoryStream(std::string(text)), path, ReportFileKey(), random);
-        } catch (...) {
-            ForceDeleteFile(path);
-            throw;
-        }
-        return path;
     }
     throw EFCreateError(ToCp1251(dir));
 }
@@ -277,21 +315,22 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 }
 
 void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options) {
-    const ExamSettings& settings = context.settings;
-    if (!settings.KeepJournals)
+    if (!context.settings.KeepJournals)
         return;
-    const QString& dir = settings.JournalDir;
-    const std::string fileName = SubjectFileName(context.examFile);
-    const std::string title = SubjectTitle(settings.SubjectTitle);
+    WriteJournalEntry(context.settings.JournalDir, MakeJournalEntry(context, options), state,
+                      options.random ? *options.random : ProgramRandom());
+}
 
+bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random) {
     if (state.SubjectLookupPending) {
-        SubjectLookup lookup = LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), fileName, title);
+        SubjectLookup lookup =
+            LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.subjectFile, entry.subjectTitle);
         state.SubjectNumber = lookup.number;
         if (lookup.found) {
             state.SubjectLookupPending = false;
         } else if (lookup.file) {
-            const std::string record = SubjectRecord(lookup.number, fileName, title,
-                                                     QuestionCount(settings.LastQuestion), settings.GradeScale);
+            const std::string record = SubjectRecord(lookup.number, entry.subjectFile, entry.subjectTitle,
+                                                     entry.questionCount, entry.gradeScale);
             // Once the record is there the next run finds it; a failed write leaves the lookup pending.
             if (WriteRecord(*lookup.file, lookup.endsWithLineBreak, lookup.endsWithCr, record))
                 state.SubjectLookupPending = false;
@@ -299,16 +338,10 @@ void WriteJournals(const RunContext& context, JournalState& state, const Journal
     }
 
     state.ReportFilePath.clear();
-    if (settings.WriteReportFile && options.reportText) {
+    if (entry.withReport) {
         try {
-            // The file always holds every answer, whatever the exam shows on screen.
-            ExamSettings allAnswers = settings;
-            allAnswers.ReportKind = 0;
-            const RunContext reportContext{allAnswers,    context.run,      context.examText,
-                                           context.texts, context.examFile, context.examinee};
-            const std::string text = options.reportText(reportContext);
-            state.ReportFilePath = SaveReportFile(dir, state.SubjectNumber, options.today, context.examinee.name, text,
-                                                  options.random ? *options.random : ProgramRandom());
+            state.ReportFilePath =
+                SaveReportFile(dir, state.SubjectNumber, entry.date, entry.name, entry.reportText, random);
         } catch (const KavroError&) {
             // The result line matters more than the report: it is still written, with no report named.
             state.ReportFilePath.clear();
@@ -317,12 +350,11 @@ void WriteJournals(const RunContext& context, JournalState& state, const Journal
 
     const QString journal = JoinPath(dir, QLatin1String(ResultJournalName));
     if (!FileExists(journal))
-        return;
+        return false;
     const QString& report = state.ReportFilePath;
     const QString reportName =
         report.mid(std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\'))) + 1);
-    AppendLineToFile(journal, ResultRecord(context, state.SubjectNumber, options.today, ToCp1251(reportName)),
-                     WriteShareRead);
+    return AppendLineToFile(journal, ResultRecord(entry, state.SubjectNumber, ToCp1251(reportName)), WriteShareRead);
 }
 
 } // namespace kavro

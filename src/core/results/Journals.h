@@ -23,6 +23,9 @@
 
 namespace kavro {
 
+/// Records of runs going on, and temporary files of the journal writers (RunRecord.h).
+inline constexpr char InProgressDirectoryName[] = "inprogress";
+
 /// What the window keeps between runs of one loaded exam.
 struct JournalState {
     bool SubjectLookupPending = true; ///< set at every showing; cleared once the exam is found
@@ -42,8 +45,9 @@ struct JournalWriteOptions {
 };
 
 /// Creates the subject and result journals and the examinee list in settings.JournalDir when missing
-/// (never touching existing ones) and marks the subject for a new lookup.
-void PrepareJournals(const ExamSettings& settings, JournalState& state);
+/// (never touching existing ones) and marks the subject for a new lookup. Runs whose program died are
+/// recorded as abandoned, and temporary files of writers that died removed (RecoverAbandonedRuns).
+void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& random = ProgramRandom());
 
 /// A text as one record field: "@" and every control character become a blank.
 std::string JournalField(std::string_view text);
@@ -67,6 +71,30 @@ std::string SubjectRecord(int32_t number, std::string_view fileName, std::string
 /// run a question without a recorded answer is '0': it was never answered, so it is not right.
 std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion);
 
+/// What a run leaves in the journals, taken from the run at one moment: written at once by
+/// WriteJournals, or kept in the in-progress record of a run still going (RunRecord.h).
+struct JournalEntry {
+    std::string subjectFile;  ///< SubjectFileName of the exam
+    std::string subjectTitle; ///< SubjectTitle of the exam
+    int questionCount = 0;
+    int32_t gradeScale = 0;
+    QDate date;
+    std::string group; ///< as typed; made a journal field when written
+    std::string name;
+    std::string marks; ///< AnswerMarks
+    bool unfinished = true;
+    int32_t percent = 0;
+    int32_t grade = 0;
+    bool withReport = false; ///< a report file is to be written, holding reportText
+    std::string reportText;
+};
+
+/// The entry of the run as it stands, with the report text (all answers) when the exam asks for a
+/// report file; a report text that cannot be built leaves the entry without report.
+JournalEntry MakeJournalEntry(const RunContext& context, const JournalWriteOptions& options);
+
+/// The result journal's line of the entry (finished, or abandoned with 0 and 0).
+std::string ResultRecord(const JournalEntry& entry, int32_t subjectNumber, std::string_view reportFileName);
 /// The result journal's line of the run (finished, or abandoned with 0 and 0).
 std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
                          std::string_view reportFileName);
@@ -95,8 +123,10 @@ std::string ReportNamePart(std::string_view name, int maxLength = 100);
 std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string_view name, int k);
 
 /// Writes `text` scrambled under the report key to the first free <dir>/report/<name with k = 1, 2...>
-/// and answers its path. The name is reserved by creating the file, so two workstations never share
-/// one. Throws EFCreateError when no file can be written.
+/// and answers its path. The file appears with its whole content or not at all (WriteNewFile), so two
+/// workstations never share one and a writer that dies leaves no empty report. Its temporary file is
+/// written in <dir>/inprogress, where PrepareJournals removes those of writers that died. Throws EFCreateError when no
+/// file can be written.
 QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
                        std::string_view text, Random& random);
 
@@ -109,5 +139,9 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 /// when the exam asks for it, and the result line when the result journal exists. Never throws:
 /// a journal that cannot be written is left as it is and the run goes on.
 void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
+
+/// WriteJournals of an entry into the journals of `journalDir`. False when the result line could not be
+/// written (the result journal missing, held through every retry, or the write refused).
+bool WriteJournalEntry(const QString& journalDir, const JournalEntry& entry, JournalState& state, Random& random);
 
 } // namespace kavro

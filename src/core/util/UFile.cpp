@@ -2,6 +2,7 @@
 
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
+#include "util/UData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,11 +10,13 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,17 +82,31 @@ public:
     }
 
     bool WriteAll(std::string_view bytes) override {
-        // Writing first and cutting the tail afterwards never leaves the file empty in between.
-        if (!WriteAt(bytes, 0))
+        const std::int64_t oldSize = Size();
+        if (oldSize < 0)
             return false;
-        return RetryOnInterrupt([&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == 0;
+        const auto old = static_cast<std::size_t>(oldSize);
+        // The part past the old end is the write that needs new space, so it goes first and is cut off
+        // again when the disk is full; the old bytes are overwritten only after it, and cutting a longer
+        // old content to size comes last. A failure thus leaves the file as it was.
+        if (bytes.size() > old && !WriteAt(bytes.substr(old), static_cast<off_t>(old))) {
+            CutTo(static_cast<off_t>(old));
+            return false;
+        }
+        if (!WriteAt(bytes.substr(0, std::min(old, bytes.size())), 0))
+            return false;
+        return bytes.size() >= old || CutTo(static_cast<off_t>(bytes.size()));
     }
 
     bool Append(std::string_view bytes) override {
         const off_t end = ::lseek(fd, 0, SEEK_END);
         if (end < 0)
             return false;
-        return WriteAt(bytes, end);
+        if (WriteAt(bytes, end))
+            return true;
+        // Part of the record may have gone in: take it out, or it would stay as a torn line for good.
+        CutTo(end);
+        return false;
     }
 
     std::int64_t Size() override {
@@ -104,6 +121,10 @@ public:
     }
 
 private:
+    bool CutTo(off_t size) {
+        return RetryOnInterrupt([&] { return ::ftruncate(fd, size); }) == 0;
+    }
+
     bool WriteAt(std::string_view bytes, off_t offset) {
         const char* data = bytes.data();
         std::size_t left = bytes.size();
@@ -209,6 +230,26 @@ public:
     bool Rename(const QString& from, const QString& to) override {
         return ::rename(Encoded(from).constData(), Encoded(to).constData()) == 0;
     }
+
+    bool RenameNoReplace(const QString& from, const QString& to) override {
+        const QByteArray source = Encoded(from);
+        const QByteArray target = Encoded(to);
+        // link fails when the name exists, and works on every local file system that has hard links.
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        return ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0;
+    }
+
+    std::vector<QString> ListFiles(const QString& dir) override {
+        std::vector<QString> names;
+        for (const QString& name : QDir(ToLocalPath(dir)).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            names.push_back(name);
+        return names;
+    }
 };
 
 // Serves a share path while no share backend is registered: every operation fails.
@@ -221,6 +262,8 @@ public:
     bool MakeDirectories(const QString&) override { return false; }
     bool Remove(const QString&) override { return false; }
     bool Rename(const QString&, const QString&) override { return false; }
+    bool RenameNoReplace(const QString&, const QString&) override { return false; }
+    std::vector<QString> ListFiles(const QString&) override { return {}; }
 };
 
 std::vector<std::shared_ptr<FileBackend>>& Registered() {
@@ -404,6 +447,82 @@ std::string ReadWholeFile(const QString& path) {
     return std::move(*content);
 }
 
+namespace {
+
+constexpr QLatin1String TemporaryPrefix("~kv-");
+constexpr QLatin1String TemporarySuffix(".tmp");
+
+// The directory part of a path, with either separator.
+QString DirectoryOf(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? QStringLiteral(".") : path.left(slash);
+}
+
+} // namespace
+
+TemporaryFile CreateTemporaryFile(const QString& dir) {
+    static unsigned counter = 0;
+    // Unique between workstations on one share: the host, the process and a counter.
+    static const QString owner =
+        QStringLiteral("%1-%2").arg(QSysInfo::machineHostName().left(40)).arg(QCoreApplication::applicationPid());
+    FileBackend& backend = BackendFor(dir);
+    for (int tries = 0; tries < 16; ++tries) {
+        const QString path =
+            JoinPath(dir, TemporaryPrefix + owner + QStringLiteral("-%1").arg(++counter) + TemporarySuffix);
+        auto file = backend.Open(path, WriteShareNone, FileDisposition::CreateNew);
+        // Created and locked are two steps: a cleaner may have taken the new file for a dead writer's in
+        // between. Once the lock is held and the name still there, no cleaner can.
+        if (file && backend.Exists(path))
+            return {path, std::move(file)};
+    }
+    return {};
+}
+
+void RemoveStaleTemporaries(const QString& dir) {
+    FileBackend& backend = BackendFor(dir);
+    for (const QString& name : backend.ListFiles(dir)) {
+        if (!name.startsWith(TemporaryPrefix) || !name.endsWith(TemporarySuffix))
+            continue;
+        const QString path = JoinPath(dir, name);
+        // A writer holds its temporary file until it is done with it, so a lock we can take means it is gone.
+        if (auto file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting))
+            backend.Remove(path);
+    }
+}
+
+NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir) {
+    FileBackend& backend = BackendFor(path);
+    if (!backend.CanRenameOpenFile()) {
+        // Where no rename refuses an existing name (a share), the name is claimed by creating the file
+        // itself, which the server grants to one client only, and the content goes into the held file.
+        auto file = backend.Open(path, WriteShareNone, FileDisposition::CreateNew);
+        if (!file)
+            return backend.Exists(path) ? NewFile::NameTaken : NewFile::Failed;
+        if (file->WriteAll(bytes) && file->Sync())
+            return NewFile::Written;
+        file.reset();
+        backend.Remove(path);
+        return NewFile::Failed;
+    }
+    for (int tries = 0; tries < 3; ++tries) {
+        TemporaryFile temporary = CreateTemporaryFile(temporaryDir.isEmpty() ? DirectoryOf(path) : temporaryDir);
+        if (!temporary.file)
+            return NewFile::Failed;
+        if (!temporary.file->WriteAll(bytes) || !temporary.file->Sync()) {
+            backend.Remove(temporary.path);
+            return NewFile::Failed;
+        }
+        if (backend.RenameNoReplace(temporary.path, path))
+            return NewFile::Written;
+        const bool taken = backend.Exists(path);
+        if (!backend.Exists(temporary.path) && !taken)
+            continue; // removed by someone else in between: write it again
+        backend.Remove(temporary.path);
+        return taken ? NewFile::NameTaken : NewFile::Failed;
+    }
+    return NewFile::Failed;
+}
+
 void WriteWholeFile(const QString& path, std::string_view bytes) {
     FileBackend& backend = BackendFor(path);
     const bool existed = backend.Exists(path);
@@ -422,18 +541,13 @@ void WriteWholeFile(const QString& path, std::string_view bytes) {
             backend.Remove(path);
         throw EFCreateError(ToCp1251(path));
     }
-    static unsigned counter = 0;
-    for (int tries = 0; tries < 16; ++tries) {
-        const QString temporary = path + QStringLiteral(".~%1-%2.tmp").arg(::getpid()).arg(++counter);
-        auto file = backend.Open(temporary, WriteShareNone, FileDisposition::CreateNew);
-        if (!file)
-            continue;
-        const bool written = file->WriteAll(bytes) && file->Sync();
-        file.reset();
-        if (written && backend.Rename(temporary, path))
+    TemporaryFile temporary = CreateTemporaryFile(DirectoryOf(path));
+    if (temporary.file) {
+        const bool written = temporary.file->WriteAll(bytes) && temporary.file->Sync();
+        temporary.file.reset();
+        if (written && backend.Rename(temporary.path, path))
             return;
-        backend.Remove(temporary);
-        break;
+        backend.Remove(temporary.path);
     }
     if (!existed)
         backend.Remove(path);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro {
 
@@ -43,6 +44,8 @@ inline constexpr OpenMode ReadWriteShareNone{FileAccess::ReadWrite, FileShare::N
 
 /// An open file; its sharing lock is held until the object is destroyed.
 /// No operation throws: failures are answered, and the caller decides what the user sees.
+/// Writes land whole or not at all: a write that fails (a full disk, a quota, a size limit) leaves the
+/// file byte for byte as it was, so no torn record or register is ever left behind.
 class SharedFile {
 public:
     virtual ~SharedFile() = default;
@@ -54,9 +57,12 @@ public:
     /// The last `count` bytes (all of a shorter file); empty optional on a read error. The default reads
     /// the whole file; backends that can read at an offset do better.
     virtual std::optional<std::string> ReadTail(std::size_t count);
-    /// Replaces the whole content by `bytes` (truncate, then write from the start).
+    /// Replaces the whole content by `bytes`. What goes past the old end is written first, and cut off
+    /// again when that fails; the bytes the file already holds are overwritten only after that (which
+    /// takes no new space), and a shorter content is cut to its size last.
     virtual bool WriteAll(std::string_view bytes) = 0;
-    /// Writes `bytes` at the current end of the file (by seeking: some backends refuse O_APPEND).
+    /// Writes `bytes` at the current end of the file (by seeking: some backends refuse O_APPEND); a write
+    /// that fails part-way is cut off again, back to the old size.
     virtual bool Append(std::string_view bytes) = 0;
     /// Size in bytes, or -1.
     virtual std::int64_t Size() = 0;
@@ -87,6 +93,14 @@ public:
     /// False where a rename cannot replace a file in one step (a share: libsmbclient deletes the old file
     /// first); WriteWholeFile then writes into the file it holds.
     virtual bool CanReplaceHeldFile() const { return true; }
+    /// False where a file cannot be renamed while it is open (a share opened without delete sharing):
+    /// WriteNewFile then creates the file in place, and a run's record is closed before it is renamed.
+    virtual bool CanRenameOpenFile() const { return true; }
+    /// Renames `from` to `to` unless `to` exists: then false, and both stay as they were. Two writers
+    /// can never both claim one name.
+    virtual bool RenameNoReplace(const QString& from, const QString& to) = 0;
+    /// The names of the files (no directories) in `dir`; empty when it cannot be listed.
+    virtual std::vector<QString> ListFiles(const QString& dir) = 0;
 };
 
 /// True for \\server\share\... paths.
@@ -163,5 +177,22 @@ std::string ReadWholeFile(const QString& path);
 /// leaves a torn file (on a share: written into the held file, see CanReplaceHeldFile); throws
 /// EFCreateError on failure (the old file then stays as it was).
 void WriteWholeFile(const QString& path, std::string_view bytes);
+
+/// A temporary file in `dir`, created new and held exclusively while it is written, so that
+/// RemoveStaleTemporaries can tell that its writer is alive. `path` is empty when none could be created.
+struct TemporaryFile {
+    QString path;
+    std::unique_ptr<SharedFile> file;
+};
+TemporaryFile CreateTemporaryFile(const QString& dir);
+/// Removes the temporary files of `dir` whose writers are gone (killed before they could finish).
+void RemoveStaleTemporaries(const QString& dir);
+
+/// How WriteNewFile ended.
+enum class NewFile { Written, NameTaken, Failed };
+/// Writes `bytes` as the new file `path`, which appears with its whole content or not at all: a
+/// temporary file is written first and then claims the name, unless a file of that name exists. The
+/// temporary file goes to `temporaryDir` (on the same file system) or, when that is empty, beside `path`.
+NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir = {});
 
 } // namespace kavro

@@ -80,7 +80,6 @@ QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindow
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(QuestionHeader(index, ui));
     auto* splitter = Named<QSplitter>(QStringLiteral("Splitter%1").arg(index + 1), Qt::Vertical);
-    splitter->setChildrenCollapsible(false);
     splitter->addWidget(question);
     splitter->addWidget(answers);
     ui.QuestionSplitter[index] = splitter;
@@ -147,7 +146,6 @@ QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
 
 QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
-    top->setChildrenCollapsible(false);
     ui.PictureSplitter = top;
     auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
     auto* pictureColumn = new QVBoxLayout(pictureBox);

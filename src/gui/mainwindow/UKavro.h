@@ -16,6 +16,7 @@
 #include "files/TextLines.h"
 #include "files/UStream.h"
 #include "gui/mainwindow/MainWindowUi.h"
+#include "gui/widgets/ImageView.h"
 #include "results/StyledText.h"
 #include "texts/InterfaceTexts.h"
 #include "util/DesktopIntegration.h"
@@ -26,10 +27,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavro {
 
-class ImageView;
 
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
@@ -81,6 +82,9 @@ public:
     /// Divides the shown question page between the question and its answers (again after a resize).
     void LayoutQuestionPage();
     bool LoadPicture(ImageView* view, const std::string& name);
+    /// The picture a name stands for: nothing when there is none to show (the view keeps what it
+    /// has), a null image when the picture is damaged or over PictureSizeLimit.
+    std::optional<ViewPicture> PictureFor(const std::string& name) const;
     void RadioButNotKwonClick();
     /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
     void ChooseTextAnswer(int position);

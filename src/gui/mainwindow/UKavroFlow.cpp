@@ -266,6 +266,8 @@ void TFmKV::StartRun(bool registered) {
     if (registered)
         timing->StartQuestionTiming();
     MarkQuestionShown(Run, TimeOfDay());
+    if (registered && Settings.KeepJournals)
+        services->RecordProgress(Context());
 }
 
 void TFmKV::ShowDontKnowButton(bool shown) {
@@ -288,11 +290,21 @@ void TFmKV::AdvanceQuestion() {
     if (AnyServerEnabled())
         services->ReportAnswer(Settings, q, Run.Position, AnswerMark(Run, q));
     if (Run.Position < Settings.LastQuestion) {
+        // A question that cannot be shown leaves the examinee on this one, answer still chosen.
+        const int chosen = Run.CurrentChosen;
         ++Run.Position;
         Run.CurrentChosen = 0;
-        ShowQuestion(Run.QuestionOrder[Run.Position]);
+        try {
+            ShowQuestion(Run.QuestionOrder[Run.Position]);
+        } catch (...) {
+            --Run.Position;
+            Run.CurrentChosen = chosen;
+            throw;
+        }
         MarkQuestionShown(Run, TimeOfDay());
         timing->StartQuestionTiming();
+        if (Settings.KeepJournals)
+            services->RecordProgress(Context());
         return;
     }
     FinishRun();

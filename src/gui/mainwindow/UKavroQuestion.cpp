@@ -23,6 +23,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <memory>
 
@@ -34,46 +35,66 @@ static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &
               static_cast<int>(QuestionLayout::PictureQuestion) == PagePictureQuestion);
 
 void TFmKV::ShowQuestion(int n) {
-    SectionLines.Clear();
-    FindSection(ExamText, SectionLines, "V" + std::to_string(n));
-    QuestionSection q = ReadQuestionSection(SectionLines);
+    // Everything is read, ordered and decoded before anything changes: a failure on the way leaves the
+    // run and the page as they were.
+    TextLines section;
+    FindSection(ExamText, section, "V" + std::to_string(n));
+    QuestionSection q = ReadQuestionSection(section);
     const int page = static_cast<int>(q.Layout);
     const int count = q.AnswerCount;
     const auto& visible = q.Visible;
     QuestionAnswers& answers = q.Answers;
-    timing->SetQuestionTimeLimit(q.TimeLimitSeconds);
-    OrderAnswers(Run, n, count, q.ShuffleAnswers, q.CorrectNumber, answers, *Generator);
+    ExamRun ordered = Run;
+    OrderAnswers(ordered, n, count, q.ShuffleAnswers, q.CorrectNumber, answers, *Generator);
+    std::optional<ViewPicture> pictures[MaxAnswers - 1];
+    if (page == PagePictureAnswers) {
+        for (int k = 0; k < MaxAnswers - 1; ++k)
+            if (visible[k])
+                pictures[k] = PictureFor(answers.Pictures[k]);
+    } else if (page == PagePictureQuestion) {
+        pictures[0] = PictureFor(q.QuestionPicture);
+    }
 
-    rowDivisor = std::max(count, 1);
+    SectionLines = std::move(section);
+    timing->SetQuestionTimeLimit(q.TimeLimitSeconds);
+    Run.AnswerOrder[static_cast<size_t>(n)] = ordered.AnswerOrder[static_cast<size_t>(n)];
+    Run.CurrentCorrect = ordered.CurrentCorrect;
+    // The area is shared by AllW rows; when more are shown than that, by all of them, so that no exam
+    // can push the window past the screen and the next button out of sight.
+    const int rows = page == PageTextAnswers ? MaxAnswers : MaxAnswers - 1;
+    rowDivisor = std::max({count, static_cast<int>(std::count(visible.begin(), visible.begin() + rows, true)), 1});
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Notebook->setCurrentIndex(page);
     ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
     ui.QuestionView[page - 1]->setPlainText(ToDisplayText("  " + q.Question));
     if (page == PageTextAnswers) {
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < MaxAnswers; ++k) {
             ui.TextRadio[k]->setChecked(false);
             ui.TextRow[k]->setVisible(visible[k]);
             ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
         }
     } else if (page == PagePictureAnswers) {
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < MaxAnswers - 1; ++k) {
             ui.PictureRadio[k]->setChecked(false);
             ui.PictureRow[k]->setVisible(visible[k]);
             if (!visible[k])
                 continue;
             // A picture that is not found must not leave the one of an earlier question in the row.
             ui.AnswerImage[k]->ClearPicture();
-            ui.AnswerImage[k]->setVisible(LoadPicture(ui.AnswerImage[k], answers.Pictures[k]));
+            if (pictures[k])
+                ui.AnswerImage[k]->Show(*pictures[k]);
+            ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
         }
     } else {
         ui.QuestionImage->ClearPicture();
         ui.AnswerList->ClearItems();
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < MaxAnswers - 1; ++k)
             if (visible[k])
                 ui.AnswerList->AddItem(FromCp1251(answers.Texts[k]));
         ui.AnswerList->SetItemIndex(-1);
-        LoadPicture(ui.QuestionImage, q.QuestionPicture);
+        if (pictures[0])
+            ui.QuestionImage->Show(*pictures[0]);
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
@@ -141,10 +162,18 @@ void TFmKV::LayoutQuestionPage() {
 }
 
 bool TFmKV::LoadPicture(ImageView* view, const std::string& name) {
+    const std::optional<ViewPicture> picture = PictureFor(name);
+    if (!picture)
+        return false;
+    view->Show(*picture);
+    return view->HasPicture();
+}
+
+std::optional<ViewPicture> TFmKV::PictureFor(const std::string& name) const {
     const ExamPicture found = FindExamPicture(name, ExamFileKind, ExamContainer.get(), ExamFile);
     if (!found.Found)
-        return false;
-    return view->SetPictureBytes(found.Bytes, found.Name);
+        return std::nullopt;
+    return DecodeForView(found.Bytes, found.Name);
 }
 
 void TFmKV::PreviewPicture(ImageView* view) {

@@ -18,10 +18,20 @@ void ImageView::SetPicture(const QImage& newPicture) {
     update();
 }
 
+ViewPicture DecodeForView(const std::string& bytes, const QString& name) {
+    ViewPicture decoded{DecodePicture(bytes, name), nullptr};
+    if (!decoded.Image.isNull() && PictureFormatOf(name) == PictureFormat::Metafile)
+        decoded.Metafile = std::make_shared<const std::string>(bytes);
+    return decoded;
+}
+
+void ImageView::Show(const ViewPicture& shown) {
+    SetPicture(shown.Image);
+    metafile = shown.Metafile;
+}
+
 bool ImageView::SetPictureBytes(const std::string& bytes, const QString& name) {
-    SetPicture(DecodePicture(bytes, name));
-    if (HasPicture() && PictureFormatOf(name) == PictureFormat::Metafile)
-        metafile = std::make_shared<const std::string>(bytes);
+    Show(DecodeForView(bytes, name));
     return HasPicture();
 }
 

@@ -10,6 +10,16 @@
 
 namespace kavro {
 
+/// A picture decoded for a view: the image at its own size and, for a metafile, its records, so that it
+/// is drawn afresh at the size it is shown and stretched lines and text stay sharp.
+struct ViewPicture {
+    QImage Image;
+    std::shared_ptr<const std::string> Metafile;
+};
+
+/// Decodes `bytes` by the extension of `name`; a null image when the picture is damaged or of no known kind.
+ViewPicture DecodeForView(const std::string& bytes, const QString& name);
+
 class ImageView : public QWidget {
     Q_OBJECT
 public:
@@ -17,8 +27,8 @@ public:
 
     void SetPicture(const QImage& picture);
     void ClearPicture() { SetPicture(QImage()); }
-    /// Decodes `bytes` by the extension of `name`. Metafiles keep their records and are drawn afresh at
-    /// the size they are shown, so stretched lines and text stay sharp. True when there is a picture.
+    void Show(const ViewPicture& shown);
+    /// Show(DecodeForView(bytes, name)); true when there is a picture.
     bool SetPictureBytes(const std::string& bytes, const QString& name);
     /// Shows what `other` shows (its metafile records included).
     void CopyPictureFrom(const ImageView& other);

@@ -1,10 +1,14 @@
 #include "files/UStream.h"
 
+#include "files/Limits.h"
+
 #include "util/KavroError.h"
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <typeinfo>
@@ -251,6 +255,64 @@ TEST(Container, InflatesHighlyCompressedPayloadExactly) {
     list.LoadContainer(MemoryStream(SaveContainer({{"big", big}, {"small", "s"}}, true)));
     EXPECT_EQ(Contents(list, "big"), big);
     EXPECT_EQ(Contents(list, "small"), "s");
+}
+
+TEST(Container, RefusesPayloadThatWouldInflatePastTheLimit) {
+    // 1000:1 content, as a file crafted to eat memory would be.
+    const std::string payload = Payload(1, EntryBytes("big", std::string(4u << 20, '\0')));
+    const std::string stored = SaveContainer({{"big", std::string(4u << 20, '\0')}}, true);
+    const size_t payloadSize = payload.size();
+    struct Case {
+        size_t limit;
+        bool loads;
+    };
+    for (const Case c :
+         {Case{payloadSize, true}, Case{payloadSize - 1, false}, Case{1u << 20, false}, Case{1, false}}) {
+        SCOPED_TRACE(c.limit);
+        TListStreams list;
+        list.LoadContainer(MemoryStream(SaveContainer({{"old", "kept"}}, false)));
+        list.PayloadLimit = c.limit;
+        int corruptCalls = 0;
+        list.OnCorrupt = [&](TListStreams&) { ++corruptCalls; };
+        if (c.loads) {
+            list.LoadContainer(MemoryStream(stored));
+            EXPECT_EQ(Contents(list, "big").size(), 4u << 20);
+            continue;
+        }
+        try {
+            list.LoadContainer(MemoryStream(stored));
+            ADD_FAILURE() << "loaded";
+        } catch (const ECorruptFile& e) {
+            EXPECT_STREQ(e.what(), "The data are damaged.");
+        }
+        EXPECT_EQ(corruptCalls, 1);
+        EXPECT_EQ(Contents(list, "old"), "kept") << "a refused payload is refused before the old exam goes";
+    }
+    // The limit is on what inflation makes: a plain payload is already in memory.
+    TListStreams plain;
+    plain.PayloadLimit = 16;
+    plain.LoadContainer(MemoryStream(SaveContainer({{"big", std::string(1000, 'x')}}, false)));
+    EXPECT_EQ(Contents(plain, "big").size(), 1000u);
+}
+
+TEST(Container, InflateLimitIsASettingTheEnvironmentOverrides) {
+    struct Case {
+        const char* value;
+        size_t limit;
+    };
+    const size_t builtIn = size_t(1) << 30;
+    for (const Case c : {Case{nullptr, builtIn}, Case{"2M", 2u << 20}, Case{"300k", 300u << 10}, Case{"5000", 5000},
+                         Case{"1G", builtIn}, Case{"", builtIn}, Case{"0", builtIn}, Case{"-5", builtIn},
+                         Case{"12MB", builtIn}, Case{"99999999999999999999999", builtIn}}) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("KAVRO_INFLATE_LIMIT", c.value, 1);
+        else
+            unsetenv("KAVRO_INFLATE_LIMIT");
+        EXPECT_EQ(InflateLimit(), c.limit);
+        EXPECT_EQ(TListStreams().PayloadLimit, c.limit);
+    }
+    unsetenv("KAVRO_INFLATE_LIMIT");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "files/Keys.h"
 #include "files/UStream.h"
 #include "support/ExamFiles.h"
+#include "support/FileLimit.h"
 #include "util/UFile.h"
 
 #include <QDir>
@@ -212,6 +213,19 @@ TEST_F(PasswordRegisterTest, ADirectoryInThePlaceOfTheRegisterIsNoRegister) {
     LoadRegister(path, lines);
     EXPECT_TRUE(lines.Empty());
     EXPECT_EQ(SaveRegisterEntry(path, "Ivanov@pw@A@01/09/24", lines, random), RegisterSave::NotOpened);
+}
+
+TEST_F(PasswordRegisterTest, AFullDiskLeavesTheRegisterByteForByte) {
+    PutRegister("Иванов@abc@A1@01/09/24\nПетров@one@A1@01/09/24\n");
+    const std::string before = Bytes(path);
+    const int saved = test::InChildWithFileSizeLimit(static_cast<off_t>(before.size() + 5), [&] {
+        return static_cast<int>(SaveRegisterEntry(path, "Сидоров@pw@B2@05/03/06", lines, random));
+    });
+    EXPECT_EQ(saved, static_cast<int>(RegisterSave::NotWritten));
+    EXPECT_EQ(Bytes(path), before);
+    // With room again the entry goes in whole.
+    EXPECT_EQ(SaveRegisterEntry(path, Cp1251Text("Сидоров@pw@B2@05/03/06"), lines, random), RegisterSave::Saved);
+    EXPECT_EQ(PlainRegister(), Cp1251Text("Иванов@abc@A1@01/09/24\nПетров@one@A1@01/09/24\nСидоров@pw@B2@05/03/06"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "support/ExamFiles.h"
+#include "support/FileLimit.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 #include "util/UData.h"
@@ -270,6 +271,63 @@ TEST_F(JournalsTest, AppendRepairsATornTailAndWritesWholeLines) {
     const auto holder = OpenFile(Path("j.fqj"), ReadShareNone);
     ASSERT_NE(holder, nullptr);
     EXPECT_FALSE(AppendLineToFile(Path("j.fqj"), "y", WriteShareRead)) << "held by another workstation";
+}
+
+std::string Lines(int count, const char* text) {
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += std::to_string(i + 1) + text + "\r\n";
+    return lines;
+}
+
+TEST_F(JournalsTest, AFullDiskLeavesEveryJournalByteForByte) {
+    // Both journals end at or past the limit, so neither the new subject nor the result line fits,
+    // and the report is larger than any file may grow.
+    Write("JTema.fqj", Lines(100, Cp("@a.fkv@Алгебра@10@5").c_str()));
+    Write("Journal.fqj", Lines(95, Cp("@10А@Петров@1@102@66@4@").c_str()));
+    const std::string subjects = Read("JTema.fqj");
+    const std::string results = Read("Journal.fqj");
+    options.reportText = [](const RunContext&) { return std::string(20000, 'r'); };
+    FinishRun();
+    const off_t limit = static_cast<off_t>(std::min(subjects.size(), results.size()) + 8);
+    EXPECT_EQ(test::InChildWithFileSizeLimit(limit,
+                                             [&] {
+                                                 WriteJournals(Context(), state, options);
+                                                 return 0;
+                                             }),
+              0);
+    EXPECT_EQ(Read("JTema.fqj"), subjects);
+    EXPECT_EQ(Read("Journal.fqj"), results);
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("report"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(dir.filePath(QLatin1String(InProgressDirectoryName))).entryList(QDir::Files | QDir::Hidden),
+              QStringList())
+        << "no temporary file either";
+}
+
+TEST_F(JournalsTest, AWriterKilledWhileWritingItsReportLeavesNoReportAndTheNextStartCleansUp) {
+    const std::string text(20000, 'r');
+    // The size limit kills the child in the middle of the report's write, as kill -9 would.
+    EXPECT_EQ(test::InChildWithFileSizeLimit(
+                  4096,
+                  [&] {
+                      SaveReportFile(dir.path(), 3, options.today, examinee.name, text, random);
+                      return 0;
+                  },
+                  test::PastTheLimit::Kills),
+              -1);
+    const QDir reports(dir.filePath(QStringLiteral("report")));
+    const QDir temporaries(dir.filePath(QLatin1String(InProgressDirectoryName)));
+    EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "the name is claimed only by a whole report";
+    ASSERT_EQ(temporaries.entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    PrepareJournals(settings, state, random);
+    const QString path = SaveReportFile(dir.path(), 3, options.today, examinee.name, text, random);
+    EXPECT_EQ(QFileInfo(path).fileName(), FromCp1251(Cp("3_050306 Иванов Иван 1.fqr")));
+    EXPECT_EQ(LoadUnscrambledText(path, ReportFileKey(), ""), text);
+    EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(temporaries.entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "the dead writer's temporary file is gone";
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
+#include "support/FileLimit.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,8 +12,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kavro;
 
@@ -291,6 +297,8 @@ public:
         files.erase(from);
         return true;
     }
+    bool RenameNoReplace(const QString& from, const QString& to) override { return !Exists(to) && Rename(from, to); }
+    std::vector<QString> ListFiles(const QString&) override { return {}; }
 
     std::map<QString, std::string> files;
     int opens = 0;
@@ -326,6 +334,76 @@ TEST_F(UFileTest, ARegisteredShareBackendServesSharePathsOnly) {
 
     UnregisterFileBackend(share);
     EXPECT_FALSE(FileExists(journal));
+}
+
+TEST_F(UFileTest, AWriteThatTheDiskRefusesLeavesTheFileByteForByte) {
+    const QByteArray old(100, 'o');
+    struct Case {
+        const char* label;
+        std::function<bool(SharedFile&)> write;
+        bool fits;
+        QByteArray after;
+    };
+    const std::string longer(300, 'n');
+    const Case cases[] = {
+        {"append past the limit", [](SharedFile& f) { return f.Append(std::string(100, 'a')); }, false, old},
+        {"rewrite past the limit", [&](SharedFile& f) { return f.WriteAll(longer); }, false, old},
+        {"append within the limit", [](SharedFile& f) { return f.Append("abc"); }, true, old + "abc"},
+        {"rewrite within the limit", [](SharedFile& f) { return f.WriteAll(std::string(140, 'w')); }, true,
+         QByteArray(140, 'w')},
+        {"rewrite shorter", [](SharedFile& f) { return f.WriteAll("short"); }, true, "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = Make("limited.fqj", old);
+        const int result = test::InChildWithFileSizeLimit(150, [&] {
+            auto file = OpenFile(path, ReadWriteShareNone);
+            return file && c.write(*file) ? 0 : 1;
+        });
+        EXPECT_EQ(result, c.fits ? 0 : 1);
+        EXPECT_EQ(Content(path), c.after);
+    }
+}
+
+TEST_F(UFileTest, ANewFileAppearsWholeOrNotAtAll) {
+    const QString path = PathOf("3_050306 Ivanov 1.fqr");
+    EXPECT_EQ(test::InChildWithFileSizeLimit(
+                  1000, [&] { return static_cast<int>(WriteNewFile(path, std::string(5000, 'r'))); }),
+              static_cast<int>(NewFile::Failed));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "no file, no temporary";
+
+    EXPECT_EQ(WriteNewFile(path, "report"), NewFile::Written);
+    EXPECT_EQ(Content(path), "report");
+    EXPECT_EQ(WriteNewFile(path, "another"), NewFile::NameTaken);
+    EXPECT_EQ(Content(path), "report");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("3_050306 Ivanov 1.fqr")});
+}
+
+TEST_F(UFileTest, TemporariesOfDeadWritersAreRemovedAndThoseOfLiveOnesKept) {
+    TemporaryFile alive = CreateTemporaryFile(dir.path());
+    ASSERT_TRUE(alive.file);
+    // A writer killed while it wrote: its file is there, its lock gone with it.
+    const pid_t child = fork();
+    if (child == 0) {
+        TemporaryFile mine = CreateTemporaryFile(dir.path());
+        if (mine.file)
+            mine.file->WriteAll("half");
+        std::raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QString other = Make("report.fqr", "kept");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+    RemoveStaleTemporaries(dir.path());
+    const QFileInfo aliveInfo(alive.path);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("report.fqr"), aliveInfo.fileName()}));
+    alive.file.reset();
+    RemoveStaleTemporaries(dir.path());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.fqr")});
 }
 
 TEST(DelayWithEvents, WaitsTheTimeAndRunsDueTimers) {

@@ -6,6 +6,7 @@
 #include "gui/WorkstationServices.h"
 #include "gui/dialogs/UError.h"
 #include "results/Journals.h"
+#include "results/RunRecord.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
@@ -215,6 +216,51 @@ TEST_F(RegistrationWindowTest, FinishedAndAbandonedRunsWriteTheirLinesAndReports
         EXPECT_TRUE(
             QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(QString::fromStdString(line)).hasMatch())
             << line;
+}
+
+TEST_F(RegistrationWindowTest, ARunKeepsARecordOfWhatClosingWouldWriteUntilItIsRecorded) {
+    Open(std::string("Spisok=0\nYesReport=1\n") + ThreeQuestions);
+    const QDir inProgress(dir.filePath(QLatin1String(InProgressDirectoryName)));
+    ToRegistration();
+    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0);
+    Register(QStringLiteral(u"10А"), QStringLiteral(u"Иванов"));
+    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 1) << "from the first question on";
+    Answer(1);
+
+    // What a killed program would leave behind: the record as it stands at question 2.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir().mkpath(other.filePath(QLatin1String(InProgressDirectoryName))));
+    const QStringList records = inProgress.entryList(QDir::Files);
+    ASSERT_EQ(records.size(), 1);
+    ASSERT_TRUE(QFile::copy(inProgress.filePath(records[0]),
+                            other.filePath(QLatin1String(InProgressDirectoryName) + QStringLiteral("/x.run"))));
+
+    boxes.answers.push_back(true);
+    window->close();
+    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0) << "a recorded abandonment removes it";
+    const std::string closed = ReadWholeFile(Path("Journal.fqj"));
+    EXPECT_EQ(Lines(closed), std::vector<std::string>{"05/03/06@10А@Иванов@1@100@0@0@1_050306 Иванов 1.fqr"});
+
+    ExamSettings next;
+    next.JournalDir = other.path();
+    JournalState state;
+    PrepareJournals(next, state);
+    EXPECT_EQ(ReadWholeFile(other.filePath(QStringLiteral("Journal.fqj"))), closed);
+    const QString report = QStringLiteral(u"report/1_050306 Иванов 1.fqr");
+    EXPECT_EQ(LoadUnscrambledText(other.filePath(report), ReportFileKey(), ""),
+              LoadUnscrambledText(dir.filePath(report), ReportFileKey(), ""));
+}
+
+TEST_F(RegistrationWindowTest, AFinishedRunLeavesNoRecord) {
+    Open(std::string("Spisok=0\n") + ThreeQuestions);
+    ToRegistration();
+    Register(QStringLiteral(u"10А"), QStringLiteral(u"Иванов"));
+    Answer(1);
+    Answer(1);
+    Answer(1);
+    ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+    EXPECT_EQ(QDir(dir.filePath(QLatin1String(InProgressDirectoryName))).entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 1u);
 }
 
 } // namespace

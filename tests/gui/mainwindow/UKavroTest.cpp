@@ -3,6 +3,7 @@
 
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPreview.h"
+#include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
 #include "pictures/MetafileWriter.h"
@@ -479,6 +480,112 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
         w.close();
         EXPECT_FALSE(w.isVisible());
     }
+}
+
+// Answer counts outside 1..5 (1..4 with pictures) with every row shown, and answers of thousands of
+// characters in one line: the window stays within the screen, and the next and don't-know buttons
+// within the window.
+TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
+    WriteUniformExam(Path("rows.ukv"),
+                     std::string(SetupHead) + "AllZ=5\nBolNotKnow=1\n"
+                                              "[V0]\nAllW=0\nB3=1\nB4=1\nB5=1\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n"
+                                              "[V1]\nAllW=1\nB3=1\nB4=1\nB5=1\n"
+                                              "[V2]\nForm=2\nAllW=0\nB3=1\nB4=1\n"
+                                              "[V3]\nForm=2\nAllW=255\nB3=1\nB4=1\n"
+                                              "[V4]\nAllW=-7\nB3=1\nB4=1\nB5=1\n"
+                                           "[V5]\nForm=3\nAllW=2\nS1=" +
+                                           std::string(3000, 'w') + "\nS2=" + std::string(2000, 'v') + "\n",
+                     {});
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080), QSize(1280, 800)}) {
+        SCOPED_TRACE(screen.height());
+        Open(Path("rows.ukv"));
+        window->resize(screen);
+        QCoreApplication::processEvents();
+        Next();
+        Next();
+        for (int q = 0; q < 6; ++q) {
+            SCOPED_TRACE(q);
+            window->Run.Position = q;
+            window->ShowQuestion(q);
+            QCoreApplication::processEvents();
+            EXPECT_LE(window->height(), screen.height());
+            EXPECT_LE(window->width(), screen.width());
+            EXPECT_LE(window->minimumSizeHint().height(), screen.height());
+            EXPECT_LE(window->minimumSizeHint().width(), screen.width());
+            for (QWidget* button : {static_cast<QWidget*>(Ui().ButNext), static_cast<QWidget*>(Ui().RadioButNotKwon)}) {
+                const QRect place(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(window->rect().contains(place)) << button->objectName().toStdString();
+            }
+        }
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+TEST_F(WindowTest, PicturesOverTheSizeLimitCountAsNoPicture) {
+    const std::string small = Picture(0xff0000, "BMP");
+    QImage largeImage(200, 200, QImage::Format_RGB32);
+    largeImage.fill(Qt::blue);
+    QByteArray large;
+    QBuffer buffer(&large);
+    buffer.open(QIODevice::WriteOnly);
+    largeImage.save(&buffer, "BMP");
+    const std::string questions = std::string(SetupHead) +
+                                  "AllZ=1\n[V0]\nForm=2\nAllW=3\nB3=1\nS1=a\nS2=b\nS3=c\nP1=small.bmp\nP2=large.bmp\n"
+                                  "P3=huge.bmp\n[V1]\nForm=3\nAllW=2\nP1=large.bmp\n";
+    // A plain exam with its pictures beside it, one of them a sparse file of 3 GB.
+    WriteQuestionFile(Path("plain.fkv"), questions, true);
+    WriteWholeFile(Path("small.bmp"), small);
+    WriteWholeFile(Path("large.bmp"), large.toStdString());
+    QFile huge(Path("huge.bmp"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(3) << 30));
+    huge.close();
+    WriteUniformExam(Path("uniform.ukv"), questions,
+                     {{"small.bmp", small}, {"large.bmp", large.toStdString()}, {"huge.bmp", small}});
+
+    qputenv("KAVRO_PICTURE_LIMIT", "50K");
+    for (const char* exam : {"plain.fkv", "uniform.ukv"}) {
+        SCOPED_TRACE(exam);
+        Open(Path(exam));
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PagePictureAnswers);
+        EXPECT_FALSE(Ui().AnswerImage[0]->isHidden());
+        EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
+        EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "120 KB over a limit of 50 KB";
+        EXPECT_EQ(Ui().AnswerImage[2]->isHidden(), std::string(exam) == "plain.fkv") << "3 GB";
+        Ui().PictureRadio[0]->click();
+        Next();
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        EXPECT_FALSE(Ui().QuestionImage->HasPicture());
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+    qunsetenv("KAVRO_PICTURE_LIMIT");
+    Open(Path("plain.fkv"));
+    Next();
+    Next();
+    EXPECT_FALSE(Ui().AnswerImage[1]->isHidden()) << "within the built-in limit";
+    EXPECT_TRUE(Ui().AnswerImage[2]->isHidden()) << "3 GB is past it";
+}
+
+TEST_F(WindowTest, AWordLongerThanAnyLineMayBreakOnScreenAndStaysWholeInTheRun) {
+    const std::string word(5000, 'x');
+    WriteUniformExam(Path("word.ukv"), std::string(SetupHead) + "AllZ=0\n[V0]\nVopros=" + word +
+                                           "\nS1=" + std::string(3000, 'y') + "\nS2=short answer\n");
+    Open(Path("word.ukv"));
+    Next();
+    Next();
+    for (const auto& [view, text] :
+         {std::pair{Ui().QuestionView[0], "  " + word}, std::pair{Ui().AnswerView[0], std::string(3000, 'y')},
+          std::pair{Ui().AnswerView[1], std::string("short answer")}}) {
+        QString shown = view->toPlainText();
+        for (const QString& piece : shown.split(QChar(0x200B)))
+            EXPECT_LE(piece.size(), MaxUnbrokenRun + 2);
+        EXPECT_EQ(Utf8(shown.remove(QChar(0x200B))), text);
+    }
+    EXPECT_EQ(ReadString(window->SectionLines, "Vopros", ""), word) << "the run keeps the text as it is";
 }
 
 } // namespace

@@ -1,0 +1,172 @@
+#include "results/RunRecord.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "util/UData.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSysInfo>
+
+#include <charconv>
+
+namespace kavro {
+
+namespace {
+
+constexpr std::string_view RecordMark = "KavroRun 1\r\n";
+constexpr QLatin1String RecordSuffix(".run");
+
+QString InProgressDir(const QString& journalDir) {
+    return JoinPath(journalDir, QLatin1String(InProgressDirectoryName));
+}
+
+std::vector<std::string_view> Split(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = line.find('@', start);
+        fields.push_back(line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos)
+            return fields;
+        start = at + 1;
+    }
+}
+
+bool Number(std::string_view text, int32_t& value) {
+    const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && ptr == text.data() + text.size() && !text.empty();
+}
+
+} // namespace
+
+std::string RunRecordText(const JournalEntry& entry) {
+    // One line of fields (none of them can hold "@" or a line break), then the report text as it is.
+    std::string text(RecordMark);
+    text += entry.date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    for (const std::string& field :
+         {JournalField(entry.group), JournalField(entry.name), JournalField(entry.subjectFile),
+          JournalField(entry.subjectTitle), std::to_string(entry.questionCount), std::to_string(entry.gradeScale),
+          entry.marks, std::string(entry.withReport ? "1" : "0")}) {
+        text += '@';
+        text += field;
+    }
+    text += "\r\n";
+    text += entry.reportText;
+    return text;
+}
+
+std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
+    if (!text.starts_with(RecordMark))
+        return std::nullopt;
+    text.remove_prefix(RecordMark.size());
+    const size_t end = text.find("\r\n");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::vector<std::string_view> f = Split(text.substr(0, end));
+    if (f.size() != 9)
+        return std::nullopt;
+    JournalEntry entry;
+    entry.date = QDate::fromString(QString::fromLatin1(f[0].data(), static_cast<qsizetype>(f[0].size())),
+                                   QStringLiteral("yyyyMMdd"));
+    int32_t questions = 0;
+    if (!entry.date.isValid() || !Number(f[5], questions) || !Number(f[6], entry.gradeScale) ||
+        f[7].find_first_not_of("012") != std::string_view::npos || (f[8] != "0" && f[8] != "1"))
+        return std::nullopt;
+    entry.group = std::string(f[1]);
+    entry.name = std::string(f[2]);
+    entry.subjectFile = std::string(f[3]);
+    entry.subjectTitle = std::string(f[4]);
+    entry.questionCount = questions;
+    entry.marks = std::string(f[7]);
+    entry.unfinished = true;
+    entry.withReport = f[8] == "1";
+    entry.reportText = std::string(text.substr(end + 2));
+    return entry;
+}
+
+bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, Random& random) {
+    const QString dir = InProgressDir(journalDir);
+    FileBackend& backend = BackendFor(dir);
+    if (path.isEmpty()) {
+        if (!backend.MakeDirectories(dir))
+            return false;
+        static unsigned counter = 0;
+        path = JoinPath(dir, QStringLiteral("%1-%2-%3-%4")
+                                     .arg(QSysInfo::machineHostName().left(40))
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(QDateTime::currentMSecsSinceEpoch())
+                                     .arg(++counter) +
+                                 RecordSuffix);
+    }
+    MemoryStream scrambled;
+    ScrambleStream(MemoryStream(RunRecordText(entry)), scrambled, ReportFileKey(), random);
+    for (int tries = 0; tries < 3; ++tries) {
+        TemporaryFile next = CreateTemporaryFile(dir);
+        if (!next.file)
+            return false;
+        if (!next.file->WriteAll(scrambled.Data()) || !next.file->Sync()) {
+            backend.Remove(next.path);
+            return false;
+        }
+        // The new file is locked before it takes the name, so the name never stands for an unlocked record
+        // (where the backend lets an open file be renamed; elsewhere it is held again once it has it).
+        if (!backend.CanRenameOpenFile()) {
+            next.file.reset();
+            held.reset();
+        }
+        if (!backend.Rename(next.path, path)) {
+            if (!backend.Exists(next.path))
+                continue; // taken for a dead writer's by a cleaner in between: write it again
+            backend.Remove(next.path);
+            return false;
+        }
+        // Whoever opened the old record before the rename finds it empty once it gets the lock.
+        if (held)
+            held->WriteAll({});
+        held = next.file ? std::move(next.file) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
+        return held != nullptr;
+    }
+    return false;
+}
+
+void RunRecorder::Finish() {
+    if (held) {
+        BackendFor(path).Remove(path);
+        held->WriteAll({});
+        held.reset();
+    }
+    path.clear();
+}
+
+int RecoverAbandonedRuns(const QString& journalDir, Random& random) {
+    const QString dir = InProgressDir(journalDir);
+    FileBackend& backend = BackendFor(dir);
+    RemoveStaleTemporaries(dir);
+    int recorded = 0;
+    for (const QString& name : backend.ListFiles(dir)) {
+        if (!name.endsWith(RecordSuffix))
+            continue;
+        const QString path = JoinPath(dir, name);
+        // A lock we can take means that the program of the run is gone; while we hold it no other
+        // workstation can take it, and before we let it go the file is removed and emptied.
+        const std::unique_ptr<SharedFile> file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting);
+        if (!file)
+            continue;
+        const std::optional<std::string> content = file->ReadAll();
+        if (!content || content->empty())
+            continue; // replaced or finished meanwhile
+        const std::optional<JournalEntry> entry = ParseRunRecord(UnscrambleBytes(*content, ReportFileKey(), {}));
+        if (!entry)
+            continue;
+        JournalState state; // a subject of its own, looked up afresh
+        if (!WriteJournalEntry(journalDir, *entry, state, random))
+            continue;
+        backend.Remove(path);
+        file->WriteAll({});
+        ++recorded;
+    }
+    return recorded;
+}
+
+} // namespace kavro

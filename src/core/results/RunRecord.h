@@ -1,0 +1,50 @@
+#pragma once
+// The in-progress record of a run: while a run with journals goes on, the workstation keeps what its
+// abandoned-run journal line and report would hold in a file of its own under <journals>/inprogress,
+// scrambled under the report key, replaced whole after every answer and held locked for as long as
+// the program lives. A program that dies leaves the record unlocked; the next program that prepares
+// the journals writes it as the abandoned run it was, exactly once however many start together.
+
+#include "results/Journals.h"
+#include "util/Random.h"
+#include "util/UFile.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kavro {
+
+/// The plain text of a record, and the entry it holds (nothing for a text that is no record).
+std::string RunRecordText(const JournalEntry& entry);
+std::optional<JournalEntry> ParseRunRecord(std::string_view text);
+
+/// The record of the run on this workstation.
+class RunRecorder {
+public:
+    RunRecorder() = default;
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
+    /// Makes the record hold `entry`, in the journal directory `journalDir`: the new content goes to a
+    /// temporary file that then takes the record's name, so the record is always whole. False, with
+    /// the last record kept, when it cannot be written; the run goes on regardless.
+    bool Update(const QString& journalDir, const JournalEntry& entry, Random& random = ProgramRandom());
+    /// Removes the record: the run has been recorded in the journals.
+    void Finish();
+    /// The record's path; empty when there is none.
+    const QString& Path() const { return path; }
+
+private:
+    QString path;
+    std::unique_ptr<SharedFile> held; ///< the record, open and locked
+};
+
+/// Writes every record of `journalDir` whose program is gone as an abandoned run (subject, report
+/// file, result line) and removes it; answers how many were written. Records whose runs go on are
+/// left alone, and so is one whose journal line cannot be written now (the next start tries again).
+int RecoverAbandonedRuns(const QString& journalDir, Random& random = ProgramRandom());
+
+} // namespace kavro

@@ -1,0 +1,209 @@
+// The in-progress record of a run, and the recovery of runs whose program died, with real processes.
+#include "results/RunRecord.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "texts/Cp1251.h"
+#include "util/UData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kavro {
+namespace {
+
+std::string Cp(const char* utf8) {
+    return ToCp1251(QString::fromUtf8(utf8));
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return status;
+}
+
+class RunRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings.KeepJournals = true;
+        settings.LastQuestion = 3;
+        settings.WriteReportFile = true;
+        settings.SubjectTitle = Cp("Физика");
+        examinee = {Cp("10А"), Cp("Иванов@Иван"), ""};
+        options.today = QDate(2006, 3, 5);
+        options.reportText = [](const RunContext& context) {
+            std::string text;
+            for (int q = 0; q <= context.settings.LastQuestion; ++q)
+                text += std::to_string(context.run.ChosenAnswers[static_cast<size_t>(q)]) + "\r\n";
+            return text;
+        };
+        run.Unfinished = true;
+    }
+
+    // Journals in `dir`, ready as the window's start leaves them.
+    QString Journals(const QTemporaryDir& where) {
+        settings.JournalDir = where.path();
+        JournalState prepared;
+        PrepareJournals(settings, prepared, random);
+        return where.path();
+    }
+    void Answer(int q, int chosen) {
+        run.CorrectAnswers[static_cast<size_t>(q)] = 1;
+        run.ChosenAnswers[static_cast<size_t>(q)] = chosen;
+    }
+    JournalEntry Entry() const {
+        return MakeJournalEntry({settings, run, examText, texts, examFile, examinee}, options);
+    }
+    std::string Read(const QString& dir, const char* name) const {
+        return ReadWholeFile(JoinPath(dir, QString::fromUtf8(name)));
+    }
+    QStringList Records(const QString& dir) const {
+        return QDir(JoinPath(dir, QLatin1String(InProgressDirectoryName))).entryList(QDir::Files | QDir::Hidden);
+    }
+    // A run that records two answers of four and is then killed.
+    void KilledRun(const QString& dir) {
+        const pid_t child = fork();
+        if (child == 0) {
+            RunRecorder record;
+            Answer(0, 1);
+            record.Update(dir, Entry(), random);
+            Answer(1, 2);
+            record.Update(dir, Entry(), random);
+            std::raise(SIGKILL);
+        }
+        ASSERT_TRUE(WIFSIGNALED(WaitFor(child)));
+        ASSERT_EQ(Records(dir).size(), 1);
+    }
+
+    QTemporaryDir journals;
+    QTemporaryDir closed; // the same run, closed at the same question
+    ExamSettings settings;
+    ExamRun run;
+    TextLines examText;
+    InterfaceTexts texts;
+    QString examFile = QStringLiteral("/exams/c.fkv");
+    Examinee examinee;
+    JournalWriteOptions options;
+    Random random{5};
+};
+
+TEST_F(RunRecordTest, AKilledRunIsRecordedAtTheNextStartAsClosingAtItsQuestionWouldHave) {
+    const QString dir = Journals(journals);
+    KilledRun(dir);
+    EXPECT_EQ(Read(dir, "Journal.fqj"), "") << "nothing yet: the program died";
+
+    const QString other = Journals(closed);
+    Answer(0, 1);
+    Answer(1, 2);
+    JournalState state;
+    WriteJournals({settings, run, examText, texts, examFile, examinee}, state, options);
+    const std::string expected = Read(other, "Journal.fqj");
+    ASSERT_EQ(expected, Cp("05/03/06@10А@Иванов Иван@1@1000@0@0@1_050306 Иванов Иван 1.fqr\r\n"));
+
+    settings.JournalDir = dir;
+    JournalState next;
+    PrepareJournals(settings, next, random); // the next start
+    EXPECT_EQ(Read(dir, "Journal.fqj"), expected);
+    EXPECT_EQ(Read(dir, "JTema.fqj"), Read(other, "JTema.fqj"));
+    const QString report = QStringLiteral("report/") + FromCp1251(Cp("1_050306 Иванов Иван 1.fqr"));
+    EXPECT_EQ(LoadUnscrambledText(JoinPath(dir, report), ReportFileKey(), ""), "1\r\n2\r\n0\r\n0\r\n");
+    EXPECT_EQ(Records(dir), QStringList()) << "recorded once, and removed";
+
+    PrepareJournals(settings, next, random);
+    EXPECT_EQ(Read(dir, "Journal.fqj"), expected) << "never twice";
+}
+
+TEST_F(RunRecordTest, SeveralWorkstationsStartingAtOnceRecordTheRunOnce) {
+    const QString dir = Journals(journals);
+    KilledRun(dir);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> starts;
+    for (int i = 0; i < 8; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(go[1]);
+            char byte;
+            (void)!read(go[0], &byte, 1); // all wait here until the pipe closes
+            JournalState state;
+            Random mine(static_cast<uint32_t>(i));
+            PrepareJournals(settings, state, mine);
+            _exit(0);
+        }
+        starts.push_back(child);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : starts)
+        EXPECT_TRUE(WIFEXITED(WaitFor(pid)));
+    EXPECT_EQ(Read(dir, "Journal.fqj"), Cp("05/03/06@10А@Иванов Иван@1@1000@0@0@1_050306 Иванов Иван 1.fqr\r\n"));
+    EXPECT_EQ(QDir(JoinPath(dir, QStringLiteral("report"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(Records(dir), QStringList());
+}
+
+TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
+    const QString dir = Journals(journals);
+    RunRecorder record;
+    Answer(0, 1);
+    ASSERT_TRUE(record.Update(dir, Entry(), random));
+    const QString path = record.Path();
+    Answer(1, 1);
+    ASSERT_TRUE(record.Update(dir, Entry(), random));
+    EXPECT_EQ(record.Path(), path) << "one record per run, replaced";
+    EXPECT_EQ(Records(dir).size(), 1) << "no temporary file left beside it";
+    QFile file(path); // beside the lock, as any reader that takes none
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<JournalEntry> held =
+        ParseRunRecord(UnscrambleBytes(file.readAll().toStdString(), ReportFileKey(), ""));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->marks, "1100");
+
+    // Another workstation starting now: this run goes on, so it is not written.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(RecoverAbandonedRuns(dir, random));
+    const int status = WaitFor(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read(dir, "Journal.fqj"), "");
+
+    record.Finish();
+    EXPECT_EQ(Records(dir), QStringList());
+    EXPECT_EQ(RecoverAbandonedRuns(dir, random), 0);
+}
+
+TEST(RunRecordText, HoldsTheEntryAndRefusesWhatIsNoRecord) {
+    JournalEntry entry;
+    entry.subjectFile = "c.fkv";
+    entry.subjectTitle = Cp("Физика");
+    entry.questionCount = 4;
+    entry.gradeScale = 5;
+    entry.date = QDate(2006, 3, 5);
+    entry.group = "10@A\r\n";
+    entry.name = Cp("Иванов");
+    entry.marks = "1200";
+    entry.withReport = true;
+    entry.reportText = "00:01\r\n@\r\n";
+    const std::string text = RunRecordText(entry);
+    const std::optional<JournalEntry> back = ParseRunRecord(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->group, "10 A  ") << "as the journal line will hold it";
+    EXPECT_EQ(back->name, entry.name);
+    EXPECT_EQ(back->subjectTitle, entry.subjectTitle);
+    EXPECT_EQ(back->date, entry.date);
+    EXPECT_EQ(back->marks, entry.marks);
+    EXPECT_EQ(back->reportText, entry.reportText);
+    EXPECT_TRUE(back->withReport && back->unfinished);
+    for (const std::string& bad : {std::string(), std::string("garbage"), text.substr(0, 20),
+                                   text.substr(0, text.find("@")) + "x" + text.substr(text.find("@"))})
+        EXPECT_FALSE(ParseRunRecord(bad)) << bad;
+}
+
+} // namespace
+} // namespace kavro
