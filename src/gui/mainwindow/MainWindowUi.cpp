@@ -162,6 +162,8 @@ QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     top->setStretchFactor(0, 3); // the picture is the question: the larger part is its own
     top->setStretchFactor(1, 2);
     ui.AnswerList = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
+    // An answer longer than the screen is cut at its edge rather than widening the window past it.
+    ui.AnswerList->setMinimumWidth(1);
     return QuestionPage(2, top, ui.AnswerList, ui);
 }
 
