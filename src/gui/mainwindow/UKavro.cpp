@@ -63,8 +63,19 @@ void TFmKV::FormShow() {
     ReportVisible = true;
     ClosePreview();
     Settings.JournalDir = Program().ProgramDir;
-    if (!LoadExamSettings())
+    bool loaded = false;
+    try {
+        loaded = LoadExamSettings();
+    } catch (...) {
+        ShowCaughtException();
+    }
+    if (!loaded) {
+        // An exam that did not load leaves nothing to take: the program ends with the box, and no run is
+        // recorded for it.
+        if (!CloseWithoutAsking)
+            RefuseExam();
         return;
+    }
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
     services->ConfigureResultServers(Settings);
@@ -306,7 +317,8 @@ bool TFmKV::FormCloseQuery() {
         return true;
     if (!ConfirmWarningBox(Texts.U_WARNING, Texts.U_DLGEXITPROGRAMM))
         return false;
-    if (ui.Notebook->currentIndex() >= PageTitle)
+    const int page = ui.Notebook->currentIndex();
+    if (page < PageTextAnswers || page > PagePictureQuestion)
         return true;
     // Closed during a question: the run is recorded as abandoned.
     timing->StopAnswerTimeout();

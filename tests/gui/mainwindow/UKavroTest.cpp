@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -475,10 +476,12 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
         if (!c.message.empty()) {
             EXPECT_EQ(boxes.records[0].text, c.message);
         }
-        QCoreApplication::processEvents();
-        boxes.answers.push_back(true);
-        w.close();
-        EXPECT_FALSE(w.isVisible());
+        // The window goes with the box: no blank page with a next button that does nothing, no closing
+        // question, and nothing recorded for a run that never started.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+        EXPECT_EQ(boxes.records.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(Path("report")));
+        EXPECT_FALSE(QFileInfo::exists(Path("Journal.fqj")));
     }
 }
 
