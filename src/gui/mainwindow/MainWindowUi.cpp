@@ -194,14 +194,19 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     ui.DateLine->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
     column->addWidget(ui.DateLine, 0, Qt::AlignLeft);
     column->addStretch();
-    // The instruction above the frame of the fields, in one centred column.
+    // The window's own picture, and beside it the instruction above the frame of the fields.
+    ui.RegistrationPicture = Named<ImageView>(QStringLiteral("Image2"));
+    ui.RegistrationPicture->SetStretch(true);
+    ui.RegistrationPicture->SetKeepAspect(true);
+    ui.RegistrationPicture->SetPicture(QImage(QStringLiteral(":/mainwindow/registration.png")));
+    ui.RegistrationPicture->setFixedSize(200, 250);
     auto* fields = new QVBoxLayout;
-    ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемому"));
+    ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемом:"));
     ui.ExamineeFrame->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
     auto* grid = new QGridLayout(ui.ExamineeFrame);
-    ui.GroupLabel = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация)"));
+    ui.GroupLabel = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация):"));
     ui.GroupBox = Named<QComboBox>(QStringLiteral("ComboBox1"));
-    ui.NameLabel = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Инициалы"));
+    ui.NameLabel = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Имя"));
     ui.NameBox = Named<QComboBox>(QStringLiteral("ComboBox2"));
     ui.PasswordLabel = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
     ui.EditPassword = Named<QLineEdit>(QStringLiteral("EditPassword"));
@@ -226,6 +231,8 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     fields->addWidget(ui.ExamineeFrame);
     auto* centred = new QHBoxLayout;
     centred->addStretch();
+    centred->addWidget(ui.RegistrationPicture, 0, Qt::AlignVCenter);
+    centred->addSpacing(24);
     centred->addLayout(fields);
     centred->addStretch();
     column->addLayout(centred);

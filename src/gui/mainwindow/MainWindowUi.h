@@ -82,6 +82,7 @@ struct MainWindowUi {
 
     // Page 6: registration.
     QLabel* DateLine = nullptr;         ///< Label1
+    ImageView* RegistrationPicture = nullptr; ///< Image2
     QGroupBox* ExamineeFrame = nullptr; ///< GroupBox1
     QLabel* GroupLabel = nullptr;       ///< Label3
     QComboBox* GroupBox = nullptr;      ///< ComboBox1: the examinee's group

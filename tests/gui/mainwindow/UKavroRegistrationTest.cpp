@@ -5,6 +5,7 @@
 #include "files/Keys.h"
 #include "gui/WorkstationServices.h"
 #include "gui/dialogs/UError.h"
+#include "gui/widgets/ImageView.h"
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 #include "support/ExamFiles.h"
@@ -16,7 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,6 +117,30 @@ protected:
     std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
     std::unique_ptr<TFmKV> window;
 };
+
+// Without a language file the page keeps its own captions; it shows its picture beside the fields, large
+// enough to see and clear of them, on a small screen and a large one.
+TEST_F(RegistrationWindowTest, WithoutALanguageFileThePageKeepsItsOwnCaptionsAndPicture) {
+    QFile::remove(Path("Language.fll"));
+    Open("Spisok=0\nYesPassword=1\n");
+    ToRegistration();
+    EXPECT_EQ(Ui().GroupLabel->text(), QStringLiteral(u"Группа (класс, организация):"));
+    EXPECT_EQ(Ui().NameLabel->text(), QStringLiteral(u"Фамилия, Имя"));
+    EXPECT_EQ(Ui().PasswordLabel->text(), QStringLiteral(u"Введите пароль"));
+    EXPECT_EQ(Ui().ExamineeFrame->title(), QStringLiteral(u"Данные об экзаменуемом:"));
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+        window->resize(screen);
+        QCoreApplication::processEvents();
+        ImageView* picture = Ui().RegistrationPicture;
+        ASSERT_TRUE(picture->HasPicture());
+        EXPECT_TRUE(picture->isVisible());
+        EXPECT_GE(picture->height(), 150);
+        const QRect pictureArea(picture->mapTo(window.get(), QPoint()), picture->size());
+        const QRect frameArea(Ui().ExamineeFrame->mapTo(window.get(), QPoint()), Ui().ExamineeFrame->size());
+        EXPECT_FALSE(pictureArea.intersects(frameArea));
+        EXPECT_TRUE(window->rect().contains(pictureArea));
+    }
+}
 
 TEST_F(RegistrationWindowTest, FreeEntryListsTheJournalsExamineesAndTakesTypedOnes) {
     WriteCp1251("Journal.fqj", "05/03/06@10А@Иванов Иван@1@1@100@5@\n"
