@@ -5,6 +5,7 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 #include "util/Random.h"
+#include "util/RetryOnInterrupt.h"
 #include "util/UFile.h"
 
 #include <QDir>
@@ -103,14 +104,6 @@ namespace {
 
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
-}
-
-int RetryOnInterrupt(auto call) {
-    int result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
 }
 
 // Creates `path` as a new file (an existing name, link or not, is refused), writes and syncs it; 0 or

@@ -2,6 +2,7 @@
 
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
+#include "util/RetryOnInterrupt.h"
 #include "util/UData.h"
 
 #include <QCoreApplication>
@@ -26,14 +27,6 @@
 namespace kavro {
 
 namespace {
-
-int RetryOnInterrupt(auto call) {
-    int result;
-    do {
-        result = call();
-    } while (result == -1 && errno == EINTR);
-    return result;
-}
 
 QByteArray Encoded(const QString& path) {
     return QFile::encodeName(ToLocalPath(path));

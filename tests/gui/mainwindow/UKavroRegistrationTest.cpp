@@ -57,10 +57,7 @@ class RegistrationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        Program() = ProgramValues{};
-        Program().ProgramDir = dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
-                    dir.filePath(QStringLiteral("Language.fll")));
+        test::UseProgramDir(dir.path());
         services->Today = [] { return QDate(2006, 3, 5); };
     }
     void TearDown() override {

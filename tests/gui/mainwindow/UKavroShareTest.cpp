@@ -59,10 +59,7 @@ protected:
         DisconnectNetworkShare(server.Unc());
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(server.Local(Lab())));
-        Program() = ProgramValues{};
-        Program().ProgramDir = dir.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(KAVRO_SOURCE_DIR "/data/Language.fll"),
-                    dir.filePath(QStringLiteral("Language.fll")));
+        test::UseProgramDir(dir.path());
         services->Today = [] { return QDate(2006, 3, 5); };
     }
     void TearDown() override {
