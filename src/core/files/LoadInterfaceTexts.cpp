@@ -52,8 +52,8 @@ QString LocateLanguageFile(const QString& languageFilePath, const QString& progr
 
 LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t reportKind, InterfaceTexts& texts) {
     LanguageLoadResult result;
-    result.sourceFound = true;
-    result.charset = static_cast<uint8_t>(ReadInteger(section, "U_CHARSET", 0) & 0xFF);
+    result.SourceFound = true;
+    result.Charset = static_cast<uint8_t>(ReadInteger(section, "U_CHARSET", 0) & 0xFF);
 
     // Built aside and assigned at the end, so every field is replaced together.
     InterfaceTexts fresh;
@@ -63,7 +63,7 @@ LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t report
             fresh.*k.text = ReadString(section, k.key, k.defaultText);
             break;
         case Use::Caption:
-            result.captions.*k.caption = ReadString(section, k.key, k.defaultText);
+            result.Captions.*k.caption = ReadString(section, k.key, k.defaultText);
             break;
         case Use::ReportKindName:
             fresh.M_SETEX1RES = ReadString(section, "M_SETEX1RES" + std::to_string(reportKind), k.defaultText);
@@ -80,7 +80,7 @@ LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t report
         trimmed.empty() ? ReadString(section, "RSNOTKNOWW", DefaultInterfaceTexts().RSNOTKNOWW) : std::string(trimmed);
     fresh.NoExamineeText = DefaultInterfaceTexts().NoExamineeText;
 
-    result.dontKnowCaption = fresh.RSNOTKNOWW;
+    result.DontKnowCaption = fresh.RSNOTKNOWW;
     texts = std::move(fresh);
     return result;
 }
@@ -107,7 +107,7 @@ LanguageLoadResult LoadInterfaceTexts(InterfaceTexts& texts, int32_t languageInd
     const TextLines source(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     FindSection(source, section, sectionName);
     LanguageLoadResult result = ApplyLanguageSection(section, reportKind, texts);
-    result.sourcePath = path;
+    result.SourcePath = path;
     return result;
 }
 

@@ -310,7 +310,7 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         return nullptr;
     // Writing asks for reading too: the server answers size and attributes only to a handle that may read.
     // Within the sharing modes the system uses, the extra access never changes who may open the file.
-    int flags = mode.access == FileAccess::Read ? O_RDONLY : O_RDWR;
+    int flags = mode.Access == FileAccess::Read ? O_RDONLY : O_RDWR;
     switch (disposition) {
     case FileDisposition::OpenExisting:
         break;
@@ -324,7 +324,7 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         flags |= O_CREAT | O_EXCL;
         break;
     }
-    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.share));
+    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
     SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
     if (!file) {
         session->Failed(path);

@@ -151,27 +151,27 @@ std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion) {
 }
 
 JournalEntry MakeJournalEntry(const RunContext& context, const JournalWriteOptions& options) {
-    const ExamSettings& settings = context.settings;
+    const ExamSettings& settings = context.Settings;
     JournalEntry entry;
-    entry.subjectFile = SubjectFileName(context.examFile);
+    entry.subjectFile = SubjectFileName(context.ExamFile);
     entry.subjectTitle = SubjectTitle(settings.SubjectTitle);
     entry.questionCount = QuestionCount(settings.LastQuestion);
     entry.gradeScale = settings.GradeScale;
-    entry.date = options.today;
-    entry.group = context.examinee.group;
-    entry.name = context.examinee.name;
-    entry.marks = AnswerMarks(context.run, settings.LastQuestion);
-    entry.unfinished = context.run.Unfinished;
-    entry.percent = context.run.Percent;
-    entry.grade = context.run.Grade;
-    if (settings.WriteReportFile && options.reportText) {
+    entry.date = options.Today;
+    entry.group = context.Examinee.Group;
+    entry.name = context.Examinee.Name;
+    entry.marks = AnswerMarks(context.Run, settings.LastQuestion);
+    entry.unfinished = context.Run.Unfinished;
+    entry.percent = context.Run.Percent;
+    entry.grade = context.Run.Grade;
+    if (settings.WriteReportFile && options.ReportText) {
         try {
             // The file always holds every answer, whatever the exam shows on screen.
             ExamSettings allAnswers = settings;
             allAnswers.ReportKind = 0;
-            const RunContext reportContext{allAnswers,    context.run,      context.examText,
-                                           context.texts, context.examFile, context.examinee};
-            entry.reportText = options.reportText(reportContext);
+            const RunContext reportContext{allAnswers,    context.Run,      context.ExamText,
+                                           context.Texts, context.ExamFile, context.Examinee};
+            entry.reportText = options.ReportText(reportContext);
             entry.withReport = true;
         } catch (const KavroError&) {
             entry.withReport = false;
@@ -202,7 +202,7 @@ std::string ResultRecord(const JournalEntry& entry, int32_t subjectNumber, std::
 std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
                          std::string_view reportFileName) {
     JournalWriteOptions options;
-    options.today = date;
+    options.Today = date;
     return ResultRecord(MakeJournalEntry(context, options), subjectNumber, reportFileName);
 }
 
@@ -210,15 +210,15 @@ SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std:
     SubjectLookup lookup;
     int32_t n = 0;
     if (FileExists(path))
-        lookup.file = OpenWithRetries(path, ReadWriteShareRead);
-    if (lookup.file) {
-        const std::optional<std::string> content = lookup.file->ReadAll();
+        lookup.File = OpenWithRetries(path, ReadWriteShareRead);
+    if (lookup.File) {
+        const std::optional<std::string> content = lookup.File->ReadAll();
         if (!content) {
             // An unreadable journal gives no number and gets nothing added.
-            lookup.file.reset();
+            lookup.File.reset();
         } else {
             ForEachJournalLine(*content, [&](std::string_view line) {
-                if (lookup.found || TrimBlanks(line).empty())
+                if (lookup.Found || TrimBlanks(line).empty())
                     return;
                 ++n;
                 const std::string_view lineFile = FieldView(line, 1);
@@ -226,21 +226,21 @@ SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std:
                 // An exam without a name or title is not the same subject as every other one without.
                 if ((!fileName.empty() && EqualsNoCase(lineFile, fileName)) ||
                     (!title.empty() && EqualsNoCase(lineTitle, title))) {
-                    lookup.found = true;
+                    lookup.Found = true;
                     int32_t number = 0;
                     if (DecimalNumber(FieldView(line, 0), number) && number >= 1)
                         n = number;
                 }
             });
-            lookup.endsWithLineBreak = content->empty() || content->ends_with('\n');
-            lookup.endsWithCr = content->ends_with('\r');
+            lookup.EndsWithLineBreak = content->empty() || content->ends_with('\n');
+            lookup.EndsWithCr = content->ends_with('\r');
         }
     }
-    if (lookup.found)
-        lookup.file.reset();
+    if (lookup.Found)
+        lookup.File.reset();
     else
         ++n;
-    lookup.number = n == 0 ? 1 : n;
+    lookup.Number = n == 0 ? 1 : n;
     return lookup;
 }
 
@@ -299,8 +299,8 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
 bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode) {
     // The last bytes are read to find a torn tail, so write access comes with read access; what
     // others may do stays as asked.
-    if (mode.access == FileAccess::Write)
-        mode.access = FileAccess::ReadWrite;
+    if (mode.Access == FileAccess::Write)
+        mode.Access = FileAccess::ReadWrite;
     // A missing journal is not one that another workstation holds: no point in waiting for it.
     if (!FileExists(path))
         return false;
@@ -315,24 +315,24 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 }
 
 void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options) {
-    if (!context.settings.KeepJournals)
+    if (!context.Settings.KeepJournals)
         return;
-    WriteJournalEntry(context.settings.JournalDir, MakeJournalEntry(context, options), state,
-                      options.random ? *options.random : ProgramRandom());
+    WriteJournalEntry(context.Settings.JournalDir, MakeJournalEntry(context, options), state,
+                      options.Random ? *options.Random : ProgramRandom());
 }
 
 bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random) {
     if (state.SubjectLookupPending) {
         SubjectLookup lookup =
             LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.subjectFile, entry.subjectTitle);
-        state.SubjectNumber = lookup.number;
-        if (lookup.found) {
+        state.SubjectNumber = lookup.Number;
+        if (lookup.Found) {
             state.SubjectLookupPending = false;
-        } else if (lookup.file) {
-            const std::string record = SubjectRecord(lookup.number, entry.subjectFile, entry.subjectTitle,
+        } else if (lookup.File) {
+            const std::string record = SubjectRecord(lookup.Number, entry.subjectFile, entry.subjectTitle,
                                                      entry.questionCount, entry.gradeScale);
             // Once the record is there the next run finds it; a failed write leaves the lookup pending.
-            if (WriteRecord(*lookup.file, lookup.endsWithLineBreak, lookup.endsWithCr, record))
+            if (WriteRecord(*lookup.File, lookup.EndsWithLineBreak, lookup.EndsWithCr, record))
                 state.SubjectLookupPending = false;
         }
     }

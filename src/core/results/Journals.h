@@ -39,9 +39,9 @@ using ReportTextSource = std::function<std::string(const RunContext&)>;
 
 /// What WriteJournals needs besides the run.
 struct JournalWriteOptions {
-    QDate today;
-    ReportTextSource reportText;
-    Random* random = nullptr; ///< variant choice of the report's scrambling; the program's when null
+    QDate Today;
+    ReportTextSource ReportText;
+    kavro::Random* Random = nullptr; ///< variant choice of the report's scrambling; the program's when null
 };
 
 /// Creates the subject and result journals and the examinee list in settings.JournalDir when missing
@@ -102,11 +102,11 @@ std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const
 /// A subject lookup; `file` holds the subject journal (others may only read) when the exam is new, so
 /// its record can be added before anyone else looks.
 struct SubjectLookup {
-    int32_t number = 1;
-    bool found = false;
-    std::unique_ptr<SharedFile> file;
-    bool endsWithLineBreak = true; ///< whether the held file's content ends with a line end (or is empty)
-    bool endsWithCr = false;       ///< the content ends with a lone CR
+    int32_t Number = 1;
+    bool Found = false;
+    std::unique_ptr<SharedFile> File;
+    bool EndsWithLineBreak = true; ///< whether the held file's content ends with a line end (or is empty)
+    bool EndsWithCr = false;       ///< the content ends with a lone CR
 };
 
 /// Looks the exam up by file name or by title (either, without regard to letter case; empty texts never

@@ -103,28 +103,28 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
     ScrambleStream(MemoryStream(RunRecordText(entry)), scrambled, ReportFileKey(), random);
     for (int tries = 0; tries < 3; ++tries) {
         TemporaryFile next = CreateTemporaryFile(dir);
-        if (!next.file)
+        if (!next.File)
             return false;
-        if (!next.file->WriteAll(scrambled.Data()) || !next.file->Sync()) {
-            backend.Remove(next.path);
+        if (!next.File->WriteAll(scrambled.Data()) || !next.File->Sync()) {
+            backend.Remove(next.Path);
             return false;
         }
         // The new file is locked before it takes the name, so the name never stands for an unlocked record
         // (where the backend lets an open file be renamed; elsewhere it is held again once it has it).
         if (!backend.CanRenameOpenFile()) {
-            next.file.reset();
+            next.File.reset();
             held.reset();
         }
-        if (!backend.Rename(next.path, path)) {
-            if (!backend.Exists(next.path))
+        if (!backend.Rename(next.Path, path)) {
+            if (!backend.Exists(next.Path))
                 continue; // taken for a dead writer's by a cleaner in between: write it again
-            backend.Remove(next.path);
+            backend.Remove(next.Path);
             return false;
         }
         // Whoever opened the old record before the rename finds it empty once it gets the lock.
         if (held)
             held->WriteAll({});
-        held = next.file ? std::move(next.file) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
+        held = next.File ? std::move(next.File) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
         return held != nullptr;
     }
     return false;

@@ -37,11 +37,11 @@ protected:
         settings.WriteReportFile = true;
         settings.SubjectTitle = Cp("Физика");
         examinee = {Cp("10А"), Cp("Иванов@Иван"), ""};
-        options.today = QDate(2006, 3, 5);
-        options.reportText = [](const RunContext& context) {
+        options.Today = QDate(2006, 3, 5);
+        options.ReportText = [](const RunContext& context) {
             std::string text;
-            for (int q = 0; q <= context.settings.LastQuestion; ++q)
-                text += std::to_string(context.run.ChosenAnswers[static_cast<size_t>(q)]) + "\r\n";
+            for (int q = 0; q <= context.Settings.LastQuestion; ++q)
+                text += std::to_string(context.Run.ChosenAnswers[static_cast<size_t>(q)]) + "\r\n";
             return text;
         };
         run.Unfinished = true;

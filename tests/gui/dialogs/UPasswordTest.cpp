@@ -76,9 +76,9 @@ protected:
     void SetUp() override {
         settings.UsePasswords = true;
         settings.JournalDir = dir.path();
-        options.today = [] { return QDate(2024, 9, 1); };
-        options.random = &random;
-        options.registerLines = &lines;
+        options.Today = [] { return QDate(2024, 9, 1); };
+        options.Random = &random;
+        options.RegisterLines = &lines;
     }
 
     void PutRegister(const std::string& utf8) {
@@ -184,7 +184,7 @@ TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
         boxes.records.clear();
         const std::string entry = Cp1251Text(std::string("Петров@") + theirs + "@B2@31/08/24");
         // The date is asked for just before the save: the other workstation writes at that moment.
-        options.today = [&, entry] {
+        options.Today = [&, entry] {
             TextLines other;
             EXPECT_EQ(SaveRegisterEntry(path, entry, other, random), RegisterSave::Saved);
             return QDate(2024, 9, 1);
@@ -239,7 +239,7 @@ TEST_F(PasswordCheckTest, WhatCannotBeCheckedIsRefusedWithItsReason) {
 
 TEST_F(PasswordCheckTest, ShareConnectionsAreCancelledUnlessTheCheckEndedAtOnce) {
     std::vector<QString> cancelled;
-    options.disconnectShare = [&](const QString& share) { cancelled.push_back(share); };
+    options.DisconnectShare = [&](const QString& share) { cancelled.push_back(share); };
     settings.JournalOnShare = true;
     settings.StayConnected = false;
     settings.SharePath = "\\\\server\\exams";

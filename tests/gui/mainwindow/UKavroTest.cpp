@@ -62,14 +62,14 @@ struct RecordingServices : ExamServices {
     bool runUnfinishedAtJournal = false;
 
     void WriteJournals(const RunContext& context) override {
-        runUnfinishedAtJournal = context.run.Unfinished;
-        calls.push_back("journals " + context.examinee.group + "/" + context.examinee.name);
+        runUnfinishedAtJournal = context.Run.Unfinished;
+        calls.push_back("journals " + context.Examinee.Group + "/" + context.Examinee.Name);
         if (duringJournals)
             duringJournals();
     }
     PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {acceptPassword, false}; }
     void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
-        calls.push_back("start " + examinee.name);
+        calls.push_back("start " + examinee.Name);
     }
     void ReportAnswer(const ExamSettings&, int question, int position, char mark) override {
         calls.push_back("answer " + std::to_string(question) + " " + std::to_string(position) + " " + mark);
