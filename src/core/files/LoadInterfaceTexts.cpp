@@ -12,7 +12,7 @@ namespace kavro {
 
 namespace {
 
-using Use = LanguageKey::Use;
+using Use = LanguageKey::KeyUse;
 using IT = InterfaceTexts;
 
 bool IsExistingFile(const QString& path) {
@@ -24,8 +24,8 @@ bool IsExistingFile(const QString& path) {
 void FillEmptyWithDefaults(InterfaceTexts& texts) {
     const InterfaceTexts& d = DefaultInterfaceTexts();
     for (const LanguageKey& k : LanguageKeys()) {
-        if (k.use == Use::Text && (texts.*k.text).empty())
-            texts.*k.text = d.*k.text;
+        if (k.Use == Use::Text && (texts.*k.Text).empty())
+            texts.*k.Text = d.*k.Text;
     }
     for (std::string IT::*field : {&IT::RSNOTKNOWW, &IT::M_SETEX1RES, &IT::NoExamineeText}) {
         if ((texts.*field).empty())
@@ -58,15 +58,15 @@ LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t report
     // Built aside and assigned at the end, so every field is replaced together.
     InterfaceTexts fresh;
     for (const LanguageKey& k : LanguageKeys()) {
-        switch (k.use) {
+        switch (k.Use) {
         case Use::Text:
-            fresh.*k.text = ReadString(section, k.key, k.defaultText);
+            fresh.*k.Text = ReadString(section, k.Key, k.DefaultText);
             break;
         case Use::Caption:
-            result.Captions.*k.caption = ReadString(section, k.key, k.defaultText);
+            result.Captions.*k.Caption = ReadString(section, k.Key, k.DefaultText);
             break;
         case Use::ReportKindName:
-            fresh.M_SETEX1RES = ReadString(section, "M_SETEX1RES" + std::to_string(reportKind), k.defaultText);
+            fresh.M_SETEX1RES = ReadString(section, "M_SETEX1RES" + std::to_string(reportKind), k.DefaultText);
             break;
         case Use::DontKnow:
         case Use::Unused:

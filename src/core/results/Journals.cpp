@@ -153,17 +153,17 @@ std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion) {
 JournalEntry MakeJournalEntry(const RunContext& context, const JournalWriteOptions& options) {
     const ExamSettings& settings = context.Settings;
     JournalEntry entry;
-    entry.subjectFile = SubjectFileName(context.ExamFile);
-    entry.subjectTitle = SubjectTitle(settings.SubjectTitle);
-    entry.questionCount = QuestionCount(settings.LastQuestion);
-    entry.gradeScale = settings.GradeScale;
-    entry.date = options.Today;
-    entry.group = context.Examinee.Group;
-    entry.name = context.Examinee.Name;
-    entry.marks = AnswerMarks(context.Run, settings.LastQuestion);
-    entry.unfinished = context.Run.Unfinished;
-    entry.percent = context.Run.Percent;
-    entry.grade = context.Run.Grade;
+    entry.SubjectFile = SubjectFileName(context.ExamFile);
+    entry.SubjectTitle = SubjectTitle(settings.SubjectTitle);
+    entry.QuestionCount = QuestionCount(settings.LastQuestion);
+    entry.GradeScale = settings.GradeScale;
+    entry.Date = options.Today;
+    entry.Group = context.Examinee.Group;
+    entry.Name = context.Examinee.Name;
+    entry.Marks = AnswerMarks(context.Run, settings.LastQuestion);
+    entry.Unfinished = context.Run.Unfinished;
+    entry.Percent = context.Run.Percent;
+    entry.Grade = context.Run.Grade;
     if (settings.WriteReportFile && options.ReportText) {
         try {
             // The file always holds every answer, whatever the exam shows on screen.
@@ -171,29 +171,29 @@ JournalEntry MakeJournalEntry(const RunContext& context, const JournalWriteOptio
             allAnswers.ReportKind = 0;
             const RunContext reportContext{allAnswers,    context.Run,      context.ExamText,
                                            context.Texts, context.ExamFile, context.Examinee};
-            entry.reportText = options.ReportText(reportContext);
-            entry.withReport = true;
+            entry.ReportText = options.ReportText(reportContext);
+            entry.WithReport = true;
         } catch (const KavroError&) {
-            entry.withReport = false;
+            entry.WithReport = false;
         }
     }
     return entry;
 }
 
 std::string ResultRecord(const JournalEntry& entry, int32_t subjectNumber, std::string_view reportFileName) {
-    std::string record = FormatShortDate(entry.date);
+    std::string record = FormatShortDate(entry.Date);
     record += '@';
-    record += JournalField(entry.group);
+    record += JournalField(entry.Group);
     record += '@';
-    record += JournalField(entry.name);
+    record += JournalField(entry.Name);
     record += '@';
     record += std::to_string(subjectNumber);
     record += '@';
-    record += entry.marks;
+    record += entry.Marks;
     record += '@';
-    record += entry.unfinished ? std::string("0") : std::to_string(entry.percent);
+    record += entry.Unfinished ? std::string("0") : std::to_string(entry.Percent);
     record += '@';
-    record += entry.unfinished ? std::string("0") : std::to_string(entry.grade);
+    record += entry.Unfinished ? std::string("0") : std::to_string(entry.Grade);
     record += '@';
     record += JournalField(reportFileName);
     return record;
@@ -324,13 +324,13 @@ void WriteJournals(const RunContext& context, JournalState& state, const Journal
 bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random) {
     if (state.SubjectLookupPending) {
         SubjectLookup lookup =
-            LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.subjectFile, entry.subjectTitle);
+            LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.SubjectFile, entry.SubjectTitle);
         state.SubjectNumber = lookup.Number;
         if (lookup.Found) {
             state.SubjectLookupPending = false;
         } else if (lookup.File) {
-            const std::string record = SubjectRecord(lookup.Number, entry.subjectFile, entry.subjectTitle,
-                                                     entry.questionCount, entry.gradeScale);
+            const std::string record = SubjectRecord(lookup.Number, entry.SubjectFile, entry.SubjectTitle,
+                                                     entry.QuestionCount, entry.GradeScale);
             // Once the record is there the next run finds it; a failed write leaves the lookup pending.
             if (WriteRecord(*lookup.File, lookup.EndsWithLineBreak, lookup.EndsWithCr, record))
                 state.SubjectLookupPending = false;
@@ -338,10 +338,10 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     }
 
     state.ReportFilePath.clear();
-    if (entry.withReport) {
+    if (entry.WithReport) {
         try {
             state.ReportFilePath =
-                SaveReportFile(dir, state.SubjectNumber, entry.date, entry.name, entry.reportText, random);
+                SaveReportFile(dir, state.SubjectNumber, entry.Date, entry.Name, entry.ReportText, random);
         } catch (const KavroError&) {
             // The result line matters more than the report: it is still written, with no report named.
             state.ReportFilePath.clear();

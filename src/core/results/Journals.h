@@ -74,19 +74,19 @@ std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion);
 /// What a run leaves in the journals, taken from the run at one moment: written at once by
 /// WriteJournals, or kept in the in-progress record of a run still going (RunRecord.h).
 struct JournalEntry {
-    std::string subjectFile;  ///< SubjectFileName of the exam
-    std::string subjectTitle; ///< SubjectTitle of the exam
-    int questionCount = 0;
-    int32_t gradeScale = 0;
-    QDate date;
-    std::string group; ///< as typed; made a journal field when written
-    std::string name;
-    std::string marks; ///< AnswerMarks
-    bool unfinished = true;
-    int32_t percent = 0;
-    int32_t grade = 0;
-    bool withReport = false; ///< a report file is to be written, holding reportText
-    std::string reportText;
+    std::string SubjectFile;  ///< SubjectFileName of the exam
+    std::string SubjectTitle; ///< SubjectTitle of the exam
+    int QuestionCount = 0;
+    int32_t GradeScale = 0;
+    QDate Date;
+    std::string Group; ///< as typed; made a journal field when written
+    std::string Name;
+    std::string Marks; ///< AnswerMarks
+    bool Unfinished = true;
+    int32_t Percent = 0;
+    int32_t Grade = 0;
+    bool WithReport = false; ///< a report file is to be written, holding reportText
+    std::string ReportText;
 };
 
 /// The entry of the run as it stands, with the report text (all answers) when the exam asks for a

@@ -42,8 +42,8 @@ int ChosenSlot(const ExamRun& run, int q) {
 }
 
 struct QuestionBlock {
-    std::string answers; // T: empty when the report kind lists nothing of this question
-    bool chosenRight = false;
+    std::string Answers; // T: empty when the report kind lists nothing of this question
+    bool ChosenRight = false;
 };
 
 QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, int32_t reportKind,
@@ -54,12 +54,12 @@ QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, i
     const int k = ChosenSlot(run, q);
 
     QuestionBlock block;
-    std::string& t = block.answers;
+    std::string& t = block.Answers;
     for (int i = 0; i < allW; ++i) {
         const std::string a = DecodeLineBreaks(ReadString(section, "S" + std::to_string(i + 1), ""));
         const bool right = corNo == i + 1;
         const bool chosen = i == k;
-        block.chosenRight = block.chosenRight || (right && chosen);
+        block.ChosenRight = block.ChosenRight || (right && chosen);
         switch (reportKind) {
         case 0:
             t.append(CrLf).append(std::to_string(i + 1)).append(". [").append(right ? "+" : "-");
@@ -147,9 +147,9 @@ void AppendQuestion(StyledText& out, const RunContext& c, const ReportFonts& f, 
                        f.Question);
     out.AppendRichText("", f.Plain);
     out.AppendRichText(x.U_REPQ, f.Answer);
-    out.AppendRichLine(block.answers, f.Answer);
+    out.AppendRichLine(block.Answers, f.Answer);
     out.AppendRichLine("", f.Plain);
-    if (block.chosenRight) {
+    if (block.ChosenRight) {
         out.AppendRichLine(x.U_REPORTQVEST + " " + x.U_REPORTYES, f.Answer);
     } else {
         out.AppendRichText(x.U_REPORTQVEST + " ", f.Answer);
@@ -196,7 +196,7 @@ StyledText BuildReport(const RunContext& context, const ReportFonts& fonts, cons
     for (int q = 0; q < n; ++q) {
         FindSection(context.ExamText, section, "V" + std::to_string(q));
         const QuestionBlock block = ListAnswers(section, context.Run, q, context.Settings.ReportKind, context.Texts);
-        if (!block.answers.empty())
+        if (!block.Answers.empty())
             AppendQuestion(out, context, fonts, q, section, block);
         if (questionDone)
             questionDone();

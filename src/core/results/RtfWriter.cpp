@@ -24,9 +24,9 @@ uint8_t RtfCharset(uint8_t charset) {
 }
 
 struct FontKey {
-    std::string name;
-    uint8_t charset;
-    uint8_t pitch;
+    std::string Name;
+    uint8_t Charset;
+    uint8_t Pitch;
     bool operator==(const FontKey&) const = default;
 };
 
@@ -144,12 +144,12 @@ std::string WriteRtf(const StyledText& text) {
         fonts.push_back(FontKey{FontSpec{}.Name, CyrillicCharset, 0});
     for (size_t i = 0; i < fonts.size(); ++i) {
         const FontKey& f = fonts[i];
-        out += "{\\f" + std::to_string(i) + (f.pitch == 2 ? "\\fmodern" : "\\fswiss") + "\\fcharset" +
-               std::to_string(f.charset);
-        if (f.pitch == 1 || f.pitch == 2)
-            out += "\\fprq" + std::to_string(f.pitch);
+        out += "{\\f" + std::to_string(i) + (f.Pitch == 2 ? "\\fmodern" : "\\fswiss") + "\\fcharset" +
+               std::to_string(f.Charset);
+        if (f.Pitch == 1 || f.Pitch == 2)
+            out += "\\fprq" + std::to_string(f.Pitch);
         out += ' ';
-        AppendFontName(out, f.name);
+        AppendFontName(out, f.Name);
         out += ";}";
     }
     out += "}\n{\\colortbl ;";

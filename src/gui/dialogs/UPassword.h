@@ -55,8 +55,8 @@ public:
     PasswordDialogSeam& operator=(const PasswordDialogSeam&) = delete;
 
     struct Shown {
-        std::string caption;
-        std::string prompt;
+        std::string Caption;
+        std::string Prompt;
     };
     std::deque<std::optional<std::string>> answers;
     std::vector<Shown> shown;

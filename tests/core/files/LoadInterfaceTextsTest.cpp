@@ -13,7 +13,7 @@
 namespace kavro {
 namespace {
 
-using Use = LanguageKey::Use;
+using Use = LanguageKey::KeyUse;
 
 std::string Cp(const char* utf8) {
     return ToCp1251(QString::fromUtf8(utf8));
@@ -36,8 +36,8 @@ void WriteFile(const QString& path, const std::string& bytes) {
 InterfaceTexts Marked() {
     InterfaceTexts t;
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Text)
-            t.*k.text = "old";
+        if (k.Use == Use::Text)
+            t.*k.Text = "old";
     t.RSNOTKNOWW = t.M_SETEX1RES = t.NoExamineeText = "old";
     return t;
 }
@@ -73,7 +73,7 @@ TEST(InterfaceTexts, DefaultsAreTheBuiltInRussianTexts) {
     for (const auto& text : shown)
         EXPECT_EQ(d.*text.field, Cp(text.utf8)) << text.utf8;
     for (const LanguageKey& k : LanguageKeys())
-        EXPECT_FALSE(k.defaultText.empty()) << k.key;
+        EXPECT_FALSE(k.DefaultText.empty()) << k.Key;
 }
 
 TEST(InterfaceTexts, AnEmptySectionGivesEveryDefault) {
@@ -84,8 +84,8 @@ TEST(InterfaceTexts, AnEmptySectionGivesEveryDefault) {
     EXPECT_EQ(r.DontKnowCaption, Cp("Не знаю"));
     EXPECT_EQ(r.Captions.U_LABOPISANIEKV, DefaultControlCaptions().U_LABOPISANIEKV);
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Text) {
-            EXPECT_EQ(texts.*k.text, k.defaultText) << k.key;
+        if (k.Use == Use::Text) {
+            EXPECT_EQ(texts.*k.Text, k.DefaultText) << k.Key;
         }
     EXPECT_EQ(texts.M_SETEX1RES, DefaultInterfaceTexts().M_SETEX1RES);
     EXPECT_EQ(texts.NoExamineeText, DefaultInterfaceTexts().NoExamineeText);
@@ -281,19 +281,19 @@ TEST(ShippedLanguageFile, RussianIsTheDefaultsAndEnglishIsComplete) {
     EXPECT_EQ(ReadInteger(russian, "U_CHARSET", -1), 204);
     EXPECT_EQ(ReadInteger(english, "U_CHARSET", -1), 0);
     for (const LanguageKey& k : LanguageKeys()) {
-        SCOPED_TRACE(k.key);
-        EXPECT_EQ(ReadString(russian, k.key, ""), k.defaultText);
-        const std::string translated = ReadString(english, k.key, "");
+        SCOPED_TRACE(k.Key);
+        EXPECT_EQ(ReadString(russian, k.Key, ""), k.DefaultText);
+        const std::string translated = ReadString(english, k.Key, "");
         EXPECT_FALSE(translated.empty());
-        EXPECT_EQ(CountPlaceholders(translated), CountPlaceholders(k.defaultText));
+        EXPECT_EQ(CountPlaceholders(translated), CountPlaceholders(k.DefaultText));
     }
 
     InterfaceTexts texts;
     const LanguageLoadResult r = ApplyLanguageSection(russian, 0, texts);
     const InterfaceTexts d = DefaultInterfaceTexts();
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Text) {
-            EXPECT_EQ(texts.*k.text, d.*k.text) << k.key;
+        if (k.Use == Use::Text) {
+            EXPECT_EQ(texts.*k.Text, d.*k.Text) << k.Key;
         }
     EXPECT_EQ(texts.RSNOTKNOWW, d.RSNOTKNOWW);
     EXPECT_EQ(texts.M_SETEX1RES, d.M_SETEX1RES);

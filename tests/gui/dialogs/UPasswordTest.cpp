@@ -151,15 +151,15 @@ TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
         EXPECT_EQ(outcome.ClearPassword, c.cleared);
         ASSERT_EQ(dialogs.shown.size(), c.dialogShown ? 1u : 0u);
         if (c.dialogShown) {
-            EXPECT_EQ(dialogs.shown[0].caption, texts.U_DLDPASSW);
-            EXPECT_EQ(dialogs.shown[0].prompt, texts.U_DLDPASSWEDIT);
+            EXPECT_EQ(dialogs.shown[0].Caption, texts.U_DLDPASSW);
+            EXPECT_EQ(dialogs.shown[0].Prompt, texts.U_DLDPASSWEDIT);
         }
         ASSERT_EQ(boxes.records.size(), c.box == NoBox ? 0u : 1u);
         if (c.box != NoBox) {
-            EXPECT_EQ(boxes.records[0].caption, texts.U_WARNING);
-            EXPECT_EQ(boxes.records[0].kind,
+            EXPECT_EQ(boxes.records[0].Caption, texts.U_WARNING);
+            EXPECT_EQ(boxes.records[0].Kind,
                       c.box == WrongBox ? MessageBoxKind::Warning : MessageBoxKind::ConfirmInformation);
-            EXPECT_EQ(boxes.records[0].text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
+            EXPECT_EQ(boxes.records[0].Text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
         }
         const std::string saved = Cp1251Text(std::string("Иванов@abc@A1@01/09/24\r\nПетров@") + c.password + "@A1@01/09/24");
         EXPECT_EQ(PlainRegister(), c.saved ? saved : before);
@@ -226,7 +226,7 @@ TEST_F(PasswordCheckTest, WhatCannotBeCheckedIsRefusedWithItsReason) {
         EXPECT_FALSE(outcome.Accepted);
         EXPECT_EQ(outcome.ClearPassword, c.cleared);
         ASSERT_EQ(boxes.records.size(), 1u);
-        EXPECT_EQ(boxes.records[0].text, c.box);
+        EXPECT_EQ(boxes.records[0].Text, c.box);
         EXPECT_TRUE(dialogs.shown.empty()) << "nothing to confirm";
         if (c.foreignRegister) {
             QFile file(path);
