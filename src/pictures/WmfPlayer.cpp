@@ -384,9 +384,8 @@ std::optional<MetafileLayout> WmfLayout(ByteView bytes) {
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
         }
-        layout.Frame =
-            QRectF(viewportOrigin.value_or(QPointF()), QSizeF(extent->width() * sx, extent->height() * sy))
-                .normalized();
+        layout.Frame = QRectF(viewportOrigin.value_or(QPointF()), QSizeF(extent->width() * sx, extent->height() * sy))
+                           .normalized();
     } else if (validExtent) {
         layout.Frame = QRectF(origin.value_or(QPointF()), *extent).normalized();
     } else {
