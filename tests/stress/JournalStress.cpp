@@ -109,8 +109,8 @@ int Worker(const QString& dir, int id, int runs) {
         QDir().mkpath(programDir);
         const ShareAccount account = ShareAccountFromEnvironment();
         settings.SharePath = ToCp1251(dir);
-        settings.ShareUser = account.user;
-        settings.SharePassword = account.password;
+        settings.ShareUser = account.User;
+        settings.SharePassword = account.Password;
     }
     const auto resolve = [&] {
         const bool onShare = settings.JournalOnShare;
