@@ -81,10 +81,10 @@ void LoadExamSettingsBench(benchmark::State& state) {
         InterfaceTexts texts;
         ReadExamText(path, ExamKind::Uniform, text, container);
         SetupContext context;
-        context.programDir = programDir;
-        context.examFile = path;
-        context.today = QDate(2026, 12, 22);
-        context.languageKnown = [&](const ExamSettings& s) {
+        context.ProgramDir = programDir;
+        context.ExamFile = path;
+        context.Today = QDate(2026, 12, 22);
+        context.LanguageKnown = [&](const ExamSettings& s) {
             LoadInterfaceTexts(texts, s.LanguageIndex, programDir + QStringLiteral("Language.fll"), programDir,
                                QDir::currentPath(), s.TextsInExam, text, s.ReportKind);
         };

@@ -21,9 +21,9 @@ using kavro::test::Ref;
 using kavro::test::WmfWriter;
 
 struct Shape {
-    int kind; // 0 rectangle, 1 ellipse, 2 polygon, 3 rounded rectangle
-    QRect box;
-    int brush;
+    int Kind; // 0 rectangle, 1 ellipse, 2 polygon, 3 rounded rectangle
+    QRect Box;
+    int Brush;
 };
 
 constexpr int BrushCount = 8;
@@ -58,9 +58,9 @@ std::string MakeWmf(const std::vector<Shape>& shapes, int* records) {
     for (uint32_t c : Colours)
         w.CreateBrush(0, c), ++count;
     for (const Shape& s : shapes) {
-        w.Select(s.brush);
-        QRect r = s.box;
-        switch (s.kind) {
+        w.Select(s.Brush);
+        QRect r = s.Box;
+        switch (s.Kind) {
         case 0:
             w.Rectangle(r.left(), r.top(), r.right(), r.bottom());
             break;
@@ -108,10 +108,10 @@ void DrawDirectly(benchmark::State& state) {
         pen.setCosmetic(true);
         painter.setPen(pen);
         for (const Shape& s : Shapes()) {
-            uint32_t c = Colours[s.brush];
+            uint32_t c = Colours[s.Brush];
             painter.setBrush(QColor(int(c & 255), int((c >> 8) & 255), int(c >> 16)));
-            QRectF r(s.box.topLeft(), s.box.bottomRight());
-            switch (s.kind) {
+            QRectF r(s.Box.topLeft(), s.Box.bottomRight());
+            switch (s.Kind) {
             case 0:
                 painter.drawRect(r);
                 break;
@@ -119,7 +119,7 @@ void DrawDirectly(benchmark::State& state) {
                 painter.drawEllipse(r);
                 break;
             case 2:
-                painter.drawPolygon(Triangle(s.box));
+                painter.drawPolygon(Triangle(s.Box));
                 break;
             default:
                 painter.drawRoundedRect(r, 8, 8);

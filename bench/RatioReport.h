@@ -13,10 +13,10 @@
 namespace kavro::bench {
 
 struct RatioBound {
-    const char* name;
-    const char* measured; ///< benchmark name as registered (with its /arguments, if any)
-    const char* baseline;
-    double bound;
+    const char* Name;
+    const char* Measured; ///< benchmark name as registered (with its /arguments, if any)
+    const char* Baseline;
+    double Bound;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -43,13 +43,13 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& r
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
     for (const RatioBound& r : ratios) {
-        const auto measured = reporter.times.find(r.measured);
-        const auto baseline = reporter.times.find(r.baseline);
+        const auto measured = reporter.times.find(r.Measured);
+        const auto baseline = reporter.times.find(r.Baseline);
         if (measured == reporter.times.end() || baseline == reporter.times.end() || baseline->second <= 0)
             continue;
         const double ratio = measured->second / baseline->second;
-        std::printf("ratio %s = %.3f (bound %.2f)%s\n", r.name, ratio, r.bound, ratio > r.bound ? " EXCEEDED" : "");
-        status |= ratio > r.bound ? 1 : 0;
+        std::printf("ratio %s = %.3f (bound %.2f)%s\n", r.Name, ratio, r.Bound, ratio > r.Bound ? " EXCEEDED" : "");
+        status |= ratio > r.Bound ? 1 : 0;
     }
     if (more)
         more(reporter.times);

@@ -79,12 +79,12 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     UseNetworkShares();
 
     const StartArguments arguments = ParseStartArguments(app.arguments().mid(1));
-    program.NoJournalSwitch = arguments.noJournals;
-    program.EraseAfterUse = arguments.eraseAfterUse;
-    QString path = arguments.path;
-    if (arguments.source == StartArguments::Source::None)
+    program.NoJournalSwitch = arguments.NoJournals;
+    program.EraseAfterUse = arguments.EraseAfterUse;
+    QString path = arguments.Path;
+    if (arguments.Source == StartArguments::SourceKind::None)
         return 0;
-    if (arguments.source == StartArguments::Source::SearchOrDialog) {
+    if (arguments.Source == StartArguments::SourceKind::SearchOrDialog) {
         path = FirstManagerFile(QDir::currentPath());
         if (path.isEmpty())
             path = ChooseExamInDialog();

@@ -35,33 +35,33 @@ void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
 
 void WorkstationServices::WriteJournals(const RunContext& context) {
     JournalWriteOptions options;
-    options.today = Today();
-    options.reportText = ReportText;
+    options.Today = Today();
+    options.ReportText = ReportText;
     kavro::WriteJournals(context, journal, options);
     runRecord.Finish();
-    if (context.settings.KeepJournals && context.settings.JournalOnShare)
-        DisconnectNetworkShare(FromCp1251(context.settings.SharePath));
+    if (context.Settings.KeepJournals && context.Settings.JournalOnShare)
+        DisconnectNetworkShare(FromCp1251(context.Settings.SharePath));
 }
 
 void WorkstationServices::RecordProgress(const RunContext& context) {
-    if (!context.settings.KeepJournals)
+    if (!context.Settings.KeepJournals)
         return;
     // What closing the window at this moment would write.
-    ExamRun abandoned = context.run;
+    ExamRun abandoned = context.Run;
     AbandonRun(abandoned, TimeOfDayNow());
-    const RunContext now{context.settings, abandoned,        context.examText,
-                         context.texts,    context.examFile, context.examinee};
+    const RunContext now{context.Settings, abandoned,        context.ExamText,
+                         context.Texts,    context.ExamFile, context.Examinee};
     JournalWriteOptions options;
-    options.today = Today();
-    options.reportText = ReportText;
-    runRecord.Update(context.settings.JournalDir, MakeJournalEntry(now, options));
+    options.Today = Today();
+    options.ReportText = ReportText;
+    runRecord.Update(context.Settings.JournalDir, MakeJournalEntry(now, options));
 }
 
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {
     PasswordCheckOptions options;
-    options.registerLines = &passwordRegister;
-    options.today = Today;
-    options.disconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
+    options.RegisterLines = &passwordRegister;
+    options.Today = Today;
+    options.DisconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
     return RunPasswordCheck(context, Window, options);
 }
 
@@ -70,7 +70,7 @@ void WorkstationServices::ConfigureResultServers(const ExamSettings& settings) {
 }
 
 void WorkstationServices::AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) {
-    servers->OpenConnections(examinee.name, examinee.group, settings.SubjectTitle, settings.LastQuestion + 1);
+    servers->OpenConnections(examinee.Name, examinee.Group, settings.SubjectTitle, settings.LastQuestion + 1);
 }
 
 void WorkstationServices::ReportAnswer(const ExamSettings& settings, int question, int position, char mark) {

@@ -83,20 +83,20 @@ std::vector<QRectF> RegionRects(ByteView data) {
 
 GdiFont ReadFont(ByteView r, size_t at) {
     GdiFont f;
-    f.height = r.I32(at);
-    f.width = std::abs(double(r.I32(at + 4)));
-    f.escapement = int(std::clamp<int32_t>(r.I32(at + 8), -36000, 36000));
-    f.weight = int(std::clamp<int32_t>(r.I32(at + 16), 0, 1000));
-    f.italic = r.U8(at + 20) != 0;
-    f.underline = r.U8(at + 21) != 0;
-    f.strikeOut = r.U8(at + 22) != 0;
-    f.charset = r.U8(at + 23);
-    f.pitchAndFamily = r.U8(at + 27);
+    f.Height = r.I32(at);
+    f.Width = std::abs(double(r.I32(at + 4)));
+    f.Escapement = int(std::clamp<int32_t>(r.I32(at + 8), -36000, 36000));
+    f.Weight = int(std::clamp<int32_t>(r.I32(at + 16), 0, 1000));
+    f.Italic = r.U8(at + 20) != 0;
+    f.Underline = r.U8(at + 21) != 0;
+    f.StrikeOut = r.U8(at + 22) != 0;
+    f.Charset = r.U8(at + 23);
+    f.PitchAndFamily = r.U8(at + 27);
     for (size_t i = 0; i < 32 && r.Has(at + 28 + i * 2, 2); ++i) {
         char16_t c = r.U16(at + 28 + i * 2);
         if (c == 0)
             break;
-        f.face.append(QChar(c));
+        f.Face.append(QChar(c));
     }
     return f;
 }
@@ -145,19 +145,19 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
         canvas.PolyPolygon(PolyPoints(r, type == 91));
         break;
     case 9: // SETWINDOWEXTEX
-        s.windowExt = Size(r, 8);
+        s.WindowExt = Size(r, 8);
         canvas.MappingChanged();
         break;
     case 10: // SETWINDOWORGEX
-        s.windowOrg = Point(r, 8);
+        s.WindowOrg = Point(r, 8);
         canvas.MappingChanged();
         break;
     case 11: // SETVIEWPORTEXTEX
-        s.viewportExt = Size(r, 8);
+        s.ViewportExt = Size(r, 8);
         canvas.MappingChanged();
         break;
     case 12: // SETVIEWPORTORGEX
-        s.viewportOrg = Point(r, 8);
+        s.ViewportOrg = Point(r, 8);
         canvas.MappingChanged();
         break;
     case 15: // SETPIXELV
@@ -166,26 +166,26 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
     case 17: { // SETMAPMODE
         uint32_t mode = r.U32(8);
         if (mode >= MmText && mode <= MmAnisotropic) {
-            s.mapMode = int(mode);
+            s.MapMode = int(mode);
             canvas.MappingChanged();
         }
         break;
     }
     case 18: // SETBKMODE
-        s.bkOpaque = r.U32(8) == 2;
+        s.BkOpaque = r.U32(8) == 2;
         canvas.DrawingChanged();
         break;
     case 19: // SETPOLYFILLMODE
-        s.fillRule = r.U32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+        s.FillRule = r.U32(8) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
         break;
     case 22: // SETTEXTALIGN
-        s.textAlign = r.U32(8);
+        s.TextAlign = r.U32(8);
         break;
     case 24: // SETTEXTCOLOR
-        s.textColor = ColorRef(r.U32(8));
+        s.TextColor = ColorRef(r.U32(8));
         break;
     case 25: // SETBKCOLOR
-        s.bkColor = ColorRef(r.U32(8));
+        s.BkColor = ColorRef(r.U32(8));
         canvas.DrawingChanged();
         break;
     case 27: // MOVETOEX
@@ -202,7 +202,7 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
         double xNum = r.I32(8), xDenom = r.I32(12), yNum = r.I32(16), yDenom = r.I32(20);
         if (xDenom == 0 || yDenom == 0)
             break;
-        QSizeF& ext = type == 31 ? s.viewportExt : s.windowExt;
+        QSizeF& ext = type == 31 ? s.ViewportExt : s.WindowExt;
         ext = QSizeF(ext.width() * xNum / xDenom, ext.height() * yNum / yDenom);
         canvas.MappingChanged();
         break;
@@ -216,7 +216,7 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
     case 35: { // SETWORLDTRANSFORM
         QTransform t = ReadTransform(r, 8);
         if (Sane(t)) {
-            s.world = t;
+            s.World = t;
             canvas.MappingChanged();
         }
         break;
@@ -224,9 +224,9 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
     case 36: { // MODIFYWORLDTRANSFORM
         QTransform t = ReadTransform(r, 8);
         uint32_t mode = r.U32(32);
-        QTransform next = mode == 1 ? QTransform() : mode == 2 ? t * s.world : mode == 3 ? s.world * t : t;
+        QTransform next = mode == 1 ? QTransform() : mode == 2 ? t * s.World : mode == 3 ? s.World * t : t;
         if (mode >= 1 && mode <= 4 && Sane(next)) {
-            s.world = next;
+            s.World = next;
             canvas.MappingChanged();
         }
         break;
@@ -241,19 +241,19 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
     }
     case 38: { // CREATEPEN
         GdiPen pen;
-        pen.style = r.U32(12);
-        pen.width = std::abs(double(r.I32(16)));
-        pen.color = ColorRef(r.U32(24));
+        pen.Style = r.U32(12);
+        pen.Width = std::abs(double(r.I32(16)));
+        pen.Color = ColorRef(r.U32(24));
         canvas.PutObject(r.U32(8), pen);
         break;
     }
     case 39: { // CREATEBRUSHINDIRECT
         GdiBrush brush;
-        brush.style = r.U32(12);
-        brush.color = ColorRef(r.U32(16));
-        brush.hatch = r.U32(20);
-        if (brush.style > 2)
-            brush.style = 0;
+        brush.Style = r.U32(12);
+        brush.Color = ColorRef(r.U32(16));
+        brush.Hatch = r.U32(20);
+        if (brush.Style > 2)
+            brush.Style = 0;
         canvas.PutObject(r.U32(8), brush);
         break;
     }
@@ -289,7 +289,7 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
         canvas.LineTo(Point(r, 8));
         break;
     case 57: // SETARCDIRECTION
-        s.clockwise = r.U32(8) == 2;
+        s.Clockwise = r.U32(8) == 2;
         break;
     case 59: // BEGINPATH
         canvas.BeginPath();
@@ -324,7 +324,7 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
         break;
     }
     case 74: // PAINTRGN
-        canvas.FillDeviceRects(RegionRects(r.Sub(28, r.U32(24))), s.brush);
+        canvas.FillDeviceRects(RegionRects(r.Sub(28, r.U32(24))), s.Brush);
         break;
     case 75: { // EXTSELECTCLIPRGN
         size_t size = r.U32(8);
@@ -369,52 +369,52 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
     case 83:   // EXTTEXTOUTA
     case 84: { // EXTTEXTOUTW
         GdiText text;
-        text.reference = Point(r, 36);
+        text.Reference = Point(r, 36);
         size_t count = r.U32(44);
         size_t offString = r.U32(48);
-        text.options = r.U32(52);
-        if (text.options & 6)
-            text.rect = Box(r, 56);
+        text.Options = r.U32(52);
+        if (text.Options & 6)
+            text.Rect = Box(r, 56);
         if (count > r.Size())
             throw MetafileDamaged{};
         if (type == 84) {
             r.Need(offString, count * 2);
             for (size_t i = 0; i < count; ++i)
-                text.text.append(QChar(char16_t(r.U16(offString + i * 2))));
+                text.Text.append(QChar(char16_t(r.U16(offString + i * 2))));
         } else {
             ByteView chars = r.Sub(offString, count);
-            text.text = DecodeAnsiText(std::string_view(reinterpret_cast<const char*>(chars.Data()), chars.Size()),
-                                       s.font.charset);
+            text.Text = DecodeAnsiText(std::string_view(reinterpret_cast<const char*>(chars.Data()), chars.Size()),
+                                       s.Font.Charset);
         }
         size_t offDx = r.U32(72);
-        size_t step = (text.options & 0x2000) ? 8 : 4; // ETO_PDY: x and y advances in pairs
+        size_t step = (text.Options & 0x2000) ? 8 : 4; // ETO_PDY: x and y advances in pairs
         if (offDx != 0 && count <= r.Size() / step && r.Has(offDx, count * step))
             for (size_t i = 0; i < count; ++i)
-                text.dx.push_back(r.I32(offDx + i * step));
+                text.Dx.push_back(r.I32(offDx + i * step));
         canvas.Text(text);
         break;
     }
     case 93:   // CREATEMONOBRUSH
     case 94: { // CREATEDIBPATTERNBRUSHPT
         GdiBrush brush;
-        brush.style = 5;
-        brush.color = Qt::black;
-        brush.pattern = DecodeDib(Part(r, 16, 20), Part(r, 24, 28));
+        brush.Style = 5;
+        brush.Color = Qt::black;
+        brush.Pattern = DecodeDib(Part(r, 16, 20), Part(r, 24, 28));
         canvas.PutObject(r.U32(8), brush);
         break;
     }
     case 95: { // EXTCREATEPEN
         GdiPen pen;
-        pen.style = r.U32(28);
-        pen.geometric = (pen.style & 0x000F0000) == 0x00010000;
-        pen.width = pen.geometric ? std::abs(double(r.I32(32))) : 0;
-        pen.color = ColorRef(r.U32(40));
+        pen.Style = r.U32(28);
+        pen.Geometric = (pen.Style & 0x000F0000) == 0x00010000;
+        pen.Width = pen.Geometric ? std::abs(double(r.I32(32))) : 0;
+        pen.Color = ColorRef(r.U32(40));
         if (r.U32(36) == 1) // BS_NULL brush: the pen draws nothing
-            pen.style = (pen.style & ~0x0Fu) | 5;
+            pen.Style = (pen.Style & ~0x0Fu) | 5;
         uint32_t entries = std::min(r.U32(48), MaxStyleEntries);
-        if ((pen.style & 0x0F) == 7 && r.Has(52, entries * 4))
+        if ((pen.Style & 0x0F) == 7 && r.Has(52, entries * 4))
             for (uint32_t i = 0; i < entries; ++i)
-                pen.dashes.push_back(r.U32(52 + i * 4));
+                pen.Dashes.push_back(r.U32(52 + i * 4));
         canvas.PutObject(r.U32(8), pen);
         break;
     }
@@ -424,9 +424,9 @@ void PlayRecord(GdiCanvas& canvas, uint32_t type, ByteView r) {
 }
 
 struct EmfHeader {
-    QRectF bounds; ///< device pixels
-    QRectF frame;  ///< 0.01 mm
-    QSizeF pixelsPerMm;
+    QRectF Bounds; ///< device pixels
+    QRectF Frame;  ///< 0.01 mm
+    QSizeF PixelsPerMm;
 };
 
 std::optional<EmfHeader> ReadHeader(ByteView b) {
@@ -436,13 +436,13 @@ std::optional<EmfHeader> ReadHeader(ByteView b) {
     if (size < MinHeaderSize || size > b.Size())
         return std::nullopt;
     EmfHeader h;
-    h.bounds = QRectF(Point(b, 8), Point(b, 16) + QPointF(1, 1)).normalized();
-    h.frame = Box(b, 24).normalized();
+    h.Bounds = QRectF(Point(b, 8), Point(b, 16) + QPointF(1, 1)).normalized();
+    h.Frame = Box(b, 24).normalized();
     QSizeF device = Size(b, 72), millimetres = Size(b, 80);
     if (device.width() > 0 && device.height() > 0 && millimetres.width() > 0 && millimetres.height() > 0)
-        h.pixelsPerMm = QSizeF(device.width() / millimetres.width(), device.height() / millimetres.height());
+        h.PixelsPerMm = QSizeF(device.width() / millimetres.width(), device.height() / millimetres.height());
     else
-        h.pixelsPerMm = QSizeF(96 / 25.4, 96 / 25.4);
+        h.PixelsPerMm = QSizeF(96 / 25.4, 96 / 25.4);
     return h;
 }
 
@@ -457,18 +457,18 @@ std::optional<MetafileLayout> EmfLayout(ByteView bytes) {
     if (!h)
         return std::nullopt;
     MetafileLayout layout;
-    layout.pixelsPerMm = h->pixelsPerMm;
-    if (!h->frame.isEmpty()) {
-        QRectF f = h->frame;
-        double sx = h->pixelsPerMm.width() / 100, sy = h->pixelsPerMm.height() / 100;
-        layout.frame = QRectF(f.x() * sx, f.y() * sy, f.width() * sx, f.height() * sy);
-        layout.natural = f.size() * (96 / 2540.0);
+    layout.PixelsPerMm = h->PixelsPerMm;
+    if (!h->Frame.isEmpty()) {
+        QRectF f = h->Frame;
+        double sx = h->PixelsPerMm.width() / 100, sy = h->PixelsPerMm.height() / 100;
+        layout.Frame = QRectF(f.x() * sx, f.y() * sy, f.width() * sx, f.height() * sy);
+        layout.Natural = f.size() * (96 / 2540.0);
     } else {
-        layout.frame = h->bounds;
-        layout.natural = QSizeF(h->bounds.width() * 96 / 25.4 / h->pixelsPerMm.width(),
-                                h->bounds.height() * 96 / 25.4 / h->pixelsPerMm.height());
+        layout.Frame = h->Bounds;
+        layout.Natural = QSizeF(h->Bounds.width() * 96 / 25.4 / h->PixelsPerMm.width(),
+                                h->Bounds.height() * 96 / 25.4 / h->PixelsPerMm.height());
     }
-    if (layout.frame.isEmpty())
+    if (layout.Frame.isEmpty())
         return std::nullopt;
     return layout;
 }

@@ -68,14 +68,14 @@ const QTransform& GdiCanvas::Transform() {
     penDirty_ = true; // pen widths follow the scale
     const DcState& s = state_;
     double sx = 1, sy = 1;
-    switch (s.mapMode) {
+    switch (s.MapMode) {
     case MmIsotropic:
     case MmAnisotropic: {
-        double wx = s.windowExt.width() == 0 ? 1 : s.windowExt.width();
-        double wy = s.windowExt.height() == 0 ? 1 : s.windowExt.height();
-        sx = s.viewportExt.width() / wx;
-        sy = s.viewportExt.height() / wy;
-        if (s.mapMode == MmIsotropic) {
+        double wx = s.WindowExt.width() == 0 ? 1 : s.WindowExt.width();
+        double wy = s.WindowExt.height() == 0 ? 1 : s.WindowExt.height();
+        sx = s.ViewportExt.width() / wx;
+        sy = s.ViewportExt.height() / wy;
+        if (s.MapMode == MmIsotropic) {
             double m = std::min(std::abs(sx), std::abs(sy));
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
@@ -88,7 +88,7 @@ const QTransform& GdiCanvas::Transform() {
     case MmHiEnglish:
     case MmTwips: {
         static constexpr double mmPerUnit[] = {0.1, 0.01, 0.254, 0.0254, 25.4 / 1440};
-        double u = mmPerUnit[s.mapMode - MmLoMetric];
+        double u = mmPerUnit[s.MapMode - MmLoMetric];
         sx = u * pixelsPerMm_.width();
         sy = -u * pixelsPerMm_.height(); // y grows upwards in these modes
         break;
@@ -96,8 +96,8 @@ const QTransform& GdiCanvas::Transform() {
     default:
         break;
     }
-    QTransform page(sx, 0, 0, sy, s.viewportOrg.x() - s.windowOrg.x() * sx, s.viewportOrg.y() - s.windowOrg.y() * sy);
-    transform_ = s.world * page * reference_;
+    QTransform page(sx, 0, 0, sy, s.ViewportOrg.x() - s.WindowOrg.x() * sx, s.ViewportOrg.y() - s.WindowOrg.y() * sy);
+    transform_ = s.World * page * reference_;
     if (!IsFinite(transform_))
         transform_ = QTransform(0, 0, 0, 0, 0, 0);
     return transform_;
@@ -158,28 +158,28 @@ void GdiCanvas::SelectObject(uint32_t index) {
         return;
     const GdiObject& o = objects_[index];
     if (auto* pen = std::get_if<GdiPen>(&o))
-        state_.pen = *pen, penDirty_ = true;
+        state_.Pen = *pen, penDirty_ = true;
     else if (auto* brush = std::get_if<GdiBrush>(&o))
-        state_.brush = *brush, brushDirty_ = true;
+        state_.Brush = *brush, brushDirty_ = true;
     else if (auto* font = std::get_if<GdiFont>(&o))
-        state_.font = *font;
+        state_.Font = *font;
 }
 
 void GdiCanvas::SelectStockObject(uint32_t id) {
     static const QColor brushes[] = {Qt::white, QColor(0xC0, 0xC0, 0xC0), QColor(0x80, 0x80, 0x80),
                                      QColor(0x40, 0x40, 0x40), Qt::black};
     if (id <= 4 || id == 18) {
-        state_.brush = GdiBrush{0, id == 18 ? QColor(Qt::white) : brushes[id], 0, {}};
+        state_.Brush = GdiBrush{0, id == 18 ? QColor(Qt::white) : brushes[id], 0, {}};
     } else if (id == 5) {
-        state_.brush = GdiBrush{1, Qt::white, 0, {}};
+        state_.Brush = GdiBrush{1, Qt::white, 0, {}};
     } else if (id == 6 || id == 7 || id == 19) {
-        state_.pen = GdiPen{};
-        state_.pen.color = id == 6 ? Qt::white : Qt::black;
+        state_.Pen = GdiPen{};
+        state_.Pen.Color = id == 6 ? Qt::white : Qt::black;
     } else if (id == 8) {
-        state_.pen = GdiPen{};
-        state_.pen.style = 5;
+        state_.Pen = GdiPen{};
+        state_.Pen.Style = 5;
     } else if (id >= 10 && id <= 17) {
-        state_.font = GdiFont{};
+        state_.Font = GdiFont{};
     }
     penDirty_ = brushDirty_ = true;
 }
@@ -193,7 +193,7 @@ std::optional<GdiBrush> GdiCanvas::BrushObject(uint32_t index) const {
     if (index & 0x80000000) {
         GdiCanvas stock(nullptr, QTransform(), QRectF(), QSizeF());
         stock.SelectStockObject(index & 0x7FFFFFFF);
-        return stock.state_.brush;
+        return stock.state_.Brush;
     }
     if (index < objects_.size())
         if (auto* brush = std::get_if<GdiBrush>(&objects_[index]))
@@ -204,17 +204,17 @@ std::optional<GdiBrush> GdiCanvas::BrushObject(uint32_t index) const {
 void GdiCanvas::Prepare(bool pen, bool brush) {
     if (clipDirty_) {
         clipDirty_ = false;
-        if (state_.clipped)
-            painter_->setClipPath(state_.clip);
+        if (state_.Clipped)
+            painter_->setClipPath(state_.Clip);
         else
             painter_->setClipping(false);
     }
     if (pen && penDirty_) {
         penDirty_ = false;
-        const GdiPen& p = state_.pen;
-        double width = std::clamp((p.geometric || p.width > 0 ? p.width : 0) * DeviceScale(), 1.0, MaxPenWidth);
-        QPen qpen(p.color, width);
-        switch (p.style & 0x0F) {
+        const GdiPen& p = state_.Pen;
+        double width = std::clamp((p.Geometric || p.Width > 0 ? p.Width : 0) * DeviceScale(), 1.0, MaxPenWidth);
+        QPen qpen(p.Color, width);
+        switch (p.Style & 0x0F) {
         case 1:
             qpen.setStyle(Qt::DashLine);
             break;
@@ -230,7 +230,7 @@ void GdiCanvas::Prepare(bool pen, bool brush) {
             break;
         case 7: {
             QList<qreal> pattern;
-            for (double d : p.dashes)
+            for (double d : p.Dashes)
                 pattern.append(std::clamp(d * DeviceScale() / width, 0.1, 1000.0));
             if (pattern.size() % 2)
                 pattern.append(pattern);
@@ -241,31 +241,31 @@ void GdiCanvas::Prepare(bool pen, bool brush) {
         default:
             break;
         }
-        uint32_t cap = p.style & 0x0F00, join = p.style & 0xF000;
+        uint32_t cap = p.Style & 0x0F00, join = p.Style & 0xF000;
         qpen.setCapStyle(cap == 0x100 ? Qt::SquareCap : cap == 0x200 ? Qt::FlatCap : Qt::RoundCap);
         qpen.setJoinStyle(join == 0x1000 ? Qt::BevelJoin : join == 0x2000 ? Qt::MiterJoin : Qt::RoundJoin);
         painter_->setPen(qpen);
     }
     if (brush && brushDirty_) {
         brushDirty_ = false;
-        const GdiBrush& b = state_.brush;
-        if (b.style == 0)
-            painter_->setBrush(b.color);
-        else if (b.style == 2)
-            painter_->setBrush(QBrush(b.color, HatchStyle(b.hatch)));
-        else if (!b.pattern.isNull())
-            painter_->setBrush(QBrush(b.pattern));
+        const GdiBrush& b = state_.Brush;
+        if (b.Style == 0)
+            painter_->setBrush(b.Color);
+        else if (b.Style == 2)
+            painter_->setBrush(QBrush(b.Color, HatchStyle(b.Hatch)));
+        else if (!b.Pattern.isNull())
+            painter_->setBrush(QBrush(b.Pattern));
         else
-            painter_->setBrush(b.color);
-        painter_->setBackgroundMode(state_.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-        painter_->setBackground(state_.bkColor);
+            painter_->setBrush(b.Color);
+        painter_->setBackgroundMode(state_.BkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
+        painter_->setBackground(state_.BkColor);
     }
 }
 
 void GdiCanvas::AddBounds(const QRectF& r, bool stroke) {
     QRectF b = r;
     if (stroke && PenVisible()) {
-        double half = state_.pen.width * DeviceScale() / 2;
+        double half = state_.Pen.Width * DeviceScale() / 2;
         b.adjust(-half, -half, half, half);
     }
     bounds_ = bounds_.isNull() ? b : bounds_.united(b);
@@ -288,7 +288,7 @@ void GdiCanvas::Draw(const QPainterPath& devicePath, bool fill, bool stroke) {
         limit.addRect(output_.adjusted(-1e4, -1e4, 1e4, 1e4));
         path = path.intersected(limit);
     }
-    path.setFillRule(state_.fillRule);
+    path.setFillRule(state_.FillRule);
     if (!painter_) {
         AddBounds(path.boundingRect(), stroke);
         return;
@@ -327,14 +327,14 @@ void GdiCanvas::DrawPolygon(const QPolygonF& device, bool fill, bool stroke) {
         penDirty_ = true;
     }
     if (fill) {
-        painter_->drawPolygon(device, state_.fillRule);
+        painter_->drawPolygon(device, state_.FillRule);
     } else {
         painter_->drawPolyline(device);
     }
 }
 
 void GdiCanvas::MoveTo(QPointF p) {
-    state_.position = p;
+    state_.Position = p;
     if (pathOpen_) {
         path_.moveTo(Map(p));
         figureOpen_ = true;
@@ -363,17 +363,17 @@ void GdiCanvas::PolylineTo(const QPolygonF& points) {
         return;
     if (pathOpen_) {
         if (!figureOpen_)
-            path_.moveTo(Map(state_.position));
+            path_.moveTo(Map(state_.Position));
         figureOpen_ = true;
         for (QPointF p : points)
             path_.lineTo(Map(p));
     } else {
         QPolygonF line;
         line.reserve(points.size() + 1);
-        line << state_.position << points;
+        line << state_.Position << points;
         DrawPolygon(Map(line), false, true);
     }
-    state_.position = points.back();
+    state_.Position = points.back();
 }
 
 void GdiCanvas::PolyBezier(const QPolygonF& points, bool fromPosition) {
@@ -381,12 +381,12 @@ void GdiCanvas::PolyBezier(const QPolygonF& points, bool fromPosition) {
     if (points.size() < first + 3)
         return;
     QPainterPath path;
-    QPointF start = fromPosition ? state_.position : points[0];
+    QPointF start = fromPosition ? state_.Position : points[0];
     path.moveTo(Map(start));
     for (qsizetype i = first; i + 2 < points.size(); i += 3)
         path.cubicTo(Map(points[i]), Map(points[i + 1]), Map(points[i + 2]));
     if (fromPosition)
-        state_.position = points[first + ((points.size() - first) / 3) * 3 - 1];
+        state_.Position = points[first + ((points.size() - first) / 3) * 3 - 1];
     if (pathOpen_) {
         if (fromPosition && figureOpen_) {
             for (int i = 1; i < path.elementCount(); i += 3)
@@ -463,7 +463,7 @@ QPainterPath GdiCanvas::ArcPath(ArcKind kind, QRectF box, QPointF start, QPointF
     auto angle = [&](QPointF p) { return qRadiansToDegrees(std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx)); };
     double a0 = angle(start), a1 = angle(end);
     // GDI turns counter-clockwise as seen on the output; a mirrored mapping reverses that in logical space.
-    bool counterClockwise = state_.clockwise == (Transform().determinant() < 0);
+    bool counterClockwise = state_.Clockwise == (Transform().determinant() < 0);
     double sweep = counterClockwise ? std::fmod(a1 - a0 + 720, 360) : -std::fmod(a0 - a1 + 720, 360);
     if (sweep == 0)
         sweep = counterClockwise ? 360 : -360;
@@ -475,7 +475,7 @@ QPainterPath GdiCanvas::ArcPath(ArcKind kind, QRectF box, QPointF start, QPointF
         path.arcMoveTo(b, a0);
         if (kind == ArcKind::ArcTo) {
             QPointF arcStart = path.currentPosition();
-            path = QPainterPath(state_.position);
+            path = QPainterPath(state_.Position);
             path.lineTo(arcStart);
         }
         path.arcTo(b, a0, sweep);
@@ -495,7 +495,7 @@ void GdiCanvas::Arc(ArcKind kind, QRectF box, QPointF start, QPointF end) {
     QPainterPath path = ArcPath(kind, box, start, end, &last);
     bool closed = kind == ArcKind::Chord || kind == ArcKind::Pie;
     if (kind == ArcKind::ArcTo)
-        state_.position = last;
+        state_.Position = last;
     if (pathOpen_ && !closed) {
         if (kind == ArcKind::ArcTo && figureOpen_)
             path_.connectPath(path);
@@ -514,12 +514,12 @@ void GdiCanvas::AngleArc(QPointF center, double radius, double startDegrees, dou
     sweepDegrees = std::clamp(sweepDegrees, -3600.0, 3600.0);
     startDegrees = std::fmod(startDegrees, 360);
     QRectF box(center.x() - radius, center.y() - radius, 2 * radius, 2 * radius);
-    QPainterPath path(state_.position);
+    QPainterPath path(state_.Position);
     QPainterPath probe;
     probe.arcMoveTo(box, startDegrees);
     path.lineTo(probe.currentPosition());
     path.arcTo(box, startDegrees, sweepDegrees);
-    state_.position = path.currentPosition();
+    state_.Position = path.currentPosition();
     QPainterPath device = Transform().map(path);
     if (pathOpen_) {
         path_.connectPath(device);
@@ -533,30 +533,30 @@ void GdiCanvas::FillDeviceRects(const std::vector<QRectF>& referenceRects, const
     QPainterPath path;
     for (const QRectF& r : referenceRects)
         path.addPolygon(reference_.map(QPolygonF(r))), path.closeSubpath();
-    GdiBrush selected = state_.brush;
-    GdiPen pen = state_.pen;
-    state_.brush = brush;
-    state_.pen.style = 5;
+    GdiBrush selected = state_.Brush;
+    GdiPen pen = state_.Pen;
+    state_.Brush = brush;
+    state_.Pen.Style = 5;
     brushDirty_ = penDirty_ = true;
     Draw(path, true, false);
-    state_.brush = selected;
-    state_.pen = pen;
+    state_.Brush = selected;
+    state_.Pen = pen;
     brushDirty_ = penDirty_ = true;
 }
 
 void GdiCanvas::IntersectClip(QRectF r) {
     QPainterPath p = ClosedPath(Map(QPolygonF(r.normalized())));
-    state_.clip = Simple(state_.clipped ? state_.clip.intersected(p) : p);
-    state_.clipped = true;
+    state_.Clip = Simple(state_.Clipped ? state_.Clip.intersected(p) : p);
+    state_.Clipped = true;
     clipDirty_ = true;
 }
 
 void GdiCanvas::ExcludeClip(QRectF r) {
     QPainterPath all;
     all.addRect(output_);
-    QPainterPath base = state_.clipped ? state_.clip : all;
-    state_.clip = Simple(base.subtracted(ClosedPath(Map(QPolygonF(r.normalized())))));
-    state_.clipped = true;
+    QPainterPath base = state_.Clipped ? state_.Clip : all;
+    state_.Clip = Simple(base.subtracted(ClosedPath(Map(QPolygonF(r.normalized())))));
+    state_.Clipped = true;
     clipDirty_ = true;
 }
 
@@ -564,32 +564,32 @@ void GdiCanvas::CombineClip(const QPainterPath& referencePath, int mode) {
     QPainterPath p = Simple(reference_.map(referencePath));
     QPainterPath all;
     all.addRect(output_);
-    QPainterPath base = state_.clipped ? state_.clip : all;
+    QPainterPath base = state_.Clipped ? state_.Clip : all;
     switch (mode) {
     case 1:
-        state_.clip = base.intersected(p);
+        state_.Clip = base.intersected(p);
         break;
     case 2:
-        state_.clip = base.united(p);
+        state_.Clip = base.united(p);
         break;
     case 3:
-        state_.clip = base.united(p).subtracted(base.intersected(p));
+        state_.Clip = base.united(p).subtracted(base.intersected(p));
         break;
     case 4:
-        state_.clip = base.subtracted(p);
+        state_.Clip = base.subtracted(p);
         break;
     default:
-        state_.clip = p;
+        state_.Clip = p;
         break;
     }
-    state_.clip = Simple(state_.clip);
-    state_.clipped = true;
+    state_.Clip = Simple(state_.Clip);
+    state_.Clipped = true;
     clipDirty_ = true;
 }
 
 void GdiCanvas::ResetClip() {
-    state_.clipped = false;
-    state_.clip = QPainterPath();
+    state_.Clipped = false;
+    state_.Clip = QPainterPath();
     clipDirty_ = true;
 }
 
@@ -622,7 +622,7 @@ void GdiCanvas::ClipToPath(int mode) {
     pathOpen_ = false;
     QPainterPath path = path_;
     path_ = QPainterPath();
-    path.setFillRule(state_.fillRule);
+    path.setFillRule(state_.FillRule);
     CombineClip(reference_.inverted().map(path), mode);
 }
 

@@ -32,31 +32,31 @@ enum MapMode : int {
 };
 
 struct GdiPen {
-    uint32_t style = 0; ///< PS_* style, end cap and join bits
-    double width = 0;   ///< logical units; 0 is one pixel
-    bool geometric = false;
-    QColor color = Qt::black;
-    std::vector<double> dashes; ///< user dash pattern in logical units
+    uint32_t Style = 0; ///< PS_* style, end cap and join bits
+    double Width = 0;   ///< logical units; 0 is one pixel
+    bool Geometric = false;
+    QColor Color = Qt::black;
+    std::vector<double> Dashes; ///< user dash pattern in logical units
 };
 
 struct GdiBrush {
-    uint32_t style = 0; ///< BS_SOLID 0, BS_NULL 1, BS_HATCHED 2, pattern otherwise
-    QColor color = Qt::white;
-    uint32_t hatch = 0;
-    QImage pattern;
+    uint32_t Style = 0; ///< BS_SOLID 0, BS_NULL 1, BS_HATCHED 2, pattern otherwise
+    QColor Color = Qt::white;
+    uint32_t Hatch = 0;
+    QImage Pattern;
 };
 
 struct GdiFont {
-    double height = 0; ///< negative: character height, positive: cell height (logical units)
-    double width = 0;
-    int escapement = 0; ///< tenths of a degree, counter-clockwise
-    int weight = 400;
-    bool italic = false;
-    bool underline = false;
-    bool strikeOut = false;
-    uint8_t charset = 1;
-    uint8_t pitchAndFamily = 0;
-    QString face;
+    double Height = 0; ///< negative: character height, positive: cell height (logical units)
+    double Width = 0;
+    int Escapement = 0; ///< tenths of a degree, counter-clockwise
+    int Weight = 400;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    uint8_t Charset = 1;
+    uint8_t PitchAndFamily = 0;
+    QString Face;
 };
 
 /// A palette or region: it takes a slot of the object table but draws nothing.
@@ -65,31 +65,31 @@ struct GdiOther {};
 using GdiObject = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, GdiOther>;
 
 struct DcState {
-    GdiPen pen;
-    GdiBrush brush;
-    GdiFont font;
-    QColor textColor = Qt::black;
-    QColor bkColor = Qt::white;
-    bool bkOpaque = true;
-    Qt::FillRule fillRule = Qt::OddEvenFill;
-    uint32_t textAlign = 0;
-    bool clockwise = false;
-    int mapMode = MmText;
-    QPointF windowOrg, viewportOrg;
-    QSizeF windowExt{1, 1}, viewportExt{1, 1};
-    QTransform world;
-    QPointF position; ///< current position, logical
-    bool clipped = false;
-    QPainterPath clip; ///< output pixels
+    GdiPen Pen;
+    GdiBrush Brush;
+    GdiFont Font;
+    QColor TextColor = Qt::black;
+    QColor BkColor = Qt::white;
+    bool BkOpaque = true;
+    Qt::FillRule FillRule = Qt::OddEvenFill;
+    uint32_t TextAlign = 0;
+    bool Clockwise = false;
+    int MapMode = MmText;
+    QPointF WindowOrg, ViewportOrg;
+    QSizeF WindowExt{1, 1}, ViewportExt{1, 1};
+    QTransform World;
+    QPointF Position; ///< current position, logical
+    bool Clipped = false;
+    QPainterPath Clip; ///< output pixels
 };
 
 /// Text as GDI draws it: reference point, options and the optional per-character advances.
 struct GdiText {
-    QPointF reference;
-    QString text;
-    std::vector<double> dx; ///< logical units, one per UTF-16 unit (may be empty)
-    uint32_t options = 0;   ///< ETO_OPAQUE 2, ETO_CLIPPED 4
-    std::optional<QRectF> rect;
+    QPointF Reference;
+    QString Text;
+    std::vector<double> Dx; ///< logical units, one per UTF-16 unit (may be empty)
+    uint32_t Options = 0;   ///< ETO_OPAQUE 2, ETO_CLIPPED 4
+    std::optional<QRectF> Rect;
 };
 
 class GdiCanvas {
@@ -158,8 +158,8 @@ private:
     QPointF Map(QPointF p);
     QPolygonF Map(const QPolygonF& p);
     double DeviceScale();
-    bool PenVisible() const { return (state_.pen.style & 0x0F) != 5; }
-    bool BrushVisible() const { return state_.brush.style != 1; }
+    bool PenVisible() const { return (state_.Pen.Style & 0x0F) != 5; }
+    bool BrushVisible() const { return state_.Brush.Style != 1; }
     void Prepare(bool pen, bool brush);
     void Draw(const QPainterPath& devicePath, bool fill, bool stroke);
     void DrawPolygon(const QPolygonF& device, bool fill, bool stroke);

@@ -86,21 +86,21 @@ void GdiCanvas::SetPixel(QPointF p, QColor color) {
 }
 
 void GdiCanvas::Text(const GdiText& text) {
-    if (text.text.isEmpty() && !(text.options & 2))
+    if (text.Text.isEmpty() && !(text.Options & 2))
         return;
-    const GdiFont& f = state_.font;
+    const GdiFont& f = state_.Font;
     const QTransform& t = Transform();
     double scaleY = std::sqrt(t.m12() * t.m12() + t.m22() * t.m22());
     double scaleX = std::sqrt(t.m11() * t.m11() + t.m21() * t.m21());
-    double pixels = f.height == 0 ? 12 * std::sqrt(std::abs(reference_.determinant())) : std::abs(f.height) * scaleY;
-    QFont font(f.face.isEmpty() ? QStringLiteral("DejaVu Sans") : f.face);
-    uint8_t family = f.pitchAndFamily & 0xF0;
+    double pixels = f.Height == 0 ? 12 * std::sqrt(std::abs(reference_.determinant())) : std::abs(f.Height) * scaleY;
+    QFont font(f.Face.isEmpty() ? QStringLiteral("DejaVu Sans") : f.Face);
+    uint8_t family = f.PitchAndFamily & 0xF0;
     font.setStyleHint(family == 0x10   ? QFont::Serif
                       : family == 0x30 ? QFont::TypeWriter
                       : family == 0x40 ? QFont::Cursive
                                        : QFont::SansSerif);
     font.setPixelSize(100);
-    if (f.height > 0) {
+    if (f.Height > 0) {
         // A positive height is the cell (ascent plus descent), not the character height.
         QFontMetricsF probe(font);
         if (probe.height() > 0)
@@ -108,42 +108,42 @@ void GdiCanvas::Text(const GdiText& text) {
     }
     int pixelSize = int(std::lround(std::clamp(pixels, 1.0, MaxFontPixels)));
     font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(std::clamp(f.weight == 0 ? 400 : f.weight, 1, 1000)));
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    font.setStrikeOut(f.strikeOut);
-    if (f.width > 0) {
+    font.setWeight(QFont::Weight(std::clamp(f.Weight == 0 ? 400 : f.Weight, 1, 1000)));
+    font.setItalic(f.Italic);
+    font.setUnderline(f.Underline);
+    font.setStrikeOut(f.StrikeOut);
+    if (f.Width > 0) {
         QFontMetricsF natural(font);
         double average = natural.averageCharWidth();
         if (average > 0)
-            font.setStretch(std::clamp(int(std::lround(100 * f.width * scaleX / average)), 1, 4000));
+            font.setStretch(std::clamp(int(std::lround(100 * f.Width * scaleX / average)), 1, 4000));
     }
     QFontMetricsF metrics(font);
 
-    QString s = text.text.left(MaxTextLength);
-    bool useDx = text.dx.size() >= size_t(s.size());
+    QString s = text.Text.left(MaxTextLength);
+    bool useDx = text.Dx.size() >= size_t(s.size());
     std::vector<double> offsets(size_t(s.size()) + 1, 0);
     for (qsizetype i = 0; i < s.size(); ++i)
-        offsets[size_t(i) + 1] = offsets[size_t(i)] + (useDx ? Tame(text.dx[size_t(i)] * scaleX) : 0);
+        offsets[size_t(i) + 1] = offsets[size_t(i)] + (useDx ? Tame(text.Dx[size_t(i)] * scaleX) : 0);
     double width = useDx ? offsets.back() : metrics.horizontalAdvance(s);
 
-    bool updateCp = state_.textAlign & 1;
-    QPointF reference = updateCp ? state_.position : text.reference;
+    bool updateCp = state_.TextAlign & 1;
+    QPointF reference = updateCp ? state_.Position : text.Reference;
     QPointF origin = Map(reference);
-    uint32_t horizontal = state_.textAlign & 6, vertical = state_.textAlign & 24;
+    uint32_t horizontal = state_.TextAlign & 6, vertical = state_.TextAlign & 24;
     double x0 = horizontal == 6 ? -width / 2 : horizontal == 2 ? -width : 0;
     double y0 = vertical == 24 ? 0 : vertical == 8 ? -metrics.descent() : metrics.ascent();
-    double angle = f.escapement / 10.0;
+    double angle = f.Escapement / 10.0;
     if (updateCp && horizontal == 0) {
         // Advance the current position along the baseline (in logical units).
         QTransform inverse = t.inverted();
         QPointF advance = QTransform().rotate(-angle).map(QPointF(width, 0));
-        state_.position = inverse.map(origin + advance);
+        state_.Position = inverse.map(origin + advance);
     }
 
     std::optional<QRectF> deviceRect;
-    if (text.rect)
-        deviceRect = QRectF(Map(text.rect->topLeft()), Map(text.rect->bottomRight())).normalized();
+    if (text.Rect)
+        deviceRect = QRectF(Map(text.Rect->topLeft()), Map(text.Rect->bottomRight())).normalized();
     QRectF cell(x0, y0 - metrics.ascent(), width, metrics.ascent() + metrics.descent());
     if (!painter_) {
         AddBounds(QTransform().translate(origin.x(), origin.y()).rotate(-angle).mapRect(cell), false);
@@ -151,17 +151,17 @@ void GdiCanvas::Text(const GdiText& text) {
     }
     Prepare(false, false);
     painter_->save();
-    if ((text.options & 2) && deviceRect)
-        painter_->fillRect(*deviceRect, state_.bkColor);
-    if ((text.options & 4) && deviceRect)
+    if ((text.Options & 2) && deviceRect)
+        painter_->fillRect(*deviceRect, state_.BkColor);
+    if ((text.Options & 4) && deviceRect)
         painter_->setClipRect(*deviceRect, Qt::IntersectClip);
     painter_->setBackgroundMode(Qt::TransparentMode);
     painter_->translate(origin);
     painter_->rotate(-angle);
-    if (state_.bkOpaque && !(text.options & 2))
-        painter_->fillRect(cell, state_.bkColor);
+    if (state_.BkOpaque && !(text.Options & 2))
+        painter_->fillRect(cell, state_.BkColor);
     painter_->setFont(font);
-    painter_->setPen(state_.textColor);
+    painter_->setPen(state_.TextColor);
     if (useDx) {
         for (qsizetype i = 0; i < s.size(); ++i) {
             if (s[i].isLowSurrogate())

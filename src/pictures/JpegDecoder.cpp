@@ -14,10 +14,10 @@ constexpr JDIMENSION MaxSide = 32768;
 constexpr uint64_t MaxPixels = 64ull << 20;
 
 struct ErrorTrap {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-    jpeg_progress_mgr progress;
-    JpegDecodeInfo read;
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+    jpeg_progress_mgr Progress;
+    JpegDecodeInfo Read;
 };
 
 ErrorTrap& TrapOf(j_common_ptr info) {
@@ -25,14 +25,14 @@ ErrorTrap& TrapOf(j_common_ptr info) {
 }
 
 [[noreturn]] void Fail(j_common_ptr info) {
-    std::longjmp(TrapOf(info).jump, 1);
+    std::longjmp(TrapOf(info).Jump, 1);
 }
 
 // Ends the data where it is: the memory source then reports the end of the file, and libjpeg finishes
 // the picture from what it has read, without another pass for every scan still to come.
 void CutInput(j_common_ptr info) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    TrapOf(info).read.cut = true;
+    TrapOf(info).Read.Cut = true;
     decompress->src->bytes_in_buffer = 0;
 }
 
@@ -53,18 +53,18 @@ void OnMessage(j_common_ptr info, int level) {
 void OnProgress(j_common_ptr info) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     ErrorTrap& trap = TrapOf(info);
-    trap.read.scans = decompress->input_scan_number;
-    if (decompress->input_scan_number > MaxJpegScans && !trap.read.cut)
+    trap.Read.Scans = decompress->input_scan_number;
+    if (decompress->input_scan_number > MaxJpegScans && !trap.Read.Cut)
         CutInput(info);
 }
 
 // Everything that lives across setjmp is plain data owned by the caller, so the long jump out of
 // libjpeg skips no destructor.
 bool Decode(std::string_view bytes, jpeg_decompress_struct& info, ErrorTrap& trap, QImage& image, bool& needsPlugin) {
-    if (setjmp(trap.jump))
+    if (setjmp(trap.Jump))
         return false;
     jpeg_create_decompress(&info);
-    info.progress = &trap.progress;
+    info.progress = &trap.Progress;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
         return false;
@@ -93,17 +93,17 @@ bool Decode(std::string_view bytes, jpeg_decompress_struct& info, ErrorTrap& tra
 QImage DecodeJpeg(std::string_view bytes, JpegDecodeInfo* read) {
     jpeg_decompress_struct info{};
     ErrorTrap trap{};
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = Fail;
-    trap.manager.emit_message = OnMessage;
-    trap.progress.progress_monitor = OnProgress;
+    info.err = jpeg_std_error(&trap.Manager);
+    trap.Manager.error_exit = Fail;
+    trap.Manager.emit_message = OnMessage;
+    trap.Progress.progress_monitor = OnProgress;
     QImage image;
     bool needsPlugin = false;
     const bool decoded = Decode(bytes, info, trap, image, needsPlugin);
-    trap.read.scans = std::max(trap.read.scans, info.input_scan_number);
+    trap.Read.Scans = std::max(trap.Read.Scans, info.input_scan_number);
     jpeg_destroy_decompress(&info);
     if (read)
-        *read = trap.read;
+        *read = trap.Read;
     if (decoded)
         return image;
     if (needsPlugin) {

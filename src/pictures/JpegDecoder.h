@@ -14,8 +14,8 @@ inline constexpr int MaxJpegScans = 100;
 /// What decoding read: how many scans, and whether the data were cut short (damaged data, or more scans
 /// than MaxJpegScans); the picture then is what had been decoded up to that point.
 struct JpegDecodeInfo {
-    int scans = 0;
-    bool cut = false;
+    int Scans = 0;
+    bool Cut = false;
 };
 
 /// The picture, or a null image for damaged data. The first corrupt-data warning ends the picture, as

@@ -53,7 +53,7 @@ QSize MetafileFrameSize(const std::string& bytes) {
         auto layout = Layout(ByteView(bytes));
         if (!layout)
             return {};
-        return FitSize(layout->natural, QSize());
+        return FitSize(layout->Natural, QSize());
     } catch (const MetafileDamaged&) {
         return {};
     } catch (const std::bad_alloc&) {
@@ -65,22 +65,22 @@ QImage RenderMetafile(const std::string& bytes, QSize requested, Qt::AspectRatio
     ByteView view(bytes);
     try {
         auto layout = Layout(view);
-        if (!layout || layout->frame.isEmpty())
+        if (!layout || layout->Frame.isEmpty())
             return {};
         QSize size = mode == Qt::IgnoreAspectRatio && !requested.isEmpty()
                          ? requested.boundedTo(QSize(MaxSide, MaxSide))
-                         : FitSize(requested.isEmpty() ? layout->natural : layout->frame.size(),
+                         : FitSize(requested.isEmpty() ? layout->Natural : layout->Frame.size(),
                                    requested.isEmpty() ? QSize() : requested);
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         if (image.isNull())
             return {};
         image.fill(Qt::transparent);
-        QRectF frame = layout->frame;
+        QRectF frame = layout->Frame;
         double sx = size.width() / frame.width(), sy = size.height() / frame.height();
         QTransform reference(sx, 0, 0, sy, -frame.x() * sx, -frame.y() * sy);
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        GdiCanvas canvas(&painter, reference, QRectF(QPointF(), QSizeF(size)), layout->pixelsPerMm);
+        GdiCanvas canvas(&painter, reference, QRectF(QPointF(), QSizeF(size)), layout->PixelsPerMm);
         if (IsEmf(view))
             PlayEmf(view, canvas, *layout);
         else

@@ -13,9 +13,9 @@ namespace kavro::metafile {
 
 /// Where a metafile draws: its frame in reference-device units and the size it is meant to have.
 struct MetafileLayout {
-    QRectF frame;   ///< reference-device units; the output rectangle shows exactly this
-    QSizeF natural; ///< pixels at 96 per inch
-    QSizeF pixelsPerMm{96 / 25.4, 96 / 25.4};
+    QRectF Frame;   ///< reference-device units; the output rectangle shows exactly this
+    QSizeF Natural; ///< pixels at 96 per inch
+    QSizeF PixelsPerMm{96 / 25.4, 96 / 25.4};
 };
 
 bool IsWmf(ByteView bytes);

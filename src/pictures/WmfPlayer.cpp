@@ -16,21 +16,21 @@ constexpr size_t PlaceableSize = 22;
 constexpr size_t HeaderSize = 18;
 
 struct WmfHeader {
-    size_t records = 0; ///< offset of the first record
-    size_t end = 0;     ///< offset after the last byte the header claims
-    bool placeable = false;
-    QRectF bounds;
-    double unitsPerInch = 0;
+    size_t Records = 0; ///< offset of the first record
+    size_t End = 0;     ///< offset after the last byte the header claims
+    bool Placeable = false;
+    QRectF Bounds;
+    double UnitsPerInch = 0;
 };
 
 std::optional<WmfHeader> ReadHeader(ByteView b) {
     WmfHeader h;
     size_t start = 0;
     if (b.Has(0, 4) && b.U32(0) == PlaceableKey) {
-        h.placeable = true;
+        h.Placeable = true;
         double left = b.I16(6), top = b.I16(8), right = b.I16(10), bottom = b.I16(12);
-        h.bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
-        h.unitsPerInch = b.U16(14);
+        h.Bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
+        h.UnitsPerInch = b.U16(14);
         start = PlaceableSize;
     }
     if (!b.Has(start, HeaderSize))
@@ -41,15 +41,15 @@ std::optional<WmfHeader> ReadHeader(ByteView b) {
     uint16_t version = b.U16(start + 4);
     if (version != 0x0100 && version != 0x0300)
         return std::nullopt;
-    h.records = start + HeaderSize;
-    h.end = b.Size();
+    h.Records = start + HeaderSize;
+    h.End = b.Size();
     return h;
 }
 
 // Calls `visit(function, params)` for each record up to META_EOF; a record that runs past the
 // data, or data that end without META_EOF, is damage.
 template <typename Visit> void ForEachRecord(ByteView b, const WmfHeader& h, Visit&& visit) {
-    size_t at = h.records;
+    size_t at = h.Records;
     while (true) {
         uint32_t words = b.U32(at);
         uint16_t function = b.U16(at + 4);
@@ -87,19 +87,19 @@ std::string_view Chars(ByteView p, size_t at, size_t count) {
 
 GdiFont ReadFont(ByteView p) {
     GdiFont f;
-    f.height = p.I16(0);
-    f.width = std::abs(p.I16(2));
-    f.escapement = p.I16(4);
-    f.weight = p.I16(8);
-    f.italic = p.U8(10) != 0;
-    f.underline = p.U8(11) != 0;
-    f.strikeOut = p.U8(12) != 0;
-    f.charset = p.U8(13);
-    f.pitchAndFamily = p.Has(17, 1) ? p.U8(17) : 0;
+    f.Height = p.I16(0);
+    f.Width = std::abs(p.I16(2));
+    f.Escapement = p.I16(4);
+    f.Weight = p.I16(8);
+    f.Italic = p.U8(10) != 0;
+    f.Underline = p.U8(11) != 0;
+    f.StrikeOut = p.U8(12) != 0;
+    f.Charset = p.U8(13);
+    f.PitchAndFamily = p.Has(17, 1) ? p.U8(17) : 0;
     std::string face;
     for (size_t i = 18; i < 18 + 32 && p.Has(i, 1) && p.U8(i) != 0; ++i)
         face.push_back(char(p.U8(i)));
-    f.face = FromCp1251(face);
+    f.Face = FromCp1251(face);
     return f;
 }
 
@@ -123,67 +123,67 @@ void PlayRecord(GdiCanvas& canvas, uint16_t function, ByteView p) {
         canvas.Restore(p.I16(0));
         break;
     case 0x0201: // SETBKCOLOR
-        s.bkColor = ColorRef(p.U32(0));
+        s.BkColor = ColorRef(p.U32(0));
         canvas.DrawingChanged();
         break;
     case 0x0102: // SETBKMODE
-        s.bkOpaque = p.U16(0) == 2;
+        s.BkOpaque = p.U16(0) == 2;
         canvas.DrawingChanged();
         break;
     case 0x0103: { // SETMAPMODE
         int mode = p.U16(0);
         if (mode >= MmText && mode <= MmAnisotropic) {
-            s.mapMode = mode;
+            s.MapMode = mode;
             canvas.MappingChanged();
         }
         break;
     }
     case 0x0106: // SETPOLYFILLMODE
-        s.fillRule = p.U16(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+        s.FillRule = p.U16(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
         break;
     case 0x0209: // SETTEXTCOLOR
-        s.textColor = ColorRef(p.U32(0));
+        s.TextColor = ColorRef(p.U32(0));
         break;
     case 0x012E: // SETTEXTALIGN
-        s.textAlign = p.U16(0);
+        s.TextAlign = p.U16(0);
         break;
     case 0x020B: // SETWINDOWORG
-        s.windowOrg = Point(p, 0);
+        s.WindowOrg = Point(p, 0);
         canvas.MappingChanged();
         break;
     case 0x020C: // SETWINDOWEXT
-        s.windowExt = QSizeF(w(1), w(0));
+        s.WindowExt = QSizeF(w(1), w(0));
         canvas.MappingChanged();
         break;
     case 0x020D: // SETVIEWPORTORG
-        s.viewportOrg = Point(p, 0);
+        s.ViewportOrg = Point(p, 0);
         canvas.MappingChanged();
         break;
     case 0x020E: // SETVIEWPORTEXT
-        s.viewportExt = QSizeF(w(1), w(0));
+        s.ViewportExt = QSizeF(w(1), w(0));
         canvas.MappingChanged();
         break;
     case 0x0211: // OFFSETVIEWPORTORG
-        s.viewportOrg += Point(p, 0);
+        s.ViewportOrg += Point(p, 0);
         canvas.MappingChanged();
         break;
     case 0x0412: { // SCALEVIEWPORTEXT
         double yDenom = w(0), yNum = w(1), xDenom = w(2), xNum = w(3);
         if (xDenom == 0 || yDenom == 0)
             break;
-        s.viewportExt = QSizeF(s.viewportExt.width() * xNum / xDenom, s.viewportExt.height() * yNum / yDenom);
+        s.ViewportExt = QSizeF(s.ViewportExt.width() * xNum / xDenom, s.ViewportExt.height() * yNum / yDenom);
         canvas.MappingChanged();
         break;
     }
     case 0x020F: // OFFSETWINDOWORG
-        s.windowOrg += Point(p, 0);
+        s.WindowOrg += Point(p, 0);
         canvas.MappingChanged();
         break;
     case 0x0410: { // SCALEWINDOWEXT
         double yDenom = w(0), yNum = w(1), xDenom = w(2), xNum = w(3);
         if (xDenom == 0 || yDenom == 0)
             break;
-        s.windowExt = QSizeF(s.windowExt.width() * xNum / xDenom, s.windowExt.height() * yNum / yDenom);
+        s.WindowExt = QSizeF(s.WindowExt.width() * xNum / xDenom, s.WindowExt.height() * yNum / yDenom);
         canvas.MappingChanged();
         break;
     }
@@ -223,26 +223,26 @@ void PlayRecord(GdiCanvas& canvas, uint16_t function, ByteView p) {
         size_t count = p.U16(0);
         size_t padded = (count + 1) & ~size_t(1);
         GdiText text;
-        text.text = DecodeAnsiText(Chars(p, 2, count), s.font.charset);
-        text.reference = Point(p, 2 + padded);
+        text.Text = DecodeAnsiText(Chars(p, 2, count), s.Font.Charset);
+        text.Reference = Point(p, 2 + padded);
         canvas.Text(text);
         break;
     }
     case 0x0A32: { // EXTTEXTOUT
         GdiText text;
-        text.reference = Point(p, 0);
+        text.Reference = Point(p, 0);
         size_t count = p.U16(4);
-        text.options = p.U16(6);
+        text.Options = p.U16(6);
         size_t at = 8;
-        if (text.options & 6) {
-            text.rect = QRectF(QPointF(p.I16(8), p.I16(10)), QPointF(p.I16(12), p.I16(14)));
+        if (text.Options & 6) {
+            text.Rect = QRectF(QPointF(p.I16(8), p.I16(10)), QPointF(p.I16(12), p.I16(14)));
             at = 16;
         }
-        text.text = DecodeAnsiText(Chars(p, at, count), s.font.charset);
+        text.Text = DecodeAnsiText(Chars(p, at, count), s.Font.Charset);
         at += (count + 1) & ~size_t(1);
         if (p.Has(at, count * 2))
             for (size_t i = 0; i < count; ++i)
-                text.dx.push_back(p.I16(at + i * 2));
+                text.Dx.push_back(p.I16(at + i * 2));
         canvas.Text(text);
         break;
     }
@@ -267,19 +267,19 @@ void PlayRecord(GdiCanvas& canvas, uint16_t function, ByteView p) {
     }
     case 0x02FA: { // CREATEPENINDIRECT
         GdiPen pen;
-        pen.style = p.U16(0);
-        pen.width = std::abs(p.I16(2));
-        pen.color = ColorRef(p.U32(6));
+        pen.Style = p.U16(0);
+        pen.Width = std::abs(p.I16(2));
+        pen.Color = ColorRef(p.U32(6));
         canvas.AddObject(pen);
         break;
     }
     case 0x02FC: { // CREATEBRUSHINDIRECT
         GdiBrush brush;
-        brush.style = p.U16(0);
-        brush.color = ColorRef(p.U32(2));
-        brush.hatch = p.Has(6, 2) ? p.U16(6) : 0;
-        if (brush.style > 2)
-            brush.style = 0; // a pattern brush needs a bitmap, which this record cannot carry
+        brush.Style = p.U16(0);
+        brush.Color = ColorRef(p.U32(2));
+        brush.Hatch = p.Has(6, 2) ? p.U16(6) : 0;
+        if (brush.Style > 2)
+            brush.Style = 0; // a pattern brush needs a bitmap, which this record cannot carry
         canvas.AddObject(brush);
         break;
     }
@@ -288,9 +288,9 @@ void PlayRecord(GdiCanvas& canvas, uint16_t function, ByteView p) {
         break;
     case 0x0142: { // DIBCREATEPATTERNBRUSH
         GdiBrush brush;
-        brush.style = 5;
-        brush.color = Qt::black;
-        brush.pattern = DecodePackedDib(p.Sub(4, p.Size() - std::min<size_t>(4, p.Size())));
+        brush.Style = 5;
+        brush.Color = Qt::black;
+        brush.Pattern = DecodePackedDib(p.Sub(4, p.Size() - std::min<size_t>(4, p.Size())));
         canvas.AddObject(brush);
         break;
     }
@@ -350,10 +350,10 @@ std::optional<MetafileLayout> WmfLayout(ByteView bytes) {
     if (!header)
         return std::nullopt;
     MetafileLayout layout;
-    if (header->placeable && !header->bounds.isEmpty()) {
-        layout.frame = header->bounds;
-        double inch = header->unitsPerInch == 0 ? 1440 : header->unitsPerInch;
-        layout.natural = layout.frame.size() * (96 / inch);
+    if (header->Placeable && !header->Bounds.isEmpty()) {
+        layout.Frame = header->Bounds;
+        double inch = header->UnitsPerInch == 0 ? 1440 : header->UnitsPerInch;
+        layout.Natural = layout.Frame.size() * (96 / inch);
         return layout;
     }
     // A plain WMF says nothing of its size: the window it sets is the frame, else what it draws. One that
@@ -384,21 +384,20 @@ std::optional<MetafileLayout> WmfLayout(ByteView bytes) {
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
         }
-        layout.frame =
-            QRectF(viewportOrigin.value_or(QPointF()), QSizeF(extent->width() * sx, extent->height() * sy))
-                .normalized();
+        layout.Frame = QRectF(viewportOrigin.value_or(QPointF()), QSizeF(extent->width() * sx, extent->height() * sy))
+                           .normalized();
     } else if (validExtent) {
-        layout.frame = QRectF(origin.value_or(QPointF()), *extent).normalized();
+        layout.Frame = QRectF(origin.value_or(QPointF()), *extent).normalized();
     } else {
-        GdiCanvas measure(nullptr, QTransform(), QRectF(-1e6, -1e6, 2e6, 2e6), layout.pixelsPerMm);
+        GdiCanvas measure(nullptr, QTransform(), QRectF(-1e6, -1e6, 2e6, 2e6), layout.PixelsPerMm);
         MetafileLayout unit;
-        unit.frame = QRectF(0, 0, 1, 1);
+        unit.Frame = QRectF(0, 0, 1, 1);
         PlayWmf(bytes, measure, unit);
-        layout.frame = measure.Bounds();
+        layout.Frame = measure.Bounds();
     }
-    if (layout.frame.isEmpty())
+    if (layout.Frame.isEmpty())
         return std::nullopt;
-    layout.natural = layout.frame.size();
+    layout.Natural = layout.Frame.size();
     return layout;
 }
 
@@ -408,9 +407,9 @@ void PlayWmf(ByteView bytes, GdiCanvas& canvas, const MetafileLayout& layout) {
         throw MetafileDamaged{};
     // The window the records set maps onto the frame, as when a WMF is played into a picture box.
     DcState& s = canvas.State();
-    s.mapMode = MmAnisotropic;
-    s.windowOrg = s.viewportOrg = layout.frame.topLeft();
-    s.windowExt = s.viewportExt = layout.frame.size();
+    s.MapMode = MmAnisotropic;
+    s.WindowOrg = s.ViewportOrg = layout.Frame.topLeft();
+    s.WindowExt = s.ViewportExt = layout.Frame.size();
     canvas.MappingChanged();
     ForEachRecord(bytes, *header, [&](uint16_t function, ByteView p) { PlayRecord(canvas, function, p); });
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view first = text.substr(0, text.find(','));
     const std::string_view expectedName = first.empty() ? std::string_view("MS Sans Serif") : first;
     FontSpec font;
-    font.name = "\x01";
+    font.Name = "\x01";
     try {
         FontFromText(text, font);
     } catch (const EConvertError& e) {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (message.empty() || message.front() != '\'')
             std::abort();
     }
-    if (font.name != expectedName)
+    if (font.Name != expectedName)
         std::abort();
     return 0;
 }

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int k = 0; k < manager.ShownCount(); ++k) {
             marked += manager.Checked(k);
             if (manager.Specification() >= 0)
-                Check(manager.Shown(k).specification == manager.Specifications()[manager.Specification()]);
+                Check(manager.Shown(k).Specification == manager.Specifications()[manager.Specification()]);
         }
         Check(marked <= 1);
         Check(manager.SelectedEntry() < 0 ? marked == 0 : manager.Checked(manager.SelectedEntry()));

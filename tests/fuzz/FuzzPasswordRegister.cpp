@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!LooksLikeRegister(text))
         return 0;
     const Examinee examinee{"G@1\r\n", "Name" + std::to_string(size), "pw" + std::to_string(size % 7)};
-    const PasswordCase before = DecidePasswordCase(lines, examinee.name, "\x01");
+    const PasswordCase before = DecidePasswordCase(lines, examinee.Name, "\x01");
     const bool nameKnown = before == PasswordCase::KnownName || before == PasswordCase::WrongPassword;
     lines.Append(RegisterEntry(examinee, QDate(2024, 9, 1)));
     const TextLines reread(TextLines(lines.Text()).Text());
     if (!nameKnown)
-        Check(DecidePasswordCase(reread, examinee.name, examinee.password) == PasswordCase::KnownName);
+        Check(DecidePasswordCase(reread, examinee.Name, examinee.Password) == PasswordCase::KnownName);
     Check(LooksLikeRegister(reread.Text()));
     return 0;
 }

@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t end = std::min(input.find('\xFF', from), input.size());
         const std::string_view piece = input.substr(from, end - from);
         if (nameNext) {
-            font.name = std::string(piece);
-            font.style = piece.empty() ? 0 : static_cast<uint8_t>(piece[0]) & 0x0F;
-            font.color = static_cast<int32_t>(piece.size() * 0x01020304u);
-            font.size = static_cast<int32_t>(piece.size()) - 3;
+            font.Name = std::string(piece);
+            font.Style = piece.empty() ? 0 : static_cast<uint8_t>(piece[0]) & 0x0F;
+            font.Color = static_cast<int32_t>(piece.size() * 0x01020304u);
+            font.Size = static_cast<int32_t>(piece.size()) - 3;
         } else {
             text.AppendRichText(piece, font);
         }

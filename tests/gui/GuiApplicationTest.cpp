@@ -57,9 +57,9 @@ TEST(GuiApplication, AnExceptionFromAHandlerStopsItAndIsShownInAnErrorBox) {
         EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
         EXPECT_FALSE(receiver.finished);
         ASSERT_EQ(seam.records.size(), 1u) << c.message;
-        EXPECT_EQ(seam.records[0].kind, MessageBoxKind::Error);
-        EXPECT_EQ(seam.records[0].caption, ErrorCaption);
-        EXPECT_EQ(seam.records[0].text, c.message);
+        EXPECT_EQ(seam.records[0].Kind, MessageBoxKind::Error);
+        EXPECT_EQ(seam.records[0].Caption, ErrorCaption);
+        EXPECT_EQ(seam.records[0].Text, c.message);
     }
 }
 
@@ -73,8 +73,8 @@ TEST(GuiApplication, TheEventLoopGoesOnAfterAThrowingTimer) {
     QTRY_VERIFY_WITH_TIMEOUT(laterTimerRan, 2000);
     App().SetErrorCaptionProvider(nullptr);
     ASSERT_EQ(seam.records.size(), 1u);
-    EXPECT_EQ(seam.records[0].caption, "U_ERROR text");
-    EXPECT_EQ(seam.records[0].text, "Stream read error");
+    EXPECT_EQ(seam.records[0].Caption, "U_ERROR text");
+    EXPECT_EQ(seam.records[0].Text, "Stream read error");
 }
 
 TEST(GuiApplication, AFailingCaptionProviderStillShowsTheError) {
@@ -87,6 +87,6 @@ TEST(GuiApplication, AFailingCaptionProviderStillShowsTheError) {
     QCoreApplication::sendEvent(&receiver, &event);
     App().SetErrorCaptionProvider(nullptr);
     ASSERT_EQ(seam.records.size(), 1u);
-    EXPECT_EQ(seam.records[0].caption, ErrorCaption);
-    EXPECT_EQ(seam.records[0].text, "Stream read error");
+    EXPECT_EQ(seam.records[0].Caption, ErrorCaption);
+    EXPECT_EQ(seam.records[0].Text, "Stream read error");
 }

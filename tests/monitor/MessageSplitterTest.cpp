@@ -55,7 +55,7 @@ TEST(MessageSplitterTest, KeepsWhatBelongsToNoMessageApartAndUnparsed) {
     };
     for (const Case& c : table)
         EXPECT_EQ(Split(c.pieces), c.chunks) << c.pieces[0].toStdString();
-    EXPECT_FALSE(ParseMonitorMessage("ANSWER1@0@0@1@xyz").parsed);
+    EXPECT_FALSE(ParseMonitorMessage("ANSWER1@0@0@1@xyz").Parsed);
 }
 
 TEST(MessageSplitterTest, TenMegabytesWithoutAPrefixNeverHoldMoreThanTheBound) {

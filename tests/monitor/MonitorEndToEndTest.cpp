@@ -75,8 +75,8 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
         monitor::MonitorStore store(Path("monitor.sqlite"));
         std::vector<std::string> raw;
         for (const monitor::StoredMessage& m : store.Messages()) {
-            raw.push_back(m.raw.toStdString());
-            EXPECT_TRUE(m.parsed) << m.raw.toStdString();
+            raw.push_back(m.Raw.toStdString());
+            EXPECT_TRUE(m.Parsed) << m.Raw.toStdString();
         }
         // The monitor's NUMBER came within the client's wait: INFO already carries it.
         EXPECT_EQ(raw,
@@ -137,12 +137,12 @@ TEST_F(MonitorEndToEndTest, AKilledMonitorLosesNothingItAcknowledgedAndShowsItAg
         const std::vector<monitor::StoredMessage> messages = store.Messages();
         ASSERT_GE(static_cast<qsizetype>(messages.size()), acknowledged);
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            ASSERT_EQ(messages[i].id, static_cast<qint64>(i + 1));
-            ASSERT_EQ(messages[i].raw, sent[i]) << i;
+            ASSERT_EQ(messages[i].Id, static_cast<qint64>(i + 1));
+            ASSERT_EQ(messages[i].Raw, sent[i]) << i;
         }
         const std::vector<monitor::RunRecord> runs = store.Runs();
         ASSERT_EQ(runs.size(), 1u);
-        EXPECT_EQ(runs[0].answered, static_cast<int>(messages.size()) - 1);
+        EXPECT_EQ(runs[0].Answered, static_cast<int>(messages.size()) - 1);
     }
     // The restarted monitor numbers its clients on from where the killed one stopped.
     QTcpSocket next;

@@ -35,15 +35,15 @@ TEST(MonitorMessageTest, ReadsWellFormedMessagesAndRefusesShiftedOnes) {
     };
     for (const Case& c : cases) {
         const MonitorMessage m = ParseMonitorMessage(c.bytes);
-        EXPECT_EQ(m.kind, c.kind) << c.bytes;
-        EXPECT_EQ(m.parsed, c.parsed) << c.bytes;
+        EXPECT_EQ(m.Kind, c.kind) << c.bytes;
+        EXPECT_EQ(m.Parsed, c.parsed) << c.bytes;
     }
     const MonitorMessage info = ParseMonitorMessage("INFO!!7@Ivanov@10A@Physics@20@");
-    EXPECT_EQ(info.clientNumber, 7);
-    EXPECT_EQ(info.name, "Ivanov");
-    EXPECT_EQ(info.group, "10A");
-    EXPECT_EQ(info.subject, "Physics");
-    EXPECT_EQ(info.questionCount, 20);
+    EXPECT_EQ(info.ClientNumber, 7);
+    EXPECT_EQ(info.Name, "Ivanov");
+    EXPECT_EQ(info.Group, "10A");
+    EXPECT_EQ(info.Subject, "Physics");
+    EXPECT_EQ(info.QuestionCount, 20);
 }
 
 class MonitorStoreTest : public ::testing::Test {
@@ -74,25 +74,25 @@ TEST_F(MonitorStoreTest, RunsAddUpTheirMessagesAndSurviveAReopenWithNumbersNever
     MonitorStore store(Path());
     const std::vector<RunRecord> runs = store.Runs();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].clientNumber, first);
-    EXPECT_EQ(runs[0].name.toStdString(), "Петров, \"Пётр\"");
-    EXPECT_EQ(runs[0].group.toStdString(), "10А");
-    EXPECT_EQ(runs[0].questionCount, 3);
-    EXPECT_EQ(runs[0].answered, 3);
-    EXPECT_EQ(runs[0].right, 1);
-    EXPECT_EQ(runs[0].dontKnow, 1);
-    EXPECT_EQ(runs[0].grade, QStringLiteral("unfinished"));
-    EXPECT_EQ(runs[0].lastMessageAt.secsTo(runs[0].startedAt), -30);
-    EXPECT_EQ(runs[1].grade, QStringLiteral("4"));
-    EXPECT_EQ(runs[1].questionCount, std::nullopt);
-    EXPECT_EQ(runs[1].answered, 1);
+    EXPECT_EQ(runs[0].ClientNumber, first);
+    EXPECT_EQ(runs[0].Name.toStdString(), "Петров, \"Пётр\"");
+    EXPECT_EQ(runs[0].Group.toStdString(), "10А");
+    EXPECT_EQ(runs[0].QuestionCount, 3);
+    EXPECT_EQ(runs[0].Answered, 3);
+    EXPECT_EQ(runs[0].Right, 1);
+    EXPECT_EQ(runs[0].DontKnow, 1);
+    EXPECT_EQ(runs[0].Grade, QStringLiteral("unfinished"));
+    EXPECT_EQ(runs[0].LastMessageAt.secsTo(runs[0].StartedAt), -30);
+    EXPECT_EQ(runs[1].Grade, QStringLiteral("4"));
+    EXPECT_EQ(runs[1].QuestionCount, std::nullopt);
+    EXPECT_EQ(runs[1].Answered, 1);
 
     const std::vector<StoredMessage> messages = store.Messages();
     ASSERT_EQ(messages.size(), 9u);
-    EXPECT_EQ(messages[4].raw, "garbage");
-    EXPECT_FALSE(messages[4].parsed);
-    EXPECT_EQ(messages[4].kind, QStringLiteral("UNKNOWN"));
-    EXPECT_EQ(messages[4].runId, runs[0].id);
+    EXPECT_EQ(messages[4].Raw, "garbage");
+    EXPECT_FALSE(messages[4].Parsed);
+    EXPECT_EQ(messages[4].Kind, QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(messages[4].RunId, runs[0].Id);
     EXPECT_GT(store.OpenConnection(QStringLiteral("10.0.0.7"), at), first + 1);
 
     const QByteArray csv = RunsCsv(runs);
@@ -107,18 +107,18 @@ TEST_F(MonitorStoreTest, RunsAddUpTheirMessagesAndSurviveAReopenWithNumbersNever
 
 TEST_F(MonitorStoreTest, TheTableShowsProgressGradeAndAge) {
     RunRecord run;
-    run.address = QStringLiteral("10.0.0.5");
-    run.clientNumber = 4;
-    run.questionCount = 20;
-    run.answered = 7;
-    run.right = 5;
-    run.lastMessageAt = at;
+    run.Address = QStringLiteral("10.0.0.5");
+    run.ClientNumber = 4;
+    run.QuestionCount = 20;
+    run.Answered = 7;
+    run.Right = 5;
+    run.LastMessageAt = at;
     const QStringList cells = RunRowTexts(run, at.addSecs(75));
     ASSERT_EQ(cells.size(), RunColumnTitles().size());
     EXPECT_EQ(cells[5], QStringLiteral("7 of 20"));
     EXPECT_EQ(cells[6], QStringLiteral("5"));
     EXPECT_EQ(cells[9], QStringLiteral("1 min 15 s ago"));
-    run.questionCount.reset();
+    run.QuestionCount.reset();
     EXPECT_EQ(RunRowTexts(run, at)[5], QStringLiteral("7 of ?"));
 }
 

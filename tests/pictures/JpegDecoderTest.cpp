@@ -78,25 +78,25 @@ TEST(JpegDecoder, ScanBombsEndAtTheirFirstBadScanOrAtTheScanLimit) {
     JpegDecodeInfo read;
     const QImage picture = DecodeJpeg(clean, &read);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(read.scans, 10);
-    EXPECT_FALSE(read.cut);
+    EXPECT_EQ(read.Scans, 10);
+    EXPECT_FALSE(read.Cut);
 
     // Empty scans after the picture: the first one is a corrupt-data warning and ends the data there.
     const QImage bombed = DecodeJpeg(test::WithEmptyScans(clean, 20000), &read);
-    EXPECT_TRUE(read.cut);
-    EXPECT_LE(read.scans, 11);
+    EXPECT_TRUE(read.Cut);
+    EXPECT_LE(read.Scans, 11);
     EXPECT_TRUE(SamePicture(bombed, picture));
 
     // A valid file of 2,112 scans is read up to the limit; what came before it is shown.
     const std::vector<jpeg_scan_info> script = test::LongestProgression();
     const QImage longest = DecodeJpeg(test::ProgressiveJpeg(96, 64, &script), &read);
-    EXPECT_TRUE(read.cut);
-    EXPECT_EQ(read.scans, MaxJpegScans + 1);
+    EXPECT_TRUE(read.Cut);
+    EXPECT_EQ(read.Scans, MaxJpegScans + 1);
     EXPECT_EQ(longest.size(), picture.size());
 
     // A picture cut short keeps the rows it had.
     const QImage truncated = DecodeJpeg(std::string_view(clean).substr(0, clean.size() * 3 / 4), &read);
-    EXPECT_TRUE(read.cut);
+    EXPECT_TRUE(read.Cut);
     EXPECT_EQ(truncated.size(), picture.size());
 }
 

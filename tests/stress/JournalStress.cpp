@@ -109,8 +109,8 @@ int Worker(const QString& dir, int id, int runs) {
         QDir().mkpath(programDir);
         const ShareAccount account = ShareAccountFromEnvironment();
         settings.SharePath = ToCp1251(dir);
-        settings.ShareUser = account.user;
-        settings.SharePassword = account.password;
+        settings.ShareUser = account.User;
+        settings.SharePassword = account.Password;
     }
     const auto resolve = [&] {
         const bool onShare = settings.JournalOnShare;
@@ -142,9 +142,9 @@ int Worker(const QString& dir, int id, int runs) {
         const Examinee examinee{Group(id, r), Name(id, r), ""};
         const RunContext context{settings, run, examText, texts, examFile, examinee};
         JournalWriteOptions options;
-        options.today = Today;
-        options.random = &random;
-        options.reportText = [id, r](const RunContext&) { return ReportText(id, r); };
+        options.Today = Today;
+        options.Random = &random;
+        options.ReportText = [id, r](const RunContext&) { return ReportText(id, r); };
         if (resolving && resolve())
             PrepareJournals(settings, state);
         // The run's in-progress record, as the program keeps it; a killed workstation leaves it behind.
@@ -200,8 +200,8 @@ int Die(const QString& dir, int which) {
                          "05/03/06@DIE@torn");
     } else {
         SubjectLookup lookup = LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), "dying.fkv", "dying");
-        if (lookup.file)
-            lookup.file->Append(lineStart(lookup.endsWithLineBreak, lookup.endsWithCr) + std::to_string(lookup.number) +
+        if (lookup.File)
+            lookup.File->Append(lineStart(lookup.EndsWithLineBreak, lookup.EndsWithCr) + std::to_string(lookup.Number) +
                                 "@dyi");
     }
     std::raise(SIGKILL);

@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     std::map<qint64, std::multiset<QByteArray>> byConnection;
     int unparsed = 0;
     for (const kavro::monitor::StoredMessage& m : store.Messages()) {
-        byConnection[m.connectionId].insert(m.raw);
-        unparsed += m.parsed ? 0 : 1;
+        byConnection[m.ConnectionId].insert(m.Raw);
+        unparsed += m.Parsed ? 0 : 1;
     }
     std::printf("monitor stress: %d clients x %d answers: %lld of %d acknowledged in %.2f s (%.0f messages/s); "
                 "peak RSS %ld KiB (idle %ld KiB); %d unparsed\n",
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<kavro::monitor::RunRecord> runs = store.Runs();
     for (const kavro::monitor::RunRecord& run : runs)
-        if (run.answered != answers || run.right != answers / 2)
+        if (run.Answered != answers || run.Right != answers / 2)
             return Fail("a run's counts are wrong");
     // Bounded: per connection at most the splitter's buffer and Qt's read buffer of the same size.
     if (MemoryMeasurable && peakRss > idleRss + clients * 2 * 64 + 64 * 1024)

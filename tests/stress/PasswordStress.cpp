@@ -55,7 +55,7 @@ int Worker(const QString& dir, int index) {
     TextLines lines;
     LoadRegister(path, lines);
     const Examinee examinee{"G" + std::to_string(index % 4), EntryName(index), EntryPassword(index)};
-    if (DecidePasswordCase(lines, examinee.name, examinee.password) != PasswordCase::NewName)
+    if (DecidePasswordCase(lines, examinee.Name, examinee.Password) != PasswordCase::NewName)
         return 3;
     // Between the check and the save other workstations get their turn.
     QThread::msleep(static_cast<unsigned long>(random.Below(30)));

@@ -14,8 +14,8 @@
 namespace kavro {
 
 struct ShareAccount {
-    std::string user;
-    std::string password;
+    std::string User;
+    std::string Password;
 };
 
 /// The account of KAVRO_SMB_CREDENTIALS; the backend is pointed at KAVRO_SMB_PORT.
@@ -27,9 +27,9 @@ inline ShareAccount ShareAccountFromEnvironment() {
         return account;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.startsWith("username = "))
-            account.user = line.mid(11).toStdString();
+            account.User = line.mid(11).toStdString();
         else if (line.startsWith("password = "))
-            account.password = line.mid(11).toStdString();
+            account.Password = line.mid(11).toStdString();
     }
     return account;
 }
@@ -38,7 +38,7 @@ inline bool ConnectShareOf(const QString& dir) {
     if (!IsUncPath(dir))
         return true;
     const ShareAccount account = ShareAccountFromEnvironment();
-    const int answer = ConnectNetworkShare(dir, account.user, account.password);
+    const int answer = ConnectNetworkShare(dir, account.User, account.Password);
     if (answer != 0 && answer != 85)
         std::fprintf(stderr, "the share does not connect: %d\n", answer);
     return answer == 0 || answer == 85;

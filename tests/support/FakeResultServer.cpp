@@ -28,15 +28,15 @@ FakeResultServer::FakeResultServer(const QHostAddress& address, std::uint16_t po
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             auto connection = std::make_unique<Connection>();
             Connection* c = connection.get();
-            c->socket = socket;
+            c->Socket = socket;
             connections.push_back(std::move(connection));
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, c] {
-                const bool first = c->received.isEmpty();
-                c->received += c->socket->readAll();
+                const bool first = c->Received.isEmpty();
+                c->Received += c->Socket->readAll();
                 if (first && reply == Reply::AfterFirstBytes)
-                    c->socket->write(replyBytes);
+                    c->Socket->write(replyBytes);
             });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, [c] { c->closed = true; });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [c] { c->Closed = true; });
             if (reply == Reply::OnConnect)
                 socket->write(replyBytes);
             if (onConnect)
@@ -47,17 +47,17 @@ FakeResultServer::FakeResultServer(const QHostAddress& address, std::uint16_t po
 
 FakeResultServer::~FakeResultServer() {
     for (auto& c : connections)
-        QObject::disconnect(c->socket, nullptr, nullptr, nullptr);
+        QObject::disconnect(c->Socket, nullptr, nullptr, nullptr);
 }
 
 std::string FakeResultServer::Received(std::size_t index) const {
     if (index >= connections.size())
         return "<no connection " + std::to_string(index) + ">";
-    return connections[index]->received.toStdString();
+    return connections[index]->Received.toStdString();
 }
 
 bool FakeResultServer::WaitClosed(std::size_t index, int ms) const {
-    return WaitFor([&] { return index < connections.size() && connections[index]->closed; }, ms);
+    return WaitFor([&] { return index < connections.size() && connections[index]->Closed; }, ms);
 }
 
 std::uint16_t RefusingPort() {

@@ -34,9 +34,9 @@ public:
     std::function<void(QTcpSocket*)> onConnect;
 
     struct Connection {
-        QTcpSocket* socket = nullptr;
-        QByteArray received;
-        bool closed = false;
+        QTcpSocket* Socket = nullptr;
+        QByteArray Received;
+        bool Closed = false;
     };
     const std::vector<std::unique_ptr<Connection>>& Connections() const { return connections; }
     /// Everything connection `index` sent, as text.

@@ -9,8 +9,8 @@ namespace kavro::monitor {
 namespace {
 
 struct Prefix {
-    std::string_view text;
-    int separators; ///< the '@' a well-formed message of this kind holds
+    std::string_view Text;
+    int Separators; ///< the '@' a well-formed message of this kind holds
 };
 constexpr std::array<Prefix, 4> Prefixes{{{"INFO!!", 5}, {"ANSWER", 4}, {"RESULT", 2}, {"DISCON", 1}}};
 constexpr qsizetype PrefixLength = 6;
@@ -22,7 +22,7 @@ std::string_view View(const QByteArray& bytes, qsizetype from) {
 const Prefix* PrefixAt(const QByteArray& bytes, qsizetype at) {
     const std::string_view rest = View(bytes, at);
     for (const Prefix& p : Prefixes) {
-        if (rest.substr(0, p.text.size()) == p.text)
+        if (rest.substr(0, p.Text.size()) == p.Text)
             return &p;
     }
     return nullptr;
@@ -34,7 +34,7 @@ bool MayBecomePrefix(const QByteArray& bytes, qsizetype at) {
     if (rest.size() >= static_cast<std::size_t>(PrefixLength))
         return false;
     for (const Prefix& p : Prefixes) {
-        if (p.text.substr(0, rest.size()) == rest)
+        if (p.Text.substr(0, rest.size()) == rest)
             return true;
     }
     return false;
@@ -49,7 +49,7 @@ qsizetype MessageSplitter::ChunkEnd(qsizetype start, qsizetype scanFrom) const {
         // A message holds at least its separators; a field with "@" in it adds more, so the message runs
         // on until the next one begins, or the bytes at hand end with "@".
         end = start + PrefixLength;
-        for (int n = 0; n < prefix->separators; ++n) {
+        for (int n = 0; n < prefix->Separators; ++n) {
             end = buffer.indexOf('@', end);
             if (end < 0)
                 return -1;

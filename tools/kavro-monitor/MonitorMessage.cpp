@@ -55,13 +55,13 @@ MonitorMessage ParseMonitorMessage(const QByteArray& bytes) {
     const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const std::string_view prefix = text.substr(0, 6);
     if (prefix == "INFO!!")
-        m.kind = MessageKind::Info;
+        m.Kind = MessageKind::Info;
     else if (prefix == "ANSWER")
-        m.kind = MessageKind::Answer;
+        m.Kind = MessageKind::Answer;
     else if (prefix == "RESULT")
-        m.kind = MessageKind::Result;
+        m.Kind = MessageKind::Result;
     else if (prefix == "DISCON")
-        m.kind = MessageKind::Discon;
+        m.Kind = MessageKind::Discon;
     else
         return m;
 
@@ -69,26 +69,26 @@ MonitorMessage ParseMonitorMessage(const QByteArray& bytes) {
     int number = 0;
     if (f.empty() || !Number(f[0], number))
         return m;
-    m.clientNumber = number;
-    switch (m.kind) {
+    m.ClientNumber = number;
+    switch (m.Kind) {
     case MessageKind::Info:
-        if (f.size() != 5 || !Number(f[4], m.questionCount) || m.questionCount < 0)
+        if (f.size() != 5 || !Number(f[4], m.QuestionCount) || m.QuestionCount < 0)
             return m;
-        m.name = std::string(f[1]);
-        m.group = std::string(f[2]);
-        m.subject = std::string(f[3]);
+        m.Name = std::string(f[1]);
+        m.Group = std::string(f[2]);
+        m.Subject = std::string(f[3]);
         break;
     case MessageKind::Answer:
-        if (f.size() != 4 || !Number(f[1], m.question) || !Number(f[2], m.position) || f[3].size() != 1 ||
+        if (f.size() != 4 || !Number(f[1], m.Question) || !Number(f[2], m.Position) || f[3].size() != 1 ||
             f[3][0] < '0' || f[3][0] > '2')
             return m;
-        m.mark = f[3][0];
+        m.Mark = f[3][0];
         break;
     case MessageKind::Result:
         if (f.size() != 2)
             return m;
-        m.unfinished = f[1] == "Not Fin";
-        if (!m.unfinished && !Number(f[1], m.grade))
+        m.Unfinished = f[1] == "Not Fin";
+        if (!m.Unfinished && !Number(f[1], m.Grade))
             return m;
         break;
     case MessageKind::Discon:
@@ -98,7 +98,7 @@ MonitorMessage ParseMonitorMessage(const QByteArray& bytes) {
     case MessageKind::Unknown:
         return m;
     }
-    m.parsed = true;
+    m.Parsed = true;
     return m;
 }
 

@@ -14,21 +14,21 @@ enum class MessageKind { Info, Answer, Result, Discon, Unknown };
 const char* KindName(MessageKind kind);
 
 struct MonitorMessage {
-    MessageKind kind = MessageKind::Unknown; ///< from the prefix alone
-    bool parsed = false;                     ///< the fields are those of a well-formed message of the kind
-    std::int32_t clientNumber = 0;
+    MessageKind Kind = MessageKind::Unknown; ///< from the prefix alone
+    bool Parsed = false;                     ///< the fields are those of a well-formed message of the kind
+    std::int32_t ClientNumber = 0;
     // INFO (Windows-1251 bytes as sent)
-    std::string name;
-    std::string group;
-    std::string subject;
-    int questionCount = 0;
+    std::string Name;
+    std::string Group;
+    std::string Subject;
+    int QuestionCount = 0;
     // ANSWER
-    int question = 0;
-    int position = 0;
-    char mark = 0; ///< '1' right, '0' wrong, '2' don't know
+    int Question = 0;
+    int Position = 0;
+    char Mark = 0; ///< '1' right, '0' wrong, '2' don't know
     // RESULT
-    bool unfinished = false;
-    int grade = 0;
+    bool Unfinished = false;
+    int Grade = 0;
 };
 
 MonitorMessage ParseMonitorMessage(const QByteArray& bytes);

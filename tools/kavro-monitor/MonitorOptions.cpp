@@ -38,7 +38,7 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
         return false;
     }
     if (parser.isSet(help)) {
-        options.helpShown = true;
+        options.HelpShown = true;
         message = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kavro-monitor"));
         return true;
     }
@@ -49,10 +49,10 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
                 QStringLiteral("unknown command: %1 (the one command is: export FILE.csv)").arg(positional.join(u' '));
             return false;
         }
-        options.mode = MonitorOptions::Mode::Export;
-        options.exportFile = positional[1];
+        options.Mode = MonitorOptions::MonitorMode::Export;
+        options.ExportFile = positional[1];
     } else if (parser.isSet(headless)) {
-        options.mode = MonitorOptions::Mode::Headless;
+        options.Mode = MonitorOptions::MonitorMode::Headless;
     }
     bool ok = false;
     const uint value = parser.value(port).toUInt(&ok);
@@ -60,12 +60,12 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
         message = QStringLiteral("not a port: %1").arg(parser.value(port));
         return false;
     }
-    options.port = static_cast<quint16>(value);
-    if (parser.isSet(address) && !options.address.setAddress(parser.value(address))) {
+    options.Port = static_cast<quint16>(value);
+    if (parser.isSet(address) && !options.Address.setAddress(parser.value(address))) {
         message = QStringLiteral("not an address: %1").arg(parser.value(address));
         return false;
     }
-    options.database = parser.isSet(database) ? parser.value(database) : DefaultDatabasePath();
+    options.Database = parser.isSet(database) ? parser.value(database) : DefaultDatabasePath();
     return true;
 }
 

@@ -8,13 +8,13 @@
 namespace kavro::monitor {
 
 struct MonitorOptions {
-    enum class Mode { Window, Headless, Export };
-    Mode mode = Mode::Window;
-    QHostAddress address = QHostAddress::Any;
-    quint16 port = 2578;
-    QString database;   ///< the SQLite file
-    QString exportFile; ///< for Mode::Export
-    bool helpShown = false;
+    enum class MonitorMode { Window, Headless, Export };
+    MonitorMode Mode = MonitorMode::Window;
+    QHostAddress Address = QHostAddress::Any;
+    quint16 Port = 2578;
+    QString Database;   ///< the SQLite file
+    QString ExportFile; ///< for MonitorMode::Export
+    bool HelpShown = false;
 };
 
 /// Parses `arguments` (with the program's name first). On an error returns false with `message` set; for

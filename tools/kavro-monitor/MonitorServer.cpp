@@ -45,7 +45,7 @@ void MonitorServer::Accept() {
             socket->abort();
             continue;
         }
-        clients[socket].connectionId = id;
+        clients[socket].ConnectionId = id;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Closed(socket); });
         const std::string reply = NumberMessage(static_cast<std::int32_t>(id));
@@ -57,7 +57,7 @@ void MonitorServer::Read(QTcpSocket* socket) {
     const auto found = clients.find(socket);
     if (found == clients.end())
         return;
-    for (const QByteArray& chunk : found->second.splitter.Feed(socket->readAll()))
+    for (const QByteArray& chunk : found->second.Splitter.Feed(socket->readAll()))
         if (!Store(socket, found->second, chunk))
             return;
 }
@@ -68,13 +68,13 @@ void MonitorServer::Closed(QTcpSocket* socket) {
         return;
     // Bytes that came just before the close still count.
     bool stored = true;
-    for (const QByteArray& chunk : found->second.splitter.Feed(socket->readAll()))
+    for (const QByteArray& chunk : found->second.Splitter.Feed(socket->readAll()))
         stored = stored && Store(socket, found->second, chunk);
-    const QByteArray rest = found->second.splitter.Flush();
+    const QByteArray rest = found->second.Splitter.Flush();
     if (stored && !rest.isEmpty())
         Store(socket, found->second, rest);
     try {
-        store.CloseConnection(found->second.connectionId, Now());
+        store.CloseConnection(found->second.ConnectionId, Now());
     } catch (const std::exception& e) {
         emit StoreFailed(QString::fromUtf8(e.what()));
     }
@@ -83,7 +83,7 @@ void MonitorServer::Closed(QTcpSocket* socket) {
 
 bool MonitorServer::Store(QTcpSocket* socket, Client& client, const QByteArray& chunk) {
     try {
-        emit MessageStored(store.StoreMessage(client.connectionId, chunk, Now()));
+        emit MessageStored(store.StoreMessage(client.ConnectionId, chunk, Now()));
         return true;
     } catch (const std::exception& e) {
         // Never shown without being stored: the workstation is cut off rather than half recorded (from

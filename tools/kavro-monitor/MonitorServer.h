@@ -37,8 +37,8 @@ signals:
 
 private:
     struct Client {
-        qint64 connectionId = 0;
-        MessageSplitter splitter;
+        qint64 ConnectionId = 0;
+        MessageSplitter Splitter;
     };
     void Accept();
     void Read(QTcpSocket* socket);

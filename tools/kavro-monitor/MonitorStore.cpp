@@ -39,7 +39,7 @@ const char* const Schema[] = {
 };
 
 QString Outcome(const MonitorMessage& m) {
-    return m.unfinished ? QStringLiteral("unfinished") : QString::number(m.grade);
+    return m.Unfinished ? QStringLiteral("unfinished") : QString::number(m.Grade);
 }
 
 } // namespace
@@ -115,17 +115,17 @@ void MonitorStore::LoadRuns() {
     Exec(query);
     while (query.next()) {
         RunRecord r;
-        r.id = query.value(0).toLongLong();
-        r.address = query.value(1).toString();
-        r.clientNumber = query.value(2).toLongLong();
-        r.group = query.value(3).toString();
-        r.name = query.value(4).toString();
-        r.subject = query.value(5).toString();
+        r.Id = query.value(0).toLongLong();
+        r.Address = query.value(1).toString();
+        r.ClientNumber = query.value(2).toLongLong();
+        r.Group = query.value(3).toString();
+        r.Name = query.value(4).toString();
+        r.Subject = query.value(5).toString();
         if (!query.value(6).isNull())
-            r.questionCount = query.value(6).toInt();
-        r.startedAt = FromStamp(query.value(7));
-        r.lastMessageAt = r.startedAt;
-        runs[r.id] = r;
+            r.QuestionCount = query.value(6).toInt();
+        r.StartedAt = FromStamp(query.value(7));
+        r.LastMessageAt = r.StartedAt;
+        runs[r.Id] = r;
     }
     QSqlQuery counts(db);
     counts.prepare(QStringLiteral(
@@ -138,49 +138,49 @@ void MonitorStore::LoadRuns() {
         if (found == runs.end())
             continue;
         RunRecord& r = found->second;
-        r.answered = counts.value(1).toInt();
-        r.right = counts.value(2).toInt();
-        r.dontKnow = counts.value(3).toInt();
-        r.lastMessageAt = FromStamp(counts.value(4));
-        r.grade = counts.value(5).toString();
+        r.Answered = counts.value(1).toInt();
+        r.Right = counts.value(2).toInt();
+        r.DontKnow = counts.value(3).toInt();
+        r.LastMessageAt = FromStamp(counts.value(4));
+        r.Grade = counts.value(5).toString();
     }
 }
 
 RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
                                const QDateTime& at) {
     RunRecord r;
-    r.address = connection.address;
-    r.clientNumber = connectionId;
-    r.group = Text(info ? info->group : std::string());
-    r.name = Text(info ? info->name : std::string());
-    r.subject = Text(info ? info->subject : std::string());
+    r.Address = connection.Address;
+    r.ClientNumber = connectionId;
+    r.Group = Text(info ? info->Group : std::string());
+    r.Name = Text(info ? info->Name : std::string());
+    r.Subject = Text(info ? info->Subject : std::string());
     if (info)
-        r.questionCount = info->questionCount;
-    r.startedAt = r.lastMessageAt = at;
+        r.QuestionCount = info->QuestionCount;
+    r.StartedAt = r.LastMessageAt = at;
     QSqlQuery& q = *insertRun;
     q.bindValue(0, connectionId);
-    q.bindValue(1, r.address);
-    q.bindValue(2, r.clientNumber);
-    q.bindValue(3, r.group);
-    q.bindValue(4, r.name);
-    q.bindValue(5, r.subject);
-    q.bindValue(6, info ? QVariant(info->questionCount) : QVariant());
+    q.bindValue(1, r.Address);
+    q.bindValue(2, r.ClientNumber);
+    q.bindValue(3, r.Group);
+    q.bindValue(4, r.Name);
+    q.bindValue(5, r.Subject);
+    q.bindValue(6, info ? QVariant(info->QuestionCount) : QVariant());
     q.bindValue(7, Stamp(at));
     Exec(q);
-    r.id = q.lastInsertId().toLongLong();
+    r.Id = q.lastInsertId().toLongLong();
     return r;
 }
 
 void MonitorStore::Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at) {
-    run.lastMessageAt = at;
-    if (!message.parsed)
+    run.LastMessageAt = at;
+    if (!message.Parsed)
         return;
-    if (message.kind == MessageKind::Answer) {
-        ++run.answered;
-        run.right += message.mark == '1' ? 1 : 0;
-        run.dontKnow += message.mark == '2' ? 1 : 0;
-    } else if (message.kind == MessageKind::Result) {
-        run.grade = Outcome(message);
+    if (message.Kind == MessageKind::Answer) {
+        ++run.Answered;
+        run.Right += message.Mark == '1' ? 1 : 0;
+        run.DontKnow += message.Mark == '2' ? 1 : 0;
+    } else if (message.Kind == MessageKind::Result) {
+        run.Grade = Outcome(message);
     }
 }
 
@@ -191,25 +191,25 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         throw std::runtime_error("database: " + db.lastError().text().toStdString());
     try {
         std::optional<RunRecord> started;
-        qint64 runId = connection.runId;
-        if (message.parsed &&
-            (message.kind == MessageKind::Info ||
-             (runId == 0 && (message.kind == MessageKind::Answer || message.kind == MessageKind::Result)))) {
+        qint64 runId = connection.RunId;
+        if (message.Parsed &&
+            (message.Kind == MessageKind::Info ||
+             (runId == 0 && (message.Kind == MessageKind::Answer || message.Kind == MessageKind::Result)))) {
             // A run starts with its INFO; one whose INFO never came (the connection opened too late)
             // starts with its first answer or result.
-            started = NewRun(connectionId, connection, message.kind == MessageKind::Info ? &message : nullptr, at);
-            runId = started->id;
+            started = NewRun(connectionId, connection, message.Kind == MessageKind::Info ? &message : nullptr, at);
+            runId = started->Id;
         }
-        const bool answer = message.parsed && message.kind == MessageKind::Answer;
-        const bool result = message.parsed && message.kind == MessageKind::Result;
+        const bool answer = message.Parsed && message.Kind == MessageKind::Answer;
+        const bool result = message.Parsed && message.Kind == MessageKind::Result;
         QSqlQuery& q = *insertMessage;
         q.bindValue(0, connectionId);
         q.bindValue(1, runId == 0 ? QVariant() : QVariant(runId));
         q.bindValue(2, Stamp(at));
-        q.bindValue(3, QLatin1String(KindName(message.kind)));
-        q.bindValue(4, message.parsed ? 1 : 0);
+        q.bindValue(3, QLatin1String(KindName(message.Kind)));
+        q.bindValue(4, message.Parsed ? 1 : 0);
         q.bindValue(5, raw);
-        q.bindValue(6, answer ? QVariant(QString(QLatin1Char(message.mark))) : QVariant());
+        q.bindValue(6, answer ? QVariant(QString(QLatin1Char(message.Mark))) : QVariant());
         q.bindValue(7, result ? QVariant(Outcome(message)) : QVariant());
         Exec(q);
         const qint64 id = q.lastInsertId().toLongLong();
@@ -218,10 +218,10 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         // Committed: only now does memory follow.
         if (started)
             runs[runId] = *started;
-        connection.runId = runId;
+        connection.RunId = runId;
         if (runId != 0)
             Count(runs[runId], message, at);
-        return StoredMessage{id, connectionId, runId, at, QLatin1String(KindName(message.kind)), message.parsed, raw};
+        return StoredMessage{id, connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed, raw};
     } catch (...) {
         db.rollback();
         throw;

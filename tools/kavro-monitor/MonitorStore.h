@@ -21,29 +21,29 @@ class QSqlQuery;
 namespace kavro::monitor {
 
 struct RunRecord {
-    qint64 id = 0;
-    QString address;
-    qint64 clientNumber = 0;
-    QString group;
-    QString name;
-    QString subject;
-    std::optional<int> questionCount; ///< unknown while no INFO was read
-    int answered = 0;
-    int right = 0;
-    int dontKnow = 0;
-    QString grade; ///< the grade, "unfinished", or empty while the run goes on
-    QDateTime startedAt;
-    QDateTime lastMessageAt;
+    qint64 Id = 0;
+    QString Address;
+    qint64 ClientNumber = 0;
+    QString Group;
+    QString Name;
+    QString Subject;
+    std::optional<int> QuestionCount; ///< unknown while no INFO was read
+    int Answered = 0;
+    int Right = 0;
+    int DontKnow = 0;
+    QString Grade; ///< the grade, "unfinished", or empty while the run goes on
+    QDateTime StartedAt;
+    QDateTime LastMessageAt;
 };
 
 struct StoredMessage {
-    qint64 id = 0;
-    qint64 connectionId = 0;
-    qint64 runId = 0; ///< 0 when the message belongs to no run
-    QDateTime receivedAt;
-    QString kind;
-    bool parsed = false;
-    QByteArray raw;
+    qint64 Id = 0;
+    qint64 ConnectionId = 0;
+    qint64 RunId = 0; ///< 0 when the message belongs to no run
+    QDateTime ReceivedAt;
+    QString Kind;
+    bool Parsed = false;
+    QByteArray Raw;
 };
 
 class MonitorStore {
@@ -67,8 +67,8 @@ public:
 
 private:
     struct Connection {
-        QString address;
-        qint64 runId = 0;
+        QString Address;
+        qint64 RunId = 0;
     };
     void Exec(QSqlQuery& query) const;
     void LoadRuns();

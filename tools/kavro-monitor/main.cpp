@@ -24,32 +24,32 @@ int Fail(const QString& message) {
 }
 
 int Export(const MonitorOptions& options) {
-    if (!QFileInfo::exists(options.database))
-        return Fail(QStringLiteral("no database at %1").arg(options.database));
-    MonitorStore store(options.database);
-    QFile file(options.exportFile);
+    if (!QFileInfo::exists(options.Database))
+        return Fail(QStringLiteral("no database at %1").arg(options.Database));
+    MonitorStore store(options.Database);
+    QFile file(options.ExportFile);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(RunsCsv(store.Runs())) < 0 ||
         !file.flush())
-        return Fail(QStringLiteral("cannot write %1: %2").arg(options.exportFile, file.errorString()));
+        return Fail(QStringLiteral("cannot write %1: %2").arg(options.ExportFile, file.errorString()));
     return 0;
 }
 
 int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
-    QDir().mkpath(QFileInfo(options.database).absolutePath());
-    MonitorStore store(options.database);
+    QDir().mkpath(QFileInfo(options.Database).absolutePath());
+    MonitorStore store(options.Database);
     MonitorServer server(store);
     QString error;
-    if (!server.Listen(options.address, options.port, error))
-        return Fail(QStringLiteral("cannot listen on port %1: %2").arg(options.port).arg(error));
+    if (!server.Listen(options.Address, options.Port, error))
+        return Fail(QStringLiteral("cannot listen on port %1: %2").arg(options.Port).arg(error));
     QObject::connect(&server, &MonitorServer::StoreFailed, &app, [](const QString& message) { Fail(message); });
-    const QString status = QStringLiteral("Listening on port %1; database %2").arg(server.Port()).arg(options.database);
+    const QString status = QStringLiteral("Listening on port %1; database %2").arg(server.Port()).arg(options.Database);
     std::unique_ptr<MonitorWindow> window;
     if (headless) {
         // One line per stored message: what a line names is in the database already.
         QObject::connect(&server, &MonitorServer::MessageStored, &app, [](const StoredMessage& m) {
-            std::printf("stored %lld %lld %s %s\n", static_cast<long long>(m.id),
-                        static_cast<long long>(m.connectionId), m.kind.toLatin1().constData(),
-                        m.parsed ? "parsed" : "raw");
+            std::printf("stored %lld %lld %s %s\n", static_cast<long long>(m.Id),
+                        static_cast<long long>(m.ConnectionId), m.Kind.toLatin1().constData(),
+                        m.Parsed ? "parsed" : "raw");
             std::fflush(stdout);
         });
         std::printf("kavro-monitor: listening on port %u\n", static_cast<unsigned>(server.Port()));
@@ -70,17 +70,17 @@ int Run(int argc, char** argv) {
     QString message;
     if (!ParseMonitorOptions(arguments, options, message))
         return Fail(message);
-    if (options.helpShown) {
+    if (options.HelpShown) {
         std::printf("%s", message.toLocal8Bit().constData());
         return 0;
     }
     try {
-        if (options.mode == MonitorOptions::Mode::Window) {
+        if (options.Mode == MonitorOptions::MonitorMode::Window) {
             QApplication app(argc, argv);
             return Serve(app, options, false);
         }
         QCoreApplication app(argc, argv);
-        if (options.mode == MonitorOptions::Mode::Export)
+        if (options.Mode == MonitorOptions::MonitorMode::Export)
             return Export(options);
         return Serve(app, options, true);
     } catch (const std::exception& e) {

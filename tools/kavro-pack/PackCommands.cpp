@@ -44,8 +44,8 @@ QString FindPicture(const QDir& dir, const std::string& name) {
 
 int RunPack(const QStringList& args) {
     const Arguments a = ParseArguments(args, {{"plain-container"}, {"pictures"}}, 2);
-    const QString source = a.positional[0];
-    const QString output = a.positional[1];
+    const QString source = a.Positional[0];
+    const QString output = a.Positional[1];
     if (SameFile(output, source))
         throw Failure("refusing to overwrite the input file " + Display(source));
     const std::string text = ReadSourceText(source);
@@ -73,49 +73,49 @@ int RunPack(const QStringList& args) {
 
 int RunUnpack(const QStringList& args) {
     const Arguments a = ParseArguments(args, {{"raw", "force"}, {}}, 2);
-    const QString input = a.positional[0];
-    const QString outDir = a.positional[1];
+    const QString input = a.Positional[0];
+    const QString outDir = a.Positional[1];
 
     TListStreams container;
     LoadUniformExam(ReadInput(input), ExamFileKey(), container);
 
     // Every name is checked before anything is written, so a hostile container leaves no partial output.
     struct Output {
-        QString file;
-        std::string entry;
-        std::string bytes;
+        QString File;
+        std::string Entry;
+        std::string Bytes;
     };
     std::map<QString, Output> outputs; // by lower-case file name: also safe on case-blind file systems
     for (const std::string& entry : container.Names()) {
         MemoryStream content;
         container.GetStream(entry, content);
         Output out;
-        out.entry = entry;
+        out.Entry = entry;
         if (EqualsNoCase(entry, ExamTextEntry)) {
-            out.file = QStringLiteral("exam.txt");
-            out.bytes = a.Has("raw") ? content.Data() : Cp1251ToUtf8(content.Data());
+            out.File = QStringLiteral("exam.txt");
+            out.Bytes = a.Has("raw") ? content.Data() : Cp1251ToUtf8(content.Data());
         } else {
             const std::string file = EntryFileName(entry);
             if (file.empty())
                 throw Failure("entry \"" + DisplayCp1251(entry) + "\" has no usable file name");
-            out.file = FromCp1251(file);
-            out.bytes = content.Data();
+            out.File = FromCp1251(file);
+            out.Bytes = content.Data();
         }
-        const QString key = out.file.toLower();
+        const QString key = out.File.toLower();
         const auto found = outputs.find(key);
         if (found == outputs.end()) {
             outputs.emplace(key, std::move(out));
-        } else if (found->second.bytes != out.bytes) {
-            throw Failure("entries \"" + DisplayCp1251(found->second.entry) + "\" and \"" + DisplayCp1251(entry) +
-                          "\" would both be written as " + Display(out.file));
+        } else if (found->second.Bytes != out.Bytes) {
+            throw Failure("entries \"" + DisplayCp1251(found->second.Entry) + "\" and \"" + DisplayCp1251(entry) +
+                          "\" would both be written as " + Display(out.File));
         }
     }
 
     std::vector<std::pair<QString, std::string>> files;
     for (auto& [key, out] : outputs) {
-        if (SameFile(QDir(outDir).filePath(out.file), input))
+        if (SameFile(QDir(outDir).filePath(out.File), input))
             throw Failure("refusing to overwrite the input file " + Display(input));
-        files.emplace_back(out.file, std::move(out.bytes));
+        files.emplace_back(out.File, std::move(out.Bytes));
     }
     WriteIntoDirectory(outDir, files, a.Has("force"));
     return 0;

@@ -21,8 +21,8 @@
 namespace kavro::pack {
 
 QString Arguments::Value(const std::string& option, const QString& fallback) const {
-    const auto it = values.find(option);
-    return it == values.end() ? fallback : it->second;
+    const auto it = Values.find(option);
+    return it == Values.end() ? fallback : it->second;
 }
 
 Arguments ParseArguments(const QStringList& args, const OptionSpec& spec, size_t positionalCount) {
@@ -34,7 +34,7 @@ Arguments ParseArguments(const QStringList& args, const OptionSpec& spec, size_t
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (optionsDone || !arg.startsWith(QLatin1String("--"))) {
-            parsed.positional.push_back(arg);
+            parsed.Positional.push_back(arg);
             continue;
         }
         if (arg == QLatin1String("--")) {
@@ -44,14 +44,14 @@ Arguments ParseArguments(const QStringList& args, const OptionSpec& spec, size_t
         const qsizetype equals = arg.indexOf(QLatin1Char('='));
         const std::string name = arg.mid(2, equals < 0 ? -1 : equals - 2).toStdString();
         if (name == "help" && equals < 0) {
-            parsed.help = true;
-        } else if (known(spec.flags, name) && equals < 0) {
-            parsed.flags.insert(name);
-        } else if (known(spec.valued, name)) {
+            parsed.Help = true;
+        } else if (known(spec.Flags, name) && equals < 0) {
+            parsed.Flags.insert(name);
+        } else if (known(spec.Valued, name)) {
             if (equals >= 0) {
-                parsed.values[name] = arg.mid(equals + 1);
+                parsed.Values[name] = arg.mid(equals + 1);
             } else if (i + 1 < args.size()) {
-                parsed.values[name] = args.at(++i);
+                parsed.Values[name] = args.at(++i);
             } else {
                 throw UsageError("--" + name + " needs a value");
             }
@@ -59,9 +59,9 @@ Arguments ParseArguments(const QStringList& args, const OptionSpec& spec, size_t
             throw UsageError("unknown option " + Display(arg));
         }
     }
-    if (!parsed.help && parsed.positional.size() != positionalCount)
+    if (!parsed.Help && parsed.Positional.size() != positionalCount)
         throw UsageError("expected " + std::to_string(positionalCount) + " argument" +
-                         (positionalCount == 1 ? "" : "s") + ", got " + std::to_string(parsed.positional.size()) +
+                         (positionalCount == 1 ? "" : "s") + ", got " + std::to_string(parsed.Positional.size()) +
                          " (see --help)");
     return parsed;
 }

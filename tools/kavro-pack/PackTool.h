@@ -27,17 +27,17 @@ public:
 
 /// Which flags (no value) and options (one value) a subcommand accepts.
 struct OptionSpec {
-    std::vector<std::string> flags;
-    std::vector<std::string> valued;
+    std::vector<std::string> Flags;
+    std::vector<std::string> Valued;
 };
 
 struct Arguments {
-    std::vector<QString> positional;
-    std::set<std::string> flags;
-    std::map<std::string, QString> values;
-    bool help = false;
+    std::vector<QString> Positional;
+    std::set<std::string> Flags;
+    std::map<std::string, QString> Values;
+    bool Help = false;
 
-    bool Has(const std::string& flag) const { return flags.count(flag) > 0; }
+    bool Has(const std::string& flag) const { return Flags.count(flag) > 0; }
     QString Value(const std::string& option, const QString& fallback = {}) const;
 };
 

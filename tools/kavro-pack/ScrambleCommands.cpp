@@ -91,28 +91,28 @@ void PrintUtf8(const std::string& cp1251) {
 
 int RunScramble(const QStringList& args) {
     const Arguments a = ParseArguments(args, {}, 2);
-    const std::string text = ReadSourceText(a.positional[0]);
+    const std::string text = ReadSourceText(a.Positional[0]);
     if (text.empty())
-        throw Failure(Display(a.positional[0]) + " is empty");
+        throw Failure(Display(a.Positional[0]) + " is empty");
     if (!TextLines(text).Empty() && TextLines(text).FindHeader("Setup") < 0)
-        std::fprintf(stderr, "kavro-pack: warning: %s has no [Setup] section\n", Display(a.positional[0]).c_str());
-    WriteOutput(a.positional[1], Scrambled(text, KeyRole::Exam), {a.positional[0]});
+        std::fprintf(stderr, "kavro-pack: warning: %s has no [Setup] section\n", Display(a.Positional[0]).c_str());
+    WriteOutput(a.Positional[1], Scrambled(text, KeyRole::Exam), {a.Positional[0]});
     return 0;
 }
 
 int RunUnscramble(const QStringList& args) {
     const Arguments a = ParseArguments(args, {{"raw"}, {}}, 2);
-    const std::string plain = UnscrambleBytes(ReadInput(a.positional[0]), ExamFileKey(), PlainExamMarker);
+    const std::string plain = UnscrambleBytes(ReadInput(a.Positional[0]), ExamFileKey(), PlainExamMarker);
     if (TextLines(plain).FindHeader("Setup") < 0)
         std::fprintf(stderr, "kavro-pack: warning: no [Setup] section in the result; was the file written with "
                              "another exam key?\n");
-    WriteOutput(a.positional[1], a.Has("raw") ? plain : Cp1251ToUtf8(plain), {a.positional[0]});
+    WriteOutput(a.Positional[1], a.Has("raw") ? plain : Cp1251ToUtf8(plain), {a.Positional[0]});
     return 0;
 }
 
 int RunManager(const QStringList& args) {
     const Arguments a = ParseArguments(args, {}, 2);
-    const QString list = a.positional[0];
+    const QString list = a.Positional[0];
     const TextLines lines(ReadSourceText(list));
     std::vector<std::string> entries;
     for (int i = 0; i < lines.Count(); ++i) {
@@ -131,19 +131,19 @@ int RunManager(const QStringList& args) {
     }
     if (entries.empty())
         throw Failure(Display(list) + " holds no subjects");
-    WriteOutput(a.positional[1], Scrambled(Joined(entries), KeyRole::Manager), {list});
+    WriteOutput(a.Positional[1], Scrambled(Joined(entries), KeyRole::Manager), {list});
     return 0;
 }
 
 int RunText(const QStringList& args) {
     const Arguments a = ParseArguments(args, {{"show-secrets"}, {"key-role"}}, 1);
-    const QString file = a.positional[0];
+    const QString file = a.Positional[0];
     const QFileInfo info(file);
     const QString suffix = info.suffix().toLower();
     const bool container = suffix == QLatin1String("ukv");
 
     KeyRole role = KeyRole::Exam;
-    if (a.values.count("key-role"))
+    if (a.Values.count("key-role"))
         role = ParseKeyRole(a.Value("key-role"));
     else if (container || suffix == QLatin1String("fkv"))
         role = KeyRole::Exam;

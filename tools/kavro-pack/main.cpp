@@ -16,10 +16,10 @@ namespace {
 using namespace kavro::pack;
 
 struct Command {
-    const char* name;
-    const char* summary;
-    const char* help;
-    int (*run)(const QStringList&);
+    const char* Name;
+    const char* Summary;
+    const char* Help;
+    int (*Run)(const QStringList&);
 };
 
 const Command Commands[] = {
@@ -82,7 +82,7 @@ const Command Commands[] = {
 void PrintUsage(std::FILE* to) {
     std::fputs("usage: kavro-pack COMMAND ARGS...  (kavro-pack COMMAND --help for details)\n\ncommands:\n", to);
     for (const Command& command : Commands)
-        std::fprintf(to, "  %s\n", command.summary);
+        std::fprintf(to, "  %s\n", command.Summary);
     std::fputs("\nKeys come from KAVRO_EXAM_KEY, KAVRO_MANAGER_KEY, KAVRO_REGISTER_KEY and KAVRO_REPORT_KEY\n"
                "when set, else the built-in ones.\n",
                to);
@@ -118,17 +118,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const Command& command : Commands) {
-        if (name != QLatin1String(command.name))
+        if (name != QLatin1String(command.Name))
             continue;
         if (AsksForHelp(args)) {
-            std::fputs(command.help, stdout);
+            std::fputs(command.Help, stdout);
             return 0;
         }
         try {
             SeedRandom();
-            return command.run(args);
+            return command.Run(args);
         } catch (const UsageError& e) {
-            Fail(std::string(command.name) + ": " + e.what());
+            Fail(std::string(command.Name) + ": " + e.what());
             return 2;
         } catch (const Failure& e) {
             Fail(e.what());

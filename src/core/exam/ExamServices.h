@@ -16,19 +16,19 @@ namespace kavro {
 
 /// The examinee as the registration page gives it (Windows-1251).
 struct Examinee {
-    std::string group;
-    std::string name;
-    std::string password;
+    std::string Group;
+    std::string Name;
+    std::string Password;
 };
 
 /// Everything a journal or report needs to know about the run at hand.
 struct RunContext {
-    const ExamSettings& settings;
-    const ExamRun& run;
-    const TextLines& examText;
-    const InterfaceTexts& texts;
-    const QString& examFile;
-    const Examinee& examinee;
+    const ExamSettings& Settings;
+    const ExamRun& Run;
+    const TextLines& ExamText;
+    const InterfaceTexts& Texts;
+    const QString& ExamFile;
+    const kavro::Examinee& Examinee;
 };
 
 /// What the password check of the registration page decided.

@@ -52,7 +52,7 @@ namespace {
 
 // Start and length of fields `first` and `first + 1` of an "@" record (empty when the line has fewer).
 struct FieldPair {
-    size_t firstStart = 0, firstLength = 0, secondStart = 0, secondLength = 0;
+    size_t FirstStart = 0, FirstLength = 0, SecondStart = 0, SecondLength = 0;
 };
 
 FieldPair FieldsAt(std::string_view line, int first) {
@@ -67,14 +67,14 @@ FieldPair FieldsAt(std::string_view line, int first) {
         p = at + 1;
     }
     const char* at = static_cast<const char*>(std::memchr(p, '@', static_cast<size_t>(end - p)));
-    pair.firstStart = static_cast<size_t>(p - begin);
-    pair.firstLength = static_cast<size_t>((at ? at : end) - p);
+    pair.FirstStart = static_cast<size_t>(p - begin);
+    pair.FirstLength = static_cast<size_t>((at ? at : end) - p);
     if (!at)
         return pair;
     p = at + 1;
     at = static_cast<const char*>(std::memchr(p, '@', static_cast<size_t>(end - p)));
-    pair.secondStart = static_cast<size_t>(p - begin);
-    pair.secondLength = static_cast<size_t>((at ? at : end) - p);
+    pair.SecondStart = static_cast<size_t>(p - begin);
+    pair.SecondLength = static_cast<size_t>((at ? at : end) - p);
     return pair;
 }
 
@@ -103,17 +103,17 @@ RegistrationLines RegistrationLines::FromText(std::string source, bool resultJou
     ForEachJournalLine(text, [&](std::string_view line) {
         const size_t offset = static_cast<size_t>(line.data() - text.data());
         const FieldPair fields = FieldsAt(line, groupField);
-        Entry entry{static_cast<uint32_t>(offset + fields.firstStart), static_cast<uint32_t>(fields.firstLength),
-                    static_cast<uint32_t>(offset + fields.secondStart), static_cast<uint32_t>(fields.secondLength), -1};
-        if (fields.firstLength > 0) {
-            const std::string_view group = text.substr(entry.groupStart, entry.groupLength);
+        Entry entry{static_cast<uint32_t>(offset + fields.FirstStart), static_cast<uint32_t>(fields.FirstLength),
+                    static_cast<uint32_t>(offset + fields.SecondStart), static_cast<uint32_t>(fields.SecondLength), -1};
+        if (fields.FirstLength > 0) {
+            const std::string_view group = text.substr(entry.GroupStart, entry.GroupLength);
             if (lastIndex >= 0 && group == lastGroup) {
-                entry.groupIndex = lastIndex;
+                entry.GroupIndex = lastIndex;
             } else {
                 const auto [it, added] = groupIndex.try_emplace(group, static_cast<int32_t>(lines.groups.size()));
                 if (added)
                     lines.groups.emplace_back(group);
-                entry.groupIndex = it->second;
+                entry.GroupIndex = it->second;
                 lastGroup = group;
                 lastIndex = it->second;
             }
@@ -125,12 +125,12 @@ RegistrationLines RegistrationLines::FromText(std::string source, bool resultJou
 
 std::string_view RegistrationLines::Group(size_t line) const {
     const Entry& entry = entries[line];
-    return std::string_view(text).substr(entry.groupStart, entry.groupLength);
+    return std::string_view(text).substr(entry.GroupStart, entry.GroupLength);
 }
 
 std::string_view RegistrationLines::Name(size_t line) const {
     const Entry& entry = entries[line];
-    return std::string_view(text).substr(entry.nameStart, entry.nameLength);
+    return std::string_view(text).substr(entry.NameStart, entry.NameLength);
 }
 
 RegistrationRead ReadRegistrationSource(const QString& journalDir, bool freeEntry, RegistrationLines& lines,
@@ -166,9 +166,9 @@ void FillNamesForGroup(const RegistrationLines& source, std::string_view group, 
         matches[i] = FoldedCopy(source.groups[i]).find(wanted) != std::string::npos;
     const std::string_view text = source.text;
     for (const RegistrationLines::Entry& entry : source.entries) {
-        if (entry.groupIndex < 0 || !matches[static_cast<size_t>(entry.groupIndex)] || entry.nameLength == 0)
+        if (entry.GroupIndex < 0 || !matches[static_cast<size_t>(entry.GroupIndex)] || entry.NameLength == 0)
             continue;
-        names.Add(text.substr(entry.nameStart, entry.nameLength));
+        names.Add(text.substr(entry.NameStart, entry.NameLength));
     }
 }
 

@@ -53,8 +53,8 @@ public:
 private:
     friend void FillNamesForGroup(const RegistrationLines&, std::string_view, RegistrationList&);
     struct Entry {
-        uint32_t groupStart, groupLength, nameStart, nameLength;
-        int32_t groupIndex; ///< into `groups`; -1 for an empty group
+        uint32_t GroupStart, GroupLength, NameStart, NameLength;
+        int32_t GroupIndex; ///< into `groups`; -1 for an empty group
     };
     std::string text;
     std::vector<Entry> entries;

@@ -72,7 +72,7 @@ std::optional<QString> SubjectManager::Start(ProgramValues& program, ExamService
         return std::nullopt;
     const auto exists = Exists ? Exists : [](const QString& path) { return FileExists(path); };
     const ManagerEntry& entry = Shown(selected);
-    QString path = FromCp1251(TrimBlanks(entry.path));
+    QString path = FromCp1251(TrimBlanks(entry.Path));
     // Desktops start programs in the home directory, not beside the file: a relative exam path that
     // is not found from there is looked for beside the manager file.
     if (!IsUncPath(path) && QDir::isRelativePath(ToLocalPath(path)) && !managerDir.isEmpty() && !exists(path) &&
@@ -83,8 +83,8 @@ std::optional<QString> SubjectManager::Start(ProgramValues& program, ExamService
         if (exists(path)) {
             program.ReleaseExamShare = true;
         } else {
-            std::string user(TrimBlanks(entry.user));
-            std::string password(TrimBlanks(entry.password));
+            std::string user(TrimBlanks(entry.User));
+            std::string password(TrimBlanks(entry.Password));
             const int answer = services.ConnectNetworkShare(program.ExamShare, user, password);
             WipeSecret(password);
             program.ReleaseExamShare = answer == 0 || answer == 85 || exists(path);

@@ -8,10 +8,10 @@ namespace kavro {
 TimerList::TimerList(int count, QObject* parent) : QObject(parent) {
     for (int i = 0; i < count; ++i) {
         auto entry = std::make_unique<Entry>();
-        entry->timer.setSingleShot(true);
+        entry->Timer.setSingleShot(true);
         // A coarse timer may be 5 % late, which would show on a one-second display.
-        entry->timer.setTimerType(Qt::PreciseTimer);
-        connect(&entry->timer, &QTimer::timeout, this, [this, i] { OnTimeout(i); });
+        entry->Timer.setTimerType(Qt::PreciseTimer);
+        connect(&entry->Timer, &QTimer::timeout, this, [this, i] { OnTimeout(i); });
         timers.push_back(std::move(entry));
     }
 }
@@ -26,54 +26,54 @@ TimerList::Entry& TimerList::At(int index) const {
 
 void TimerList::SetEnabled(int index, bool enabled) {
     Entry& entry = At(index);
-    if (enabled == entry.enabled)
+    if (enabled == entry.Enabled)
         return;
-    entry.enabled = enabled;
+    entry.Enabled = enabled;
     if (enabled) {
-        entry.since.start();
+        entry.Since.start();
         Schedule(entry);
     } else {
-        entry.timer.stop();
+        entry.Timer.stop();
     }
 }
 
 bool TimerList::Enabled(int index) const {
-    return At(index).enabled;
+    return At(index).Enabled;
 }
 
 void TimerList::SetInterval(int index, int intervalMs) {
     Entry& entry = At(index);
-    entry.interval = intervalMs;
-    if (entry.enabled)
+    entry.Interval = intervalMs;
+    if (entry.Enabled)
         Schedule(entry);
 }
 
 int TimerList::Interval(int index) const {
-    return At(index).interval;
+    return At(index).Interval;
 }
 
 int TimerList::RemainingTime(int index) const {
     const Entry& entry = At(index);
-    if (!entry.enabled || entry.interval <= 0)
+    if (!entry.Enabled || entry.Interval <= 0)
         return -1;
-    return entry.timer.remainingTime();
+    return entry.Timer.remainingTime();
 }
 
 // Arms the single-shot QTimer for what is left of the interval counted from `since`.
 void TimerList::Schedule(Entry& entry) {
-    if (entry.interval <= 0) {
-        entry.timer.stop();
+    if (entry.Interval <= 0) {
+        entry.Timer.stop();
         return;
     }
-    const qint64 left = entry.interval - entry.since.elapsed();
-    entry.timer.start(static_cast<int>(std::max<qint64>(left, 0)));
+    const qint64 left = entry.Interval - entry.Since.elapsed();
+    entry.Timer.start(static_cast<int>(std::max<qint64>(left, 0)));
 }
 
 void TimerList::OnTimeout(int index) {
     Entry& entry = At(index);
-    if (!entry.enabled)
+    if (!entry.Enabled)
         return;
-    entry.since.start();
+    entry.Since.start();
     Schedule(entry);
     // The handler may disable the timer or change its interval; both act on the firing just armed.
     emit Fired(index);

@@ -40,10 +40,10 @@ signals:
 
 private:
     struct Entry {
-        QTimer timer;
-        QElapsedTimer since;
-        int interval = 1000;
-        bool enabled = false;
+        QTimer Timer;
+        QElapsedTimer Since;
+        int Interval = 1000;
+        bool Enabled = false;
     };
 
     Entry& At(int index) const;

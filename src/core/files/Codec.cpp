@@ -17,8 +17,8 @@ constexpr size_t MaxBlock = 8192;
 constexpr size_t MinBlock = 4096;
 
 struct KeyBlock {
-    alignas(16) unsigned char bytes[MaxBlock];
-    size_t length = 0;
+    alignas(16) unsigned char Bytes[MaxBlock];
+    size_t Length = 0;
 };
 
 void CheckKey(std::string_view key) {
@@ -51,9 +51,9 @@ void BuildKeyBlock(std::string_view key, unsigned char header, int variant, KeyB
     size_t blockLength = length / Gcd(length, LaneSize) * LaneSize;
     while (blockLength < MinBlock)
         blockLength *= 2;
-    block.length = blockLength;
+    block.Length = blockLength;
     for (size_t i = 0, j = 0; i < blockLength; ++i, j = (j + 1 == length) ? 0 : j + 1)
-        block.bytes[i] = schedule[j];
+        block.Bytes[i] = schedule[j];
 }
 
 // The byte transforms; each works on one byte and on a lane alike, modulo 256.
@@ -93,9 +93,9 @@ template <class Op> void ApplyRun(const unsigned char* in, unsigned char* out, s
 
 template <class Op> void Apply(const unsigned char* in, unsigned char* out, size_t count, const KeyBlock& block) {
     size_t done = 0;
-    for (; count - done >= block.length; done += block.length)
-        ApplyRun<Op>(in + done, out + done, block.length, block.bytes);
-    ApplyRun<Op>(in + done, out + done, count - done, block.bytes);
+    for (; count - done >= block.Length; done += block.Length)
+        ApplyRun<Op>(in + done, out + done, block.Length, block.Bytes);
+    ApplyRun<Op>(in + done, out + done, count - done, block.Bytes);
 }
 
 // Variants come in pairs sharing one transform: 1-2, 3-4, 5-6, 7-8, 9-10.

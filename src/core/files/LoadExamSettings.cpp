@@ -77,7 +77,7 @@ bool Expired(const ExamSettings& s, const QDate& today) {
 
 SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const SetupContext& context) {
     if (!s.JournalOnShare) {
-        s.JournalDir = context.programDir;
+        s.JournalDir = context.ProgramDir;
         return SetupOutcome::Loaded;
     }
     s.SharePath = ReadString(setup, "PathDbNet", "\\\\");
@@ -91,14 +91,14 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
         s.JournalDir = share;
         return SetupOutcome::Loaded;
     }
-    const int answer = context.connectShare ? context.connectShare(share, s.ShareUser, s.SharePassword) : -1;
+    const int answer = context.ConnectShare ? context.ConnectShare(share, s.ShareUser, s.SharePassword) : -1;
     if (answer == ShareConnected || answer == ShareAlreadyConnected || FileExists(journal)) {
         s.JournalDir = share;
         return SetupOutcome::Loaded;
     }
     if (!s.LocalFallback)
         return SetupOutcome::ShareUnreachable;
-    s.JournalDir = context.programDir;
+    s.JournalDir = context.ProgramDir;
     s.JournalOnShare = false;
     return SetupOutcome::Loaded;
 }
@@ -150,8 +150,8 @@ SetupOutcome ReadExamSettings(const TextLines& examText, ExamSettings& s, const 
     s.TextsInExam = ReadFlag(setup, "UniLang", false);
     s.LanguageIndex = std::max(0, ReadInteger(setup, "Language", 0));
     s.ReportKind = ReadInteger(setup, "TipResult", 0);
-    if (context.languageKnown)
-        context.languageKnown(s);
+    if (context.LanguageKnown)
+        context.LanguageKnown(s);
     s.TimeLimited = ReadFlag(setup, "YTime", false);
     s.TitleStretch = ReadFlag(setup, "GrStretch", false);
     ReadTitle(examText, setup, s);
@@ -159,7 +159,7 @@ SetupOutcome ReadExamSettings(const TextLines& examText, ExamSettings& s, const 
     s.FreeEntry = !ReadFlag(setup, "Spisok", true);
     s.RandomOrder = ReadFlag(setup, "AnRand", false);
     s.WriteReportFile = ReadFlag(setup, "YesReport", true);
-    ReadInstructions(setup, context.programDir, s);
+    ReadInstructions(setup, context.ProgramDir, s);
     s.InstructionsFont = CommaFont(setup, "FontHelpExam", "MS Sans Serif,0,0,-2147483640,0,10");
     s.QuestionFont = CommaFont(setup, "FontQuestion", "MS Sans Serif,0,0,-2147483640,0,10");
     s.AnswerFont = CommaFont(setup, "FontAnswer", "MS Sans Serif,0,0,-2147483640,0,8");
@@ -167,10 +167,10 @@ SetupOutcome ReadExamSettings(const TextLines& examText, ExamSettings& s, const 
 
     s.ExpiryEnabled = ReadFlag(setup, "TrueLimDate", false);
     s.ExpiryDate = ReadText(setup, "LimDate");
-    if (Expired(s, context.today)) {
+    if (Expired(s, context.Today)) {
         s.DeleteWhenExpired = ReadFlag(setup, "LimDel", false);
         if (s.DeleteWhenExpired)
-            ForceDeleteFile(context.examFile);
+            ForceDeleteFile(context.ExamFile);
         return SetupOutcome::Expired;
     }
 

@@ -28,13 +28,13 @@ inline constexpr int ShareConnected = 0;
 inline constexpr int ShareAlreadyConnected = 85;
 
 struct SetupContext {
-    QString programDir;
-    QString examFile;
-    QDate today;
+    QString ProgramDir;
+    QString ExamFile;
+    QDate Today;
     /// Runs right after the language keys are known (LanguageIndex, TextsInExam, ReportKind).
-    std::function<void(const ExamSettings&)> languageKnown;
+    std::function<void(const ExamSettings&)> LanguageKnown;
     /// Connects a share with its credentials; answers 0, 85 or another system error code.
-    std::function<int(const QString& path, const std::string& user, const std::string& password)> connectShare;
+    std::function<int(const QString& path, const std::string& user, const std::string& password)> ConnectShare;
 };
 
 enum class SetupOutcome {

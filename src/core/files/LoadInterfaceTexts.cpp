@@ -12,7 +12,7 @@ namespace kavro {
 
 namespace {
 
-using Use = LanguageKey::Use;
+using Use = LanguageKey::KeyUse;
 using IT = InterfaceTexts;
 
 bool IsExistingFile(const QString& path) {
@@ -24,8 +24,8 @@ bool IsExistingFile(const QString& path) {
 void FillEmptyWithDefaults(InterfaceTexts& texts) {
     const InterfaceTexts& d = DefaultInterfaceTexts();
     for (const LanguageKey& k : LanguageKeys()) {
-        if (k.use == Use::Text && (texts.*k.text).empty())
-            texts.*k.text = d.*k.text;
+        if (k.Use == Use::Text && (texts.*k.Text).empty())
+            texts.*k.Text = d.*k.Text;
     }
     for (std::string IT::*field : {&IT::RSNOTKNOWW, &IT::M_SETEX1RES, &IT::NoExamineeText}) {
         if ((texts.*field).empty())
@@ -52,21 +52,21 @@ QString LocateLanguageFile(const QString& languageFilePath, const QString& progr
 
 LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t reportKind, InterfaceTexts& texts) {
     LanguageLoadResult result;
-    result.sourceFound = true;
-    result.charset = static_cast<uint8_t>(ReadInteger(section, "U_CHARSET", 0) & 0xFF);
+    result.SourceFound = true;
+    result.Charset = static_cast<uint8_t>(ReadInteger(section, "U_CHARSET", 0) & 0xFF);
 
     // Built aside and assigned at the end, so every field is replaced together.
     InterfaceTexts fresh;
     for (const LanguageKey& k : LanguageKeys()) {
-        switch (k.use) {
+        switch (k.Use) {
         case Use::Text:
-            fresh.*k.text = ReadString(section, k.key, k.defaultText);
+            fresh.*k.Text = ReadString(section, k.Key, k.DefaultText);
             break;
         case Use::Caption:
-            result.captions.*k.caption = ReadString(section, k.key, k.defaultText);
+            result.Captions.*k.Caption = ReadString(section, k.Key, k.DefaultText);
             break;
         case Use::ReportKindName:
-            fresh.M_SETEX1RES = ReadString(section, "M_SETEX1RES" + std::to_string(reportKind), k.defaultText);
+            fresh.M_SETEX1RES = ReadString(section, "M_SETEX1RES" + std::to_string(reportKind), k.DefaultText);
             break;
         case Use::DontKnow:
         case Use::Unused:
@@ -80,7 +80,7 @@ LanguageLoadResult ApplyLanguageSection(const TextLines& section, int32_t report
         trimmed.empty() ? ReadString(section, "RSNOTKNOWW", DefaultInterfaceTexts().RSNOTKNOWW) : std::string(trimmed);
     fresh.NoExamineeText = DefaultInterfaceTexts().NoExamineeText;
 
-    result.dontKnowCaption = fresh.RSNOTKNOWW;
+    result.DontKnowCaption = fresh.RSNOTKNOWW;
     texts = std::move(fresh);
     return result;
 }
@@ -107,7 +107,7 @@ LanguageLoadResult LoadInterfaceTexts(InterfaceTexts& texts, int32_t languageInd
     const TextLines source(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     FindSection(source, section, sectionName);
     LanguageLoadResult result = ApplyLanguageSection(section, reportKind, texts);
-    result.sourcePath = path;
+    result.SourcePath = path;
     return result;
 }
 

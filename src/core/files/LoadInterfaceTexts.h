@@ -13,11 +13,11 @@ namespace kavro {
 /// What the main window must put on screen after a load. When `sourceFound` is false nothing was
 /// changed and nothing should be applied.
 struct LanguageLoadResult {
-    bool sourceFound = false;
-    ControlCaptions captions;    ///< into Label3, Label4, Label6, StaticText1, GroupBox1
-    uint8_t charset = 0;         ///< low 8 bits of U_CHARSET, for ApplyCharset
-    std::string dontKnowCaption; ///< for RadioButNotKwon (also in texts.RSNOTKNOWW)
-    QString sourcePath;          ///< the language file read (empty when the exam gave the texts)
+    bool SourceFound = false;
+    ControlCaptions Captions;    ///< into Label3, Label4, Label6, StaticText1, GroupBox1
+    uint8_t Charset = 0;         ///< low 8 bits of U_CHARSET, for ApplyCharset
+    std::string DontKnowCaption; ///< for RadioButNotKwon (also in texts.RSNOTKNOWW)
+    QString SourcePath;          ///< the language file read (empty when the exam gave the texts)
 };
 
 /// The language file to read: the given path, else its file name in programDir, else in currentDir;

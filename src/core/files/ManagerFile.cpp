@@ -14,7 +14,7 @@ namespace {
 
 void AppendEntry(std::string_view line, std::vector<ManagerEntry>& out) {
     ManagerEntry& entry = out.emplace_back();
-    std::string* const fields[] = {&entry.caption, &entry.path, &entry.user, &entry.password, &entry.specification};
+    std::string* const fields[] = {&entry.Caption, &entry.Path, &entry.User, &entry.Password, &entry.Specification};
     size_t field = 0;
     size_t start = 0;
     // Fields are cut at "@" without copies in between, so a password exists only in its entry.
@@ -42,16 +42,16 @@ void WipeSecret(std::string& secret) {
 ManagerFile::ManagerFile(std::vector<ManagerEntry> list) : entries(std::move(list)) {
     std::unordered_set<std::string> seen;
     for (const ManagerEntry& entry : entries) {
-        if (entry.specification.empty())
+        if (entry.Specification.empty())
             continue;
-        if (seen.insert(FoldedCopy(entry.specification)).second)
-            specifications.push_back(entry.specification);
+        if (seen.insert(FoldedCopy(entry.Specification)).second)
+            specifications.push_back(entry.Specification);
     }
 }
 
 ManagerFile::~ManagerFile() {
     for (ManagerEntry& entry : entries)
-        WipeSecret(entry.password);
+        WipeSecret(entry.Password);
 }
 
 ManagerFile::ManagerFile(ManagerFile&& other) noexcept
@@ -62,7 +62,7 @@ ManagerFile::ManagerFile(ManagerFile&& other) noexcept
 ManagerFile& ManagerFile::operator=(ManagerFile&& other) noexcept {
     if (this != &other) {
         for (ManagerEntry& entry : entries)
-            WipeSecret(entry.password);
+            WipeSecret(entry.Password);
         entries = std::move(other.entries);
         specifications = std::move(other.specifications);
         other.entries.clear();
@@ -73,7 +73,7 @@ ManagerFile& ManagerFile::operator=(ManagerFile&& other) noexcept {
 std::vector<int> ManagerFile::EntriesOf(std::string_view specification) const {
     std::vector<int> shown;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].specification == specification)
+        if (entries[i].Specification == specification)
             shown.push_back(static_cast<int>(i));
     return shown;
 }

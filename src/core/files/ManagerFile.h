@@ -14,11 +14,11 @@ inline constexpr int ManagerFieldCount = 7;
 
 /// One subject of a manager file (Windows-1251).
 struct ManagerEntry {
-    std::string caption;
-    std::string path;
-    std::string user;
-    std::string password; ///< for the share connection only: never shown or logged
-    std::string specification;
+    std::string Caption;
+    std::string Path;
+    std::string User;
+    std::string Password; ///< for the share connection only: never shown or logged
+    std::string Specification;
 };
 
 /// The subjects of a manager file with its specifications. The share passwords are overwritten when

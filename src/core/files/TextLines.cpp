@@ -241,12 +241,12 @@ void ReadFontSection(const TextLines& text, std::string_view name, FontSpec& fon
     TextLines section;
     if (!FindSection(text, section, "Font" + std::string(name)))
         return;
-    font.name = ReadString(section, "Name", DefaultTypeface);
-    font.style = static_cast<uint8_t>(ReadInteger(section, "Style", 0));
-    font.charset = static_cast<uint8_t>(ReadInteger(section, "Charset", 0));
-    font.color = ReadInteger(section, "Color", 0);
-    font.pitch = static_cast<uint8_t>(ReadInteger(section, "Pitch", 0));
-    font.size = ReadInteger(section, "Size", DefaultFontSize);
+    font.Name = ReadString(section, "Name", DefaultTypeface);
+    font.Style = static_cast<uint8_t>(ReadInteger(section, "Style", 0));
+    font.Charset = static_cast<uint8_t>(ReadInteger(section, "Charset", 0));
+    font.Color = ReadInteger(section, "Color", 0);
+    font.Pitch = static_cast<uint8_t>(ReadInteger(section, "Pitch", 0));
+    font.Size = ReadInteger(section, "Size", DefaultFontSize);
 }
 
 void FontFromText(std::string_view text, FontSpec& font) {
@@ -261,12 +261,12 @@ void FontFromText(std::string_view text, FontSpec& font) {
         start = comma + 1;
     }
     // Attributes are set in order, so a bad field leaves the ones after it as they were.
-    font.name = fields[0].empty() ? std::string(DefaultTypeface) : std::string(fields[0]);
-    font.style = static_cast<uint8_t>(IntegerField(fields[1], 0));
-    font.charset = static_cast<uint8_t>(IntegerField(fields[2], 0));
-    font.color = IntegerField(fields[3], 0);
-    font.pitch = static_cast<uint8_t>(IntegerField(fields[4], 0));
-    font.size = IntegerField(fields[5], DefaultFontSize);
+    font.Name = fields[0].empty() ? std::string(DefaultTypeface) : std::string(fields[0]);
+    font.Style = static_cast<uint8_t>(IntegerField(fields[1], 0));
+    font.Charset = static_cast<uint8_t>(IntegerField(fields[2], 0));
+    font.Color = IntegerField(fields[3], 0);
+    font.Pitch = static_cast<uint8_t>(IntegerField(fields[4], 0));
+    font.Size = IntegerField(fields[5], DefaultFontSize);
 }
 
 std::string DecodeLineBreaks(std::string_view text) {

@@ -229,10 +229,10 @@ void TListStreams::ReadEntries(const char* bytes, size_t size, std::map<std::str
         need(static_cast<size_t>(dataSize));
         // A later duplicate replaces the content and keeps the first spelling of the name.
         Entry& entry = target[FoldedCopy(name)];
-        if (entry.name.empty())
-            entry.name = std::move(name);
-        entry.offset = at;
-        entry.size = static_cast<size_t>(dataSize);
+        if (entry.Name.empty())
+            entry.Name = std::move(name);
+        entry.Offset = at;
+        entry.Size = static_cast<size_t>(dataSize);
         at += static_cast<size_t>(dataSize);
     }
 }
@@ -244,21 +244,21 @@ void TListStreams::GetStream(std::string_view name, MemoryStream& destination) c
     if (found != entries.end()) {
         // Appended after what the destination holds, so a second call leaves the bytes there twice.
         destination.Seek(destination.Size());
-        destination.Write(std::string_view(payload.get() + found->second.offset, found->second.size));
+        destination.Write(std::string_view(payload.get() + found->second.Offset, found->second.Size));
     }
     destination.Seek(0);
 }
 
 size_t TListStreams::StreamSize(std::string_view name) const {
     const auto found = entries.find(FoldedCopy(name));
-    return found == entries.end() ? 0 : found->second.size;
+    return found == entries.end() ? 0 : found->second.Size;
 }
 
 std::vector<std::string> TListStreams::Names() const {
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (const auto& [folded, entry] : entries)
-        names.push_back(entry.name);
+        names.push_back(entry.Name);
     return names;
 }
 

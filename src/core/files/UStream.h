@@ -93,9 +93,9 @@ public:
 
 private:
     struct Entry {
-        std::string name;
-        size_t offset = 0; // into payload
-        size_t size = 0;
+        std::string Name;
+        size_t Offset = 0; // into payload
+        size_t Size = 0;
     };
     struct FreeDeleter {
         void operator()(char* p) const;

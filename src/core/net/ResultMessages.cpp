@@ -72,11 +72,11 @@ NumberReply ParseNumberReply(std::string_view bytes) {
     if (bytes.substr(0, prefix.size()) != prefix)
         return reply;
     const std::string_view rest = bytes.substr(prefix.size());
-    if (ParseProtocolInteger(rest, reply.value)) {
-        reply.kind = NumberReply::Kind::Number;
+    if (ParseProtocolInteger(rest, reply.Value)) {
+        reply.Kind = NumberReply::ReplyKind::Number;
     } else {
-        reply.kind = NumberReply::Kind::Invalid;
-        reply.rest = std::string(rest);
+        reply.Kind = NumberReply::ReplyKind::Invalid;
+        reply.Rest = std::string(rest);
     }
     return reply;
 }

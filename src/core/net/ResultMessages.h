@@ -25,10 +25,10 @@ std::string NumberMessage(std::int32_t number);
 
 /// What a chunk of bytes from a server means to the client.
 struct NumberReply {
-    enum class Kind { Ignored, Number, Invalid };
-    Kind kind = Kind::Ignored;
-    std::int32_t value = 0; ///< the number, for Kind::Number
-    std::string rest;       ///< the text after "NUMBER", for Kind::Invalid
+    enum class ReplyKind { Ignored, Number, Invalid };
+    ReplyKind Kind = ReplyKind::Ignored;
+    std::int32_t Value = 0; ///< the number, for ReplyKind::Number
+    std::string Rest;       ///< the text after "NUMBER", for ReplyKind::Invalid
 };
 
 /// Bytes that begin with "NUMBER": the rest is a decimal integer (leading blanks and one sign allowed,

@@ -45,22 +45,22 @@ bool ParseDottedIPv4(std::string_view text, std::uint32_t& address) {
 ResultServers::ResultServers(QObject* parent) : QObject(parent), Port(ResultServerPort), Wait(DelayWithEvents) {
     for (int i = 0; i < SlotCount; ++i) {
         Slot& slot = entries[static_cast<std::size_t>(i)];
-        slot.socket = new QTcpSocket(this);
-        slot.socket->setObjectName(QStringLiteral("ClientSocket%1").arg(i + 1));
-        slot.socket->setReadBufferSize(ReadBufferBytes);
-        connect(slot.socket, &QTcpSocket::connected, this, [this, &slot] { ClientSocketConnect(slot); });
-        connect(slot.socket, &QTcpSocket::disconnected, this, [this, &slot] { ClientSocketDisconnect(slot); });
-        connect(slot.socket, &QTcpSocket::errorOccurred, this,
+        slot.Socket = new QTcpSocket(this);
+        slot.Socket->setObjectName(QStringLiteral("ClientSocket%1").arg(i + 1));
+        slot.Socket->setReadBufferSize(ReadBufferBytes);
+        connect(slot.Socket, &QTcpSocket::connected, this, [this, &slot] { ClientSocketConnect(slot); });
+        connect(slot.Socket, &QTcpSocket::disconnected, this, [this, &slot] { ClientSocketDisconnect(slot); });
+        connect(slot.Socket, &QTcpSocket::errorOccurred, this,
                 [this, &slot](QAbstractSocket::SocketError error) { ClientSocketError(slot, error); });
-        connect(slot.socket, &QTcpSocket::readyRead, this, [this, &slot] { ClientSocketRead(slot); });
+        connect(slot.Socket, &QTcpSocket::readyRead, this, [this, &slot] { ClientSocketRead(slot); });
     }
 }
 
 ResultServers::~ResultServers() {
     // A socket aborts its connection as it dies; its handlers must not run on slots already destroyed.
     for (Slot& slot : entries) {
-        disconnect(slot.socket, nullptr, this, nullptr);
-        delete slot.socket;
+        disconnect(slot.Socket, nullptr, this, nullptr);
+        delete slot.Socket;
     }
 }
 
@@ -70,8 +70,8 @@ void ResultServers::Configure(const ExamSettings& settings) {
     const std::array<const std::string*, SlotCount> addresses{&settings.ServerAddress1, &settings.ServerAddress2,
                                                               &settings.ServerAddress3};
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].enabled = enabled[i];
-        entries[i].address = *addresses[i];
+        entries[i].Enabled = enabled[i];
+        entries[i].Address = *addresses[i];
     }
 }
 
@@ -79,63 +79,63 @@ void ResultServers::OpenConnections(const std::string& name, const std::string& 
                                     int count) {
     const std::string title(TrimBlanks(subject));
     for (Slot& slot : entries) {
-        if (!slot.enabled || !Connect(slot))
+        if (!slot.Enabled || !Connect(slot))
             continue;
-        const std::uint64_t generation = slot.generation;
+        const std::uint64_t generation = slot.Generation;
         Wait(WaitMs);
         // Not yet open after the wait: this run's INFO is not sent at all.
-        if (slot.enabled && slot.generation == generation)
-            Send(slot, InfoMessage(slot.clientNumber, name, group, title, count));
+        if (slot.Enabled && slot.Generation == generation)
+            Send(slot, InfoMessage(slot.ClientNumber, name, group, title, count));
     }
 }
 
 void ResultServers::ReportAnswer(int question, int position, char mark) {
     for (Slot& slot : entries) {
-        if (slot.enabled)
-            Send(slot, AnswerMessage(slot.clientNumber, question, position, mark));
+        if (slot.Enabled)
+            Send(slot, AnswerMessage(slot.ClientNumber, question, position, mark));
     }
 }
 
 void ResultServers::SendResult(const std::string& text) {
     for (Slot& slot : entries) {
-        if (!slot.enabled || slot.socket->state() == QAbstractSocket::UnconnectedState)
+        if (!slot.Enabled || slot.Socket->state() == QAbstractSocket::UnconnectedState)
             continue;
-        const std::uint64_t generation = slot.generation;
-        Send(slot, ResultMessage(slot.clientNumber, text));
+        const std::uint64_t generation = slot.Generation;
+        Send(slot, ResultMessage(slot.ClientNumber, text));
         Wait(WaitMs);
         // A new run may have replaced the connection during the wait: that one is not ours to end.
-        if (slot.generation != generation)
+        if (slot.Generation != generation)
             continue;
-        Send(slot, DisconMessage(slot.clientNumber));
-        slot.socket->close();
+        Send(slot, DisconMessage(slot.ClientNumber));
+        slot.Socket->close();
     }
 }
 
 void ResultServers::Reset() {
     for (Slot& slot : entries) {
-        ++slot.generation;
-        slot.socket->close();
+        ++slot.Generation;
+        slot.Socket->close();
         SetIndicator(slot, ServerIndicator::Hidden);
     }
 }
 
 bool ResultServers::Connect(Slot& slot) {
-    ++slot.generation;
-    slot.conversionReported = false;
-    slot.socket->abort();
+    ++slot.Generation;
+    slot.ConversionReported = false;
+    slot.Socket->abort();
     std::uint32_t address = 0;
-    if (!ParseDottedIPv4(slot.address, address)) {
+    if (!ParseDottedIPv4(slot.Address, address)) {
         Fail(slot);
         return false;
     }
-    slot.socket->connectToHost(QHostAddress(address), Port);
-    return slot.enabled && slot.socket->state() != QAbstractSocket::UnconnectedState;
+    slot.Socket->connectToHost(QHostAddress(address), Port);
+    return slot.Enabled && slot.Socket->state() != QAbstractSocket::UnconnectedState;
 }
 
 void ResultServers::Send(Slot& slot, const std::string& message) {
-    if (slot.socket->state() != QAbstractSocket::ConnectedState)
+    if (slot.Socket->state() != QAbstractSocket::ConnectedState)
         return;
-    const auto descriptor = static_cast<int>(slot.socket->socketDescriptor());
+    const auto descriptor = static_cast<int>(slot.Socket->socketDescriptor());
     if (descriptor < 0)
         return;
     // Straight to the system, past the socket's own buffer: what the system does not take at once
@@ -143,17 +143,17 @@ void ResultServers::Send(Slot& slot, const std::string& message) {
     const ssize_t sent = ::send(descriptor, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         Fail(slot);
-        slot.socket->abort();
+        slot.Socket->abort();
     }
 }
 
 void ResultServers::Fail(Slot& slot) {
-    slot.enabled = false;
+    slot.Enabled = false;
     SetIndicator(slot, ServerIndicator::Red);
 }
 
 void ResultServers::SetIndicator(Slot& slot, ServerIndicator indicator) {
-    slot.indicator = indicator;
+    slot.Indicator = indicator;
     emit IndicatorChanged(static_cast<int>(&slot - entries.data()) + 1, indicator);
 }
 
@@ -173,14 +173,14 @@ void ResultServers::ClientSocketError(Slot& slot, QAbstractSocket::SocketError e
 }
 
 void ResultServers::ClientSocketRead(Slot& slot) {
-    const QByteArray bytes = slot.socket->readAll();
+    const QByteArray bytes = slot.Socket->readAll();
     const NumberReply reply = ParseNumberReply(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (reply.kind == NumberReply::Kind::Number) {
-        slot.clientNumber = reply.value;
-    } else if (reply.kind == NumberReply::Kind::Invalid && !slot.conversionReported && ConversionError) {
-        slot.conversionReported = true;
+    if (reply.Kind == NumberReply::ReplyKind::Number) {
+        slot.ClientNumber = reply.Value;
+    } else if (reply.Kind == NumberReply::ReplyKind::Invalid && !slot.ConversionReported && ConversionError) {
+        slot.ConversionReported = true;
         try {
-            ConversionError(EConvertError::InvalidInteger(reply.rest).what());
+            ConversionError(EConvertError::InvalidInteger(reply.Rest).what());
         } catch (...) {
             // Nothing may leave a socket handler; a box that cannot be shown is dropped.
         }

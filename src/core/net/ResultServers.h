@@ -41,11 +41,11 @@ public:
     /// A new run: indicators hidden, every connection closed.
     void Reset();
 
-    bool Enabled(int slot) const { return entries[Index(slot)].enabled; }
-    std::int32_t ClientNumber(int slot) const { return entries[Index(slot)].clientNumber; }
-    ServerIndicator Indicator(int slot) const { return entries[Index(slot)].indicator; }
+    bool Enabled(int slot) const { return entries[Index(slot)].Enabled; }
+    std::int32_t ClientNumber(int slot) const { return entries[Index(slot)].ClientNumber; }
+    ServerIndicator Indicator(int slot) const { return entries[Index(slot)].Indicator; }
     /// ClientSocket1..3, for tests and the window's diagnostics.
-    QTcpSocket* Socket(int slot) const { return entries[Index(slot)].socket; }
+    QTcpSocket* Socket(int slot) const { return entries[Index(slot)].Socket; }
 
     /// The servers' port; only tests change it, so that they never need the real one.
     std::uint16_t Port;
@@ -63,14 +63,14 @@ signals:
 
 private:
     struct Slot {
-        bool enabled = false;
-        std::string address;
-        QTcpSocket* socket = nullptr;
-        std::int32_t clientNumber = 0;
-        ServerIndicator indicator = ServerIndicator::Hidden;
-        bool conversionReported = false;
+        bool Enabled = false;
+        std::string Address;
+        QTcpSocket* Socket = nullptr;
+        std::int32_t ClientNumber = 0;
+        ServerIndicator Indicator = ServerIndicator::Hidden;
+        bool ConversionReported = false;
         /// Counts the connections started: a wait that finds another one in place must not touch it.
-        std::uint64_t generation = 0;
+        std::uint64_t Generation = 0;
     };
 
     static std::size_t Index(int slot) { return static_cast<std::size_t>(slot - 1); }

@@ -27,9 +27,9 @@ constexpr int UnreachableMemoMs = 3000;
 constexpr std::size_t ReadChunk = 8u << 20;
 
 struct Credentials {
-    std::string workgroup; // UTF-8, empty for the context's default
-    std::string user;      // UTF-8, empty for the current user
-    std::string password;  // UTF-8
+    std::string Workgroup; // UTF-8, empty for the context's default
+    std::string User;      // UTF-8, empty for the current user
+    std::string Password;  // UTF-8
 };
 
 void Wipe(std::string& secret) {
@@ -38,9 +38,9 @@ void Wipe(std::string& secret) {
 }
 
 void Wipe(Credentials& credentials) {
-    Wipe(credentials.workgroup);
-    Wipe(credentials.user);
-    Wipe(credentials.password);
+    Wipe(credentials.Workgroup);
+    Wipe(credentials.User);
+    Wipe(credentials.Password);
 }
 
 // "DOMAIN\user" names the user of a domain; the text is Windows-1251 as it comes from the exam.
@@ -49,13 +49,13 @@ Credentials MakeCredentials(const std::string& user, const std::string& password
     const QString name = FromCp1251(user);
     const qsizetype slash = name.indexOf(QLatin1Char('\\'));
     if (slash > 0) {
-        made.workgroup = name.left(slash).toStdString();
-        made.user = name.mid(slash + 1).toStdString();
+        made.Workgroup = name.left(slash).toStdString();
+        made.User = name.mid(slash + 1).toStdString();
     } else {
-        made.user = name.toStdString();
+        made.User = name.toStdString();
     }
     QByteArray secret = FromCp1251(password).toUtf8();
-    made.password.assign(secret.constData(), static_cast<std::size_t>(secret.size()));
+    made.Password.assign(secret.constData(), static_cast<std::size_t>(secret.size()));
     secret.fill('\0');
     return made;
 }
@@ -137,15 +137,15 @@ struct SmbFileBackend::Session {
         // empty user keeps the current user, an empty password with it the current user's.
         if (!found)
             return;
-        if (found->user.empty()) {
-            if (!found->password.empty())
-                CopyInto(password, passwordLength, found->password);
+        if (found->User.empty()) {
+            if (!found->Password.empty())
+                CopyInto(password, passwordLength, found->Password);
             return;
         }
-        if (!found->workgroup.empty())
-            CopyInto(workgroup, workgroupLength, found->workgroup);
-        CopyInto(user, userLength, found->user);
-        CopyInto(password, passwordLength, found->password);
+        if (!found->Workgroup.empty())
+            CopyInto(workgroup, workgroupLength, found->Workgroup);
+        CopyInto(user, userLength, found->User);
+        CopyInto(password, passwordLength, found->Password);
     }
 
     SMBCCTX* Context() {
@@ -310,7 +310,7 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         return nullptr;
     // Writing asks for reading too: the server answers size and attributes only to a handle that may read.
     // Within the sharing modes the system uses, the extra access never changes who may open the file.
-    int flags = mode.access == FileAccess::Read ? O_RDONLY : O_RDWR;
+    int flags = mode.Access == FileAccess::Read ? O_RDONLY : O_RDWR;
     switch (disposition) {
     case FileDisposition::OpenExisting:
         break;
@@ -324,7 +324,7 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         flags |= O_CREAT | O_EXCL;
         break;
     }
-    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.share));
+    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
     SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
     if (!file) {
         session->Failed(path);

@@ -55,9 +55,9 @@ PasswordCase DecidePasswordCase(const TextLines& registerLines, std::string_view
 
 std::string RegisterEntry(const Examinee& examinee, const QDate& today) {
     // The group is information only, but a line break in it would start a line of its own.
-    std::string group = examinee.group;
+    std::string group = examinee.Group;
     std::replace_if(group.begin(), group.end(), [](char c) { return !FitsRegister(std::string_view(&c, 1)); }, ' ');
-    return examinee.name + '@' + examinee.password + '@' + group + '@' + FormatShortDate(today);
+    return examinee.Name + '@' + examinee.Password + '@' + group + '@' + FormatShortDate(today);
 }
 
 bool LooksLikeRegister(std::string_view text) {

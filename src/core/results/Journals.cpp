@@ -151,49 +151,49 @@ std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion) {
 }
 
 JournalEntry MakeJournalEntry(const RunContext& context, const JournalWriteOptions& options) {
-    const ExamSettings& settings = context.settings;
+    const ExamSettings& settings = context.Settings;
     JournalEntry entry;
-    entry.subjectFile = SubjectFileName(context.examFile);
-    entry.subjectTitle = SubjectTitle(settings.SubjectTitle);
-    entry.questionCount = QuestionCount(settings.LastQuestion);
-    entry.gradeScale = settings.GradeScale;
-    entry.date = options.today;
-    entry.group = context.examinee.group;
-    entry.name = context.examinee.name;
-    entry.marks = AnswerMarks(context.run, settings.LastQuestion);
-    entry.unfinished = context.run.Unfinished;
-    entry.percent = context.run.Percent;
-    entry.grade = context.run.Grade;
-    if (settings.WriteReportFile && options.reportText) {
+    entry.SubjectFile = SubjectFileName(context.ExamFile);
+    entry.SubjectTitle = SubjectTitle(settings.SubjectTitle);
+    entry.QuestionCount = QuestionCount(settings.LastQuestion);
+    entry.GradeScale = settings.GradeScale;
+    entry.Date = options.Today;
+    entry.Group = context.Examinee.Group;
+    entry.Name = context.Examinee.Name;
+    entry.Marks = AnswerMarks(context.Run, settings.LastQuestion);
+    entry.Unfinished = context.Run.Unfinished;
+    entry.Percent = context.Run.Percent;
+    entry.Grade = context.Run.Grade;
+    if (settings.WriteReportFile && options.ReportText) {
         try {
             // The file always holds every answer, whatever the exam shows on screen.
             ExamSettings allAnswers = settings;
             allAnswers.ReportKind = 0;
-            const RunContext reportContext{allAnswers,    context.run,      context.examText,
-                                           context.texts, context.examFile, context.examinee};
-            entry.reportText = options.reportText(reportContext);
-            entry.withReport = true;
+            const RunContext reportContext{allAnswers,    context.Run,      context.ExamText,
+                                           context.Texts, context.ExamFile, context.Examinee};
+            entry.ReportText = options.ReportText(reportContext);
+            entry.WithReport = true;
         } catch (const KavroError&) {
-            entry.withReport = false;
+            entry.WithReport = false;
         }
     }
     return entry;
 }
 
 std::string ResultRecord(const JournalEntry& entry, int32_t subjectNumber, std::string_view reportFileName) {
-    std::string record = FormatShortDate(entry.date);
+    std::string record = FormatShortDate(entry.Date);
     record += '@';
-    record += JournalField(entry.group);
+    record += JournalField(entry.Group);
     record += '@';
-    record += JournalField(entry.name);
+    record += JournalField(entry.Name);
     record += '@';
     record += std::to_string(subjectNumber);
     record += '@';
-    record += entry.marks;
+    record += entry.Marks;
     record += '@';
-    record += entry.unfinished ? std::string("0") : std::to_string(entry.percent);
+    record += entry.Unfinished ? std::string("0") : std::to_string(entry.Percent);
     record += '@';
-    record += entry.unfinished ? std::string("0") : std::to_string(entry.grade);
+    record += entry.Unfinished ? std::string("0") : std::to_string(entry.Grade);
     record += '@';
     record += JournalField(reportFileName);
     return record;
@@ -202,7 +202,7 @@ std::string ResultRecord(const JournalEntry& entry, int32_t subjectNumber, std::
 std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const QDate& date,
                          std::string_view reportFileName) {
     JournalWriteOptions options;
-    options.today = date;
+    options.Today = date;
     return ResultRecord(MakeJournalEntry(context, options), subjectNumber, reportFileName);
 }
 
@@ -210,15 +210,15 @@ SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std:
     SubjectLookup lookup;
     int32_t n = 0;
     if (FileExists(path))
-        lookup.file = OpenWithRetries(path, ReadWriteShareRead);
-    if (lookup.file) {
-        const std::optional<std::string> content = lookup.file->ReadAll();
+        lookup.File = OpenWithRetries(path, ReadWriteShareRead);
+    if (lookup.File) {
+        const std::optional<std::string> content = lookup.File->ReadAll();
         if (!content) {
             // An unreadable journal gives no number and gets nothing added.
-            lookup.file.reset();
+            lookup.File.reset();
         } else {
             ForEachJournalLine(*content, [&](std::string_view line) {
-                if (lookup.found || TrimBlanks(line).empty())
+                if (lookup.Found || TrimBlanks(line).empty())
                     return;
                 ++n;
                 const std::string_view lineFile = FieldView(line, 1);
@@ -226,21 +226,21 @@ SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std:
                 // An exam without a name or title is not the same subject as every other one without.
                 if ((!fileName.empty() && EqualsNoCase(lineFile, fileName)) ||
                     (!title.empty() && EqualsNoCase(lineTitle, title))) {
-                    lookup.found = true;
+                    lookup.Found = true;
                     int32_t number = 0;
                     if (DecimalNumber(FieldView(line, 0), number) && number >= 1)
                         n = number;
                 }
             });
-            lookup.endsWithLineBreak = content->empty() || content->ends_with('\n');
-            lookup.endsWithCr = content->ends_with('\r');
+            lookup.EndsWithLineBreak = content->empty() || content->ends_with('\n');
+            lookup.EndsWithCr = content->ends_with('\r');
         }
     }
-    if (lookup.found)
-        lookup.file.reset();
+    if (lookup.Found)
+        lookup.File.reset();
     else
         ++n;
-    lookup.number = n == 0 ? 1 : n;
+    lookup.Number = n == 0 ? 1 : n;
     return lookup;
 }
 
@@ -299,8 +299,8 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
 bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode) {
     // The last bytes are read to find a torn tail, so write access comes with read access; what
     // others may do stays as asked.
-    if (mode.access == FileAccess::Write)
-        mode.access = FileAccess::ReadWrite;
+    if (mode.Access == FileAccess::Write)
+        mode.Access = FileAccess::ReadWrite;
     // A missing journal is not one that another workstation holds: no point in waiting for it.
     if (!FileExists(path))
         return false;
@@ -315,33 +315,33 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 }
 
 void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options) {
-    if (!context.settings.KeepJournals)
+    if (!context.Settings.KeepJournals)
         return;
-    WriteJournalEntry(context.settings.JournalDir, MakeJournalEntry(context, options), state,
-                      options.random ? *options.random : ProgramRandom());
+    WriteJournalEntry(context.Settings.JournalDir, MakeJournalEntry(context, options), state,
+                      options.Random ? *options.Random : ProgramRandom());
 }
 
 bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random) {
     if (state.SubjectLookupPending) {
         SubjectLookup lookup =
-            LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.subjectFile, entry.subjectTitle);
-        state.SubjectNumber = lookup.number;
-        if (lookup.found) {
+            LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.SubjectFile, entry.SubjectTitle);
+        state.SubjectNumber = lookup.Number;
+        if (lookup.Found) {
             state.SubjectLookupPending = false;
-        } else if (lookup.file) {
-            const std::string record = SubjectRecord(lookup.number, entry.subjectFile, entry.subjectTitle,
-                                                     entry.questionCount, entry.gradeScale);
+        } else if (lookup.File) {
+            const std::string record = SubjectRecord(lookup.Number, entry.SubjectFile, entry.SubjectTitle,
+                                                     entry.QuestionCount, entry.GradeScale);
             // Once the record is there the next run finds it; a failed write leaves the lookup pending.
-            if (WriteRecord(*lookup.file, lookup.endsWithLineBreak, lookup.endsWithCr, record))
+            if (WriteRecord(*lookup.File, lookup.EndsWithLineBreak, lookup.EndsWithCr, record))
                 state.SubjectLookupPending = false;
         }
     }
 
     state.ReportFilePath.clear();
-    if (entry.withReport) {
+    if (entry.WithReport) {
         try {
             state.ReportFilePath =
-                SaveReportFile(dir, state.SubjectNumber, entry.date, entry.name, entry.reportText, random);
+                SaveReportFile(dir, state.SubjectNumber, entry.Date, entry.Name, entry.ReportText, random);
         } catch (const KavroError&) {
             // The result line matters more than the report: it is still written, with no report named.
             state.ReportFilePath.clear();

@@ -39,9 +39,9 @@ using ReportTextSource = std::function<std::string(const RunContext&)>;
 
 /// What WriteJournals needs besides the run.
 struct JournalWriteOptions {
-    QDate today;
-    ReportTextSource reportText;
-    Random* random = nullptr; ///< variant choice of the report's scrambling; the program's when null
+    QDate Today;
+    ReportTextSource ReportText;
+    kavro::Random* Random = nullptr; ///< variant choice of the report's scrambling; the program's when null
 };
 
 /// Creates the subject and result journals and the examinee list in settings.JournalDir when missing
@@ -74,19 +74,19 @@ std::string AnswerMarks(const ExamRun& run, int32_t lastQuestion);
 /// What a run leaves in the journals, taken from the run at one moment: written at once by
 /// WriteJournals, or kept in the in-progress record of a run still going (RunRecord.h).
 struct JournalEntry {
-    std::string subjectFile;  ///< SubjectFileName of the exam
-    std::string subjectTitle; ///< SubjectTitle of the exam
-    int questionCount = 0;
-    int32_t gradeScale = 0;
-    QDate date;
-    std::string group; ///< as typed; made a journal field when written
-    std::string name;
-    std::string marks; ///< AnswerMarks
-    bool unfinished = true;
-    int32_t percent = 0;
-    int32_t grade = 0;
-    bool withReport = false; ///< a report file is to be written, holding reportText
-    std::string reportText;
+    std::string SubjectFile;  ///< SubjectFileName of the exam
+    std::string SubjectTitle; ///< SubjectTitle of the exam
+    int QuestionCount = 0;
+    int32_t GradeScale = 0;
+    QDate Date;
+    std::string Group; ///< as typed; made a journal field when written
+    std::string Name;
+    std::string Marks; ///< AnswerMarks
+    bool Unfinished = true;
+    int32_t Percent = 0;
+    int32_t Grade = 0;
+    bool WithReport = false; ///< a report file is to be written, holding reportText
+    std::string ReportText;
 };
 
 /// The entry of the run as it stands, with the report text (all answers) when the exam asks for a
@@ -102,11 +102,11 @@ std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const
 /// A subject lookup; `file` holds the subject journal (others may only read) when the exam is new, so
 /// its record can be added before anyone else looks.
 struct SubjectLookup {
-    int32_t number = 1;
-    bool found = false;
-    std::unique_ptr<SharedFile> file;
-    bool endsWithLineBreak = true; ///< whether the held file's content ends with a line end (or is empty)
-    bool endsWithCr = false;       ///< the content ends with a lone CR
+    int32_t Number = 1;
+    bool Found = false;
+    std::unique_ptr<SharedFile> File;
+    bool EndsWithLineBreak = true; ///< whether the held file's content ends with a line end (or is empty)
+    bool EndsWithCr = false;       ///< the content ends with a lone CR
 };
 
 /// Looks the exam up by file name or by title (either, without regard to letter case; empty texts never

@@ -42,8 +42,8 @@ int ChosenSlot(const ExamRun& run, int q) {
 }
 
 struct QuestionBlock {
-    std::string answers; // T: empty when the report kind lists nothing of this question
-    bool chosenRight = false;
+    std::string Answers; // T: empty when the report kind lists nothing of this question
+    bool ChosenRight = false;
 };
 
 QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, int32_t reportKind,
@@ -54,12 +54,12 @@ QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, i
     const int k = ChosenSlot(run, q);
 
     QuestionBlock block;
-    std::string& t = block.answers;
+    std::string& t = block.Answers;
     for (int i = 0; i < allW; ++i) {
         const std::string a = DecodeLineBreaks(ReadString(section, "S" + std::to_string(i + 1), ""));
         const bool right = corNo == i + 1;
         const bool chosen = i == k;
-        block.chosenRight = block.chosenRight || (right && chosen);
+        block.ChosenRight = block.ChosenRight || (right && chosen);
         switch (reportKind) {
         case 0:
             t.append(CrLf).append(std::to_string(i + 1)).append(". [").append(right ? "+" : "-");
@@ -90,8 +90,8 @@ QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, i
 }
 
 void AppendHeader(StyledText& out, const RunContext& c, const ReportFonts& f, const QDateTime& now) {
-    const ExamSettings& s = c.settings;
-    const InterfaceTexts& x = c.texts;
+    const ExamSettings& s = c.Settings;
+    const InterfaceTexts& x = c.Texts;
     const QLocale locale;
     out.AppendRichLine(s.TitleTop, s.TitleTopFont);
     out.AppendRichLine(x.M_RAPORTEXAM, f.InstructionsView);
@@ -105,15 +105,15 @@ void AppendHeader(StyledText& out, const RunContext& c, const ReportFonts& f, co
     if (!s.AuthorJob.empty() || !s.AuthorName.empty())
         out.AppendRichLine(x.M_RAPORTAUTHOR + "  " + s.AuthorJob + "  " + s.AuthorName, s.AuthorFont);
     out.AppendRichLine("", f.Plain);
-    out.AppendRichLine(x.RSEXAMINED + " : " + c.examinee.name, s.ResultFont);
-    out.AppendRichLine(x.RSGRUPP + " : " + c.examinee.group, s.ResultFont);
+    out.AppendRichLine(x.RSEXAMINED + " : " + c.Examinee.Name, s.ResultFont);
+    out.AppendRichLine(x.RSGRUPP + " : " + c.Examinee.Group, s.ResultFont);
     out.AppendRichBreak();
 }
 
 void AppendCounts(StyledText& out, const RunContext& c, const ReportFonts& f, int n) {
-    const ExamSettings& s = c.settings;
-    const InterfaceTexts& x = c.texts;
-    const ExamRun& run = c.run;
+    const ExamSettings& s = c.Settings;
+    const InterfaceTexts& x = c.Texts;
+    const ExamRun& run = c.Run;
     double answerTime = 0;
     for (int q = 0; q < n; ++q)
         answerTime += run.AnswerTimes[static_cast<size_t>(q)];
@@ -140,25 +140,25 @@ void AppendCounts(StyledText& out, const RunContext& c, const ReportFonts& f, in
 
 void AppendQuestion(StyledText& out, const RunContext& c, const ReportFonts& f, int q, const TextLines& section,
                     const QuestionBlock& block) {
-    const InterfaceTexts& x = c.texts;
+    const InterfaceTexts& x = c.Texts;
     out.AppendRichLine("\r\n" + x.U_LABELQUESTION + " \xB9 " + std::to_string(q + 1), f.Heading);
     out.AppendRichLine(x.M_RAPORTOPISQUE + " " +
                            std::string(TrimBlanks(DecodeLineBreaks(ReadString(section, "Vopros", "")))),
                        f.Question);
     out.AppendRichText("", f.Plain);
     out.AppendRichText(x.U_REPQ, f.Answer);
-    out.AppendRichLine(block.answers, f.Answer);
+    out.AppendRichLine(block.Answers, f.Answer);
     out.AppendRichLine("", f.Plain);
-    if (block.chosenRight) {
+    if (block.ChosenRight) {
         out.AppendRichLine(x.U_REPORTQVEST + " " + x.U_REPORTYES, f.Answer);
     } else {
         out.AppendRichText(x.U_REPORTQVEST + " ", f.Answer);
         FontSpec red = f.Answer;
-        red.color = VerdictWrongColor;
+        red.Color = VerdictWrongColor;
         out.AppendRichLine(x.U_REPORTNOT, red);
     }
     // The label keeps its "&<hr>" here, unlike the summary's duration lines.
-    out.AppendRichLine(x.U_TIMEQ1 + " -  " + Clock(c.run.AnswerTimes[static_cast<size_t>(q)]), f.Answer);
+    out.AppendRichLine(x.U_TIMEQ1 + " -  " + Clock(c.Run.AnswerTimes[static_cast<size_t>(q)]), f.Answer);
     out.AppendRichLine("", f.Plain);
 }
 
@@ -167,12 +167,12 @@ void AppendQuestion(StyledText& out, const RunContext& c, const ReportFonts& f, 
 ReportFonts DesignReportFonts() {
     const FontSpec plain{"MS Sans Serif", 0, CyrillicCharset, WindowTextColor, 0, 8};
     ReportFonts fonts{plain, plain, plain, plain, plain};
-    fonts.Heading.style = FontSpec::Bold;
-    fonts.Heading.color = Green;
-    fonts.Heading.size = 11;
-    fonts.Question.style = FontSpec::Bold;
-    fonts.Question.color = Navy;
-    fonts.Question.size = 9;
+    fonts.Heading.Style = FontSpec::Bold;
+    fonts.Heading.Color = Green;
+    fonts.Heading.Size = 11;
+    fonts.Question.Style = FontSpec::Bold;
+    fonts.Question.Color = Navy;
+    fonts.Question.Size = 9;
     return fonts;
 }
 
@@ -183,10 +183,10 @@ const std::string& PickText(bool flag, const std::string& first, const std::stri
 StyledText BuildReport(const RunContext& context, const ReportFonts& fonts, const QDateTime& now,
                        const std::function<void()>& questionDone) {
     StyledText out;
-    const int n = QuestionCount(context.settings.LastQuestion);
-    if (context.run.Unfinished) {
+    const int n = QuestionCount(context.Settings.LastQuestion);
+    if (context.Run.Unfinished) {
         for (int q = 0; q < n; ++q)
-            out.AppendRichLine(Clock(context.run.AnswerTimes[static_cast<size_t>(q)]), fonts.Plain);
+            out.AppendRichLine(Clock(context.Run.AnswerTimes[static_cast<size_t>(q)]), fonts.Plain);
         return out;
     }
 
@@ -194,9 +194,9 @@ StyledText BuildReport(const RunContext& context, const ReportFonts& fonts, cons
     AppendCounts(out, context, fonts, n);
     TextLines section;
     for (int q = 0; q < n; ++q) {
-        FindSection(context.examText, section, "V" + std::to_string(q));
-        const QuestionBlock block = ListAnswers(section, context.run, q, context.settings.ReportKind, context.texts);
-        if (!block.answers.empty())
+        FindSection(context.ExamText, section, "V" + std::to_string(q));
+        const QuestionBlock block = ListAnswers(section, context.Run, q, context.Settings.ReportKind, context.Texts);
+        if (!block.Answers.empty())
             AppendQuestion(out, context, fonts, q, section, block);
         if (questionDone)
             questionDone();

@@ -24,9 +24,9 @@ uint8_t RtfCharset(uint8_t charset) {
 }
 
 struct FontKey {
-    std::string name;
-    uint8_t charset;
-    uint8_t pitch;
+    std::string Name;
+    uint8_t Charset;
+    uint8_t Pitch;
     bool operator==(const FontKey&) const = default;
 };
 
@@ -121,35 +121,35 @@ std::string WriteRtf(const StyledText& text) {
     std::vector<int32_t> colors;
     std::string body;
     for (const StyledRun& run : text.Runs()) {
-        const FontSpec& f = run.font;
-        const int fontIndex = IndexOf(fonts, FontKey{f.name, RtfCharset(f.charset), f.pitch});
+        const FontSpec& f = run.Font;
+        const int fontIndex = IndexOf(fonts, FontKey{f.Name, RtfCharset(f.Charset), f.Pitch});
         // Colour 0 of the table is the reader's automatic colour; ours start at 1.
-        const int colorIndex = IndexOf(colors, ResolveColor(f.color)) + 1;
-        const int halfPoints = 2 * (f.size > 0 ? std::min(f.size, 1638) : DefaultPoints);
+        const int colorIndex = IndexOf(colors, ResolveColor(f.Color)) + 1;
+        const int halfPoints = 2 * (f.Size > 0 ? std::min(f.Size, 1638) : DefaultPoints);
         body += "\\plain\\f" + std::to_string(fontIndex) + "\\fs" + std::to_string(halfPoints);
-        if (f.style & FontSpec::Bold)
+        if (f.Style & FontSpec::Bold)
             body += "\\b";
-        if (f.style & FontSpec::Italic)
+        if (f.Style & FontSpec::Italic)
             body += "\\i";
-        if (f.style & FontSpec::Underline)
+        if (f.Style & FontSpec::Underline)
             body += "\\ul";
-        if (f.style & FontSpec::StrikeOut)
+        if (f.Style & FontSpec::StrikeOut)
             body += "\\strike";
         body += "\\cf" + std::to_string(colorIndex) + ' ';
-        AppendText(body, run.text);
+        AppendText(body, run.Text);
     }
 
     std::string out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\n{\\fonttbl";
     if (fonts.empty())
-        fonts.push_back(FontKey{FontSpec{}.name, CyrillicCharset, 0});
+        fonts.push_back(FontKey{FontSpec{}.Name, CyrillicCharset, 0});
     for (size_t i = 0; i < fonts.size(); ++i) {
         const FontKey& f = fonts[i];
-        out += "{\\f" + std::to_string(i) + (f.pitch == 2 ? "\\fmodern" : "\\fswiss") + "\\fcharset" +
-               std::to_string(f.charset);
-        if (f.pitch == 1 || f.pitch == 2)
-            out += "\\fprq" + std::to_string(f.pitch);
+        out += "{\\f" + std::to_string(i) + (f.Pitch == 2 ? "\\fmodern" : "\\fswiss") + "\\fcharset" +
+               std::to_string(f.Charset);
+        if (f.Pitch == 1 || f.Pitch == 2)
+            out += "\\fprq" + std::to_string(f.Pitch);
         out += ' ';
-        AppendFontName(out, f.name);
+        AppendFontName(out, f.Name);
         out += ";}";
     }
     out += "}\n{\\colortbl ;";

@@ -43,16 +43,16 @@ bool Number(std::string_view text, int32_t& value) {
 std::string RunRecordText(const JournalEntry& entry) {
     // One line of fields (none of them can hold "@" or a line break), then the report text as it is.
     std::string text(RecordMark);
-    text += entry.date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    text += entry.Date.toString(QStringLiteral("yyyyMMdd")).toStdString();
     for (const std::string& field :
-         {JournalField(entry.group), JournalField(entry.name), JournalField(entry.subjectFile),
-          JournalField(entry.subjectTitle), std::to_string(entry.questionCount), std::to_string(entry.gradeScale),
-          entry.marks, std::string(entry.withReport ? "1" : "0")}) {
+         {JournalField(entry.Group), JournalField(entry.Name), JournalField(entry.SubjectFile),
+          JournalField(entry.SubjectTitle), std::to_string(entry.QuestionCount), std::to_string(entry.GradeScale),
+          entry.Marks, std::string(entry.WithReport ? "1" : "0")}) {
         text += '@';
         text += field;
     }
     text += "\r\n";
-    text += entry.reportText;
+    text += entry.ReportText;
     return text;
 }
 
@@ -67,21 +67,21 @@ std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
     if (f.size() != 9)
         return std::nullopt;
     JournalEntry entry;
-    entry.date = QDate::fromString(QString::fromLatin1(f[0].data(), static_cast<qsizetype>(f[0].size())),
+    entry.Date = QDate::fromString(QString::fromLatin1(f[0].data(), static_cast<qsizetype>(f[0].size())),
                                    QStringLiteral("yyyyMMdd"));
     int32_t questions = 0;
-    if (!entry.date.isValid() || !Number(f[5], questions) || !Number(f[6], entry.gradeScale) ||
+    if (!entry.Date.isValid() || !Number(f[5], questions) || !Number(f[6], entry.GradeScale) ||
         f[7].find_first_not_of("012") != std::string_view::npos || (f[8] != "0" && f[8] != "1"))
         return std::nullopt;
-    entry.group = std::string(f[1]);
-    entry.name = std::string(f[2]);
-    entry.subjectFile = std::string(f[3]);
-    entry.subjectTitle = std::string(f[4]);
-    entry.questionCount = questions;
-    entry.marks = std::string(f[7]);
-    entry.unfinished = true;
-    entry.withReport = f[8] == "1";
-    entry.reportText = std::string(text.substr(end + 2));
+    entry.Group = std::string(f[1]);
+    entry.Name = std::string(f[2]);
+    entry.SubjectFile = std::string(f[3]);
+    entry.SubjectTitle = std::string(f[4]);
+    entry.QuestionCount = questions;
+    entry.Marks = std::string(f[7]);
+    entry.Unfinished = true;
+    entry.WithReport = f[8] == "1";
+    entry.ReportText = std::string(text.substr(end + 2));
     return entry;
 }
 
@@ -103,28 +103,28 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
     ScrambleStream(MemoryStream(RunRecordText(entry)), scrambled, ReportFileKey(), random);
     for (int tries = 0; tries < 3; ++tries) {
         TemporaryFile next = CreateTemporaryFile(dir);
-        if (!next.file)
+        if (!next.File)
             return false;
-        if (!next.file->WriteAll(scrambled.Data()) || !next.file->Sync()) {
-            backend.Remove(next.path);
+        if (!next.File->WriteAll(scrambled.Data()) || !next.File->Sync()) {
+            backend.Remove(next.Path);
             return false;
         }
         // The new file is locked before it takes the name, so the name never stands for an unlocked record
         // (where the backend lets an open file be renamed; elsewhere it is held again once it has it).
         if (!backend.CanRenameOpenFile()) {
-            next.file.reset();
+            next.File.reset();
             held.reset();
         }
-        if (!backend.Rename(next.path, path)) {
-            if (!backend.Exists(next.path))
+        if (!backend.Rename(next.Path, path)) {
+            if (!backend.Exists(next.Path))
                 continue; // taken for a dead writer's by a cleaner in between: write it again
-            backend.Remove(next.path);
+            backend.Remove(next.Path);
             return false;
         }
         // Whoever opened the old record before the rename finds it empty once it gets the lock.
         if (held)
             held->WriteAll({});
-        held = next.file ? std::move(next.file) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
+        held = next.File ? std::move(next.File) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
         return held != nullptr;
     }
     return false;

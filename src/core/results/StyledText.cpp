@@ -25,8 +25,8 @@ void StyledText::Clear() {
 void StyledText::Append(std::string_view text) {
     if (text.empty())
         return;
-    if (!runs.empty() && runs.back().font == current)
-        runs.back().text.append(text);
+    if (!runs.empty() && runs.back().Font == current)
+        runs.back().Text.append(text);
     else
         runs.push_back(StyledRun{std::string(text), current});
 }
@@ -34,7 +34,7 @@ void StyledText::Append(std::string_view text) {
 std::string StyledText::PlainText() const {
     std::string plain;
     for (const StyledRun& run : runs)
-        plain += run.text;
+        plain += run.Text;
     return plain;
 }
 

@@ -13,8 +13,8 @@ namespace kavro {
 
 /// A stretch of text in one font. Line ends inside it are CR LF.
 struct StyledRun {
-    std::string text;
-    FontSpec font;
+    std::string Text;
+    FontSpec Font;
 
     bool operator==(const StyledRun&) const = default;
 };

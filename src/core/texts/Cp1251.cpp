@@ -10,10 +10,10 @@ namespace {
 
 // Built once from the codec and Unicode's case mapping, so no letter pair is typed by hand.
 struct FoldTable {
-    std::array<unsigned char, 256> lower{};
+    std::array<unsigned char, 256> Lower{};
     FoldTable() {
         for (int i = 0; i < 256; ++i)
-            lower[i] = static_cast<unsigned char>(i);
+            Lower[i] = static_cast<unsigned char>(i);
         QStringDecoder decode("windows-1251");
         QStringEncoder encode("windows-1251");
         for (int i = 0x41; i < 256; ++i) {
@@ -26,7 +26,7 @@ struct FoldTable {
                 continue;
             const QByteArray back = encode.encode(folded);
             if (back.size() == 1 && !encode.hasError())
-                lower[i] = static_cast<unsigned char>(back.at(0));
+                Lower[i] = static_cast<unsigned char>(back.at(0));
             else
                 encode = QStringEncoder("windows-1251");
         }
@@ -69,13 +69,13 @@ std::string ToCp1251(const QString& text, bool* ok) {
 }
 
 unsigned char FoldCase(unsigned char c) {
-    return Table().lower[c];
+    return Table().Lower[c];
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    const auto& lower = Table().lower;
+    const auto& lower = Table().Lower;
     for (size_t i = 0; i < a.size(); ++i) {
         if (lower[static_cast<unsigned char>(a[i])] != lower[static_cast<unsigned char>(b[i])])
             return false;
@@ -85,7 +85,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string FoldedCopy(std::string_view text) {
     std::string out(text);
-    const auto& lower = Table().lower;
+    const auto& lower = Table().Lower;
     for (char& c : out)
         c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
     return out;

@@ -8,16 +8,16 @@ namespace kavro {
 
 namespace {
 
-using Use = LanguageKey::Use;
+using Use = LanguageKey::KeyUse;
 using IT = InterfaceTexts;
 using CC = ControlCaptions;
 
 struct KeySource {
-    const char* key;
-    const char* utf8Default; // kept readable here; stored as Windows-1251
-    Use use;
-    std::string IT::*text;
-    std::string CC::*caption;
+    const char* Key;
+    const char* Utf8Default; // kept readable here; stored as Windows-1251
+    LanguageKey::KeyUse Use;
+    std::string IT::*Text;
+    std::string CC::*Caption;
 };
 
 // In the order of the shipped language file.
@@ -134,7 +134,7 @@ const std::vector<LanguageKey>& LanguageKeys() {
     static const std::vector<LanguageKey> keys = [] {
         std::vector<LanguageKey> out;
         for (const KeySource& k : Keys)
-            out.push_back(LanguageKey{k.key, Cp1251(k.utf8Default), k.use, k.text, k.caption});
+            out.push_back(LanguageKey{k.Key, Cp1251(k.Utf8Default), k.Use, k.Text, k.Caption});
         return out;
     }();
     return keys;
@@ -144,12 +144,12 @@ InterfaceTexts DefaultInterfaceTexts() {
     static const InterfaceTexts defaults = [] {
         InterfaceTexts texts;
         for (const LanguageKey& k : LanguageKeys()) {
-            if (k.use == Use::Text)
-                texts.*k.text = k.defaultText;
-            else if (k.use == Use::DontKnow)
-                texts.RSNOTKNOWW = k.defaultText;
-            else if (k.use == Use::ReportKindName)
-                texts.M_SETEX1RES = k.defaultText;
+            if (k.Use == Use::Text)
+                texts.*k.Text = k.DefaultText;
+            else if (k.Use == Use::DontKnow)
+                texts.RSNOTKNOWW = k.DefaultText;
+            else if (k.Use == Use::ReportKindName)
+                texts.M_SETEX1RES = k.DefaultText;
         }
         texts.NoExamineeText = Cp1251(NoExamineeUtf8);
         return texts;
@@ -160,8 +160,8 @@ InterfaceTexts DefaultInterfaceTexts() {
 ControlCaptions DefaultControlCaptions() {
     ControlCaptions captions;
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Caption)
-            captions.*k.caption = k.defaultText;
+        if (k.Use == Use::Caption)
+            captions.*k.Caption = k.DefaultText;
     return captions;
 }
 

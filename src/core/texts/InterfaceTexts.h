@@ -87,18 +87,18 @@ ControlCaptions DefaultControlCaptions();
 
 /// One text key of a language section with its built-in default (Windows-1251) and where it goes.
 struct LanguageKey {
-    enum class Use {
-        Text,           ///< stored in `text`
-        Caption,        ///< put into the control caption `caption`
+    enum class KeyUse {
+        Text,           ///< stored in `Text`
+        Caption,        ///< put into the control caption `Caption`
         DontKnow,       ///< M_NOTKNOWW or RSNOTKNOWW, together giving InterfaceTexts::RSNOTKNOWW
         ReportKindName, ///< M_SETEX1RES0: the name of report kind 0 (other kinds use their own number)
         Unused,         ///< carried by language files, shown nowhere
     };
-    const char* key;
-    std::string defaultText;
-    Use use;
-    std::string InterfaceTexts::*text = nullptr;
-    std::string ControlCaptions::*caption = nullptr;
+    const char* Key;
+    std::string DefaultText;
+    KeyUse Use;
+    std::string InterfaceTexts::*Text = nullptr;
+    std::string ControlCaptions::*Caption = nullptr;
 };
 
 /// Every text key a language section may carry, in the order of a language file. U_CHARSET, a number,

@@ -12,9 +12,9 @@ StartArguments ParseStartArguments(const QStringList& arguments) {
     StartArguments result;
     if (arguments.isEmpty())
         return result;
-    result.source = StartArguments::Source::Path;
+    result.Source = StartArguments::SourceKind::Path;
     if (arguments.size() == 1) {
-        result.path = arguments.front();
+        result.Path = arguments.front();
         return result;
     }
     // The shell split an unquoted path with blanks; joining restores it.
@@ -22,19 +22,19 @@ StartArguments ParseStartArguments(const QStringList& arguments) {
     // Switches are looked for after the exam path only: a POSIX path such as /home/ann/exams/a.ukv holds
     // "/e" and "/d" of its own, and taking them for switches would delete the exam after use.
     const auto takeSwitches = [&result](QStringView text) {
-        result.noJournals = text.contains(QLatin1String("/d"));
-        result.eraseAfterUse = text.contains(QLatin1String("/e"));
+        result.NoJournals = text.contains(QLatin1String("/d"));
+        result.EraseAfterUse = text.contains(QLatin1String("/e"));
     };
     for (const char* extension : {".fkv", ".ukv", ".fqm"}) {
         const qsizetype at = joined.indexOf(QLatin1String(extension), 0, Qt::CaseInsensitive);
         if (at >= 0) {
-            result.path = joined.left(at + 4);
+            result.Path = joined.left(at + 4);
             takeSwitches(QStringView(joined).mid(at + 4));
             return result;
         }
     }
     takeSwitches(joined);
-    result.source = StartArguments::Source::None;
+    result.Source = StartArguments::SourceKind::None;
     return result;
 }
 

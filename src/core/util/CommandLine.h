@@ -7,15 +7,15 @@
 namespace kavro {
 
 struct StartArguments {
-    enum class Source {
-        Path,           ///< `path` names the exam (or a subject-manager file)
+    enum class SourceKind {
+        Path,           ///< `Path` names the exam (or a subject-manager file)
         SearchOrDialog, ///< no argument: first *.fqm of the current directory, else the open dialog
         None            ///< several arguments naming no exam: end without a message
     };
-    Source source = Source::SearchOrDialog;
-    QString path;
-    bool noJournals = false;    ///< "/d"
-    bool eraseAfterUse = false; ///< "/e"
+    SourceKind Source = SourceKind::SearchOrDialog;
+    QString Path;
+    bool NoJournals = false;    ///< "/d"
+    bool EraseAfterUse = false; ///< "/e"
 };
 
 /// Interprets the arguments (without the program name). One argument is the path, taken whole;

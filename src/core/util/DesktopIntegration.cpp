@@ -31,9 +31,9 @@ std::string MimePackage() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     for (const KavroFileType& type : Types) {
-        xml += std::string("  <mime-type type=\"") + type.mimeType + "\">\n";
-        xml += std::string("    <comment>") + type.description + "</comment>\n";
-        xml += std::string("    <glob pattern=\"*.") + type.extension + "\"/>\n";
+        xml += std::string("  <mime-type type=\"") + type.MimeType + "\">\n";
+        xml += std::string("    <comment>") + type.Description + "</comment>\n";
+        xml += std::string("    <glob pattern=\"*.") + type.Extension + "\"/>\n";
         xml += "  </mime-type>\n";
     }
     xml += "</mime-info>\n";
@@ -44,7 +44,7 @@ std::string DesktopEntry(const QString& program) {
     const std::string exec = DesktopExec(program);
     std::string mimeTypes;
     for (const KavroFileType& type : Types)
-        mimeTypes += std::string(type.mimeType) + ";";
+        mimeTypes += std::string(type.MimeType) + ";";
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Kavro\n"
@@ -146,8 +146,8 @@ const std::array<KavroFileType, 3>& KavroFileTypes() {
 QString KavroMimeTypeOf(const QString& path) {
     const QString suffix = QFileInfo(ToLocalPath(path)).suffix();
     for (const KavroFileType& type : Types)
-        if (suffix.compare(QLatin1String(type.extension), Qt::CaseInsensitive) == 0)
-            return QLatin1String(type.mimeType);
+        if (suffix.compare(QLatin1String(type.Extension), Qt::CaseInsensitive) == 0)
+            return QLatin1String(type.MimeType);
     return {};
 }
 
@@ -235,7 +235,7 @@ void RegisterFileTypes(const QString& program) {
         for (const KavroFileType& type : Types) {
             bool number = false;
             const int marker =
-                markers.value(QLatin1String(type.extension) + QStringLiteral("/Reg")).toString().toInt(&number);
+                markers.value(QLatin1String(type.Extension) + QStringLiteral("/Reg")).toString().toInt(&number);
             if (!number || marker == 0)
                 pending.push_back(&type);
         }
@@ -251,16 +251,16 @@ void RegisterFileTypes(const QString& program) {
         while (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         for (const KavroFileType* type : pending) {
-            SetKey(lines, QStringLiteral("Default Applications"), QLatin1String(type->mimeType), DesktopFileName,
+            SetKey(lines, QStringLiteral("Default Applications"), QLatin1String(type->MimeType), DesktopFileName,
                    false);
-            SetKey(lines, QStringLiteral("Added Associations"), QLatin1String(type->mimeType), DesktopFileName, true);
+            SetKey(lines, QStringLiteral("Added Associations"), QLatin1String(type->MimeType), DesktopFileName, true);
         }
         WriteText(appsList, (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString());
         RunTool("update-mime-database", DataHome() + QStringLiteral("/mime"));
         RunTool("update-desktop-database", DataHome() + QStringLiteral("/applications"));
 
         for (const KavroFileType* type : pending)
-            markers.setValue(QLatin1String(type->extension) + QStringLiteral("/Reg"), QStringLiteral("1"));
+            markers.setValue(QLatin1String(type->Extension) + QStringLiteral("/Reg"), QStringLiteral("1"));
         markers.sync();
     } catch (const std::exception&) {
         // A desktop that cannot be written keeps what it had; the next start tries again.

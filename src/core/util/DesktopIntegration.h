@@ -11,9 +11,9 @@
 namespace kavro {
 
 struct KavroFileType {
-    const char* extension; ///< without the dot
-    const char* mimeType;
-    const char* description; ///< shown by file managers
+    const char* Extension; ///< without the dot
+    const char* MimeType;
+    const char* Description; ///< shown by file managers
 };
 
 /// The three types, in the order they are registered: fqm, ukv, fkv.

@@ -159,7 +159,7 @@ public:
     bool Handles(const QString& path) const override { return !IsUncPath(path); }
 
     std::unique_ptr<SharedFile> Open(const QString& path, OpenMode mode, FileDisposition disposition) override {
-        int flags = mode.access == FileAccess::Read ? O_RDONLY : mode.access == FileAccess::Write ? O_WRONLY : O_RDWR;
+        int flags = mode.Access == FileAccess::Read ? O_RDONLY : mode.Access == FileAccess::Write ? O_WRONLY : O_RDWR;
         switch (disposition) {
         case FileDisposition::OpenExisting:
             break;
@@ -175,7 +175,7 @@ public:
         if (fd < 0)
             return nullptr;
         // Reading while letting others read is the only open that may coexist with another.
-        const bool shared = mode.access == FileAccess::Read && mode.share != FileShare::None;
+        const bool shared = mode.Access == FileAccess::Read && mode.Share != FileShare::None;
         if (RetryOnInterrupt([&] { return ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) != 0) {
             ::close(fd);
             return nullptr;
@@ -280,14 +280,14 @@ std::shared_ptr<FileBackend> SharedBackendFor(const QString& path) {
 
 std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDisposition disposition,
                                      RetryPolicy policy) {
-    const int attempts = std::max(1, policy.attempts);
+    const int attempts = std::max(1, policy.Attempts);
     const std::shared_ptr<FileBackend> backend = SharedBackendFor(path);
     for (int attempt = 1;; ++attempt) {
         if (auto file = backend->Open(path, mode, disposition))
             return file;
         if (attempt >= attempts)
             return nullptr;
-        DelayWithEvents(policy.delayMs);
+        DelayWithEvents(policy.DelayMs);
     }
 }
 
@@ -499,18 +499,18 @@ NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString&
     }
     for (int tries = 0; tries < 3; ++tries) {
         TemporaryFile temporary = CreateTemporaryFile(temporaryDir.isEmpty() ? DirectoryOf(path) : temporaryDir);
-        if (!temporary.file)
+        if (!temporary.File)
             return NewFile::Failed;
-        if (!temporary.file->WriteAll(bytes) || !temporary.file->Sync()) {
-            backend.Remove(temporary.path);
+        if (!temporary.File->WriteAll(bytes) || !temporary.File->Sync()) {
+            backend.Remove(temporary.Path);
             return NewFile::Failed;
         }
-        if (backend.RenameNoReplace(temporary.path, path))
+        if (backend.RenameNoReplace(temporary.Path, path))
             return NewFile::Written;
         const bool taken = backend.Exists(path);
-        if (!backend.Exists(temporary.path) && !taken)
+        if (!backend.Exists(temporary.Path) && !taken)
             continue; // removed by someone else in between: write it again
-        backend.Remove(temporary.path);
+        backend.Remove(temporary.Path);
         return taken ? NewFile::NameTaken : NewFile::Failed;
     }
     return NewFile::Failed;
@@ -535,12 +535,12 @@ void WriteWholeFile(const QString& path, std::string_view bytes) {
         throw EFCreateError(ToCp1251(path));
     }
     TemporaryFile temporary = CreateTemporaryFile(DirectoryOf(path));
-    if (temporary.file) {
-        const bool written = temporary.file->WriteAll(bytes) && temporary.file->Sync();
-        temporary.file.reset();
-        if (written && backend.Rename(temporary.path, path))
+    if (temporary.File) {
+        const bool written = temporary.File->WriteAll(bytes) && temporary.File->Sync();
+        temporary.File.reset();
+        if (written && backend.Rename(temporary.Path, path))
             return;
-        backend.Remove(temporary.path);
+        backend.Remove(temporary.Path);
     }
     if (!existed)
         backend.Remove(path);

@@ -30,8 +30,8 @@ enum class FileDisposition {
 
 /// Access and sharing of one open.
 struct OpenMode {
-    FileAccess access = FileAccess::Read;
-    FileShare share = FileShare::Read;
+    FileAccess Access = FileAccess::Read;
+    FileShare Share = FileShare::Read;
 };
 
 // The modes the system uses.
@@ -123,8 +123,8 @@ std::unique_ptr<SharedFile> OpenFile(const QString& path, OpenMode mode,
 
 /// How often and how far apart OpenWithRetries tries.
 struct RetryPolicy {
-    int attempts = 101;
-    int delayMs = 200;
+    int Attempts = 101;
+    int DelayMs = 200;
 };
 
 /// The policy OpenWithRetries uses when none is given (101 attempts, 200 ms); tests shorten it.
@@ -181,8 +181,8 @@ void WriteWholeFile(const QString& path, std::string_view bytes);
 /// A temporary file in `dir`, created new and held exclusively while it is written, so that
 /// RemoveStaleTemporaries can tell that its writer is alive. `path` is empty when none could be created.
 struct TemporaryFile {
-    QString path;
-    std::unique_ptr<SharedFile> file;
+    QString Path;
+    std::unique_ptr<SharedFile> File;
 };
 TemporaryFile CreateTemporaryFile(const QString& dir);
 /// Removes the temporary files of `dir` whose writers are gone (killed before they could finish).

@@ -23,9 +23,9 @@ enum class MessageBoxKind { Error, Warning, ConfirmWarning, ConfirmInformation }
 
 /// One box that was asked for.
 struct MessageBoxRecord {
-    MessageBoxKind kind;
-    std::string caption;
-    std::string text;
+    MessageBoxKind Kind;
+    std::string Caption;
+    std::string Text;
 };
 
 /// While one exists, every box asked for is recorded, and while `answers` is not empty its front is

@@ -143,7 +143,7 @@ void TFmMenKV::ShowSubjects() {
     QFont bold = CheckListBox1->font();
     bold.setBold(true);
     for (int i = 0; i < subjects.ShownCount(); ++i) {
-        auto* item = new QListWidgetItem(FromCp1251(subjects.Shown(i).caption), CheckListBox1);
+        auto* item = new QListWidgetItem(FromCp1251(subjects.Shown(i).Caption), CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setFont(bold);

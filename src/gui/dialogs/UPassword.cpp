@@ -97,26 +97,26 @@ std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, 
 namespace {
 
 QString JournalDirOf(const RunContext& context, const PasswordCheckOptions& options) {
-    return options.journalDir ? options.journalDir() : context.settings.JournalDir;
+    return options.JournalDir ? options.JournalDir() : context.Settings.JournalDir;
 }
 
 // Registers the examinee and answers the case to act on: KnownName, as he is now registered (a save that
 // failed still lets him start), unless another workstation registered the name meanwhile: then the
 // register's line for it decides, known or wrong.
 PasswordCase Register(const RunContext& context, const PasswordCheckOptions& options, TextLines& lines) {
-    const Examinee& who = context.examinee;
-    const QDate today = options.today ? options.today() : QDate::currentDate();
+    const Examinee& who = context.Examinee;
+    const QDate today = options.Today ? options.Today() : QDate::currentDate();
     const QString path = RegisterFilePath(JournalDirOf(context, options));
     const RegisterSave saved =
-        SaveRegisterEntry(path, RegisterEntry(who, today), lines, options.random ? *options.random : ProgramRandom());
-    const ExamSettings& settings = context.settings;
-    if (settings.JournalOnShare && !settings.StayConnected && options.disconnectShare)
-        options.disconnectShare(FromCp1251(settings.SharePath));
+        SaveRegisterEntry(path, RegisterEntry(who, today), lines, options.Random ? *options.Random : ProgramRandom());
+    const ExamSettings& settings = context.Settings;
+    if (settings.JournalOnShare && !settings.StayConnected && options.DisconnectShare)
+        options.DisconnectShare(FromCp1251(settings.SharePath));
     if (saved == RegisterSave::NameTaken)
-        return DecidePasswordCase(lines, who.name, who.password);
+        return DecidePasswordCase(lines, who.Name, who.Password);
     if (saved == RegisterSave::NotRegister) {
         // The file turned foreign since the check: nothing was written, and nobody starts unchecked.
-        ShowErrorBox(context.texts.U_ERROR, FormatTexts(context.texts.U_PWLNOTREGISTER, {ToCp1251(path)}));
+        ShowErrorBox(context.Texts.U_ERROR, FormatTexts(context.Texts.U_PWLNOTREGISTER, {ToCp1251(path)}));
         return PasswordCase::NewName;
     }
     return PasswordCase::KnownName;
@@ -125,36 +125,36 @@ PasswordCase Register(const RunContext& context, const PasswordCheckOptions& opt
 } // namespace
 
 PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent, const PasswordCheckOptions& options) {
-    const Examinee& who = context.examinee;
-    const ExamSettings& settings = context.settings;
-    const InterfaceTexts& texts = context.texts;
+    const Examinee& who = context.Examinee;
+    const ExamSettings& settings = context.Settings;
+    const InterfaceTexts& texts = context.Texts;
     // Stored, such a name or password would shift or split the fields of its line: say so, keep the page.
-    if (!FitsRegister(who.name)) {
+    if (!FitsRegister(who.Name)) {
         ShowWarningBox(texts.U_WARNING, texts.U_NAMECHARS);
         return {};
     }
-    if (!FitsRegister(who.password)) {
+    if (!FitsRegister(who.Password)) {
         ShowWarningBox(texts.U_WARNING, texts.U_PASSWCHARS);
         return {false, true};
     }
     TextLines scratch;
-    TextLines& lines = options.registerLines ? *options.registerLines : scratch;
+    TextLines& lines = options.RegisterLines ? *options.RegisterLines : scratch;
     const QString registerPath = RegisterFilePath(JournalDirOf(context, options));
     if (LoadRegister(registerPath, lines) == RegisterLoad::NotRegister) {
         // Letting the examinee in unchecked would turn passwords off for everyone without a word.
         ShowErrorBox(texts.U_ERROR, FormatTexts(texts.U_PWLNOTREGISTER, {ToCp1251(registerPath)}));
-        if (settings.JournalOnShare && options.disconnectShare)
-            options.disconnectShare(JournalDirOf(context, options));
+        if (settings.JournalOnShare && options.DisconnectShare)
+            options.DisconnectShare(JournalDirOf(context, options));
         return {};
     }
 
-    PasswordCase found = DecidePasswordCase(lines, who.name, who.password);
+    PasswordCase found = DecidePasswordCase(lines, who.Name, who.Password);
     if (found == PasswordCase::NewName) {
         if (settings.ConfirmPassword) {
             const std::optional<std::string> typed = AskPasswordConfirmation(texts, parent);
             if (!typed)
                 return {};
-            if (*typed != who.password) {
+            if (*typed != who.Password) {
                 ShowWarningBox(texts.U_WARNING, texts.U_NOTPASSWORD);
                 return {false, true};
             }
@@ -179,8 +179,8 @@ PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent
         outcome.ClearPassword = true;
         break;
     }
-    if (settings.JournalOnShare && options.disconnectShare)
-        options.disconnectShare(JournalDirOf(context, options));
+    if (settings.JournalOnShare && options.DisconnectShare)
+        options.DisconnectShare(JournalDirOf(context, options));
     return outcome;
 }
 

@@ -55,8 +55,8 @@ public:
     PasswordDialogSeam& operator=(const PasswordDialogSeam&) = delete;
 
     struct Shown {
-        std::string caption;
-        std::string prompt;
+        std::string Caption;
+        std::string Prompt;
     };
     std::deque<std::optional<std::string>> answers;
     std::vector<Shown> shown;
@@ -72,14 +72,14 @@ std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, 
 /// What the check needs besides the run; every member has a working default.
 struct PasswordCheckOptions {
     /// The caller's in-memory register; a scratch one is used when null.
-    TextLines* registerLines = nullptr;
+    TextLines* RegisterLines = nullptr;
     /// The journal directory, resolved at each use; settings.JournalDir when empty.
-    std::function<QString()> journalDir;
+    std::function<QString()> JournalDir;
     /// The date stored with a new entry; the system date when empty.
-    std::function<QDate()> today;
+    std::function<QDate()> Today;
     /// Cancels a share connection with force; shares are left alone when empty.
-    std::function<void(const QString&)> disconnectShare;
-    Random* random = nullptr;
+    std::function<void(const QString&)> DisconnectShare;
+    kavro::Random* Random = nullptr;
 };
 
 /// The check of the registration page for context.examinee: loads the register, decides the case and

@@ -107,16 +107,16 @@ bool TFmKV::LoadExamSettings() {
     ReadExamText(ExamFile, ExamFileKind, ExamText, ExamContainer ? *ExamContainer : scratchContainer);
 
     SetupContext context;
-    context.programDir = Program().ProgramDir;
-    context.examFile = ExamFile;
-    context.today = Today();
-    context.languageKnown = [this](const ExamSettings& known) {
+    context.ProgramDir = Program().ProgramDir;
+    context.ExamFile = ExamFile;
+    context.Today = Today();
+    context.LanguageKnown = [this](const ExamSettings& known) {
         const LanguageLoadResult loaded =
             kavro::LoadInterfaceTexts(Texts, known.LanguageIndex, JoinLanguagePath(), Program().ProgramDir,
                                       QDir::currentPath(), known.TextsInExam, ExamText, known.ReportKind);
         ApplyLanguage(loaded);
     };
-    context.connectShare = [this](const QString& path, const std::string& user, const std::string& password) {
+    context.ConnectShare = [this](const QString& path, const std::string& user, const std::string& password) {
         return services->ConnectNetworkShare(path, user, password);
     };
 
@@ -182,22 +182,22 @@ bool TFmKV::ResolveJournalDir() {
 }
 
 void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
-    if (!loaded.sourceFound) {
+    if (!loaded.SourceFound) {
         // The texts stay as they were: the built-in Russian ones until a language section is read.
         if (!languageRead)
             UseQtTranslation(QtLanguage::Russian);
         return;
     }
     languageRead = true;
-    UseQtTranslation(loaded.charset == CyrillicCharset ? QtLanguage::Russian : QtLanguage::English);
-    ui.GroupLabel->setText(FromCp1251(loaded.captions.U_LABGRUPPMEKV));
-    ui.NameLabel->setText(FromCp1251(loaded.captions.U_LABFIOMEKV));
-    ui.PasswordLabel->setText(FromCp1251(loaded.captions.U_LABPASSWORDKV));
-    ui.RegistrationNote->setText(FromCp1251(loaded.captions.U_LABOPISANIEKV));
-    ui.ExamineeFrame->setTitle(FromCp1251(loaded.captions.U_GRPGRUPPFIO));
+    UseQtTranslation(loaded.Charset == CyrillicCharset ? QtLanguage::Russian : QtLanguage::English);
+    ui.GroupLabel->setText(FromCp1251(loaded.Captions.U_LABGRUPPMEKV));
+    ui.NameLabel->setText(FromCp1251(loaded.Captions.U_LABFIOMEKV));
+    ui.PasswordLabel->setText(FromCp1251(loaded.Captions.U_LABPASSWORDKV));
+    ui.RegistrationNote->setText(FromCp1251(loaded.Captions.U_LABOPISANIEKV));
+    ui.ExamineeFrame->setTitle(FromCp1251(loaded.Captions.U_GRPGRUPPFIO));
     ui.RadioButNotKwon->setText(FromCp1251(Texts.RSNOTKNOWW));
     ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
-    charset = loaded.charset;
+    charset = loaded.Charset;
 }
 
 void TFmKV::ApplyExamToDisplay() {

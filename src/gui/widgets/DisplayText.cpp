@@ -53,7 +53,7 @@ QString ToDisplayText(std::string_view text) {
 void ApplyViewFont(QTextEdit* view, const FontSpec& spec) {
     ApplyFont(view, spec);
     view->document()->setDefaultFont(ToQFont(spec));
-    view->setTextColor(ToQColor(spec.color, view->palette()));
+    view->setTextColor(ToQColor(spec.Color, view->palette()));
 }
 
 } // namespace kavro

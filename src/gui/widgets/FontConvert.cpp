@@ -7,15 +7,15 @@
 namespace kavro {
 
 QFont ToQFont(const FontSpec& spec) {
-    QFont font(FromCp1251(spec.name));
+    QFont font(FromCp1251(spec.Name));
     // Old Windows bitmap faces are not on Linux; a style hint keeps the substitute close in kind.
-    font.setStyleHint(spec.pitch == 2 ? QFont::Monospace : QFont::SansSerif);
-    font.setFixedPitch(spec.pitch == 2);
-    font.setPointSize(spec.size > 0 ? spec.size : 8);
-    font.setBold(spec.style & FontSpec::Bold);
-    font.setItalic(spec.style & FontSpec::Italic);
-    font.setUnderline(spec.style & FontSpec::Underline);
-    font.setStrikeOut(spec.style & FontSpec::StrikeOut);
+    font.setStyleHint(spec.Pitch == 2 ? QFont::Monospace : QFont::SansSerif);
+    font.setFixedPitch(spec.Pitch == 2);
+    font.setPointSize(spec.Size > 0 ? spec.Size : 8);
+    font.setBold(spec.Style & FontSpec::Bold);
+    font.setItalic(spec.Style & FontSpec::Italic);
+    font.setUnderline(spec.Style & FontSpec::Underline);
+    font.setStrikeOut(spec.Style & FontSpec::StrikeOut);
     return font;
 }
 
@@ -67,7 +67,7 @@ QColor ToQColor(int32_t color, const QPalette& palette) {
 void ApplyFont(QWidget* widget, const FontSpec& spec) {
     widget->setFont(ToQFont(spec));
     QPalette palette = widget->palette();
-    const QColor color = ToQColor(spec.color, palette);
+    const QColor color = ToQColor(spec.Color, palette);
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::ButtonText, color);

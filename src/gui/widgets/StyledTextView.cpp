@@ -18,9 +18,9 @@ void ShowStyledText(QTextEdit* view, const StyledText& text) {
     const QPalette palette = view->palette();
     for (const StyledRun& run : text.Runs()) {
         QTextCharFormat format;
-        format.setFont(ToQFont(run.font));
-        format.setForeground(ToQColor(run.font.color, palette));
-        cursor.insertText(ToDisplayText(run.text), format);
+        format.setFont(ToQFont(run.Font));
+        format.setForeground(ToQColor(run.Font.Color, palette));
+        cursor.insertText(ToDisplayText(run.Text), format);
     }
     cursor.endEditBlock();
     view->moveCursor(QTextCursor::Start); // a report is read from its beginning

@@ -45,7 +45,7 @@ SubjectManager Loaded(const std::string& text, const QString& managerPath = QStr
 std::vector<std::string> Captions(const SubjectManager& m) {
     std::vector<std::string> captions;
     for (int i = 0; i < m.ShownCount(); ++i)
-        captions.push_back(m.Shown(i).caption);
+        captions.push_back(m.Shown(i).Caption);
     return captions;
 }
 

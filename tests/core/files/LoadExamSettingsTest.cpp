@@ -26,11 +26,11 @@ Loaded Read(const std::string& utf8, const QString& programDir = QStringLiteral(
     TextLines text(test::Cp1251Text(utf8));
     TextLines scratch;
     SetupContext context;
-    context.programDir = programDir;
-    context.examFile = programDir + QStringLiteral("exam.fkv");
-    context.today = today;
-    context.languageKnown = [&](const ExamSettings&) { ++result.languageCalls; };
-    context.connectShare = [&](const QString&, const std::string&, const std::string&) {
+    context.ProgramDir = programDir;
+    context.ExamFile = programDir + QStringLiteral("exam.fkv");
+    context.Today = today;
+    context.LanguageKnown = [&](const ExamSettings&) { ++result.languageCalls; };
+    context.ConnectShare = [&](const QString&, const std::string&, const std::string&) {
         ++result.connects;
         return connectAnswer;
     };
@@ -45,7 +45,7 @@ TEST(ExamSettingsReading, DefaultsWidthsAndNegatedKeys) {
     EXPECT_TRUE(plain.settings.KeepJournals);
     EXPECT_FALSE(plain.settings.FreeEntry);
     EXPECT_EQ(plain.settings.JournalDir, QStringLiteral("/prog/"));
-    EXPECT_EQ(plain.settings.AnswerFont.size, 8);
+    EXPECT_EQ(plain.settings.AnswerFont.Size, 8);
     EXPECT_EQ(plain.languageCalls, 1);
 
     const Loaded odd = Read("[Setup]\nSpisok=0\nLanguage=-3\nAnsvTm=257\nPO5=300\nTipOc=512\nVersion=2.5\n"
@@ -79,9 +79,9 @@ TEST(ExamSettingsReading, DontKnowKeysAreReadOnlyWhenTheAnswerIsOffered) {
 
 TEST(ExamSettingsReading, TitleFontsInheritFromTheTextBefore) {
     const Loaded both = Read("[Setup]\n[FontTopStr]\nName=Arial\nSize=20\n[FontButEdit]\nSize=9\nStyle=2\n");
-    EXPECT_EQ(both.settings.TitleTopFont.name, "Arial");
+    EXPECT_EQ(both.settings.TitleTopFont.Name, "Arial");
     EXPECT_EQ(both.settings.SubjectFont, both.settings.TitleTopFont) << "no FontCEdit: the top text's font";
-    EXPECT_EQ(both.settings.TitleBottomFont.size, 9);
+    EXPECT_EQ(both.settings.TitleBottomFont.Size, 9);
     EXPECT_EQ(both.settings.AuthorFont, both.settings.TitleBottomFont);
     const Loaded none = Read("[Setup]\n");
     EXPECT_EQ(none.settings.TitleTopFont, TitleWorkingFont());

@@ -13,7 +13,7 @@
 namespace kavro {
 namespace {
 
-using Use = LanguageKey::Use;
+using Use = LanguageKey::KeyUse;
 
 std::string Cp(const char* utf8) {
     return ToCp1251(QString::fromUtf8(utf8));
@@ -36,8 +36,8 @@ void WriteFile(const QString& path, const std::string& bytes) {
 InterfaceTexts Marked() {
     InterfaceTexts t;
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Text)
-            t.*k.text = "old";
+        if (k.Use == Use::Text)
+            t.*k.Text = "old";
     t.RSNOTKNOWW = t.M_SETEX1RES = t.NoExamineeText = "old";
     return t;
 }
@@ -73,19 +73,19 @@ TEST(InterfaceTexts, DefaultsAreTheBuiltInRussianTexts) {
     for (const auto& text : shown)
         EXPECT_EQ(d.*text.field, Cp(text.utf8)) << text.utf8;
     for (const LanguageKey& k : LanguageKeys())
-        EXPECT_FALSE(k.defaultText.empty()) << k.key;
+        EXPECT_FALSE(k.DefaultText.empty()) << k.Key;
 }
 
 TEST(InterfaceTexts, AnEmptySectionGivesEveryDefault) {
     InterfaceTexts texts = Marked();
     const LanguageLoadResult r = ApplyLanguageSection(TextLines(), 0, texts);
-    EXPECT_TRUE(r.sourceFound);
-    EXPECT_EQ(r.charset, 0);
-    EXPECT_EQ(r.dontKnowCaption, Cp("Не знаю"));
-    EXPECT_EQ(r.captions.U_LABOPISANIEKV, DefaultControlCaptions().U_LABOPISANIEKV);
+    EXPECT_TRUE(r.SourceFound);
+    EXPECT_EQ(r.Charset, 0);
+    EXPECT_EQ(r.DontKnowCaption, Cp("Не знаю"));
+    EXPECT_EQ(r.Captions.U_LABOPISANIEKV, DefaultControlCaptions().U_LABOPISANIEKV);
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Text) {
-            EXPECT_EQ(texts.*k.text, k.defaultText) << k.key;
+        if (k.Use == Use::Text) {
+            EXPECT_EQ(texts.*k.Text, k.DefaultText) << k.Key;
         }
     EXPECT_EQ(texts.M_SETEX1RES, DefaultInterfaceTexts().M_SETEX1RES);
     EXPECT_EQ(texts.NoExamineeText, DefaultInterfaceTexts().NoExamineeText);
@@ -101,9 +101,9 @@ TEST(InterfaceTexts, SectionValuesFollowTheKeyRules) {
     EXPECT_EQ(texts.U_WARNING, DefaultInterfaceTexts().U_WARNING);
     EXPECT_EQ(texts.U_BUTNEXT, DefaultInterfaceTexts().U_BUTNEXT);
     EXPECT_EQ(texts.U_BUTEXIT, "   ");
-    EXPECT_EQ(r.captions.U_LABFIOMEKV, "Name");
-    EXPECT_EQ(r.captions.U_LABGRUPPMEKV, DefaultControlCaptions().U_LABGRUPPMEKV);
-    EXPECT_EQ(r.charset, 204);
+    EXPECT_EQ(r.Captions.U_LABFIOMEKV, "Name");
+    EXPECT_EQ(r.Captions.U_LABGRUPPMEKV, DefaultControlCaptions().U_LABGRUPPMEKV);
+    EXPECT_EQ(r.Charset, 204);
 }
 
 TEST(InterfaceTexts, CharsetTakesTheLowByteOrZero) {
@@ -116,7 +116,7 @@ TEST(InterfaceTexts, CharsetTakesTheLowByteOrZero) {
         TextLines section;
         if (c.value)
             section.Append("U_CHARSET=" + *c.value);
-        EXPECT_EQ(ApplyLanguageSection(section, 0, texts).charset, c.charset) << c.value.value_or("(missing)");
+        EXPECT_EQ(ApplyLanguageSection(section, 0, texts).Charset, c.charset) << c.value.value_or("(missing)");
     }
 }
 
@@ -144,7 +144,7 @@ TEST(InterfaceTexts, DontKnowCaptionPrefersTrimmedNotKnowKey) {
         InterfaceTexts texts;
         const LanguageLoadResult r = ApplyLanguageSection(section, 0, texts);
         EXPECT_EQ(texts.RSNOTKNOWW, c.caption) << testing::PrintToString(c.preferred);
-        EXPECT_EQ(r.dontKnowCaption, c.caption);
+        EXPECT_EQ(r.DontKnowCaption, c.caption);
     }
 }
 
@@ -185,15 +185,15 @@ protected:
 
 TEST_F(LanguageFileTest, LooksInThreePlacesInOrder) {
     InterfaceTexts texts = Marked();
-    EXPECT_FALSE(Load(texts).sourceFound);
+    EXPECT_FALSE(Load(texts).SourceFound);
     EXPECT_EQ(texts.U_ERROR, "old"); // no file: the previous texts stay
     EXPECT_EQ(texts.RSNOTKNOWW, "old");
 
     WriteFile(Path("current/Language.fll"), "[1]\r\nU_ERROR=current\r\n");
     LanguageLoadResult r = Load(texts);
-    EXPECT_TRUE(r.sourceFound);
+    EXPECT_TRUE(r.SourceFound);
     EXPECT_EQ(texts.U_ERROR, "current");
-    EXPECT_EQ(r.sourcePath, Path("current/Language.fll"));
+    EXPECT_EQ(r.SourcePath, Path("current/Language.fll"));
 
     WriteFile(Path("program/Language.fll"), "[1]\nU_ERROR=program\n");
     Load(texts);
@@ -206,8 +206,8 @@ TEST_F(LanguageFileTest, LooksInThreePlacesInOrder) {
     EXPECT_EQ(texts.U_ERROR, "zero");
 
     r = Load(texts, 7); // a missing section: every default, charset 0
-    EXPECT_TRUE(r.sourceFound);
-    EXPECT_EQ(r.charset, 0);
+    EXPECT_TRUE(r.SourceFound);
+    EXPECT_EQ(r.Charset, 0);
     EXPECT_EQ(texts.U_ERROR, DefaultInterfaceTexts().U_ERROR);
 }
 
@@ -215,7 +215,7 @@ TEST_F(LanguageFileTest, AFirstLoadWithoutAFileStillHasTexts) {
     InterfaceTexts texts; // as the window creates it
     texts.U_WARNING = "kept";
     const LanguageLoadResult r = Load(texts);
-    EXPECT_FALSE(r.sourceFound);
+    EXPECT_FALSE(r.SourceFound);
     EXPECT_EQ(texts.U_WARNING, "kept");
     EXPECT_EQ(texts.U_ERROR, DefaultInterfaceTexts().U_ERROR);
     EXPECT_EQ(texts.U_BUTNEXT, DefaultInterfaceTexts().U_BUTNEXT);
@@ -236,15 +236,15 @@ TEST_F(LanguageFileTest, TextsInExamIgnoreTheFile) {
     const TextLines exam("[Setup]\r\nUniLang=1\r\n[1]\r\nU_ERROR=exam\r\nU_CHARSET=204\r\n[V0]\r\nU_WARNING=no");
     InterfaceTexts texts;
     LanguageLoadResult r = Load(texts, 1, true, exam);
-    EXPECT_TRUE(r.sourceFound);
+    EXPECT_TRUE(r.SourceFound);
     EXPECT_EQ(texts.U_ERROR, "exam");
     EXPECT_EQ(texts.U_WARNING, DefaultInterfaceTexts().U_WARNING);
-    EXPECT_EQ(r.charset, 204);
-    EXPECT_TRUE(r.sourcePath.isEmpty());
+    EXPECT_EQ(r.Charset, 204);
+    EXPECT_TRUE(r.SourcePath.isEmpty());
 
     // An exam without the section still counts as the source: every text takes its default.
     r = Load(texts, 2, true, exam);
-    EXPECT_TRUE(r.sourceFound);
+    EXPECT_TRUE(r.SourceFound);
     EXPECT_EQ(texts.U_ERROR, DefaultInterfaceTexts().U_ERROR);
 }
 
@@ -281,24 +281,24 @@ TEST(ShippedLanguageFile, RussianIsTheDefaultsAndEnglishIsComplete) {
     EXPECT_EQ(ReadInteger(russian, "U_CHARSET", -1), 204);
     EXPECT_EQ(ReadInteger(english, "U_CHARSET", -1), 0);
     for (const LanguageKey& k : LanguageKeys()) {
-        SCOPED_TRACE(k.key);
-        EXPECT_EQ(ReadString(russian, k.key, ""), k.defaultText);
-        const std::string translated = ReadString(english, k.key, "");
+        SCOPED_TRACE(k.Key);
+        EXPECT_EQ(ReadString(russian, k.Key, ""), k.DefaultText);
+        const std::string translated = ReadString(english, k.Key, "");
         EXPECT_FALSE(translated.empty());
-        EXPECT_EQ(CountPlaceholders(translated), CountPlaceholders(k.defaultText));
+        EXPECT_EQ(CountPlaceholders(translated), CountPlaceholders(k.DefaultText));
     }
 
     InterfaceTexts texts;
     const LanguageLoadResult r = ApplyLanguageSection(russian, 0, texts);
     const InterfaceTexts d = DefaultInterfaceTexts();
     for (const LanguageKey& k : LanguageKeys())
-        if (k.use == Use::Text) {
-            EXPECT_EQ(texts.*k.text, d.*k.text) << k.key;
+        if (k.Use == Use::Text) {
+            EXPECT_EQ(texts.*k.Text, d.*k.Text) << k.Key;
         }
     EXPECT_EQ(texts.RSNOTKNOWW, d.RSNOTKNOWW);
     EXPECT_EQ(texts.M_SETEX1RES, d.M_SETEX1RES);
-    EXPECT_EQ(r.captions.U_LABOPISANIEKV, DefaultControlCaptions().U_LABOPISANIEKV);
-    EXPECT_EQ(r.captions.U_GRPGRUPPFIO, DefaultControlCaptions().U_GRPGRUPPFIO);
+    EXPECT_EQ(r.Captions.U_LABOPISANIEKV, DefaultControlCaptions().U_LABOPISANIEKV);
+    EXPECT_EQ(r.Captions.U_GRPGRUPPFIO, DefaultControlCaptions().U_GRPGRUPPFIO);
 }
 
 } // namespace

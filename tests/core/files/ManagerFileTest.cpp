@@ -19,7 +19,7 @@ std::string Cp(const char* utf8) {
 }
 
 std::vector<std::string> Fields(const ManagerEntry& e) {
-    return {e.caption, e.path, e.user, e.password, e.specification};
+    return {e.Caption, e.Path, e.User, e.Password, e.Specification};
 }
 
 } // namespace
@@ -62,8 +62,8 @@ TEST(ManagerFileTest, HugeLinesAreRead) {
     const std::vector<ManagerEntry> entries = ParseManagerText(manyFields + "\r\n" + caption + "@b.fkv");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(Fields(entries[0]), (std::vector<std::string>{"A", "a.fkv", "u", "p", "S"}));
-    EXPECT_EQ(entries[1].caption.size(), caption.size());
-    EXPECT_EQ(entries[1].path, "b.fkv");
+    EXPECT_EQ(entries[1].Caption.size(), caption.size());
+    EXPECT_EQ(entries[1].Path, "b.fkv");
 }
 
 TEST(ManagerFileTest, SpecificationsAreCollectedCaseBlindAndMatchedExactly) {

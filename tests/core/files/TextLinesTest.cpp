@@ -246,12 +246,12 @@ TEST(TextLines, IntegersAndFlagsFallBackToTheDefault) {
 
 FontSpec Font(std::string name, uint8_t style, uint8_t charset, int32_t color, uint8_t pitch, int32_t size) {
     FontSpec f;
-    f.name = std::move(name);
-    f.style = style;
-    f.charset = charset;
-    f.color = color;
-    f.pitch = pitch;
-    f.size = size;
+    f.Name = std::move(name);
+    f.Style = style;
+    f.Charset = charset;
+    f.Color = color;
+    f.Pitch = pitch;
+    f.Size = size;
     return f;
 }
 

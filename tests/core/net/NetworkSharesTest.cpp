@@ -145,8 +145,8 @@ TEST_F(ShareTest, SharingModesAreEnforcedByTheServerBetweenWorkstations) {
         ASSERT_TRUE(held);
         auto wanted = other.Open(path, c.wanted, FileDisposition::OpenExisting);
         EXPECT_EQ(wanted != nullptr, c.opens)
-            << static_cast<int>(c.held.access) << static_cast<int>(c.held.share) << " then "
-            << static_cast<int>(c.wanted.access) << static_cast<int>(c.wanted.share);
+            << static_cast<int>(c.held.Access) << static_cast<int>(c.held.Share) << " then "
+            << static_cast<int>(c.wanted.Access) << static_cast<int>(c.wanted.Share);
     }
     EXPECT_TRUE(other.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting)) << "free once released";
 }

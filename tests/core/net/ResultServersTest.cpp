@@ -131,10 +131,10 @@ TEST_F(ResultServersTest, AMalformedNumberKeepsTheOldOneAndIsReportedOncePerConn
 TEST_F(ResultServersTest, NumberReplies) {
     struct Case {
         const char* bytes;
-        NumberReply::Kind kind;
+        NumberReply::ReplyKind kind;
         std::int32_t value;
     };
-    using K = NumberReply::Kind;
+    using K = NumberReply::ReplyKind;
     const Case cases[] = {
         {"NUMBER12", K::Number, 12},
         {"NUMBER  +7", K::Number, 7},
@@ -151,9 +151,9 @@ TEST_F(ResultServersTest, NumberReplies) {
     };
     for (const Case& c : cases) {
         const NumberReply reply = ParseNumberReply(c.bytes);
-        EXPECT_EQ(reply.kind, c.kind) << c.bytes;
+        EXPECT_EQ(reply.Kind, c.kind) << c.bytes;
         if (c.kind == K::Number) {
-            EXPECT_EQ(reply.value, c.value) << c.bytes;
+            EXPECT_EQ(reply.Value, c.value) << c.bytes;
         }
     }
 }

@@ -41,11 +41,11 @@ protected:
         settings.LastQuestion = 2;
         settings.SubjectTitle = Cp("Физика");
         examinee = {Cp("10А"), Cp("Иванов Иван"), ""};
-        options.today = QDate(2006, 3, 5);
-        options.random = &random;
-        options.reportText = [this](const RunContext& context) {
-            reportKindSeen = context.settings.ReportKind;
-            return std::string("report of ") + context.examinee.name + "\r\n";
+        options.Today = QDate(2006, 3, 5);
+        options.Random = &random;
+        options.ReportText = [this](const RunContext& context) {
+            reportKindSeen = context.Settings.ReportKind;
+            return std::string("report of ") + context.Examinee.Name + "\r\n";
         };
         settings.ReportKind = 2;
     }
@@ -134,19 +134,19 @@ TEST_F(JournalsTest, LookUpByFileNameOrTitleWithoutRegardToCase) {
                  {"c.fkv", "", 3, false}};
     for (const auto& c : cases) {
         SubjectLookup lookup = LookUpSubject(Path("JTema.fqj"), Cp(c.file), Cp(c.title));
-        EXPECT_EQ(lookup.number, c.number) << c.file << " " << c.title;
-        EXPECT_EQ(lookup.found, c.found) << c.file;
-        EXPECT_EQ(lookup.file != nullptr, !c.found) << "a new exam keeps the journal held for its record";
+        EXPECT_EQ(lookup.Number, c.number) << c.file << " " << c.title;
+        EXPECT_EQ(lookup.Found, c.found) << c.file;
+        EXPECT_EQ(lookup.File != nullptr, !c.found) << "a new exam keeps the journal held for its record";
     }
 }
 
 TEST_F(JournalsTest, LookUpCountsNonEmptyLinesAndCopesWithBadNumbers) {
     Write("JTema.fqj", "1@a@x@1@5\r\n \t\r\n2@b@y@1@5\r\n");
-    EXPECT_EQ(LookUpSubject(Path("JTema.fqj"), "new", "new").number, 3) << "blank lines are not counted";
+    EXPECT_EQ(LookUpSubject(Path("JTema.fqj"), "new", "new").Number, 3) << "blank lines are not counted";
     Write("JTema.fqj", "one@a@x@1@5\r\n-4@b@y@1@5\r\n");
-    EXPECT_EQ(LookUpSubject(Path("JTema.fqj"), "b", "").number, 2) << "no number: the line's place";
-    EXPECT_EQ(LookUpSubject(Path("missing.fqj"), "b", "").number, 1);
-    EXPECT_EQ(LookUpSubject(Path("missing.fqj"), "b", "").file, nullptr);
+    EXPECT_EQ(LookUpSubject(Path("JTema.fqj"), "b", "").Number, 2) << "no number: the line's place";
+    EXPECT_EQ(LookUpSubject(Path("missing.fqj"), "b", "").Number, 1);
+    EXPECT_EQ(LookUpSubject(Path("missing.fqj"), "b", "").File, nullptr);
 }
 
 TEST_F(JournalsTest, PrepareCreatesMissingJournalsAndKeepsExistingOnes) {
@@ -245,8 +245,8 @@ TEST_F(JournalsTest, NoResultJournalNoLineAndNoJournalsWhenOff) {
 }
 
 TEST_F(JournalsTest, ReportPathStaysWithinTheLimit) {
-    examinee.name = std::string(400, 'N');
-    const QString path = SaveReportFile(dir.path(), 12, options.today, examinee.name, "text", random);
+    examinee.Name = std::string(400, 'N');
+    const QString path = SaveReportFile(dir.path(), 12, options.Today, examinee.Name, "text", random);
     EXPECT_LE(path.size(), 255);
     EXPECT_TRUE(FileExists(path));
 }
@@ -287,7 +287,7 @@ TEST_F(JournalsTest, AFullDiskLeavesEveryJournalByteForByte) {
     Write("Journal.fqj", Lines(95, Cp("@10А@Петров@1@102@66@4@").c_str()));
     const std::string subjects = Read("JTema.fqj");
     const std::string results = Read("Journal.fqj");
-    options.reportText = [](const RunContext&) { return std::string(20000, 'r'); };
+    options.ReportText = [](const RunContext&) { return std::string(20000, 'r'); };
     FinishRun();
     const off_t limit = static_cast<off_t>(std::min(subjects.size(), results.size()) + 8);
     EXPECT_EQ(test::InChildWithFileSizeLimit(limit,
@@ -310,7 +310,7 @@ TEST_F(JournalsTest, AWriterKilledWhileWritingItsReportLeavesNoReportAndTheNextS
     EXPECT_EQ(test::InChildWithFileSizeLimit(
                   4096,
                   [&] {
-                      SaveReportFile(dir.path(), 3, options.today, examinee.name, text, random);
+                      SaveReportFile(dir.path(), 3, options.Today, examinee.Name, text, random);
                       return 0;
                   },
                   test::PastTheLimit::Kills),
@@ -322,7 +322,7 @@ TEST_F(JournalsTest, AWriterKilledWhileWritingItsReportLeavesNoReportAndTheNextS
     ASSERT_EQ(temporaries.entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     PrepareJournals(settings, state, random);
-    const QString path = SaveReportFile(dir.path(), 3, options.today, examinee.name, text, random);
+    const QString path = SaveReportFile(dir.path(), 3, options.Today, examinee.Name, text, random);
     EXPECT_EQ(QFileInfo(path).fileName(), FromCp1251(Cp("3_050306 Иванов Иван 1.fqr")));
     EXPECT_EQ(LoadUnscrambledText(path, ReportFileKey(), ""), text);
     EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});

@@ -24,11 +24,11 @@ std::string Crlf(std::string text) {
 // Distinct sizes so that every run shows which of the fonts it was given.
 ReportFonts TestFonts() {
     ReportFonts f = DesignReportFonts();
-    f.Plain.size = 1;
-    f.Answer.size = 2;
-    f.InstructionsView.size = 3;
-    f.Heading.size = 4;
-    f.Question.size = 5;
+    f.Plain.Size = 1;
+    f.Answer.Size = 2;
+    f.InstructionsView.Size = 3;
+    f.Heading.Size = 4;
+    f.Question.Size = 5;
     return f;
 }
 
@@ -90,9 +90,9 @@ TEST_P(ReportKinds, ListTheQuestionsOfTheirKindInFileOrder) {
     // Only the wrong verdict is red, and it is red wherever it appears.
     const std::string wrong = test::Cp1251Text("неверен\n");
     for (const StyledRun& run : b.text.Runs()) {
-        EXPECT_EQ(run.text == wrong, run.font.color == VerdictWrongColor) << Utf8(run.text);
-        if (run.text == wrong) {
-            EXPECT_EQ(run.font.size, TestFonts().Answer.size);
+        EXPECT_EQ(run.Text == wrong, run.Font.Color == VerdictWrongColor) << Utf8(run.Text);
+        if (run.Text == wrong) {
+            EXPECT_EQ(run.Font.Size, TestFonts().Answer.Size);
         }
     }
 }
@@ -161,16 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Report, GivesEachPartItsFontAndABreakTheFontInForce) {
     test::ReportRun r;
-    r.settings.TitleTopFont.size = 21;
-    r.settings.SubjectFont.size = 22;
-    r.settings.ResultFont.size = 23;
+    r.settings.TitleTopFont.Size = 21;
+    r.settings.SubjectFont.Size = 22;
+    r.settings.ResultFont.Size = 23;
     r.settings.ReportKind = 0;
     const StyledText text = Build(r).text;
     const auto fontOf = [&text](const std::string& utf8) {
         const std::string bytes = test::Cp1251Text(utf8);
         for (const StyledRun& run : text.Runs())
-            if (run.text.find(bytes) != std::string::npos)
-                return run.font.size;
+            if (run.Text.find(bytes) != std::string::npos)
+                return run.Font.Size;
         return -1;
     };
     EXPECT_EQ(fontOf("Кафедра"), 21);
@@ -183,9 +183,9 @@ TEST(Report, GivesEachPartItsFontAndABreakTheFontInForce) {
     EXPECT_EQ(fontOf(Q2), 5);
     EXPECT_EQ(fontOf("[-][*] 3"), 2);
     const ReportFonts design = DesignReportFonts();
-    EXPECT_EQ(design.Heading.color, 0x008000);
-    EXPECT_EQ(design.Question.color, 0x800000);
-    EXPECT_EQ(design.Plain.size, 8); // 11 pixels at 96 dpi
+    EXPECT_EQ(design.Heading.Color, 0x008000);
+    EXPECT_EQ(design.Question.Color, 0x800000);
+    EXPECT_EQ(design.Plain.Size, 8); // 11 pixels at 96 dpi
 }
 
 TEST(Report, OfAnUnfinishedRunHoldsOnlyTheAnswerTimes) {

@@ -37,11 +37,11 @@ protected:
         settings.WriteReportFile = true;
         settings.SubjectTitle = Cp("Физика");
         examinee = {Cp("10А"), Cp("Иванов@Иван"), ""};
-        options.today = QDate(2006, 3, 5);
-        options.reportText = [](const RunContext& context) {
+        options.Today = QDate(2006, 3, 5);
+        options.ReportText = [](const RunContext& context) {
             std::string text;
-            for (int q = 0; q <= context.settings.LastQuestion; ++q)
-                text += std::to_string(context.run.ChosenAnswers[static_cast<size_t>(q)]) + "\r\n";
+            for (int q = 0; q <= context.Settings.LastQuestion; ++q)
+                text += std::to_string(context.Run.ChosenAnswers[static_cast<size_t>(q)]) + "\r\n";
             return text;
         };
         run.Unfinished = true;
@@ -163,7 +163,7 @@ TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
     const std::optional<JournalEntry> held =
         ParseRunRecord(UnscrambleBytes(file.readAll().toStdString(), ReportFileKey(), ""));
     ASSERT_TRUE(held);
-    EXPECT_EQ(held->marks, "1100");
+    EXPECT_EQ(held->Marks, "1100");
 
     // Another workstation starting now: this run goes on, so it is not written.
     const pid_t child = fork();
@@ -180,26 +180,26 @@ TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
 
 TEST(RunRecordText, HoldsTheEntryAndRefusesWhatIsNoRecord) {
     JournalEntry entry;
-    entry.subjectFile = "c.fkv";
-    entry.subjectTitle = Cp("Физика");
-    entry.questionCount = 4;
-    entry.gradeScale = 5;
-    entry.date = QDate(2006, 3, 5);
-    entry.group = "10@A\r\n";
-    entry.name = Cp("Иванов");
-    entry.marks = "1200";
-    entry.withReport = true;
-    entry.reportText = "00:01\r\n@\r\n";
+    entry.SubjectFile = "c.fkv";
+    entry.SubjectTitle = Cp("Физика");
+    entry.QuestionCount = 4;
+    entry.GradeScale = 5;
+    entry.Date = QDate(2006, 3, 5);
+    entry.Group = "10@A\r\n";
+    entry.Name = Cp("Иванов");
+    entry.Marks = "1200";
+    entry.WithReport = true;
+    entry.ReportText = "00:01\r\n@\r\n";
     const std::string text = RunRecordText(entry);
     const std::optional<JournalEntry> back = ParseRunRecord(text);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->group, "10 A  ") << "as the journal line will hold it";
-    EXPECT_EQ(back->name, entry.name);
-    EXPECT_EQ(back->subjectTitle, entry.subjectTitle);
-    EXPECT_EQ(back->date, entry.date);
-    EXPECT_EQ(back->marks, entry.marks);
-    EXPECT_EQ(back->reportText, entry.reportText);
-    EXPECT_TRUE(back->withReport && back->unfinished);
+    EXPECT_EQ(back->Group, "10 A  ") << "as the journal line will hold it";
+    EXPECT_EQ(back->Name, entry.Name);
+    EXPECT_EQ(back->SubjectTitle, entry.SubjectTitle);
+    EXPECT_EQ(back->Date, entry.Date);
+    EXPECT_EQ(back->Marks, entry.Marks);
+    EXPECT_EQ(back->ReportText, entry.ReportText);
+    EXPECT_TRUE(back->WithReport && back->Unfinished);
     for (const std::string& bad : {std::string(), std::string("garbage"), text.substr(0, 20),
                                    text.substr(0, text.find("@")) + "x" + text.substr(text.find("@"))})
         EXPECT_FALSE(ParseRunRecord(bad)) << bad;

@@ -7,7 +7,7 @@ namespace {
 
 FontSpec Sized(int32_t size) {
     FontSpec f;
-    f.size = size;
+    f.Size = size;
     return f;
 }
 

@@ -10,14 +10,14 @@ namespace {
 
 struct ArgumentCase {
     QStringList arguments;
-    StartArguments::Source source;
+    StartArguments::SourceKind source;
     QString path;
     bool noJournals;
     bool erase;
 };
 
 TEST(StartArguments, PathAndSwitchesFromTheArguments) {
-    using S = StartArguments::Source;
+    using S = StartArguments::SourceKind;
     const ArgumentCase cases[] = {
         {{}, S::SearchOrDialog, {}, false, false},
         {{QStringLiteral("/e")}, S::Path, QStringLiteral("/e"), false, false},
@@ -60,10 +60,10 @@ TEST(StartArguments, PathAndSwitchesFromTheArguments) {
     for (const ArgumentCase& c : cases) {
         const StartArguments parsed = ParseStartArguments(c.arguments);
         SCOPED_TRACE(c.arguments.join(QLatin1Char('|')).toStdString());
-        EXPECT_EQ(parsed.source, c.source);
-        EXPECT_EQ(parsed.path, c.path);
-        EXPECT_EQ(parsed.noJournals, c.noJournals);
-        EXPECT_EQ(parsed.eraseAfterUse, c.erase);
+        EXPECT_EQ(parsed.Source, c.source);
+        EXPECT_EQ(parsed.Path, c.path);
+        EXPECT_EQ(parsed.NoJournals, c.noJournals);
+        EXPECT_EQ(parsed.EraseAfterUse, c.erase);
     }
 }
 

@@ -382,13 +382,13 @@ TEST_F(UFileTest, ANewFileAppearsWholeOrNotAtAll) {
 
 TEST_F(UFileTest, TemporariesOfDeadWritersAreRemovedAndThoseOfLiveOnesKept) {
     TemporaryFile alive = CreateTemporaryFile(dir.path());
-    ASSERT_TRUE(alive.file);
+    ASSERT_TRUE(alive.File);
     // A writer killed while it wrote: its file is there, its lock gone with it.
     const pid_t child = fork();
     if (child == 0) {
         TemporaryFile mine = CreateTemporaryFile(dir.path());
-        if (mine.file)
-            mine.file->WriteAll("half");
+        if (mine.File)
+            mine.File->WriteAll("half");
         std::raise(SIGKILL);
     }
     int status = 0;
@@ -398,10 +398,10 @@ TEST_F(UFileTest, TemporariesOfDeadWritersAreRemovedAndThoseOfLiveOnesKept) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 
     RemoveStaleTemporaries(dir.path());
-    const QFileInfo aliveInfo(alive.path);
+    const QFileInfo aliveInfo(alive.Path);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
               (QStringList{QStringLiteral("report.fqr"), aliveInfo.fileName()}));
-    alive.file.reset();
+    alive.File.reset();
     RemoveStaleTemporaries(dir.path());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.fqr")});
 }

@@ -68,9 +68,9 @@ TEST(MessageBoxes, PreparedAnswersStandInForTheBoxesAndEveryBoxIsRecorded) {
     };
     ASSERT_EQ(seam.records.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(seam.records[i].kind, std::get<0>(expected[i])) << i;
-        EXPECT_EQ(seam.records[i].caption, std::get<1>(expected[i])) << i;
-        EXPECT_EQ(seam.records[i].text, std::get<2>(expected[i])) << i;
+        EXPECT_EQ(seam.records[i].Kind, std::get<0>(expected[i])) << i;
+        EXPECT_EQ(seam.records[i].Caption, std::get<1>(expected[i])) << i;
+        EXPECT_EQ(seam.records[i].Text, std::get<2>(expected[i])) << i;
     }
 }
 

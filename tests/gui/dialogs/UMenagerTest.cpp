@@ -195,7 +195,7 @@ TEST_F(ManagerDialogTest, UnreadableOrEmptyFilesLeaveOnlyCancel) {
     Program().StartFilePath = dir.filePath(QStringLiteral("missing.fqm"));
     dialog = std::make_unique<TFmMenKV>(shares);
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].text, "Cannot open file " + ToCp1251(Program().StartFilePath));
+    EXPECT_EQ(boxes.records[0].Text, "Cannot open file " + ToCp1251(Program().StartFilePath));
     EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("CheckListBox1"))->count(), 0);
 
     for (const std::string& content : {std::string(), std::string("\x01")}) {

@@ -76,9 +76,9 @@ protected:
     void SetUp() override {
         settings.UsePasswords = true;
         settings.JournalDir = dir.path();
-        options.today = [] { return QDate(2024, 9, 1); };
-        options.random = &random;
-        options.registerLines = &lines;
+        options.Today = [] { return QDate(2024, 9, 1); };
+        options.Random = &random;
+        options.RegisterLines = &lines;
     }
 
     void PutRegister(const std::string& utf8) {
@@ -151,15 +151,15 @@ TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
         EXPECT_EQ(outcome.ClearPassword, c.cleared);
         ASSERT_EQ(dialogs.shown.size(), c.dialogShown ? 1u : 0u);
         if (c.dialogShown) {
-            EXPECT_EQ(dialogs.shown[0].caption, texts.U_DLDPASSW);
-            EXPECT_EQ(dialogs.shown[0].prompt, texts.U_DLDPASSWEDIT);
+            EXPECT_EQ(dialogs.shown[0].Caption, texts.U_DLDPASSW);
+            EXPECT_EQ(dialogs.shown[0].Prompt, texts.U_DLDPASSWEDIT);
         }
         ASSERT_EQ(boxes.records.size(), c.box == NoBox ? 0u : 1u);
         if (c.box != NoBox) {
-            EXPECT_EQ(boxes.records[0].caption, texts.U_WARNING);
-            EXPECT_EQ(boxes.records[0].kind,
+            EXPECT_EQ(boxes.records[0].Caption, texts.U_WARNING);
+            EXPECT_EQ(boxes.records[0].Kind,
                       c.box == WrongBox ? MessageBoxKind::Warning : MessageBoxKind::ConfirmInformation);
-            EXPECT_EQ(boxes.records[0].text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
+            EXPECT_EQ(boxes.records[0].Text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
         }
         const std::string saved = Cp1251Text(std::string("Иванов@abc@A1@01/09/24\r\nПетров@") + c.password + "@A1@01/09/24");
         EXPECT_EQ(PlainRegister(), c.saved ? saved : before);
@@ -184,7 +184,7 @@ TEST_F(PasswordCheckTest, ANameRegisteredDuringTheConfirmationDecidesAgain) {
         boxes.records.clear();
         const std::string entry = Cp1251Text(std::string("Петров@") + theirs + "@B2@31/08/24");
         // The date is asked for just before the save: the other workstation writes at that moment.
-        options.today = [&, entry] {
+        options.Today = [&, entry] {
             TextLines other;
             EXPECT_EQ(SaveRegisterEntry(path, entry, other, random), RegisterSave::Saved);
             return QDate(2024, 9, 1);
@@ -226,7 +226,7 @@ TEST_F(PasswordCheckTest, WhatCannotBeCheckedIsRefusedWithItsReason) {
         EXPECT_FALSE(outcome.Accepted);
         EXPECT_EQ(outcome.ClearPassword, c.cleared);
         ASSERT_EQ(boxes.records.size(), 1u);
-        EXPECT_EQ(boxes.records[0].text, c.box);
+        EXPECT_EQ(boxes.records[0].Text, c.box);
         EXPECT_TRUE(dialogs.shown.empty()) << "nothing to confirm";
         if (c.foreignRegister) {
             QFile file(path);
@@ -239,7 +239,7 @@ TEST_F(PasswordCheckTest, WhatCannotBeCheckedIsRefusedWithItsReason) {
 
 TEST_F(PasswordCheckTest, ShareConnectionsAreCancelledUnlessTheCheckEndedAtOnce) {
     std::vector<QString> cancelled;
-    options.disconnectShare = [&](const QString& share) { cancelled.push_back(share); };
+    options.DisconnectShare = [&](const QString& share) { cancelled.push_back(share); };
     settings.JournalOnShare = true;
     settings.StayConnected = false;
     settings.SharePath = "\\\\server\\exams";

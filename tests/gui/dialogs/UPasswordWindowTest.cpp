@@ -79,7 +79,7 @@ TEST_F(PasswordWindowTest, ASecondWorkstationKnowsTheExamineeByHisFirstPassword)
     MainWindowUi& ui = second->Ui();
     EXPECT_EQ(ui.Notebook->currentIndex(), PageRegistration);
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].text, second->Texts.U_NOTPASSWORD);
+    EXPECT_EQ(boxes.records[0].Text, second->Texts.U_NOTPASSWORD);
     EXPECT_TRUE(ui.EditPassword->text().isEmpty());
     EXPECT_EQ(dialogs.shown.size(), 1u) << "a known name is not asked to confirm";
 

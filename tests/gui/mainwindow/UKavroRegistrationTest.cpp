@@ -193,8 +193,8 @@ TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFre
     ASSERT_NE(holder, nullptr);
     Open(std::string("Spisok=0\n") + ThreeQuestions);
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].kind, MessageBoxKind::Warning);
-    EXPECT_NE(FromCp1251(boxes.records[0].text).indexOf(QStringLiteral(u"журнал результатов")), -1);
+    EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Warning);
+    EXPECT_NE(FromCp1251(boxes.records[0].Text).indexOf(QStringLiteral(u"журнал результатов")), -1);
     EXPECT_EQ(window->RegistrationSource, nullptr);
 
     holder.reset();

@@ -135,8 +135,8 @@ TEST_F(ReportWindowTest, AFailedSaveIsShownInAnErrorBoxAndTheWindowGoesOn) {
     savePath = dir.filePath(QStringLiteral("missing/report.rtf"));
     Ui().ButYesResult->click();
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].kind, MessageBoxKind::Error);
-    EXPECT_EQ(boxes.records[0].text, "Cannot create file " + ToCp1251(savePath));
+    EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.records[0].Text, "Cannot create file " + ToCp1251(savePath));
     EXPECT_TRUE(Ui().ButYesResult->isEnabled());
     EXPECT_TRUE(window->isVisible());
 

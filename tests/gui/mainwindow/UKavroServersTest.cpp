@@ -137,8 +137,8 @@ TEST_F(ServersWindowTest, ClosingDuringAQuestionSendsNotFinishedAndABadNumberSho
     DelayWithEvents(50);
     std::vector<std::string> conversions;
     for (const MessageBoxRecord& record : boxes.records) {
-        if (record.kind == MessageBoxKind::Error)
-            conversions.push_back(record.text);
+        if (record.Kind == MessageBoxKind::Error)
+            conversions.push_back(record.Text);
     }
     // One box per connection that sent the bad reply.
     EXPECT_EQ(conversions, (std::vector<std::string>(2, "'7\r\n' is not a valid integer value")));

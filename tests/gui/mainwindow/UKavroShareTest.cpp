@@ -195,8 +195,8 @@ TEST_F(ShareWindowTest, TheShareGoneMidExamWithoutFallbackStopsTheProgramSilentl
     Answer(1);
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].kind, MessageBoxKind::Error);
-    EXPECT_EQ(boxes.records[0].text, window->Texts.U_ERRORNONETDB);
+    EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
     EXPECT_FALSE(window->isVisible()) << "closed without the closing question";
     EXPECT_TRUE(services->results.empty()) << "nothing sent to the result servers";
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Journal.fqj"))));
@@ -206,7 +206,7 @@ TEST_F(ShareWindowTest, TheShareGoneMidExamWithoutFallbackStopsTheProgramSilentl
     Open(ShareSetup(false, true));
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].text, window->Texts.U_ERRORNONETDB);
+    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
     EXPECT_FALSE(window->isVisible());
 }
 

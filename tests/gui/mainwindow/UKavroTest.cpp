@@ -62,14 +62,14 @@ struct RecordingServices : ExamServices {
     bool runUnfinishedAtJournal = false;
 
     void WriteJournals(const RunContext& context) override {
-        runUnfinishedAtJournal = context.run.Unfinished;
-        calls.push_back("journals " + context.examinee.group + "/" + context.examinee.name);
+        runUnfinishedAtJournal = context.Run.Unfinished;
+        calls.push_back("journals " + context.Examinee.Group + "/" + context.Examinee.Name);
         if (duringJournals)
             duringJournals();
     }
     PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {acceptPassword, false}; }
     void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
-        calls.push_back("start " + examinee.name);
+        calls.push_back("start " + examinee.Name);
     }
     void ReportAnswer(const ExamSettings&, int question, int position, char mark) override {
         calls.push_back("answer " + std::to_string(question) + " " + std::to_string(position) + " " + mark);
@@ -187,7 +187,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     Next();
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
+    EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
 }
 
 TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
@@ -295,11 +295,11 @@ TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandone
     ASSERT_EQ(Page(), PageRegistration);
     Next();
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].text, ToCp1251(QStringLiteral(u"Не введены данные по группе.")));
+    EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Не введены данные по группе.")));
     Ui().GroupBox->setEditText(QStringLiteral(" "));
     Next();
     ASSERT_EQ(boxes.records.size(), 2u) << "blanks are a group";
-    EXPECT_EQ(boxes.records[1].text, ToCp1251(QStringLiteral(u"Не введены данные по экзаменуемому.")));
+    EXPECT_EQ(boxes.records[1].Text, ToCp1251(QStringLiteral(u"Не введены данные по экзаменуемому.")));
     EXPECT_EQ(Page(), PageRegistration);
     Ui().GroupBox->setEditText(QStringLiteral(u"10А"));
     Ui().NameBox->setEditText(QStringLiteral(u"Иванов"));
@@ -380,7 +380,7 @@ TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
     WriteQuestionFile(Path("blank.fkv"), "\n" + text, false); // a leading blank line: taken as scrambled
     Open(Path("blank.fkv"));
     ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].text, "I can not read section of initialization.");
+    EXPECT_EQ(boxes.records[0].Text, "I can not read section of initialization.");
 }
 
 // The question's text is read whole and the picture of a picture question is large enough to read, on the
@@ -474,7 +474,7 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
         TFmKV& w = Open(Path(c.name));
         ASSERT_EQ(boxes.records.size(), 1u);
         if (!c.message.empty()) {
-            EXPECT_EQ(boxes.records[0].text, c.message);
+            EXPECT_EQ(boxes.records[0].Text, c.message);
         }
         // The window goes with the box: no blank page with a next button that does nothing, no closing
         // question, and nothing recorded for a run that never started.
