@@ -1,16 +1,16 @@
 // The program: decides which exam to run, runs the main window on it, and cleans up after an
 // erase-after-use run.
-#include "gui/mainwindow/UKavro.h"
-#include "texts/Cp1251.h"
 #include "gui/GuiApplication.h"
 #include "gui/WorkstationServices.h"
+#include "gui/dialogs/UError.h"
+#include "gui/dialogs/UMenager.h"
+#include "gui/mainwindow/UKavro.h"
+#include "net/NetworkShares.h"
+#include "texts/Cp1251.h"
 #include "util/CommandLine.h"
 #include "util/ProgramValues.h"
 #include "util/Random.h"
 #include "util/UData.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UMenager.h"
-#include "net/NetworkShares.h"
 #include "util/UFile.h"
 
 #include <QDateTime>

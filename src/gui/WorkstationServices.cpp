@@ -21,9 +21,7 @@ WorkstationServices::WorkstationServices()
     // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
     servers->ConversionError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
-            servers.get(),
-            [message] { ShowGeneralError(message); },
-            Qt::QueuedConnection);
+            servers.get(), [message] { ShowGeneralError(message); }, Qt::QueuedConnection);
     };
 }
 

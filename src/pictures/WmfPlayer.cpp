@@ -376,8 +376,7 @@ std::optional<MetafileLayout> WmfLayout(ByteView bytes) {
     });
     const bool scalable = mapMode == MmAnisotropic || mapMode == MmIsotropic;
     const bool validExtent = extent && extent->width() != 0 && extent->height() != 0;
-    if (scalable && validExtent && viewportExtent && viewportExtent->width() != 0 &&
-        viewportExtent->height() != 0) {
+    if (scalable && validExtent && viewportExtent && viewportExtent->width() != 0 && viewportExtent->height() != 0) {
         double sx = viewportExtent->width() / extent->width(), sy = viewportExtent->height() / extent->height();
         if (mapMode == MmIsotropic) {
             const double m = std::min(std::abs(sx), std::abs(sy));

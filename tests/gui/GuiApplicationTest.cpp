@@ -1,6 +1,6 @@
 #include "gui/GuiApplication.h"
-#include "util/KavroError.h"
 #include "gui/dialogs/UError.h"
+#include "util/KavroError.h"
 
 #include <QEvent>
 #include <QTest>

@@ -56,7 +56,8 @@ PasswordCase DecidePasswordCase(const TextLines& registerLines, std::string_view
 std::string RegisterEntry(const Examinee& examinee, const QDate& today) {
     // The group is information only, but a line break in it would start a line of its own.
     std::string group = examinee.Group;
-    std::replace_if(group.begin(), group.end(), [](char c) { return !FitsRegister(std::string_view(&c, 1)); }, ' ');
+    std::replace_if(
+        group.begin(), group.end(), [](char c) { return !FitsRegister(std::string_view(&c, 1)); }, ' ');
     return examinee.Name + '@' + examinee.Password + '@' + group + '@' + FormatShortDate(today);
 }
 

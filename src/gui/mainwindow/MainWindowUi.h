@@ -81,14 +81,14 @@ struct MainWindowUi {
     QTextEdit* Instructions = nullptr;
 
     // Page 6: registration.
-    QLabel* DateLine = nullptr;         ///< Label1
+    QLabel* DateLine = nullptr;               ///< Label1
     ImageView* RegistrationPicture = nullptr; ///< Image2
-    QGroupBox* ExamineeFrame = nullptr; ///< GroupBox1
-    QLabel* GroupLabel = nullptr;       ///< Label3
-    QComboBox* GroupBox = nullptr;      ///< ComboBox1: the examinee's group
-    QLabel* NameLabel = nullptr;        ///< Label4
-    QComboBox* NameBox = nullptr;       ///< ComboBox2: the examinee's name
-    QLabel* PasswordLabel = nullptr;    ///< Label6
+    QGroupBox* ExamineeFrame = nullptr;       ///< GroupBox1
+    QLabel* GroupLabel = nullptr;             ///< Label3
+    QComboBox* GroupBox = nullptr;            ///< ComboBox1: the examinee's group
+    QLabel* NameLabel = nullptr;              ///< Label4
+    QComboBox* NameBox = nullptr;             ///< ComboBox2: the examinee's name
+    QLabel* PasswordLabel = nullptr;          ///< Label6
     QLineEdit* EditPassword = nullptr;
     QLabel* RegistrationNote = nullptr; ///< StaticText1
 

@@ -31,7 +31,6 @@
 
 namespace kavro {
 
-
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
 

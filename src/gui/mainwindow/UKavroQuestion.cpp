@@ -12,8 +12,8 @@
 #include "texts/FormatNumbers.h"
 
 #include <QGroupBox>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -23,9 +23,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace kavro {
 

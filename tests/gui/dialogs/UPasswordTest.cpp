@@ -161,7 +161,8 @@ TEST_F(PasswordCheckTest, EachCaseAsksWhatItMustAndRegistersOnlyWhenAccepted) {
                       c.box == WrongBox ? MessageBoxKind::Warning : MessageBoxKind::ConfirmInformation);
             EXPECT_EQ(boxes.records[0].Text, c.box == WrongBox ? texts.U_NOTPASSWORD : texts.U_YESPASSW);
         }
-        const std::string saved = Cp1251Text(std::string("Иванов@abc@A1@01/09/24\r\nПетров@") + c.password + "@A1@01/09/24");
+        const std::string saved =
+            Cp1251Text(std::string("Иванов@abc@A1@01/09/24\r\nПетров@") + c.password + "@A1@01/09/24");
         EXPECT_EQ(PlainRegister(), c.saved ? saved : before);
     }
 }

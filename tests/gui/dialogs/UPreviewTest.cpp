@@ -5,8 +5,8 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,14 +1,13 @@
 // The detail button of the result page through the real main window.
 #include "gui/mainwindow/UKavro.h"
 
+#include "../ModalAnswer.h"
 #include "gui/dialogs/UError.h"
+#include "gui/dialogs/UNewExam.h"
 #include "support/ExamFiles.h"
 #include "support/Unrtf.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UNewExam.h"
-#include "../ModalAnswer.h"
 
 #include <QCoreApplication>
 #include <QFile>

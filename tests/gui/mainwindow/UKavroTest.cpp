@@ -419,7 +419,8 @@ TEST_F(WindowTest, QuestionPagesGiveTheQuestionRoomOnSmallAndLargeScreens) {
         Ui().TextRadio[0]->click();
         Next();
         ASSERT_EQ(Page(), PagePictureQuestion);
-        const QSize shown = Ui().QuestionImage->Picture().size().scaled(Ui().QuestionImage->size(), Qt::KeepAspectRatio);
+        const QSize shown =
+            Ui().QuestionImage->Picture().size().scaled(Ui().QuestionImage->size(), Qt::KeepAspectRatio);
         EXPECT_GE(shown.height(), Ui().Notebook->height() / 2) << "the picture is the question";
         EXPECT_GE(Ui().QuestionImage->width(), Ui().Notebook->width() / 2);
         EXPECT_TRUE(Ui().AnswerList->isVisible());
@@ -490,14 +491,15 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
 // within the window.
 TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
     WriteUniformExam(Path("rows.ukv"),
-                     std::string(SetupHead) + "AllZ=5\nBolNotKnow=1\n"
-                                              "[V0]\nAllW=0\nB3=1\nB4=1\nB5=1\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n"
-                                              "[V1]\nAllW=1\nB3=1\nB4=1\nB5=1\n"
-                                              "[V2]\nForm=2\nAllW=0\nB3=1\nB4=1\n"
-                                              "[V3]\nForm=2\nAllW=255\nB3=1\nB4=1\n"
-                                              "[V4]\nAllW=-7\nB3=1\nB4=1\nB5=1\n"
-                                           "[V5]\nForm=3\nAllW=2\nS1=" +
-                                           std::string(3000, 'w') + "\nS2=" + std::string(2000, 'v') + "\n",
+                     std::string(SetupHead) +
+                         "AllZ=5\nBolNotKnow=1\n"
+                         "[V0]\nAllW=0\nB3=1\nB4=1\nB5=1\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n"
+                         "[V1]\nAllW=1\nB3=1\nB4=1\nB5=1\n"
+                         "[V2]\nForm=2\nAllW=0\nB3=1\nB4=1\n"
+                         "[V3]\nForm=2\nAllW=255\nB3=1\nB4=1\n"
+                         "[V4]\nAllW=-7\nB3=1\nB4=1\nB5=1\n"
+                         "[V5]\nForm=3\nAllW=2\nS1=" +
+                         std::string(3000, 'w') + "\nS2=" + std::string(2000, 'v') + "\n",
                      {});
     for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080), QSize(1280, 800)}) {
         SCOPED_TRACE(screen.height());
