@@ -165,13 +165,16 @@ int RegisterWriter(const QString& dir) {
     TextLines lines;
     Random random(99);
     int refused = 0;
-    for (int i = 0; i < 5000 && refused < 5; ++i) {
+    // A refused entry is tried again (the disk may have room by then), so the register holds Name0, Name1...
+    // without a gap whatever the disk refused.
+    for (int i = 0; i < 5000 && refused < 5;) {
         const std::string before = FileExists(path) ? ReadWholeFile(path) : std::string();
         const std::string entry = "Name" + std::to_string(i) + "@pw" + std::to_string(i) + "@G@05/03/06";
         const RegisterSave saved = SaveRegisterEntry(path, entry, lines, random);
         const std::string after = ReadWholeFile(path);
         if (saved == RegisterSave::Saved) {
             refused = 0;
+            ++i;
             if (!UnscrambleBytes(after, RegisterFileKey(), {}).ends_with(entry))
                 return 3;
         } else {
