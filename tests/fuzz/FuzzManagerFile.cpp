@@ -1,5 +1,5 @@
-// Manager files from arbitrary bytes: unscrambling, splitting and collecting the specifications never
-// fail, every listed subject belongs to the chosen specification, and whatever is clicked, at most the
+// Manager files from arbitrary bytes: unscrambling, splitting and collecting the subject groups never
+// fail, every listed subject belongs to the chosen subject group, and whatever is clicked, at most the
 // chosen subject is marked.
 #include "exam/SubjectManager.h"
 #include "files/Codec.h"
@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     static const std::string key = ManagerFileKey();
     ManagerFile file(ParseManagerText(UnscrambleBytes(bytes, key, {})));
-    for (size_t i = 0; i < file.Specifications().size(); ++i) {
-        Check(!file.Specifications()[i].empty());
+    for (size_t i = 0; i < file.SubjectGroups().size(); ++i) {
+        Check(!file.SubjectGroups()[i].empty());
         for (size_t j = 0; j < i; ++j)
-            Check(!EqualsNoCase(file.Specifications()[i], file.Specifications()[j]));
+            Check(!EqualsNoCase(file.SubjectGroups()[i], file.SubjectGroups()[j]));
     }
 
     SubjectManager manager;
@@ -41,14 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             manager.MarkToggled(item, (c & 8) != 0);
             break;
         default:
-            manager.ChooseSpecification(c % 5);
+            manager.ChooseSubjectGroup(c % 5);
             break;
         }
         int marked = 0;
         for (int k = 0; k < manager.ShownCount(); ++k) {
             marked += manager.Checked(k);
-            if (manager.Specification() >= 0)
-                Check(manager.Shown(k).Specification == manager.Specifications()[manager.Specification()]);
+            if (manager.SubjectGroup() >= 0)
+                Check(manager.Shown(k).SubjectGroup == manager.SubjectGroups()[manager.SubjectGroup()]);
         }
         Check(marked <= 1);
         Check(manager.SelectedEntry() < 0 ? marked == 0 : manager.Checked(manager.SelectedEntry()));

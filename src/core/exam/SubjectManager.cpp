@@ -12,24 +12,24 @@ namespace kavro {
 void SubjectManager::Load(ManagerFile loaded, const QString& managerPath) {
     file = std::move(loaded);
     managerDir = DirectoryOf(managerPath);
-    specification = file.Specifications().empty() ? -1 : 0;
+    subjectGroup = file.SubjectGroups().empty() ? -1 : 0;
     Show();
 }
 
-void SubjectManager::ChooseSpecification(int index) {
-    if (index < 0 || index >= static_cast<int>(file.Specifications().size()))
+void SubjectManager::ChooseSubjectGroup(int index) {
+    if (index < 0 || index >= static_cast<int>(file.SubjectGroups().size()))
         return;
-    specification = index;
+    subjectGroup = index;
     Show();
 }
 
 void SubjectManager::Show() {
-    if (specification < 0) {
+    if (subjectGroup < 0) {
         shown.resize(file.Entries().size());
         for (size_t i = 0; i < shown.size(); ++i)
             shown[i] = static_cast<int>(i);
     } else {
-        shown = file.EntriesOf(file.Specifications()[static_cast<size_t>(specification)]);
+        shown = file.EntriesOf(file.SubjectGroups()[static_cast<size_t>(subjectGroup)]);
     }
     checked.assign(shown.size(), false);
     selected = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// What the subject manager dialog decides: the subjects shown for the chosen specification, the one
+// What the subject manager dialog decides: the subjects shown for the chosen subject group, the one
 // chosen subject whose check mark is the only one set, and what Start does (the exam path, the share
 // connection and the program's ExamShare and ReleaseExamShare). The dialog only mirrors this state.
 
@@ -19,11 +19,11 @@ public:
     /// The subjects of `file`; `managerPath` is where it was read (relative exam paths may lie beside it).
     void Load(ManagerFile file, const QString& managerPath);
 
-    const std::vector<std::string>& Specifications() const { return file.Specifications(); }
-    /// Index of the chosen specification; -1 when the file has none.
-    int Specification() const { return specification; }
-    /// Another specification chosen: its subjects are shown and nothing is chosen.
-    void ChooseSpecification(int index);
+    const std::vector<std::string>& SubjectGroups() const { return file.SubjectGroups(); }
+    /// Index of the chosen subject group; -1 when the file has none.
+    int SubjectGroup() const { return subjectGroup; }
+    /// Another subject group chosen: its subjects are shown and nothing is chosen.
+    void ChooseSubjectGroup(int index);
 
     int ShownCount() const { return static_cast<int>(shown.size()); }
     const ManagerEntry& Shown(int item) const { return file.Entries()[static_cast<size_t>(shown[item])]; }
@@ -51,7 +51,7 @@ private:
 
     ManagerFile file;
     QString managerDir;
-    int specification = -1;
+    int subjectGroup = -1;
     std::vector<int> shown;
     std::vector<bool> checked;
     int selected = -1;

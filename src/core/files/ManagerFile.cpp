@@ -14,7 +14,7 @@ namespace {
 
 void AppendEntry(std::string_view line, std::vector<ManagerEntry>& out) {
     ManagerEntry& entry = out.emplace_back();
-    std::string* const fields[] = {&entry.Caption, &entry.Path, &entry.User, &entry.Password, &entry.Specification};
+    std::string* const fields[] = {&entry.Caption, &entry.Path, &entry.User, &entry.Password, &entry.SubjectGroup};
     size_t field = 0;
     size_t start = 0;
     // Fields are cut at "@" without copies in between, so a password exists only in its entry.
@@ -42,10 +42,10 @@ void WipeSecret(std::string& secret) {
 ManagerFile::ManagerFile(std::vector<ManagerEntry> list) : entries(std::move(list)) {
     std::unordered_set<std::string> seen;
     for (const ManagerEntry& entry : entries) {
-        if (entry.Specification.empty())
+        if (entry.SubjectGroup.empty())
             continue;
-        if (seen.insert(FoldedCopy(entry.Specification)).second)
-            specifications.push_back(entry.Specification);
+        if (seen.insert(FoldedCopy(entry.SubjectGroup)).second)
+            subjectGroups.push_back(entry.SubjectGroup);
     }
 }
 
@@ -55,7 +55,7 @@ ManagerFile::~ManagerFile() {
 }
 
 ManagerFile::ManagerFile(ManagerFile&& other) noexcept
-    : entries(std::move(other.entries)), specifications(std::move(other.specifications)) {
+    : entries(std::move(other.entries)), subjectGroups(std::move(other.subjectGroups)) {
     other.entries.clear();
 }
 
@@ -64,16 +64,16 @@ ManagerFile& ManagerFile::operator=(ManagerFile&& other) noexcept {
         for (ManagerEntry& entry : entries)
             WipeSecret(entry.Password);
         entries = std::move(other.entries);
-        specifications = std::move(other.specifications);
+        subjectGroups = std::move(other.subjectGroups);
         other.entries.clear();
     }
     return *this;
 }
 
-std::vector<int> ManagerFile::EntriesOf(std::string_view specification) const {
+std::vector<int> ManagerFile::EntriesOf(std::string_view subjectGroup) const {
     std::vector<int> shown;
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].Specification == specification)
+        if (entries[i].SubjectGroup == subjectGroup)
             shown.push_back(static_cast<int>(i));
     return shown;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Subject-manager files (.fqm): one scrambled block of Windows-1251 lines, one subject per line, fields
-// separated by "@": caption, exam path, share user, share password, specification (two more unused).
+// separated by "@": caption, exam path, share user, share password, subject group (two more unused).
 
 #include <QString>
 #include <string>
@@ -18,10 +18,10 @@ struct ManagerEntry {
     std::string Path;
     std::string User;
     std::string Password; ///< for the share connection only: never shown or logged
-    std::string Specification;
+    std::string SubjectGroup;
 };
 
-/// The subjects of a manager file with its specifications. The share passwords are overwritten when
+/// The subjects of a manager file with its subject groups. The share passwords are overwritten when
 /// the object goes, so they do not outlive the dialog that needed them.
 class ManagerFile {
 public:
@@ -34,15 +34,15 @@ public:
     ManagerFile& operator=(const ManagerFile&) = delete;
 
     const std::vector<ManagerEntry>& Entries() const { return entries; }
-    /// The non-empty specifications in file order, each in the form met first (duplicates are found
+    /// The non-empty subject groups in file order, each in the form met first (duplicates are found
     /// without regard to letter case).
-    const std::vector<std::string>& Specifications() const { return specifications; }
-    /// Indexes of the entries whose specification is exactly `specification` (letter case included).
-    std::vector<int> EntriesOf(std::string_view specification) const;
+    const std::vector<std::string>& SubjectGroups() const { return subjectGroups; }
+    /// Indexes of the entries whose subject group is exactly `subjectGroup` (letter case included).
+    std::vector<int> EntriesOf(std::string_view subjectGroup) const;
 
 private:
     std::vector<ManagerEntry> entries;
-    std::vector<std::string> specifications;
+    std::vector<std::string> subjectGroups;
 };
 
 /// Every line of the plain text as an entry: CR LF, a lone CR and a lone LF end a line, a NUL ends the

@@ -22,7 +22,7 @@ namespace {
 constexpr int ClientWidth = 536;
 constexpr int ClientHeight = 315;
 constexpr int BannerHeight = 60;
-constexpr int SpecificationHeight = 45;
+constexpr int SubjectGroupHeight = 45;
 constexpr int SubjectHeight = 180;
 constexpr int Margin = 4;
 
@@ -65,9 +65,9 @@ TFmMenKV::TFmMenKV(ExamServices& examServices, QWidget* parent)
     ComboBox1 = Named<QComboBox>(GroupBox2, "ComboBox1");
     ComboBox1->setEditable(false);
     ComboBox1->setFont(font());
-    auto* specificationLayout = new QVBoxLayout(GroupBox2);
-    specificationLayout->setContentsMargins(6, 0, 6, 2);
-    specificationLayout->addWidget(ComboBox1);
+    auto* subjectGroupLayout = new QVBoxLayout(GroupBox2);
+    subjectGroupLayout->setContentsMargins(6, 0, 6, 2);
+    subjectGroupLayout->addWidget(ComboBox1);
     GroupBox2->hide();
 
     GroupBox1 = TitledBox(this, "GroupBox1", QStringLiteral("Choose a subject of examination"));
@@ -113,9 +113,9 @@ void TFmMenKV::FormCreate() {
         return;
     }
     updating = true;
-    for (const std::string& specification : subjects.Specifications())
-        ComboBox1->addItem(FromCp1251(specification));
-    ComboBox1->setCurrentIndex(subjects.Specification());
+    for (const std::string& subjectGroup : subjects.SubjectGroups())
+        ComboBox1->addItem(FromCp1251(subjectGroup));
+    ComboBox1->setCurrentIndex(subjects.SubjectGroup());
     updating = false;
     PlaceBoxes();
     ShowSubjects();
@@ -123,15 +123,15 @@ void TFmMenKV::FormCreate() {
 }
 
 void TFmMenKV::PlaceBoxes() {
-    const bool specifications = !subjects.Specifications().empty();
-    GroupBox2->setVisible(specifications);
+    const bool subjectGroups = !subjects.SubjectGroups().empty();
+    GroupBox2->setVisible(subjectGroups);
     const int width = ClientWidth - 2 * Margin;
     Image1->setGeometry(0, 0, ClientWidth, BannerHeight);
-    GroupBox2->setGeometry(Margin, BannerHeight, width, SpecificationHeight);
-    // Without specifications the subject list takes the specification box's room.
-    const int top = BannerHeight + (specifications ? SpecificationHeight : 0);
-    GroupBox1->setGeometry(Margin, top, width, SubjectHeight + (specifications ? 0 : SpecificationHeight));
-    const int buttonTop = BannerHeight + SpecificationHeight + SubjectHeight;
+    GroupBox2->setGeometry(Margin, BannerHeight, width, SubjectGroupHeight);
+    // Without subject groups the subject list takes the subject group box's room.
+    const int top = BannerHeight + (subjectGroups ? SubjectGroupHeight : 0);
+    GroupBox1->setGeometry(Margin, top, width, SubjectHeight + (subjectGroups ? 0 : SubjectGroupHeight));
+    const int buttonTop = BannerHeight + SubjectGroupHeight + SubjectHeight;
     const int buttonHeight = ClientHeight - buttonTop - Margin;
     ButCancel->setGeometry(ClientWidth - Margin - 100, buttonTop + 2, 100, buttonHeight - 2);
     ButStart->setGeometry(ClientWidth - 2 * Margin - 200, buttonTop + 2, 100, buttonHeight - 2);
@@ -164,7 +164,7 @@ void TFmMenKV::ShowMarks() {
 void TFmMenKV::ComboBox1Change(int index) {
     if (updating)
         return;
-    subjects.ChooseSpecification(index);
+    subjects.ChooseSubjectGroup(index);
     ShowSubjects();
 }
 

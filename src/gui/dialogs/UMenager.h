@@ -1,6 +1,6 @@
 #pragma once
 // TFmMenKV, the subject manager: lists the subjects of the manager file named at start-up, grouped by
-// specification, and hands back the one the examinee starts. The choice rules live in SubjectManager.
+// subject group, and hands back the one the examinee starts. The choice rules live in SubjectManager.
 
 #include "exam/ExamServices.h"
 #include "exam/SubjectManager.h"

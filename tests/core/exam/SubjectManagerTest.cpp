@@ -58,18 +58,18 @@ std::vector<bool> Marks(const SubjectManager& m) {
 
 } // namespace
 
-TEST(SubjectManagerTest, SpecificationsChooseTheSubjectsShown) {
+TEST(SubjectManagerTest, SubjectGroupsChooseTheSubjectsShown) {
     SubjectManager plain = Loaded("A@a.fkv\nB@b.fkv@u@p\nC");
-    EXPECT_EQ(plain.Specification(), -1);
+    EXPECT_EQ(plain.SubjectGroup(), -1);
     EXPECT_EQ(Captions(plain), (std::vector<std::string>{"A", "B", "C"})) << "short lines are listed too";
 
     SubjectManager grouped = Loaded(Cp("A@a@@@Физика\nB@b\nC@c@@@ФИЗИКА\nD@d@@@Химия\nE@e@@@Физика"));
-    EXPECT_EQ(grouped.Specification(), 0);
+    EXPECT_EQ(grouped.SubjectGroup(), 0);
     EXPECT_EQ(Captions(grouped), (std::vector<std::string>{"A", "E"}))
-        << "only the exact form, and never an entry without a specification";
+        << "only the exact form, and never an entry without a subjectGroup";
     grouped.ItemSelected(1);
     ASSERT_TRUE(grouped.StartEnabled());
-    grouped.ChooseSpecification(1);
+    grouped.ChooseSubjectGroup(1);
     EXPECT_EQ(Captions(grouped), (std::vector<std::string>{"D"}));
     EXPECT_EQ(grouped.SelectedEntry(), -1);
     EXPECT_FALSE(grouped.StartEnabled());

@@ -19,7 +19,7 @@ std::string Cp(const char* utf8) {
 }
 
 std::vector<std::string> Fields(const ManagerEntry& e) {
-    return {e.Caption, e.Path, e.User, e.Password, e.Specification};
+    return {e.Caption, e.Path, e.User, e.Password, e.SubjectGroup};
 }
 
 } // namespace
@@ -66,13 +66,13 @@ TEST(ManagerFileTest, HugeLinesAreRead) {
     EXPECT_EQ(entries[1].Path, "b.fkv");
 }
 
-TEST(ManagerFileTest, SpecificationsAreCollectedCaseBlindAndMatchedExactly) {
+TEST(ManagerFileTest, SubjectGroupsAreCollectedCaseBlindAndMatchedExactly) {
     const ManagerFile file(ParseManagerText(Cp("Механика@a@@@Физика\nОптика@b@@@ФИЗИКА\nБез группы@c\n"
                                                "Алгебра@d@@@Математика\nТермодинамика@e@@@Физика")));
-    EXPECT_EQ(file.Specifications(), (std::vector<std::string>{Cp("Физика"), Cp("Математика")}));
+    EXPECT_EQ(file.SubjectGroups(), (std::vector<std::string>{Cp("Физика"), Cp("Математика")}));
     EXPECT_EQ(file.EntriesOf(Cp("Физика")), (std::vector<int>{0, 4}));
     EXPECT_EQ(file.EntriesOf(Cp("ФИЗИКА")), (std::vector<int>{1}));
-    EXPECT_TRUE(ManagerFile(ParseManagerText("A@a\nB@b")).Specifications().empty());
+    EXPECT_TRUE(ManagerFile(ParseManagerText("A@a\nB@b")).SubjectGroups().empty());
 }
 
 TEST(ManagerFileTest, ReadsScrambledFilesAndReportsMissingOnes) {

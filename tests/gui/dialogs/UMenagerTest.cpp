@@ -82,7 +82,7 @@ protected:
     std::unique_ptr<TFmMenKV> dialog;
 };
 
-TEST_F(ManagerDialogTest, WithoutSpecificationsEverySubjectIsListedInTheTallerBox) {
+TEST_F(ManagerDialogTest, WithoutSubjectGroupsEverySubjectIsListedInTheTallerBox) {
     TFmMenKV& d = Open("Алгебра@a.fkv\nГеометрия@g.fkv@@@\nКороткая\n");
     Grab("manager-plain.png");
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Manager Kavro"));
@@ -140,16 +140,16 @@ TEST_F(ManagerDialogTest, ClickingMarksKeepsExactlyTheChosenSubjectMarked) {
     EXPECT_EQ(dialog->ChosenExamPath, QStringLiteral("b.fkv"));
 }
 
-TEST_F(ManagerDialogTest, SpecificationsChooseTheListedSubjects) {
+TEST_F(ManagerDialogTest, SubjectGroupsChooseTheListedSubjects) {
     TFmMenKV& d = Open("Механика@m.fkv@@@Физика\nБез группы@x.fkv\nОптика@o.fkv@@@ФИЗИКА\nАлгебра@a.fkv@@@Математика\n"
                        "Электричество@e.fkv@@@Физика");
     d.move(0, 0);
-    Grab("manager-specifications.png");
-    auto* specifications = d.findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
+    Grab("manager-subjectGroups.png");
+    auto* subjectGroups = d.findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
     auto* combo = d.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
-    EXPECT_TRUE(specifications->isVisible());
-    EXPECT_EQ(specifications->title(), QStringLiteral("The specification"));
-    EXPECT_EQ(specifications->height(), 45);
+    EXPECT_TRUE(subjectGroups->isVisible());
+    EXPECT_EQ(subjectGroups->title(), QStringLiteral("The specification"));
+    EXPECT_EQ(subjectGroups->height(), 45);
     EXPECT_EQ(d.findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->height(), 180);
     EXPECT_FALSE(combo->isEditable());
     ASSERT_EQ(combo->count(), 2);
@@ -162,7 +162,7 @@ TEST_F(ManagerDialogTest, SpecificationsChooseTheListedSubjects) {
     ASSERT_TRUE(Start().isEnabled());
     combo->setCurrentIndex(1);
     EXPECT_EQ(Items(), (std::vector<std::string>{"Алгебра"}));
-    EXPECT_FALSE(Start().isEnabled()) << "another specification starts with nothing chosen";
+    EXPECT_FALSE(Start().isEnabled()) << "another subjectGroup starts with nothing chosen";
     EXPECT_EQ(Marks(), (std::vector<bool>{false}));
 }
 

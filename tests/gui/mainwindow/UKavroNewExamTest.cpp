@@ -37,11 +37,11 @@ protected:
         }
     }
 
-    // Answers the next subject manager: specification `specification`, then subject `row`, then Start;
+    // Answers the next subject manager: subject group `subjectGroup`, then subject `row`, then Start;
     // a row of -1 cancels.
-    static void AnswerManager(int specification, int row) {
-        test::AnswerNextModal<TFmMenKV>([specification, row](TFmMenKV& manager) {
-            manager.ComboBox1->setCurrentIndex(specification);
+    static void AnswerManager(int subjectGroup, int row) {
+        test::AnswerNextModal<TFmMenKV>([subjectGroup, row](TFmMenKV& manager) {
+            manager.ComboBox1->setCurrentIndex(subjectGroup);
             if (row < 0) {
                 manager.ButCancel->click();
                 return;
