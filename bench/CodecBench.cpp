@@ -3,7 +3,7 @@
 
 #include "files/Codec.h"
 #include "files/ExamFiles.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 
 #include "RatioReport.h"
 
@@ -71,8 +71,7 @@ std::vector<std::pair<std::string, std::string>> MixedEntries(size_t total) {
 }
 
 const std::string& MixedStored() {
-    static const std::string stored =
-        kavro::SaveContainer(MixedEntries(64 * MiB), true, kavro::TCompressionLevel::clMax);
+    static const std::string stored = kavro::SaveContainer(MixedEntries(64 * MiB), true, kavro::CompressionLevel::Max);
     return stored;
 }
 
@@ -139,7 +138,7 @@ void LoadContainer(benchmark::State& state, const std::string& stored) {
     const MemoryStream input(stored);
     const size_t size = PayloadSize(stored);
     for (auto _ : state) {
-        kavro::TListStreams list;
+        kavro::StreamContainer list;
         list.LoadContainer(input);
         benchmark::DoNotOptimize(list.Count());
     }

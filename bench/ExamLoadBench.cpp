@@ -9,8 +9,8 @@
 #include "files/Keys.h"
 #include "files/LoadExamSettings.h"
 #include "files/LoadInterfaceTexts.h"
-#include "files/UStream.h"
-#include "util/UFile.h"
+#include "files/StreamContainer.h"
+#include "util/WholeFileWrites.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,7 +59,7 @@ void ReadAndSplit(benchmark::State& state) {
     const QString path = File().path;
     for (auto _ : state) {
         TextLines text;
-        TListStreams container;
+        StreamContainer container;
         ReadExamText(path, ExamKind::Uniform, text, container);
         benchmark::DoNotOptimize(text.Count());
     }
@@ -76,7 +76,7 @@ void LoadExamSettingsBench(benchmark::State& state) {
     for (auto _ : state) {
         TextLines text;
         TextLines scratch;
-        TListStreams container;
+        StreamContainer container;
         ExamSettings settings;
         InterfaceTexts texts;
         ReadExamText(path, ExamKind::Uniform, text, container);

@@ -5,12 +5,12 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "gui/GuiApplication.h"
 #include "gui/mainwindow/UKavro.h"
 #include "gui/widgets/StyledTextView.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>

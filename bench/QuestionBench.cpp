@@ -6,12 +6,11 @@
 #include "files/Codec.h"
 #include "files/ExamFiles.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
 #include "gui/GuiApplication.h"
 #include "gui/mainwindow/UKavro.h"
 #include "pictures/PictureDecoder.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QBuffer>
 #include <QImage>

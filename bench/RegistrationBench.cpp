@@ -5,8 +5,9 @@
 // the names of growing prefixes, to show why it is not used.
 #include "exam/Registration.h"
 #include "texts/Cp1251.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/Paths.h"
+#include "util/WholeFileWrites.h"
 
 #include "RatioReport.h"
 #include <QDir>

@@ -2,7 +2,7 @@
 // the fixed waits, as a share of the run's time (measured, not asserted: the waits dominate by design).
 #include "RatioReport.h"
 #include "net/ResultServers.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,13 +7,14 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "files/LoadExamSettings.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "net/NetworkShares.h"
 #include "net/SmbFileBackend.h"
 #include "results/Journals.h"
 #include "support/SambaServer.h"
+#include "util/FileBackends.h"
 #include "util/Random.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -60,7 +61,7 @@ const Files& TheFiles() {
 void Load(benchmark::State& state, const QString& path) {
     for (auto _ : state) {
         TextLines text;
-        TListStreams container;
+        StreamContainer container;
         ReadExamText(path, ExamKind::Uniform, text, container);
         benchmark::DoNotOptimize(container.Count());
     }
@@ -80,7 +81,7 @@ void SmbclientGetAndLocalLoad(benchmark::State& state) {
         if (!ok)
             state.SkipWithError("smbclient get failed");
         TextLines text;
-        TListStreams container;
+        StreamContainer container;
         ReadExamText(files.local, ExamKind::Uniform, text, container);
         benchmark::DoNotOptimize(container.Count());
     }

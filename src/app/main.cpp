@@ -8,10 +8,10 @@
 #include "net/NetworkShares.h"
 #include "texts/Cp1251.h"
 #include "util/CommandLine.h"
+#include "util/FileBackends.h"
+#include "util/Paths.h"
 #include "util/ProgramValues.h"
 #include "util/Random.h"
-#include "util/UData.h"
-#include "util/UFile.h"
 
 #include <QDateTime>
 #include <QDir>

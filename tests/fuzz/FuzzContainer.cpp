@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "util/KavroError.h"
 
 #include <cstddef>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kavro::MemoryStream file(std::string(reinterpret_cast<const char*>(data), size));
     kavro::MemoryStream stored;
     kavro::UnscrambleStream(file, stored, key, "");
-    kavro::TListStreams list;
+    kavro::StreamContainer list;
     // Far below the program's limit, so that the seed that inflates past it costs little per run.
     list.PayloadLimit = size_t(16) << 20;
     try {

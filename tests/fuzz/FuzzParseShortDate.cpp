@@ -1,6 +1,6 @@
 // Short dates come from exam files: any bytes must give a date or a conversion error, nothing else.
 #include "util/KavroError.h"
-#include "util/UData.h"
+#include "util/ShortDates.h"
 
 #include <cstddef>
 #include <cstdint>

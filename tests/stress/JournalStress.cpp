@@ -11,7 +11,7 @@
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 #include "texts/Cp1251.h"
-#include "util/UData.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,8 +7,8 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "passwords/PasswordRegister.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // KAVRO_SMB_PORT; the password is never on a command line.
 #include "net/NetworkShares.h"
 #include "net/SmbFileBackend.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QFile>
 #include <QString>

@@ -3,10 +3,10 @@
 #include "files/Codec.h"
 #include "files/ExamFiles.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
+#include "files/MemoryStream.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "support/FakeResultServer.h"
 
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QElapsedTimer>
 #include <arpa/inet.h>

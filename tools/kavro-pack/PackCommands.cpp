@@ -6,11 +6,11 @@
 #include "files/ExamFiles.h"
 #include "files/ExamSource.h"
 #include "files/Keys.h"
+#include "files/StreamContainer.h"
 #include "files/TextLines.h"
-#include "files/UStream.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/KavroError.h"
-#include "util/UFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,7 +76,7 @@ int RunUnpack(const QStringList& args) {
     const QString input = a.Positional[0];
     const QString outDir = a.Positional[1];
 
-    TListStreams container;
+    StreamContainer container;
     LoadUniformExam(ReadInput(input), ExamFileKey(), container);
 
     // Every name is checked before anything is written, so a hostile container leaves no partial output.

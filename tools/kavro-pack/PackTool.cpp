@@ -6,7 +6,7 @@
 #include "util/KavroError.h"
 #include "util/Random.h"
 #include "util/RetryOnInterrupt.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QDir>
 #include <QFileInfo>

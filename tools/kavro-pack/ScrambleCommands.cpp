@@ -7,11 +7,11 @@
 #include "files/ExamFiles.h"
 #include "files/ExamSource.h"
 #include "files/Keys.h"
+#include "files/StreamContainer.h"
 #include "files/TextLines.h"
-#include "files/UStream.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
-#include "util/UData.h"
+#include "util/Fields.h"
 
 #include <QFileInfo>
 #include <array>
@@ -159,7 +159,7 @@ int RunText(const QStringList& args) {
     const std::string stored = ReadInput(file);
     std::string plain;
     if (container) {
-        TListStreams streams;
+        StreamContainer streams;
         LoadUniformExam(stored, KeyOf(role), streams);
         if (!HasExamText(streams))
             throw Failure(Display(file) + " holds no exam text (entry " + std::string(ExamTextEntry) + ")");

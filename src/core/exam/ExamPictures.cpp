@@ -2,12 +2,12 @@
 
 #include "files/ExamSource.h"
 #include "files/Limits.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
+#include "util/FileBackends.h"
 #include "util/KavroError.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/Paths.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -21,7 +21,7 @@ constexpr size_t LongestNoName = 4; // a name of 4 characters or fewer stands fo
 
 } // namespace
 
-ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const TListStreams* container,
+ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const StreamContainer* container,
                             const QString& examFile) {
     const std::string_view name = TrimBlanks(rawName).substr(0, MaxNameLength);
     ExamPicture picture;

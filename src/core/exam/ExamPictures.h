@@ -10,7 +10,7 @@
 
 namespace kavro {
 
-class TListStreams;
+class StreamContainer;
 
 /// A picture of the loaded exam: its bytes, and the name its format is told by.
 struct ExamPicture {
@@ -25,7 +25,7 @@ struct ExamPicture {
 /// (PictureFileName) in the working directory, and that file-name part beside the exam; the first file
 /// that exists is read, and one that cannot be read gives nothing. A picture over PictureSizeLimit is
 /// found with no bytes, so that it shows as no picture.
-ExamPicture FindExamPicture(std::string_view name, ExamKind kind, const TListStreams* container,
+ExamPicture FindExamPicture(std::string_view name, ExamKind kind, const StreamContainer* container,
                             const QString& examFile);
 
 } // namespace kavro

@@ -2,7 +2,7 @@
 
 #include "files/JournalLines.h"
 #include "texts/Cp1251.h"
-#include "util/UData.h"
+#include "util/Paths.h"
 
 #include <cstring>
 #include <unordered_map>

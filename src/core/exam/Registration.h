@@ -4,7 +4,7 @@
 // the size of the source, which can hold a million runs: each list keeps a case-blind hash set beside
 // its items, and the source indexes its distinct groups once, so choosing a group costs one pass.
 
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/Paths.h"
 
 #include <QDir>
 

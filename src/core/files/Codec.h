@@ -3,7 +3,7 @@
 // transforms and the key order, then the data transformed with a repeating text key. Readers can be
 // given a plain marker: data that starts with it is taken as it is.
 
-#include "files/UStream.h"
+#include "files/MemoryStream.h"
 #include "util/Random.h"
 
 #include <QString>

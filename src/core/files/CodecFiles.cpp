@@ -2,7 +2,8 @@
 
 #include "files/Codec.h"
 
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/WholeFileWrites.h"
 
 namespace kavro {
 

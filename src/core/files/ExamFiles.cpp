@@ -2,25 +2,25 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "texts/Cp1251.h"
 
 namespace kavro {
 
-void LoadUniformExam(std::string_view fileBytes, std::string_view key, TListStreams& container) {
+void LoadUniformExam(std::string_view fileBytes, std::string_view key, StreamContainer& container) {
     MemoryStream stored;
     UnscrambleStream(MemoryStream(std::string(fileBytes)), stored, key, "");
     container.LoadContainer(stored);
 }
 
-bool HasExamText(const TListStreams& container) {
+bool HasExamText(const StreamContainer& container) {
     for (const std::string& name : container.Names())
         if (EqualsNoCase(name, ExamTextEntry))
             return true;
     return false;
 }
 
-std::string UniformExamText(const TListStreams& container) {
+std::string UniformExamText(const StreamContainer& container) {
     MemoryStream text;
     container.GetStream(ExamTextEntry, text);
     return std::move(text.Data());

@@ -12,7 +12,7 @@
 
 namespace kavro {
 
-class TListStreams;
+class StreamContainer;
 
 /// What an exam path names, by its extension (the main window keeps it as ExamFileKind).
 enum class ExamKind { None = 0, Uniform = 1, QuestionFile = 2 };
@@ -26,13 +26,13 @@ inline constexpr std::string_view PlainExamMarker = "[Setup]";
 
 /// Unscrambles the bytes of a uniform exam file under `key` and loads them into `container`. Damage
 /// raises ECorruptFile; an empty file raises EReadError.
-void LoadUniformExam(std::string_view fileBytes, std::string_view key, TListStreams& container);
+void LoadUniformExam(std::string_view fileBytes, std::string_view key, StreamContainer& container);
 
 /// True when the container holds the entry ExamTextEntry (in any letter case).
-bool HasExamText(const TListStreams& container);
+bool HasExamText(const StreamContainer& container);
 
 /// The section text a loaded uniform exam holds; empty when it has no ExamTextEntry.
-std::string UniformExamText(const TListStreams& container);
+std::string UniformExamText(const StreamContainer& container);
 
 /// The bytes of a uniform exam file: a container of `text` as ExamTextEntry followed by the pictures
 /// (name, bytes) in their order, compressed when `compressed`, scrambled under the exam key.

@@ -4,11 +4,12 @@
 #include "files/JournalLines.h"
 #include "files/Keys.h"
 #include "files/QuestionCount.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/KavroError.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/Paths.h"
+#include "util/ShortDates.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -114,7 +115,7 @@ ExamKind ExamFileKindOf(const QString& examFile) {
     return ExamKind::None;
 }
 
-void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, TListStreams& container) {
+void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, StreamContainer& container) {
     examText.Clear();
     if (kind == ExamKind::Uniform) {
         container.ClearStreams();

@@ -14,14 +14,14 @@
 
 namespace kavro {
 
-class TListStreams;
+class StreamContainer;
 
 /// Uniform for ".ukv", QuestionFile for ".fkv" (in any letter case), None for anything else.
 ExamKind ExamFileKindOf(const QString& examFile);
 
 /// Fills `examText` with the exam's section text; for uniform files `container` is reloaded and keeps
 /// the pictures. ExamKind::None gives an empty text. File and container errors propagate as exceptions.
-void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, TListStreams& container);
+void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, StreamContainer& container);
 
 /// The share's answer codes the loader tells apart.
 inline constexpr int ShareConnected = 0;

@@ -3,7 +3,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "texts/Cp1251.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <algorithm>
 #include <unordered_set>

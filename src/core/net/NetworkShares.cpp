@@ -3,8 +3,8 @@
 #include "files/LoadExamSettings.h"
 #include "net/SmbFileBackend.h"
 #include "texts/Cp1251.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/Paths.h"
 
 #include <QFileInfo>
 #include <cerrno>

@@ -2,8 +2,8 @@
 
 #include "net/ResultMessages.h"
 #include "texts/Trim.h"
+#include "util/FileBackends.h"
 #include "util/KavroError.h"
-#include "util/UFile.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

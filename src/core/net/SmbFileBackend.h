@@ -5,7 +5,7 @@
 // the credentials of a share are those kept for it by ConnectNetworkShare, else libsmbclient's defaults
 // (the current user).
 
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QByteArray>
 #include <QString>

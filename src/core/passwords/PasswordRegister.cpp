@@ -3,9 +3,10 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/KavroError.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/Paths.h"
+#include "util/ShortDates.h"
 
 #include <algorithm>
 #include <optional>

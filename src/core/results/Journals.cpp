@@ -8,8 +8,9 @@
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
 #include "util/KavroError.h"
+#include "util/Paths.h"
 #include "util/ProgramValues.h"
-#include "util/UData.h"
+#include "util/ShortDates.h"
 
 #include <charconv>
 

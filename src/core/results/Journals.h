@@ -9,8 +9,9 @@
 
 #include "exam/ExamServices.h"
 #include "files/JournalLines.h"
+#include "util/FileBackends.h"
 #include "util/Random.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "results/RtfWriter.h"
 
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/KavroError.h"
-#include "util/UFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "util/UData.h"
+#include "util/Paths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

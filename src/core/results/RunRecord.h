@@ -6,8 +6,8 @@
 // the journals writes it as the abandoned run it was, exactly once however many start together.
 
 #include "results/Journals.h"
+#include "util/FileBackends.h"
 #include "util/Random.h"
-#include "util/UFile.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "util/CommandLine.h"
 
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QDir>
 #include <QDirIterator>

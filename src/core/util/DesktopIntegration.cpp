@@ -1,7 +1,8 @@
 #include "util/DesktopIntegration.h"
 
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/RecentDocuments.h"
+#include "util/WholeFileWrites.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,11 @@
 // The recently-used list of freedesktop desktops (~/.local/share/recently-used.xbel): the file is copied
 // through token by token, so whatever other programs keep in it stays as it was.
 
+#include "util/RecentDocuments.h"
+
 #include "util/DesktopIntegration.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/WholeFileWrites.h"
 
 #include <QDateTime>
 #include <QDir>

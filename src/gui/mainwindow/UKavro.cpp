@@ -102,8 +102,8 @@ bool TFmKV::LoadExamSettings() {
     ExamText.Clear();
     ExamFileKind = ExamFileKindOf(ExamFile);
     if (ExamFileKind == ExamKind::Uniform && !ExamContainer)
-        ExamContainer = std::make_unique<TListStreams>();
-    TListStreams scratchContainer;
+        ExamContainer = std::make_unique<StreamContainer>();
+    StreamContainer scratchContainer;
     ReadExamText(ExamFile, ExamFileKind, ExamText, ExamContainer ? *ExamContainer : scratchContainer);
 
     SetupContext context;

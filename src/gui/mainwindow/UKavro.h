@@ -13,8 +13,8 @@
 #include "files/ExamFiles.h"
 #include "files/ExamSettings.h"
 #include "files/LoadInterfaceTexts.h"
+#include "files/StreamContainer.h"
 #include "files/TextLines.h"
-#include "files/UStream.h"
 #include "gui/mainwindow/MainWindowUi.h"
 #include "gui/widgets/ImageView.h"
 #include "results/StyledText.h"
@@ -45,7 +45,7 @@ public:
     QString ExamFile;
     ExamSettings Settings;
     TextLines ExamText;
-    std::unique_ptr<TListStreams> ExamContainer;
+    std::unique_ptr<StreamContainer> ExamContainer;
     ExamKind ExamFileKind = ExamKind::None;
     InterfaceTexts Texts;
     ExamRun Run;

@@ -1,8 +1,8 @@
 #include "exam/ExamPictures.h"
 
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "texts/Cp1251.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace kavro {
 namespace {
 
 TEST(FindExamPicture, AUniformExamAnswersItsContainerEntry) {
-    TListStreams container;
+    StreamContainer container;
     container.LoadContainer(MemoryStream(SaveContainer({{"Pic.BMP", "BM"}}, false)));
     const ExamPicture found = FindExamPicture(" pic.bmp\t", ExamKind::Uniform, &container, QString());
     EXPECT_TRUE(found.Found);
@@ -27,7 +27,7 @@ TEST(FindExamPicture, AUniformExamAnswersItsContainerEntry) {
 }
 
 TEST(FindExamPicture, ShortNamesAndOtherKindsFindNothing) {
-    TListStreams container;
+    StreamContainer container;
     container.LoadContainer(MemoryStream(SaveContainer({{"a.bm", "BM"}}, false)));
     EXPECT_FALSE(FindExamPicture("  a.bm  ", ExamKind::Uniform, &container, QString()).Found);
     EXPECT_FALSE(FindExamPicture("abcd.bmp", ExamKind::Uniform, nullptr, QString()).Found);

@@ -1,8 +1,9 @@
 #include "exam/Registration.h"
+#include "util/WholeFileWrites.h"
 
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
-#include "util/UData.h"
+#include "util/Paths.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

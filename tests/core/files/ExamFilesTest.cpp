@@ -2,7 +2,7 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "util/KavroError.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace kavro {
 namespace {
 
-std::string Entry(const TListStreams& container, const std::string& name) {
+std::string Entry(const StreamContainer& container, const std::string& name) {
     MemoryStream content;
     container.GetStream(name, content);
     return content.Data();
@@ -20,7 +20,7 @@ TEST(UniformExam, WhatIsBuiltIsReadBackWithItsPictures) {
     const std::vector<std::pair<std::string, std::string>> pictures = {{"A.bmp", "BM.."}, {"\xF0\xE8\xF1.jpg", ""}};
     for (const bool compressed : {true, false}) {
         const std::string file = BuildUniformExam("[Setup]\r\nAllZ=0\r\n", pictures, compressed);
-        TListStreams container;
+        StreamContainer container;
         LoadUniformExam(file, ExamFileKey(), container);
         EXPECT_EQ(container.Compressed, compressed);
         EXPECT_TRUE(HasExamText(container));
@@ -31,7 +31,7 @@ TEST(UniformExam, WhatIsBuiltIsReadBackWithItsPictures) {
 }
 
 TEST(UniformExam, TheTextEntryIsFoundInAnyCaseAndMayBeMissing) {
-    TListStreams container;
+    StreamContainer container;
     MemoryStream scrambled;
     ScrambleStream(MemoryStream(SaveContainer({{"UNIFILEEXAM", "[Setup]"}}, false)), scrambled, ExamFileKey());
     LoadUniformExam(scrambled.Data(), ExamFileKey(), container);
@@ -48,7 +48,7 @@ TEST(UniformExam, AFileScrambledUnderAnotherKeyIsDamage) {
     MemoryStream scrambled;
     ScrambleStream(MemoryStream(SaveContainer({{std::string(ExamTextEntry), "[Setup]"}}, true)), scrambled,
                    "another key");
-    TListStreams container;
+    StreamContainer container;
     EXPECT_THROW(LoadUniformExam(scrambled.Data(), ExamFileKey(), container), ECorruptFile);
 }
 

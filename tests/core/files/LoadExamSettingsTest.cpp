@@ -1,9 +1,9 @@
 #include "files/LoadExamSettings.h"
 
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 #include "support/ExamFiles.h"
 #include "util/KavroError.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +159,7 @@ TEST(ExamText, KindsByExtensionAndThePlainMarker) {
     EXPECT_EQ(ExamFileKindOf(QStringLiteral("b.fqm")), ExamKind::None);
     QTemporaryDir dir;
     TextLines text;
-    TListStreams container;
+    StreamContainer container;
     for (bool scrambled : {false, true}) {
         test::WriteQuestionFile(dir.filePath(QStringLiteral("q.fkv")), "[Setup]\nAllZ=4\n", scrambled);
         ReadExamText(dir.filePath(QStringLiteral("q.fkv")), ExamKind::QuestionFile, text, container);

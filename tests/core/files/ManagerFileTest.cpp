@@ -5,7 +5,7 @@
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -7,8 +7,9 @@
 #include "results/Journals.h"
 #include "support/SambaServer.h"
 #include "util/CommandLine.h"
-#include "util/UData.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
+#include "util/Paths.h"
+#include "util/WholeFileWrites.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "support/ExamFiles.h"
 #include "support/FakeResultServer.h"
 
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -3,10 +3,10 @@
 
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "files/UStream.h"
+#include "files/MemoryStream.h"
 #include "support/ExamFiles.h"
 #include "support/FileLimit.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,6 @@
 #include "support/FileLimit.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "util/UData.h"
 
 #include <QDir>
 #include <QFile>

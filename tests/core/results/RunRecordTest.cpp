@@ -4,7 +4,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "texts/Cp1251.h"
-#include "util/UData.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "util/DesktopIntegration.h"
 
-#include "util/UData.h"
+#include "util/RecentDocuments.h"
 
 #include <QDir>
 #include <QFile>

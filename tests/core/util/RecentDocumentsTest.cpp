@@ -1,4 +1,4 @@
-#include "util/UData.h"
+#include "util/RecentDocuments.h"
 
 #include <QDir>
 #include <QFile>

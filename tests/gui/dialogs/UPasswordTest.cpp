@@ -8,7 +8,7 @@
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 
 #include <QApplication>
 #include <QFile>

@@ -10,8 +10,9 @@
 #include "results/RunRecord.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

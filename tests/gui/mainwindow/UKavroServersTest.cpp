@@ -8,8 +8,8 @@
 #include "gui/dialogs/UError.h"
 #include "support/ExamFiles.h"
 #include "support/FakeResultServer.h"
+#include "util/FileBackends.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

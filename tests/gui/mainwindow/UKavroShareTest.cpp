@@ -12,8 +12,8 @@
 #include "support/ExamFiles.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
-#include "util/UFile.h"
+#include "util/WholeFileWrites.h"
 
 #include <QBuffer>
 #include <QComboBox>

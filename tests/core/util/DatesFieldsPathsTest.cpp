@@ -1,5 +1,7 @@
-#include "util/UData.h"
+#include "util/Fields.h"
 #include "util/KavroError.h"
+#include "util/Paths.h"
+#include "util/ShortDates.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

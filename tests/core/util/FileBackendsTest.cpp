@@ -1,6 +1,7 @@
-#include "util/UFile.h"
+#include "util/FileBackends.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
+#include "util/WholeFileWrites.h"
 
 #include "support/FileLimit.h"
 
@@ -23,7 +24,7 @@ using namespace kavro;
 
 namespace {
 
-class UFileTest : public ::testing::Test {
+class FileBackendsTest : public ::testing::Test {
 protected:
     QString PathOf(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
@@ -45,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(UFileTest, SharingModesExcludeEachOtherWhileTheFirstOpenLives) {
+TEST_F(FileBackendsTest, SharingModesExcludeEachOtherWhileTheFirstOpenLives) {
     struct Case {
         const char* label;
         OpenMode first, second;
@@ -70,7 +71,7 @@ TEST_F(UFileTest, SharingModesExcludeEachOtherWhileTheFirstOpenLives) {
     }
 }
 
-TEST_F(UFileTest, OpeningAnExistingFileNeverCreatesIt) {
+TEST_F(FileBackendsTest, OpeningAnExistingFileNeverCreatesIt) {
     const QString path = PathOf("missing.fqj");
     EXPECT_FALSE(OpenFile(path, WriteShareRead));
     EXPECT_FALSE(OpenWithRetries(path, ReadWriteShareNone));
@@ -82,13 +83,13 @@ TEST_F(UFileTest, OpeningAnExistingFileNeverCreatesIt) {
     EXPECT_FALSE(OpenOrCreate(path, ReadShareRead)) << "a created file is locked like an opened one";
 }
 
-TEST_F(UFileTest, DirectoriesAreNoFiles) {
+TEST_F(FileBackendsTest, DirectoriesAreNoFiles) {
     EXPECT_FALSE(OpenFile(dir.path(), ReadShareRead));
     EXPECT_FALSE(FileExists(dir.path()));
     EXPECT_EQ(FileSizeOf(dir.path()), -1);
 }
 
-TEST_F(UFileTest, ReadWriteAndAppendWorkOnTheWholeFile) {
+TEST_F(FileBackendsTest, ReadWriteAndAppendWorkOnTheWholeFile) {
     const QString path = Make("journal.fqj", "first line\r\n");
     {
         auto file = OpenWithRetries(path, WriteShareRead);
@@ -109,7 +110,7 @@ TEST_F(UFileTest, ReadWriteAndAppendWorkOnTheWholeFile) {
     EXPECT_EQ(Content(path), "short+");
 }
 
-TEST_F(UFileTest, EmptyingAFileWaitsForItsLock) {
+TEST_F(FileBackendsTest, EmptyingAFileWaitsForItsLock) {
     const QString path = Make("held.fqj", "keep me");
     auto holder = OpenFile(path, WriteShareRead);
     ASSERT_TRUE(holder);
@@ -120,13 +121,13 @@ TEST_F(UFileTest, EmptyingAFileWaitsForItsLock) {
     EXPECT_EQ(Content(path), "");
 }
 
-TEST_F(UFileTest, WindowsWrittenPathsUseBackslashesAsSeparators) {
+TEST_F(FileBackendsTest, WindowsWrittenPathsUseBackslashesAsSeparators) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
     Make("sub/pic.bmp", "BM");
     EXPECT_EQ(ReadWholeFile(dir.path() + QStringLiteral("\\sub\\pic.bmp")), "BM");
 }
 
-TEST_F(UFileTest, SizeExistenceAndDeletion) {
+TEST_F(FileBackendsTest, SizeExistenceAndDeletion) {
     EXPECT_EQ(FileSizeOf(PathOf("missing")), -1);
     EXPECT_EQ(FileSizeOf(Make("empty")), 0);
     const QString five = Make("five", "12345");
@@ -149,7 +150,7 @@ TEST_F(UFileTest, SizeExistenceAndDeletion) {
     EXPECT_FALSE(MakeDirectories(five + QStringLiteral("/below-a-file")));
 }
 
-TEST_F(UFileTest, EnsureFileExistsCreatesOnlyWhenMissing) {
+TEST_F(FileBackendsTest, EnsureFileExistsCreatesOnlyWhenMissing) {
     const QString existing = Make("JTema.fqj", "1@a.fkv@A@3@5\r\n");
     auto holder = OpenFile(existing, ReadWriteShareRead);
     EXPECT_TRUE(EnsureFileExists(existing));
@@ -159,7 +160,7 @@ TEST_F(UFileTest, EnsureFileExistsCreatesOnlyWhenMissing) {
     EXPECT_FALSE(EnsureFileExists(PathOf("no-such-dir/JSpisok.fqj")));
 }
 
-TEST_F(UFileTest, WholeFileReadAndReplace) {
+TEST_F(FileBackendsTest, WholeFileReadAndReplace) {
     const QString path = PathOf("report.fqr");
     try {
         ReadWholeFile(path);
@@ -176,7 +177,7 @@ TEST_F(UFileTest, WholeFileReadAndReplace) {
         << "no temporary file is left behind";
 }
 
-TEST_F(UFileTest, WholeFileReplaceFailsCleanly) {
+TEST_F(FileBackendsTest, WholeFileReplaceFailsCleanly) {
     const QString held = Make("kavro.pwl", "register");
     auto holder = OpenFile(held, ReadWriteShareNone);
     EXPECT_THROW(WriteWholeFile(held, "other"), EFCreateError);
@@ -187,7 +188,7 @@ TEST_F(UFileTest, WholeFileReplaceFailsCleanly) {
     EXPECT_FALSE(QDir(PathOf("no-such-dir")).exists());
 }
 
-TEST_F(UFileTest, WholeFileReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
+TEST_F(FileBackendsTest, WholeFileReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     const QString inside = Make("locked/old.fqr", "old");
     QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
@@ -202,7 +203,7 @@ TEST_F(UFileTest, WholeFileReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
         GTEST_SKIP() << "running with rights that ignore directory permissions";
 }
 
-TEST_F(UFileTest, OpenWithRetriesGivesUpAfterItsAttempts) {
+TEST_F(FileBackendsTest, OpenWithRetriesGivesUpAfterItsAttempts) {
     const QString path = Make("held.fqj");
     auto holder = OpenFile(path, ReadWriteShareNone);
     QElapsedTimer clock;
@@ -212,7 +213,7 @@ TEST_F(UFileTest, OpenWithRetriesGivesUpAfterItsAttempts) {
     EXPECT_LT(clock.elapsed(), 2000);
 }
 
-TEST_F(UFileTest, OpenWithRetriesRunsEventsWhileItWaits) {
+TEST_F(FileBackendsTest, OpenWithRetriesRunsEventsWhileItWaits) {
     const QString path = Make("held.fqj");
     auto holder = OpenFile(path, ReadWriteShareNone);
     // Released by a timer of this program: only a wait that lets events run can see it go.
@@ -221,7 +222,7 @@ TEST_F(UFileTest, OpenWithRetriesRunsEventsWhileItWaits) {
     EXPECT_FALSE(holder);
 }
 
-TEST_F(UFileTest, OpenWithRetriesSucceedsOnceAnotherProgramLetsGo) {
+TEST_F(FileBackendsTest, OpenWithRetriesSucceedsOnceAnotherProgramLetsGo) {
     const QString path = Make("Journal.fqj");
     QProcess other;
     other.start(QStringLiteral("flock"),
@@ -239,7 +240,7 @@ TEST_F(UFileTest, OpenWithRetriesSucceedsOnceAnotherProgramLetsGo) {
     other.waitForFinished(5000);
 }
 
-TEST_F(UFileTest, SharePathsFailWhileNoShareBackendIsRegistered) {
+TEST_F(FileBackendsTest, SharePathsFailWhileNoShareBackendIsRegistered) {
     const QString share = QStringLiteral("\\\\server\\share\\Journal.fqj");
     EXPECT_FALSE(OpenWithRetries(share, ReadShareRead, {1, 0}));
     EXPECT_FALSE(OpenOrCreate(share, WriteShareRead));
@@ -307,7 +308,7 @@ public:
 
 } // namespace
 
-TEST_F(UFileTest, ARegisteredShareBackendServesSharePathsOnly) {
+TEST_F(FileBackendsTest, ARegisteredShareBackendServesSharePathsOnly) {
     auto share = std::make_shared<MemoryShare>();
     RegisterFileBackend(share);
     const QString journal = QStringLiteral("\\\\server\\share\\Journal.fqj");
@@ -336,7 +337,7 @@ TEST_F(UFileTest, ARegisteredShareBackendServesSharePathsOnly) {
     EXPECT_FALSE(FileExists(journal));
 }
 
-TEST_F(UFileTest, AWriteThatTheDiskRefusesLeavesTheFileByteForByte) {
+TEST_F(FileBackendsTest, AWriteThatTheDiskRefusesLeavesTheFileByteForByte) {
     const QByteArray old(100, 'o');
     struct Case {
         const char* label;
@@ -365,7 +366,7 @@ TEST_F(UFileTest, AWriteThatTheDiskRefusesLeavesTheFileByteForByte) {
     }
 }
 
-TEST_F(UFileTest, ANewFileAppearsWholeOrNotAtAll) {
+TEST_F(FileBackendsTest, ANewFileAppearsWholeOrNotAtAll) {
     const QString path = PathOf("3_050306 Ivanov 1.fqr");
     EXPECT_EQ(test::InChildWithFileSizeLimit(
                   1000, [&] { return static_cast<int>(WriteNewFile(path, std::string(5000, 'r'))); }),
@@ -380,7 +381,7 @@ TEST_F(UFileTest, ANewFileAppearsWholeOrNotAtAll) {
               QStringList{QStringLiteral("3_050306 Ivanov 1.fqr")});
 }
 
-TEST_F(UFileTest, TemporariesOfDeadWritersAreRemovedAndThoseOfLiveOnesKept) {
+TEST_F(FileBackendsTest, TemporariesOfDeadWritersAreRemovedAndThoseOfLiveOnesKept) {
     TemporaryFile alive = CreateTemporaryFile(dir.path());
     ASSERT_TRUE(alive.File);
     // A writer killed while it wrote: its file is there, its lock gone with it.
@@ -423,7 +424,7 @@ TEST(DelayWithEvents, SleepsInsteadOfSpinning) {
     EXPECT_LT(cpuMs, 100.0);
 }
 
-TEST_F(UFileTest, ABackendRemovedDuringTheRetryPausesStaysUsableUntilTheOpenEnds) {
+TEST_F(FileBackendsTest, ABackendRemovedDuringTheRetryPausesStaysUsableUntilTheOpenEnds) {
     auto share = std::make_shared<MemoryShare>();
     RegisterFileBackend(share);
     std::weak_ptr<MemoryShare> watch = share;

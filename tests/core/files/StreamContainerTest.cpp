@@ -1,4 +1,4 @@
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 
 #include "files/Limits.h"
 
@@ -34,7 +34,7 @@ std::string Payload(int32_t count, const std::string& body) {
     return std::string(ContainerSignature) + Le(static_cast<uint32_t>(count), 4) + body;
 }
 
-std::string Contents(const TListStreams& list, const std::string& name) {
+std::string Contents(const StreamContainer& list, const std::string& name) {
     MemoryStream out;
     list.GetStream(name, out);
     return out.Data();
@@ -71,7 +71,7 @@ TEST(Container, LoadsHandBuiltPlainPayloadAndSavedCompressedOne) {
                               Payload(3, EntryBytes("unifileexam", "[Setup]\r\n") +
                                              EntryBytes("B.bmp", std::string("BM\0\1", 4)) + EntryBytes("empty", "")) +
                               "ignored tail";
-    TListStreams list;
+    StreamContainer list;
     list.LoadContainer(MemoryStream(plain));
     EXPECT_FALSE(list.Compressed);
     EXPECT_EQ(list.Names(), (std::vector<std::string>{"B.bmp", "empty", "unifileexam"}));
@@ -81,8 +81,8 @@ TEST(Container, LoadsHandBuiltPlainPayloadAndSavedCompressedOne) {
 
     const Entries entries = {{"unifileexam", "[Setup]\r\nName=\xCF\xF0\xE8\xEC\xE5\xF0\r\n"},
                              {"\xD0\xE8\xF1.jpg", std::string(5000, '\xFF') + "end"}};
-    for (TCompressionLevel level : {TCompressionLevel::clNone, TCompressionLevel::clFastest,
-                                    TCompressionLevel::clDefault, TCompressionLevel::clMax}) {
+    for (CompressionLevel level :
+         {CompressionLevel::None, CompressionLevel::Fastest, CompressionLevel::Default, CompressionLevel::Max}) {
         const std::string stored = SaveContainer(entries, true, level);
         ASSERT_EQ(static_cast<unsigned char>(stored[0]), CompressedFlag);
         list.LoadContainer(MemoryStream(stored));
@@ -107,7 +107,7 @@ TEST(Container, ReadsStreamsWrittenByAnotherZlibWriter) {
         "\x13\x97\x90\x94\x92\x96\x91\x95\x93\x57\x50\x54\x52\x56\x51\x55\x53\x07\x00\x7A\x01\x12\xA5\x74"
         "\x61\x69\x6C",
         123);
-    TListStreams list;
+    StreamContainer list;
     list.LoadContainer(MemoryStream(stored));
     EXPECT_TRUE(list.Compressed);
     EXPECT_EQ(Contents(list, "unifileexam"), "[Setup]\r\nName=Test\r\n");
@@ -118,7 +118,7 @@ TEST(Container, ReadsStreamsWrittenByAnotherZlibWriter) {
 }
 
 TEST(Container, LastDuplicateWinsUnderFirstSpelling) {
-    TListStreams list;
+    StreamContainer list;
     list.LoadContainer(MemoryStream(SaveContainer({{"Pic.BMP", "one"}, {"x", "x"}, {"PIC.bmp", "two"}}, true)));
     EXPECT_EQ(list.Names(), (std::vector<std::string>{"Pic.BMP", "x"}));
     EXPECT_EQ(Contents(list, "pic.bmp"), "two");
@@ -126,7 +126,7 @@ TEST(Container, LastDuplicateWinsUnderFirstSpelling) {
 }
 
 TEST(Container, GetStreamAppendsThenRewinds) {
-    TListStreams list;
+    StreamContainer list;
     list.LoadContainer(MemoryStream(SaveContainer({{"a", "123"}}, false)));
 
     MemoryStream out(std::string("abcdef"));
@@ -211,10 +211,10 @@ TEST(Container, DamagedFormsRaiseAndKeepOrDropEntries) {
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TListStreams list;
+        StreamContainer list;
         list.LoadContainer(MemoryStream(SaveContainer({{"old", "kept"}}, false)));
         int corruptCalls = 0;
-        list.OnCorrupt = [&](TListStreams& sender) {
+        list.OnCorrupt = [&](StreamContainer& sender) {
             EXPECT_EQ(&sender, &list);
             ++corruptCalls;
         };
@@ -239,7 +239,7 @@ TEST(Container, EveryTruncationRaises) {
     for (bool compressed : {false, true}) {
         const std::string stored = SaveContainer(entries, compressed);
         for (size_t n = 0; n < stored.size(); ++n) {
-            TListStreams list;
+            StreamContainer list;
             EXPECT_THROW(list.LoadContainer(MemoryStream(stored.substr(0, n))), KavroError)
                 << (compressed ? "compressed" : "plain") << " cut at " << n;
         }
@@ -251,7 +251,7 @@ TEST(Container, InflatesHighlyCompressedPayloadExactly) {
     std::string big(24u << 20, '\0');
     for (size_t i = 0; i < big.size(); i += 4093)
         big[i] = static_cast<char>(i / 4093);
-    TListStreams list;
+    StreamContainer list;
     list.LoadContainer(MemoryStream(SaveContainer({{"big", big}, {"small", "s"}}, true)));
     EXPECT_EQ(Contents(list, "big"), big);
     EXPECT_EQ(Contents(list, "small"), "s");
@@ -269,11 +269,11 @@ TEST(Container, RefusesPayloadThatWouldInflatePastTheLimit) {
     for (const Case c :
          {Case{payloadSize, true}, Case{payloadSize - 1, false}, Case{1u << 20, false}, Case{1, false}}) {
         SCOPED_TRACE(c.limit);
-        TListStreams list;
+        StreamContainer list;
         list.LoadContainer(MemoryStream(SaveContainer({{"old", "kept"}}, false)));
         list.PayloadLimit = c.limit;
         int corruptCalls = 0;
-        list.OnCorrupt = [&](TListStreams&) { ++corruptCalls; };
+        list.OnCorrupt = [&](StreamContainer&) { ++corruptCalls; };
         if (c.loads) {
             list.LoadContainer(MemoryStream(stored));
             EXPECT_EQ(Contents(list, "big").size(), 4u << 20);
@@ -289,7 +289,7 @@ TEST(Container, RefusesPayloadThatWouldInflatePastTheLimit) {
         EXPECT_EQ(Contents(list, "old"), "kept") << "a refused payload is refused before the old exam goes";
     }
     // The limit is on what inflation makes: a plain payload is already in memory.
-    TListStreams plain;
+    StreamContainer plain;
     plain.PayloadLimit = 16;
     plain.LoadContainer(MemoryStream(SaveContainer({{"big", std::string(1000, 'x')}}, false)));
     EXPECT_EQ(Contents(plain, "big").size(), 1000u);
@@ -310,7 +310,7 @@ TEST(Container, InflateLimitIsASettingTheEnvironmentOverrides) {
         else
             unsetenv("KAVRO_INFLATE_LIMIT");
         EXPECT_EQ(InflateLimit(), c.limit);
-        EXPECT_EQ(TListStreams().PayloadLimit, c.limit);
+        EXPECT_EQ(StreamContainer().PayloadLimit, c.limit);
     }
     unsetenv("KAVRO_INFLATE_LIMIT");
 }

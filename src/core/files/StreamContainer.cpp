@@ -1,4 +1,4 @@
-#include "files/UStream.h"
+#include "files/StreamContainer.h"
 
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
@@ -14,43 +14,7 @@
 
 namespace kavro {
 
-void MemoryStream::Clear() {
-    data.clear();
-    position = 0;
-}
-
-void MemoryStream::Write(std::string_view bytes) {
-    if (position > data.size())
-        data.resize(position, '\0');
-    const size_t overlap = std::min(bytes.size(), data.size() - position);
-    data.replace(position, overlap, bytes.data(), overlap);
-    data.append(bytes.data() + overlap, bytes.size() - overlap);
-    position += bytes.size();
-}
-
-void MemoryStream::Read(void* target, size_t count) {
-    if (position > data.size() || data.size() - position < count)
-        throw EReadError();
-    if (count > 0)
-        std::memcpy(target, data.data() + position, count);
-    position += count;
-}
-
-std::string MemoryStream::ReadBytes(size_t count) {
-    if (position > data.size() || data.size() - position < count)
-        throw EReadError();
-    std::string bytes = data.substr(position, count);
-    position += count;
-    return bytes;
-}
-
-uint8_t MemoryStream::ReadByte() {
-    uint8_t b = 0;
-    Read(&b, 1);
-    return b;
-}
-
-void TListStreams::FreeDeleter::operator()(char* p) const {
+void StreamContainer::FreeDeleter::operator()(char* p) const {
     std::free(p);
 }
 
@@ -154,18 +118,18 @@ bool Inflate(const char* in, size_t inSize, size_t limit, Buffer& out) {
 
 } // namespace
 
-void TListStreams::ClearStreams() {
+void StreamContainer::ClearStreams() {
     entries.clear();
     payload.reset();
 }
 
-void TListStreams::Corrupt() {
+void StreamContainer::Corrupt() {
     if (OnCorrupt)
         OnCorrupt(*this);
     throw ECorruptFile();
 }
 
-void TListStreams::LoadContainer(const MemoryStream& stored) {
+void StreamContainer::LoadContainer(const MemoryStream& stored) {
     const std::string& bytes = stored.Data();
     if (bytes.empty())
         throw EReadError();
@@ -203,7 +167,7 @@ void TListStreams::LoadContainer(const MemoryStream& stored) {
     Compressed = compressed;
 }
 
-void TListStreams::ReadEntries(const char* bytes, size_t size, std::map<std::string, Entry>& target) {
+void StreamContainer::ReadEntries(const char* bytes, size_t size, std::map<std::string, Entry>& target) {
     size_t at = ContainerSignature.size();
     // Every length is checked against what is left before it is used, so a small file cannot make us
     // reserve or walk past memory it does not hold.
@@ -237,7 +201,7 @@ void TListStreams::ReadEntries(const char* bytes, size_t size, std::map<std::str
     }
 }
 
-void TListStreams::GetStream(std::string_view name, MemoryStream& destination) const {
+void StreamContainer::GetStream(std::string_view name, MemoryStream& destination) const {
     if (name.empty())
         return;
     auto found = entries.find(FoldedCopy(name));
@@ -249,12 +213,12 @@ void TListStreams::GetStream(std::string_view name, MemoryStream& destination) c
     destination.Seek(0);
 }
 
-size_t TListStreams::StreamSize(std::string_view name) const {
+size_t StreamContainer::StreamSize(std::string_view name) const {
     const auto found = entries.find(FoldedCopy(name));
     return found == entries.end() ? 0 : found->second.Size;
 }
 
-std::vector<std::string> TListStreams::Names() const {
+std::vector<std::string> StreamContainer::Names() const {
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (const auto& [folded, entry] : entries)
@@ -263,7 +227,7 @@ std::vector<std::string> TListStreams::Names() const {
 }
 
 std::string SaveContainer(const std::vector<std::pair<std::string, std::string>>& entries, bool compressed,
-                          TCompressionLevel level) {
+                          CompressionLevel level) {
     size_t total = ContainerSignature.size() + 4;
     for (const auto& [name, data] : entries) {
         if (name.size() > 0xFFFF)
@@ -290,16 +254,16 @@ std::string SaveContainer(const std::vector<std::pair<std::string, std::string>>
 
     int zlibLevel = Z_BEST_COMPRESSION;
     switch (level) {
-    case TCompressionLevel::clNone:
+    case CompressionLevel::None:
         zlibLevel = Z_NO_COMPRESSION;
         break;
-    case TCompressionLevel::clFastest:
+    case CompressionLevel::Fastest:
         zlibLevel = Z_BEST_SPEED;
         break;
-    case TCompressionLevel::clDefault:
+    case CompressionLevel::Default:
         zlibLevel = Z_DEFAULT_COMPRESSION;
         break;
-    case TCompressionLevel::clMax:
+    case CompressionLevel::Max:
         zlibLevel = Z_BEST_COMPRESSION;
         break;
     }

@@ -1,8 +1,7 @@
-#include "util/UData.h"
+#include "util/ShortDates.h"
 
+#include "util/Fields.h"
 #include "util/KavroError.h"
-
-#include <QDir>
 
 #include <array>
 #include <charconv>
@@ -92,49 +91,6 @@ QDate ParseShortDate(std::string_view text) {
     if (!QDate::isValid(year, month, day))
         throw EConvertError("Invalid argument to date encode");
     return QDate(year, month, day);
-}
-
-QString JoinPath(const QString& directory, const QString& name) {
-    if (directory.isEmpty())
-        return name;
-    if (directory.endsWith(QLatin1Char('/')) || directory.endsWith(QLatin1Char('\\')))
-        return directory + name;
-    // A directory written the Windows way (a share, or backslashes only) keeps its style.
-    const bool windowsStyle = directory.startsWith(QLatin1String("\\\\")) ||
-                              (directory.contains(QLatin1Char('\\')) && !directory.contains(QLatin1Char('/')));
-    const QChar separator = windowsStyle ? QLatin1Char('\\') : QDir::separator();
-    return directory + separator + name;
-}
-
-int SplitFields(std::string_view text, char separator, std::span<std::string> fields) {
-    for (auto& field : fields)
-        field.clear();
-    std::size_t index = 0;
-    int separators = 0;
-    for (const char c : text) {
-        if (c == separator) {
-            ++index;
-            ++separators;
-        } else if (index < fields.size()) {
-            fields[index].push_back(c);
-        }
-    }
-    return separators;
-}
-
-std::string FieldAt(std::string_view text, char separator, int index) {
-    std::array<std::string, 10> fields;
-    if (index < 0 || index >= static_cast<int>(fields.size()))
-        return {};
-    SplitFields(text, separator, fields);
-    return std::move(fields[static_cast<std::size_t>(index)]);
-}
-
-QString GetTempDirectory() {
-    QString directory = QDir::tempPath();
-    if (!directory.endsWith(QLatin1Char('/')))
-        directory += QLatin1Char('/');
-    return directory;
 }
 
 } // namespace kavro

@@ -1,8 +1,8 @@
 #pragma once
 // The one way the system opens files that workstations share (exams, journals, the password register,
-// report and manager files). Each path is served by a backend: local paths by POSIX files whose
-// Windows-style sharing modes are emulated with whole-file flock locks; UNC paths (\\server\share\...)
-// by a backend registered at run time (net/SmbFileBackend; without it such paths fail to open).
+// report and manager files), and the registry of the backends that serve them. Each path is served by a backend: local
+// paths by the local backend (util/LocalFileBackend); UNC paths (\\server\share\...) by a backend registered at run
+// time (net/SmbFileBackend; without it such paths fail to open).
 
 #include <QString>
 #include <cstdint>
@@ -173,26 +173,5 @@ bool MakeDirectories(const QString& path);
 
 /// The whole file; throws EFOpenError when it cannot be opened, EReadError when reading fails.
 std::string ReadWholeFile(const QString& path);
-/// Replaces the file by `bytes` through a temporary file beside it and a rename, so that a crash never
-/// leaves a torn file (on a share: written into the held file, see CanReplaceHeldFile); throws
-/// EFCreateError on failure (the old file then stays as it was).
-void WriteWholeFile(const QString& path, std::string_view bytes);
-
-/// A temporary file in `dir`, created new and held exclusively while it is written, so that
-/// RemoveStaleTemporaries can tell that its writer is alive. `path` is empty when none could be created.
-struct TemporaryFile {
-    QString Path;
-    std::unique_ptr<SharedFile> File;
-};
-TemporaryFile CreateTemporaryFile(const QString& dir);
-/// Removes the temporary files of `dir` whose writers are gone (killed before they could finish).
-void RemoveStaleTemporaries(const QString& dir);
-
-/// How WriteNewFile ended.
-enum class NewFile { Written, NameTaken, Failed };
-/// Writes `bytes` as the new file `path`, which appears with its whole content or not at all: a
-/// temporary file is written first and then claims the name, unless a file of that name exists. The
-/// temporary file goes to `temporaryDir` (on the same file system) or, when that is empty, beside `path`.
-NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir = {});
 
 } // namespace kavro

@@ -1,0 +1,28 @@
+#pragma once
+// Dates as journals, reports and exam expiry keep them: the two-digit-year window, day-granular
+// comparison and the short "dd/mm/yy" text.
+
+#include <QDate>
+#include <string>
+#include <string_view>
+
+namespace kavro {
+
+/// Two-digit year window on the year taken as an unsigned 16-bit number: below 91 -> +2000,
+/// 91..1989 -> +1900, 1990 and above unchanged.
+int ExpandYear(int year);
+
+/// Day number of the date, through ExpandYear, for day-granular comparison; 0 for an invalid date.
+int DayNumber(const QDate& date);
+
+/// Compares the day numbers of `first` and `second`: 0 =, 1 <>, 2 >, 3 >=, 4 <, 5 <=; other codes false.
+bool CompareDates(int code, const QDate& first, const QDate& second);
+
+/// "dd/mm/yy" with literal slashes, e.g. 05/03/06.
+std::string FormatShortDate(const QDate& date);
+
+/// Day/month/year separated by "/", the year through ExpandYear. Throws EConvertError
+/// ("'%s' is not a valid integer value" or "Invalid argument to date encode").
+QDate ParseShortDate(std::string_view text);
+
+} // namespace kavro
