@@ -170,7 +170,7 @@ BENCHMARK(LoadContainerZeros256)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     return kavro::bench::RunWithRatios(
         argc, argv,
-        {{"unscramble 64 MiB / memcpy", "Unscramble64", "Memcpy64", 4.0},
-         {"LoadContainer mixed 64 MiB / uncompress", "LoadContainerMixed64", "UncompressMixed64", 1.15},
-         {"LoadContainer zeros 256 MiB / uncompress", "LoadContainerZeros256", "UncompressZeros256", 1.15}});
+        {{"unscramble 64 MiB / memcpy", "Unscramble64", "Memcpy64", 1.3},
+         {"LoadContainer mixed 64 MiB / uncompress", "LoadContainerMixed64", "UncompressMixed64", 1.05},
+         {"LoadContainer zeros 256 MiB / uncompress", "LoadContainerZeros256", "UncompressZeros256", 1.05}});
 }

@@ -120,6 +120,21 @@ void Transform(bool scramble, int variant, const unsigned char* in, unsigned cha
     }
 }
 
+// Sizes `out` and lets `fill` write every byte of it. Without a zero pass first: on a file of many
+// megabytes that pass costs half as much again as the transform, which otherwise runs at memory speed.
+template <class Fill> void FillAll(std::string& out, size_t size, Fill fill) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The size is returned as asked: GCC 12's library may pass a larger one when it grows the buffer.
+    out.resize_and_overwrite(size, [&fill, size](char* bytes, size_t) {
+        fill(reinterpret_cast<unsigned char*>(bytes));
+        return size;
+    });
+#else
+    out.resize(size);
+    fill(reinterpret_cast<unsigned char*>(out.data()));
+#endif
+}
+
 void ScrambleInto(std::string_view plain, std::string_view key, unsigned char header, std::string& out) {
     out.clear();
     if (plain.empty())
@@ -127,10 +142,10 @@ void ScrambleInto(std::string_view plain, std::string_view key, unsigned char he
     const int variant = ScrambleVariantOf(header);
     KeyBlock block;
     BuildKeyBlock(key, header, variant, block);
-    out.resize(plain.size() + 1);
-    out[0] = static_cast<char>(header);
-    Transform(true, variant, reinterpret_cast<const unsigned char*>(plain.data()),
-              reinterpret_cast<unsigned char*>(out.data() + 1), plain.size(), block);
+    FillAll(out, plain.size() + 1, [&](unsigned char* bytes) {
+        bytes[0] = header;
+        Transform(true, variant, reinterpret_cast<const unsigned char*>(plain.data()), bytes + 1, plain.size(), block);
+    });
 }
 
 void UnscrambleInto(std::string_view scrambled, std::string_view key, std::string_view marker, std::string& out) {
@@ -147,9 +162,10 @@ void UnscrambleInto(std::string_view scrambled, std::string_view key, std::strin
         return;
     KeyBlock block;
     BuildKeyBlock(key, header, variant, block);
-    out.resize(scrambled.size() - 1);
-    Transform(false, variant, reinterpret_cast<const unsigned char*>(scrambled.data() + 1),
-              reinterpret_cast<unsigned char*>(out.data()), out.size(), block);
+    FillAll(out, scrambled.size() - 1, [&](unsigned char* bytes) {
+        Transform(false, variant, reinterpret_cast<const unsigned char*>(scrambled.data() + 1), bytes,
+                  scrambled.size() - 1, block);
+    });
 }
 
 } // namespace

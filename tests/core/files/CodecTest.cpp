@@ -85,6 +85,28 @@ TEST(Codec, UnscrambleMatchesReferenceForEveryHeader) {
     }
 }
 
+TEST(Codec, RandomInputsMatchReferenceInReusedStreams) {
+    // The streams keep their buffers between calls, growing and shrinking, as readers use them.
+    Random random(20261225);
+    MemoryStream scrambled;
+    MemoryStream plainAgain;
+    for (int round = 0; round < 300; ++round) {
+        std::string key(1 + random.Below(255), '\0');
+        for (char& c : key)
+            c = static_cast<char>(1 + random.Below(255));
+        std::string plain(1 + (round % 7 == 0 ? random.Below(40) : random.Below(70000)), '\0');
+        for (char& c : plain)
+            c = static_cast<char>(random.Below(256));
+        const auto header = static_cast<unsigned char>(47 + random.Below(150));
+        const std::string expected = ScrambleWithHeader(plain, key, header);
+        ASSERT_EQ(ReferenceUnscramble(expected, key), plain) << "round " << round;
+        UnscrambleStream(MemoryStream(expected), plainAgain, key, "");
+        ASSERT_EQ(plainAgain.Data(), plain) << "round " << round;
+        ScrambleStream(plainAgain, scrambled, key, random);
+        ASSERT_EQ(ReferenceUnscramble(scrambled.Data(), key), plain) << "round " << round;
+    }
+}
+
 TEST(Codec, EveryWrittenHeaderRoundTrips) {
     for (size_t keyLength : keyLengths) {
         const std::string key = Pattern(keyLength, 5).replace(0, 1, "k");
