@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     GuiApplication app(argc, argv);
     const int status = kavro::bench::RunWithRatios(
         argc, argv,
-        {{"ShowQuestion with four 1 MP JPEGs / decoding them", "ShowPictureQuestion", "DecodeFourPictures", 1.5}});
+        {{"ShowQuestion with four 1 MP JPEGs / decoding them", "ShowPictureQuestion", "DecodeFourPictures", 1.1}});
     Shared().window->CloseWithoutAsking = true;
     Shared().window->close();
     Shared().window.reset();

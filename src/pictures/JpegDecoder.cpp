@@ -1,5 +1,7 @@
 #include "pictures/JpegDecoder.h"
 
+#include "pictures/PictureBuffers.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -76,7 +78,7 @@ bool Decode(std::string_view bytes, jpeg_decompress_struct& info, ErrorTrap& tra
         uint64_t(info.image_width) * info.image_height > MaxPixels)
         return false;
     info.out_color_space = JCS_EXT_BGRX; // the byte order of QImage::Format_RGB32 in memory
-    image = QImage(static_cast<int>(info.image_width), static_cast<int>(info.image_height), QImage::Format_RGB32);
+    image = NewRgb32Picture(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     if (image.isNull())
         return false;
     jpeg_start_decompress(&info);
