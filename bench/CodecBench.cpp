@@ -158,8 +158,8 @@ void LoadContainerZeros256(benchmark::State& state) {
     LoadContainer(state, ZerosStored());
 }
 
-BENCHMARK(Memcpy64)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Unscramble64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Memcpy64)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(Unscramble64)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 BENCHMARK(UncompressMixed64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadContainerMixed64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(UncompressZeros256)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -77,7 +77,7 @@ void DecodeFourPictures(benchmark::State& state) {
             benchmark::DoNotOptimize(image.constBits());
         }
 }
-BENCHMARK(DecodeFourPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeFourPictures)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void ShowPictureQuestion(benchmark::State& state) {
     Fixture& f = Shared();
@@ -87,7 +87,7 @@ void ShowPictureQuestion(benchmark::State& state) {
         benchmark::DoNotOptimize(f.window->Run.CurrentCorrect);
     }
 }
-BENCHMARK(ShowPictureQuestion)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowPictureQuestion)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
