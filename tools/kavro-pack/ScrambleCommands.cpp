@@ -1,6 +1,7 @@
 // scramble, unscramble, manager and text: the singly scrambled files of the system.
 
 #include "Commands.h"
+#include "ExamCheck.h"
 #include "PackTool.h"
 
 #include "files/Codec.h"
@@ -90,7 +91,10 @@ void PrintUtf8(const std::string& cp1251) {
 } // namespace
 
 int RunScramble(const QStringList& args) {
-    const Arguments a = ParseArguments(args, {}, 2);
+    const Arguments a = ParseArguments(args, {{"force"}, {"pictures"}}, 2);
+    // The pictures of a question file are found beside it when it runs: by default beside the source.
+    CheckBeforeWriting(a.Positional[0], ReadInput(a.Positional[0]),
+                       a.Value("pictures", QFileInfo(a.Positional[0]).absolutePath()), a.Has("force"));
     const std::string text = ReadSourceText(a.Positional[0]);
     if (text.empty())
         throw Failure(Display(a.Positional[0]) + " is empty");

@@ -197,7 +197,7 @@ private:
                     Error(line.Line, where + ", so " + Quote(line.Value) + " is ignored");
                 continue;
             }
-            CheckValue(*key, line);
+            CheckValue(*key, line, scope == KeyScope::Setup ? std::string() : "[" + section.Name + "] ");
         }
     }
 
@@ -224,31 +224,32 @@ private:
         Error(line.Line, message);
     }
 
-    void CheckValue(const ExamKey& key, const KeyLine& line) {
+    void CheckValue(const ExamKey& key, const KeyLine& line, const std::string& where) {
         const std::string& value = line.Value;
+        const std::string name = where + key.Name;
         const std::string def = key.Default[0] ? key.Default : "empty";
         if (value.empty()) {
             if (key.Type == KeyType::Flag || key.Type == KeyType::Integer)
-                Warning(line.Line, std::string(key.Name) + " has no value: the default " + def + " is used");
+                Warning(line.Line, name + " has no value: the default " + def + " is used");
             return;
         }
         int32_t number = 0;
         switch (key.Type) {
         case KeyType::Flag:
             if (!ParseInteger(value, number))
-                Error(line.Line, std::string(key.Name) + "=" + value + " is not a flag (0 or 1): the default " + def +
+                Error(line.Line, name + "=" + value + " is not a flag (0 or 1): the default " + def +
                                      " is used");
             else if (number != 0 && number != 1)
-                Warning(line.Line, std::string(key.Name) + "=" + value + " reads as " +
+                Warning(line.Line, name + "=" + value + " reads as " +
                                        ((number & 0xFF) != 0 ? "1" : "0") + " (only its low 8 bits count); write 0 or 1");
             break;
         case KeyType::Integer:
         case KeyType::Colour:
             if (!ParseInteger(value, number)) {
-                Error(line.Line, std::string(key.Name) + "=" + value + " is not an integer: the default " + def +
+                Error(line.Line, name + "=" + value + " is not an integer: the default " + def +
                                      " is used (blanks after the number count as garbage)");
             } else if (key.HasRange() && (number < key.Min || number > key.Max) && !CheckedElsewhere(key)) {
-                Error(line.Line, std::string(key.Name) + "=" + value + " lies outside " + N(key.Min) + ".." +
+                Error(line.Line, name + "=" + value + " lies outside " + N(key.Min) + ".." +
                                      N(key.Max) + ": " + OutOfRangeEffect(key));
             }
             break;
@@ -256,7 +257,7 @@ private:
             bool ok = false;
             QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())).toDouble(&ok);
             if (!ok)
-                Warning(line.Line, std::string(key.Name) + "=" + value + " is not a number: " + def + " is used");
+                Warning(line.Line, name + "=" + value + " is not a number: " + def + " is used");
             break;
         }
         case KeyType::Font:
@@ -264,7 +265,7 @@ private:
                 FontSpec font;
                 FontFromText(value, font);
             } catch (const KavroError& e) {
-                Error(line.Line, std::string(key.Name) + "=" + value + ": " + e.what() +
+                Error(line.Line, name + "=" + value + ": " + e.what() +
                                      ": the exam stops loading with this error (fields: name,style,charset,colour,"
                                      "pitch,size)");
             }
@@ -330,7 +331,12 @@ private:
         const int po4 = SetupInteger("PO4") & 0xFF;
         const int po3 = SetupInteger("PO3") & 0xFF;
         const std::string values = "PO5=" + N(po5) + ", PO4=" + N(po4) + ", PO3=" + N(po3);
-        const int line = std::min({SetupLine("PO5"), SetupLine("PO4"), SetupLine("PO3")});
+        int line = setup->Line;
+        for (const char* key : {"PO5", "PO4", "PO3"})
+            if (Written(*setup, key)) {
+                line = SetupLine(key);
+                break;
+            }
         if (po5 < po4 || po4 < po3)
             Error(line, "grade thresholds out of order (" + values + "): the grades are tried from 5 down, so " +
                             (po5 < po4 ? "grade 4 can never be given" : "grade 3 can never be given") +
