@@ -21,12 +21,18 @@
 #include <cstdio>
 
 namespace kavro::pack {
+
+std::function<void()> StartGuiApplication;
+
 namespace {
 
 class ProgramDecoders : public PictureDecodeCheck {
 public:
     bool Decodes(const std::string& bytes, std::string_view name) const override {
-        return PictureDecodes(bytes, FromCp1251(name));
+        const QString picture = FromCp1251(name);
+        if (PictureFormatOf(picture) == PictureFormat::Metafile && StartGuiApplication)
+            StartGuiApplication();
+        return PictureDecodes(bytes, picture);
     }
 };
 
@@ -116,10 +122,12 @@ QString FindPictureFile(const QString& dir, const std::string& name) {
     return match;
 }
 
-std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir) {
+std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir,
+                                          bool missingPictureIsWarning) {
     std::vector<CheckMessage> messages;
     const std::string text = SourceTextForCheck(raw, messages);
     ExamCheckSources sources;
+    sources.MissingPictureIsError = !missingPictureIsWarning;
     sources.Decoder = &Decoders();
     sources.ReadPicture = [&](std::string_view name) { return ReadIfPresent(FindPictureFile(pictureDir, std::string(name))); };
     std::vector<CheckMessage> found = CheckExamText(TextLines(text), sources);
@@ -136,11 +144,16 @@ void PrintCheckMessages(std::FILE* to, const QString& file, const std::vector<Ch
     std::fflush(to);
 }
 
-void CheckBeforeWriting(const QString& source, const std::string& raw, const QString& pictureDir, bool force) {
-    const std::vector<CheckMessage> messages = CheckSourceText(raw, pictureDir);
-    PrintCheckMessages(stderr, source, messages);
-    if (HasErrors(messages) && !force)
-        throw Failure(Display(source) + " has errors: nothing written (--force writes it anyway)");
+std::vector<CheckMessage> CheckBeforeWriting(const QString& source, const std::string& raw, const QString& pictureDir,
+                                             bool force, bool missingPictureIsWarning) {
+    std::vector<CheckMessage> messages = CheckSourceText(raw, pictureDir, missingPictureIsWarning);
+    if (!HasErrors(messages) || force)
+        return messages;
+    std::string listing;
+    for (const CheckMessage& m : messages)
+        listing += "\n" + Display(source) + ":" + std::to_string(m.Line) + ": " + (m.Error ? "error" : "warning") +
+                   ": " + DisplayCp1251(m.Text);
+    throw Failure(Display(source) + " has errors, nothing written (--force writes it anyway):" + listing);
 }
 
 int RunCheck(const QStringList& args) {

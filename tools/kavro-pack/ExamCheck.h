@@ -5,20 +5,29 @@
 #include "exam/ExamChecker.h"
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace kavro::pack {
 
-/// Checks the author's text `raw` of `source`, its pictures looked up by file-name part in `pictureDir`.
-std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir);
+/// Set by main: makes the Gui application that drawing a metafile needs, once.
+extern std::function<void()> StartGuiApplication;
+
+/// Checks the author's text `raw`, its pictures looked up by file-name part in `pictureDir`. A picture
+/// that is not there is an error unless `missingPictureIsWarning` (a question file's pictures are
+/// separate files that may be put beside it later).
+std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir,
+                                          bool missingPictureIsWarning = false);
 
 /// Prints each message as "FILE:LINE: error: ..." (or warning) to `to`.
 void PrintCheckMessages(std::FILE* to, const QString& file, const std::vector<CheckMessage>& messages);
 
-/// For pack and scramble: checks the source, prints what it finds to standard error, and raises
-/// Failure when there is an error and `force` is not set, so that nothing is written.
-void CheckBeforeWriting(const QString& source, const std::string& raw, const QString& pictureDir, bool force);
+/// For pack and scramble: checks the source and raises Failure listing the messages when there is an
+/// error and `force` is not set, so that nothing is written. Otherwise answers the messages, which the
+/// command prints once it has written its file.
+std::vector<CheckMessage> CheckBeforeWriting(const QString& source, const std::string& raw, const QString& pictureDir,
+                                             bool force, bool missingPictureIsWarning);
 
 /// The picture `name` (as an exam writes it) in `dir`: its file-name part, any letter case when only
 /// one file matches. Empty when there is none or the name is ambiguous.

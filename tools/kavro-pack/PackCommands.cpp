@@ -50,8 +50,9 @@ int RunPack(const QStringList& args) {
     if (SameFile(output, source))
         throw Failure("refusing to overwrite the input file " + Display(source));
     const QString pictureDirName = a.Value("pictures", QFileInfo(source).absolutePath());
-    CheckBeforeWriting(source, ReadInput(source), pictureDirName, a.Has("force"));
     const std::string text = ReadSourceText(source);
+    const std::vector<CheckMessage> messages =
+        CheckBeforeWriting(source, ReadInput(source), pictureDirName, a.Has("force"), false);
 
     std::vector<std::string> names;
     try {
@@ -71,6 +72,7 @@ int RunPack(const QStringList& args) {
         pictures.emplace_back(name, ReadInput(file));
     }
     WriteOutput(output, BuildUniformExam(text, pictures, !a.Has("plain-container")), inputs);
+    PrintCheckMessages(stderr, source, messages);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // kavro-pack: packs exam sources into the system's files, and unpacks and reads them back.
 
 #include "Commands.h"
+#include "ExamCheck.h"
 #include "PackTool.h"
 
 #include "texts/Cp1251.h"
@@ -120,12 +121,6 @@ bool AsksForHelp(const QStringList& args) {
     return false;
 }
 
-// Metafile pictures are drawn with fonts, which need a Gui application; it needs no display.
-bool DecodesPictures(const QString& command) {
-    return command == QLatin1String("check") || command == QLatin1String("pack") ||
-           command == QLatin1String("scramble");
-}
-
 void Fail(const std::string& message) {
     std::fprintf(stderr, "kavro-pack: %s\n", message.c_str());
 }
@@ -152,12 +147,16 @@ int main(int argc, char** argv) {
             std::fputs(command.Help, stdout);
             return 0;
         }
+        // Metafile pictures are drawn with fonts, which need a Gui application (no display): made when
+        // the first one is checked, so that other commands start as fast as before.
         std::optional<QGuiApplication> gui;
-        if (DecodesPictures(name)) {
+        StartGuiApplication = [&] {
+            if (gui)
+                return;
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             gui.emplace(argc, argv);
-        }
+        };
         try {
             SeedRandom();
             return command.Run(args);

@@ -602,7 +602,11 @@ private:
             return;
         const std::optional<std::string> bytes = sources.ReadPicture(trimmed);
         if (!bytes) {
-            Error(line, what + "=" + name + ": the picture is not found: it shows as an empty area");
+            const std::string message = what + "=" + name + ": the picture is not found: it shows as an empty area";
+            if (sources.MissingPictureIsError)
+                Error(line, message);
+            else
+                Warning(line, message + " unless it is put beside the question file");
             return;
         }
         if (bytes->size() > PictureSizeLimit()) {

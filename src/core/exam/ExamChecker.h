@@ -33,6 +33,8 @@ struct ExamCheckSources {
     /// Null: pictures are only looked for, not decoded.
     const PictureDecodeCheck* Decoder = nullptr;
     QDate Today = QDate::currentDate();
+    /// false: a picture that is not found is a warning (a question file whose pictures come later).
+    bool MissingPictureIsError = true;
 };
 
 /// An author's text (UTF-8 or Windows-1251, as kavro-pack reads it) as Windows-1251 with CR LF; every
