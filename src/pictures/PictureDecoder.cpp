@@ -16,6 +16,9 @@ constexpr int MaxSide = 32768;
 constexpr qint64 MaxPixels = qint64{64} << 20;
 
 QImage ReadBounded(const QByteArray& data, const char* format) {
+    // libpng writes its complaints to standard error itself: what is no PNG at all never reaches it.
+    if (qstrcmp(format, "PNG") == 0 && !data.startsWith("\x89PNG\r\n\x1a\n"))
+        return {};
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);

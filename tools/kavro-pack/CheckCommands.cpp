@@ -89,7 +89,8 @@ Checked CheckFile(const QString& file, const QString& pictureDir) {
             };
             result.Messages = CheckExamText(TextLines(text), sources);
         } else {
-            result.Messages = CheckSourceText(stored, pictureDir.isEmpty() ? QFileInfo(file).absolutePath() : pictureDir);
+            result.Messages =
+                CheckSourceText(stored, pictureDir.isEmpty() ? QFileInfo(file).absolutePath() : pictureDir);
         }
     } catch (const Failure& e) {
         result.Readable = false;
@@ -129,7 +130,9 @@ std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString&
     ExamCheckSources sources;
     sources.MissingPictureIsError = !missingPictureIsWarning;
     sources.Decoder = &Decoders();
-    sources.ReadPicture = [&](std::string_view name) { return ReadIfPresent(FindPictureFile(pictureDir, std::string(name))); };
+    sources.ReadPicture = [&](std::string_view name) {
+        return ReadIfPresent(FindPictureFile(pictureDir, std::string(name)));
+    };
     std::vector<CheckMessage> found = CheckExamText(TextLines(text), sources);
     messages.insert(messages.end(), found.begin(), found.end());
     std::stable_sort(messages.begin(), messages.end(),

@@ -127,7 +127,15 @@ void Fail(const std::string& message) {
 
 } // namespace
 
+// The decoders' own complaints ("libpng error: ...") and Qt's start-up notes would come before the
+// tool's messages; the check says itself which picture does not decode.
+static void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "kavro-pack: %s\n", message.toLocal8Bit().constData());
+}
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(QuietQtMessages);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

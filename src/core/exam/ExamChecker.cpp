@@ -237,11 +237,10 @@ private:
         switch (key.Type) {
         case KeyType::Flag:
             if (!ParseInteger(value, number))
-                Error(line.Line, name + "=" + value + " is not a flag (0 or 1): the default " + def +
-                                     " is used");
+                Error(line.Line, name + "=" + value + " is not a flag (0 or 1): the default " + def + " is used");
             else if (number != 0 && number != 1)
-                Warning(line.Line, name + "=" + value + " reads as " +
-                                       ((number & 0xFF) != 0 ? "1" : "0") + " (only its low 8 bits count); write 0 or 1");
+                Warning(line.Line, name + "=" + value + " reads as " + ((number & 0xFF) != 0 ? "1" : "0") +
+                                       " (only its low 8 bits count); write 0 or 1");
             break;
         case KeyType::Integer:
         case KeyType::Colour:
@@ -249,8 +248,8 @@ private:
                 Error(line.Line, name + "=" + value + " is not an integer: the default " + def +
                                      " is used (blanks after the number count as garbage)");
             } else if (key.HasRange() && (number < key.Min || number > key.Max) && !CheckedElsewhere(key)) {
-                Error(line.Line, name + "=" + value + " lies outside " + N(key.Min) + ".." +
-                                     N(key.Max) + ": " + OutOfRangeEffect(key));
+                Error(line.Line, name + "=" + value + " lies outside " + N(key.Min) + ".." + N(key.Max) + ": " +
+                                     OutOfRangeEffect(key));
             }
             break;
         case KeyType::Real: {
@@ -342,8 +341,8 @@ private:
                             (po5 < po4 ? "grade 4 can never be given" : "grade 3 can never be given") +
                             "; write PO5 > PO4 > PO3");
         else if (po5 == po4 || po4 == po3)
-            Warning(line, "two grade thresholds are equal (" + values + "): " +
-                              (po5 == po4 ? "grade 4" : "grade 3") + " can never be given");
+            Warning(line, "two grade thresholds are equal (" + values + "): " + (po5 == po4 ? "grade 4" : "grade 3") +
+                              " can never be given");
     }
 
     void CheckRegistration() {
@@ -374,8 +373,8 @@ private:
             const std::string address = ReadKeyString(setupLines, KeyScope::Setup, addressKey);
             const int line = LineOf(*setup, addressKey);
             if (enabled && address.empty()) {
-                Error(LineOf(*setup, enable), enable + "=1 but " + addressKey + " is empty: server " + N(i) +
-                                                  " is never reached");
+                Error(LineOf(*setup, enable),
+                      enable + "=1 but " + addressKey + " is empty: server " + N(i) + " is never reached");
             } else if (!address.empty() && !IsDottedIPv4(address)) {
                 const std::string message = addressKey + "=" + address +
                                             " is not a dotted IPv4 address (such as 192.168.0.10): host names are "
@@ -387,9 +386,10 @@ private:
                     Warning(line, message + " (and " + enable + "=0 leaves it off anyway)");
             }
             if (enabled && !journals)
-                Warning(LineOf(*setup, enable), enable + "=1 with SaveJuornal=0: a run is announced to the servers "
-                                                         "from its registration page, which needs journals, so server " +
-                                                         N(i) + " hears nothing");
+                Warning(LineOf(*setup, enable), enable +
+                                                    "=1 with SaveJuornal=0: a run is announced to the servers "
+                                                    "from its registration page, which needs journals, so server " +
+                                                    N(i) + " hears nothing");
         }
     }
 
@@ -404,7 +404,8 @@ private:
         }
         if (date.size() <= 4) {
             Warning(date.empty() ? SetupLine("TrueLimDate") : line,
-                    "TrueLimDate=1 but LimDate " + (date.empty() ? std::string("is missing") : "=" + date + " is too short") +
+                    "TrueLimDate=1 but LimDate " +
+                        (date.empty() ? std::string("is missing") : "=" + date + " is too short") +
                         " (5 characters or more, day/month/year): the exam never expires");
             return;
         }
@@ -422,7 +423,7 @@ private:
     }
 
     void CheckDontKnow() {
-        static const char* const keys[] = {"RNotKnow1", "RNotKnow2", "NotKnowPlus", "NotKnowLimit",
+        static const char* const keys[] = {"RNotKnow1", "RNotKnow2",    "NotKnowPlus",  "NotKnowLimit",
                                            "RNotKnow3", "NotKnowPlus3", "NotKnowLimit3"};
         if (!SetupFlag("BolNotKnow")) {
             for (const char* key : keys)
@@ -460,9 +461,10 @@ private:
             Error(SetupLine(Written(*setup, "PathDbNet") ? "PathDbNet" : "DbNet"),
                   "DbNet=1 but PathDbNet names no directory: " + fallback);
         else if (!path.starts_with("\\\\") && !path.starts_with("/"))
-            Warning(SetupLine("PathDbNet"), "PathDbNet=" + path + " is neither a UNC path (\\\\server\\share\\dir) "
-                                                                  "nor an absolute directory: if it cannot be reached, " +
-                                                                  fallback);
+            Warning(SetupLine("PathDbNet"), "PathDbNet=" + path +
+                                                " is neither a UNC path (\\\\server\\share\\dir) "
+                                                "nor an absolute directory: if it cannot be reached, " +
+                                                fallback);
     }
 
     // --- questions --------------------------------------------------------------------------------
@@ -481,8 +483,8 @@ private:
             size_t j = i;
             while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1)
                 ++j;
-            const std::string which = i == j ? "[V" + N(missing[i]) + "] is" : "[V" + N(missing[i]) + "]..[V" +
-                                                                                    N(missing[j]) + "] are";
+            const std::string which =
+                i == j ? "[V" + N(missing[i]) + "] is" : "[V" + N(missing[i]) + "]..[V" + N(missing[j]) + "] are";
             Error(allZLine, allZ + " asks " + N(lastQuestion + 1) + " questions [V0]..[V" + N(lastQuestion) +
                                 "], but " + which + " missing: shown as an empty page with two empty answers " +
                                 "(AllZ is the number of the last question, the count minus one)");
@@ -493,8 +495,9 @@ private:
             if (!IsQuestionName(s.Name, number) || Find(s.Name) != &s)
                 continue;
             if (number > lastQuestion)
-                Error(s.Line, "[" + s.Name + "] lies beyond " + allZ + ": it is never asked (AllZ is the number of "
-                                                                      "the last question, the count minus one)");
+                Error(s.Line, "[" + s.Name + "] lies beyond " + allZ +
+                                  ": it is never asked (AllZ is the number of "
+                                  "the last question, the count minus one)");
             else
                 CheckQuestion(s);
         }
@@ -525,7 +528,8 @@ private:
         const int answers = std::clamp(allW, 1, rows);
         if (corNo < 1 || corNo > answers)
             Error(LineOf(s, "CorNo"), q + "CorNo=" + N(corNo) + " names no answer among the " + N(answers) +
-                                          " present (AllW=" + N(allW) + "; CorNo counts from 1 in file order, S1 is "
+                                          " present (AllW=" + N(allW) +
+                                          "; CorNo counts from 1 in file order, S1 is "
                                           "1): every answer is scored wrong");
 
         for (int k = 1; k <= rows; ++k) {
@@ -534,7 +538,8 @@ private:
             const std::string answer = string("S" + N(k));
             const std::string picture = k <= 4 ? string("P" + N(k)) : std::string();
             if (k <= answers && !shown) {
-                const std::string message = q + b + "=0 hides row " + N(k) + ", one of the AllW=" + N(allW) + " answers";
+                const std::string message =
+                    q + b + "=0 hides row " + N(k) + ", one of the AllW=" + N(allW) + " answers";
                 if (shuffled)
                     Error(LineOf(s, b.c_str()), message + ": with AR=1 any answer, the right one too, may land there");
                 else if (k == corNo)
@@ -549,8 +554,8 @@ private:
             if (!shown)
                 continue;
             if (answer.empty() && (layout != 2 || picture.size() <= LongestNoName))
-                Warning(LineOf(s, ("S" + N(k)).c_str()), q + "answer " + N(k) + " is shown with no text (S" + N(k) +
-                                                             " is empty)");
+                Warning(LineOf(s, ("S" + N(k)).c_str()),
+                        q + "answer " + N(k) + " is shown with no text (S" + N(k) + " is empty)");
         }
         if (layout != 1 && Written(s, "S5"))
             Warning(LineOf(s, "S5"), q + "S5 is not shown on a picture layout (Form=" + N(form) + ")");
@@ -563,7 +568,7 @@ private:
             const bool used = layout == 2 ? flag("B" + N(k)) : layout == 3 && k == 1;
             if (!used) {
                 Warning(line, q + key + " is not shown: " +
-                                  (layout == 1 ? std::string("text answers (Form=") + N(form) + ") show no pictures"
+                                  (layout == 1   ? std::string("text answers (Form=") + N(form) + ") show no pictures"
                                    : layout == 3 ? std::string("a picture question shows only P1")
                                                  : "its row is hidden (B" + N(k) + "=0)"));
                 continue;
@@ -575,8 +580,8 @@ private:
         if (layout == 2)
             for (int k = 1; k <= 4; ++k)
                 if (flag("B" + N(k)) && string("P" + N(k)).size() <= LongestNoName && !Written(s, "P" + N(k)))
-                    Warning(s.Line, q + "answer " + N(k) + " of a picture-answer question has no picture (P" + N(k) +
-                                        ")");
+                    Warning(s.Line,
+                            q + "answer " + N(k) + " of a picture-answer question has no picture (P" + N(k) + ")");
 
         const int seconds = integer("AT");
         if (seconds > 0 && !timeLimited)
@@ -591,11 +596,12 @@ private:
         }
         static const char* const formats[] = {".bmp", ".ico", ".jpg", ".jpeg", ".png", ".gif", ".wmf", ".emf"};
         const std::string folded = FoldedCopy(trimmed);
-        const bool known = std::any_of(std::begin(formats), std::end(formats),
-                                       [&](const char* ext) { return folded.ends_with(ext); });
+        const bool known =
+            std::any_of(std::begin(formats), std::end(formats), [&](const char* ext) { return folded.ends_with(ext); });
         if (!known) {
-            Error(line, what + "=" + name + ": not a picture format the program shows (BMP, ICO, JPEG, PNG, GIF, "
-                                            "WMF, EMF): it shows as an empty area");
+            Error(line, what + "=" + name +
+                            ": not a picture format the program shows (BMP, ICO, JPEG, PNG, GIF, "
+                            "WMF, EMF): it shows as an empty area");
             return;
         }
         if (!sources.ReadPicture)
@@ -610,9 +616,8 @@ private:
             return;
         }
         if (bytes->size() > PictureSizeLimit()) {
-            Error(line, what + "=" + name + ": the picture is larger than the limit of " + N(static_cast<long long>(
-                                                                                             PictureSizeLimit())) +
-                            " bytes: it shows as an empty area");
+            Error(line, what + "=" + name + ": the picture is larger than the limit of " +
+                            N(static_cast<long long>(PictureSizeLimit())) + " bytes: it shows as an empty area");
             return;
         }
         if (sources.Decoder && !sources.Decoder->Decodes(*bytes, trimmed))
@@ -706,14 +711,21 @@ std::string SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& 
                     bool one = true;
                     ToCp1251(QString(c), &one);
                     if (!one && bad.size() < 40)
-                        bad += "U+" + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')).toStdString() + " ";
+                        bad += "U+" +
+                               QString::number(c.unicode(), 16)
+                                   .toUpper()
+                                   .rightJustified(4, QLatin1Char('0'))
+                                   .toStdString() +
+                               " ";
                 }
-                messages.push_back({true, i + 1, "characters outside Windows-1251 (" + std::string(TrimBlanks(bad)) +
-                                                     "): the program cannot show them; kavro-pack refuses the text"});
+                messages.push_back({true, i + 1,
+                                    "characters outside Windows-1251 (" + std::string(TrimBlanks(bad)) +
+                                        "): the program cannot show them; kavro-pack refuses the text"});
             }
         } else if (line.find('\x98') != std::string::npos) {
-            messages.push_back({true, i + 1, "the byte 0x98 is not a Windows-1251 character: kavro-pack refuses the "
-                                             "text"});
+            messages.push_back({true, i + 1,
+                                "the byte 0x98 is not a Windows-1251 character: kavro-pack refuses the "
+                                "text"});
             std::replace(line.begin(), line.end(), '\x98', '?');
         }
         out += line;

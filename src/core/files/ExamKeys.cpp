@@ -309,30 +309,48 @@ void ReadKeyFontSection(const TextLines& examText, std::string_view sectionName,
 
 const char* GroupLabelRu(KeyGroup group) {
     switch (group) {
-    case G::TitlePage: return "Титульная страница";
-    case G::Registration: return "Регистрация";
-    case G::QuestionsAndTiming: return "Вопросы и время";
-    case G::ScoringAndGrades: return "Баллы и оценки";
-    case G::JournalsAndShare: return "Журналы и сетевой ресурс";
-    case G::ResultServers: return "Серверы результатов";
-    case G::WindowAndLanguage: return "Окно и язык";
-    case G::Question: return "Вопрос";
-    case G::TitleFont: return "Шрифты титула";
+    case G::TitlePage:
+        return "Титульная страница";
+    case G::Registration:
+        return "Регистрация";
+    case G::QuestionsAndTiming:
+        return "Вопросы и время";
+    case G::ScoringAndGrades:
+        return "Баллы и оценки";
+    case G::JournalsAndShare:
+        return "Журналы и сетевой ресурс";
+    case G::ResultServers:
+        return "Серверы результатов";
+    case G::WindowAndLanguage:
+        return "Окно и язык";
+    case G::Question:
+        return "Вопрос";
+    case G::TitleFont:
+        return "Шрифты титула";
     }
     return "";
 }
 
 const char* GroupLabelEn(KeyGroup group) {
     switch (group) {
-    case G::TitlePage: return "Title page";
-    case G::Registration: return "Registration";
-    case G::QuestionsAndTiming: return "Questions and timing";
-    case G::ScoringAndGrades: return "Scoring and grades";
-    case G::JournalsAndShare: return "Journals and share";
-    case G::ResultServers: return "Result servers";
-    case G::WindowAndLanguage: return "Window and language";
-    case G::Question: return "Question";
-    case G::TitleFont: return "Title fonts";
+    case G::TitlePage:
+        return "Title page";
+    case G::Registration:
+        return "Registration";
+    case G::QuestionsAndTiming:
+        return "Questions and timing";
+    case G::ScoringAndGrades:
+        return "Scoring and grades";
+    case G::JournalsAndShare:
+        return "Journals and share";
+    case G::ResultServers:
+        return "Result servers";
+    case G::WindowAndLanguage:
+        return "Window and language";
+    case G::Question:
+        return "Question";
+    case G::TitleFont:
+        return "Title fonts";
     }
     return "";
 }

@@ -38,11 +38,20 @@ enum class KeyType {
 };
 
 /// The groups of a settings form; a question's keys form the question editor.
-enum class KeyGroup { TitlePage, Registration, QuestionsAndTiming, ScoringAndGrades, JournalsAndShare,
-                      ResultServers, WindowAndLanguage, Question, TitleFont };
+enum class KeyGroup {
+    TitlePage,
+    Registration,
+    QuestionsAndTiming,
+    ScoringAndGrades,
+    JournalsAndShare,
+    ResultServers,
+    WindowAndLanguage,
+    Question,
+    TitleFont
+};
 
 struct ExamKey {
-    const char* Name;  ///< spelled as the program reads it (any letter case matches in a file)
+    const char* Name; ///< spelled as the program reads it (any letter case matches in a file)
     KeyScope Scope;
     KeyGroup Group;
     KeyType Type;

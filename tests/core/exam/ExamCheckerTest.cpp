@@ -45,8 +45,8 @@ std::vector<CheckMessage> Check(const std::string& utf8) {
 std::string Listing(const std::vector<CheckMessage>& messages) {
     std::string out;
     for (const CheckMessage& m : messages)
-        out += std::to_string(m.Line) + (m.Error ? ": error: " : ": warning: ") + FromCp1251(m.Text).toStdString() +
-               "\n";
+        out +=
+            std::to_string(m.Line) + (m.Error ? ": error: " : ": warning: ") + FromCp1251(m.Text).toStdString() + "\n";
     return out;
 }
 
@@ -89,7 +89,8 @@ TEST_P(ExamFaultTest, IsReportedAtItsLine) {
     const int line = LineStarting(text, f.AtLine);
     ASSERT_GT(line, 0) << f.AtLine;
     const bool found = std::any_of(messages.begin(), messages.end(), [&](const CheckMessage& m) {
-        return m.Error == f.Error && m.Line == line && FromCp1251(m.Text).toStdString().find(f.Says) != std::string::npos;
+        return m.Error == f.Error && m.Line == line &&
+               FromCp1251(m.Text).toStdString().find(f.Says) != std::string::npos;
     });
     EXPECT_TRUE(found) << "expected at line " << line << ": " << f.Says << "\n" << Listing(messages);
 }
@@ -125,7 +126,8 @@ const Fault Faults[] = {
     {"ExpiryUnreadable", "Spisok=0", "Spisok=0\nTrueLimDate=1\nLimDate=31/13/26", true, "cannot be read", "LimDate"},
     {"ExpiryPassed", "Spisok=0", "Spisok=0\nTrueLimDate=1\nLimDate=21/12/26", true, "has passed", "LimDate"},
     {"ShareWithoutPath", "Spisok=0", "Spisok=0\nDbNet=1", true, "PathDbNet names no directory", "DbNet"},
-    {"DontKnowRuleShadowed", "Spisok=0", "Spisok=0\nBolNotKnow=1\nRNotKnow2=1", false, "while RNotKnow1=1", "RNotKnow2"},
+    {"DontKnowRuleShadowed", "Spisok=0", "Spisok=0\nBolNotKnow=1\nRNotKnow2=1", false, "while RNotKnow1=1",
+     "RNotKnow2"},
     {"NoSetup", "[Setup]", "[Setpu]", true, "no [Setup] section", "[Setpu]"},
 };
 
@@ -155,7 +157,8 @@ TEST(ExamCheckerTest, TheShippedExamplesHaveNoErrors) {
     const QString pictures = examples + QStringLiteral("/demo");
     int checked = 0;
     for (const QString& name : QDir(examples).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QFileInfo& file : QDir(examples + QLatin1Char('/') + name).entryInfoList({QStringLiteral("*.txt")})) {
+        for (const QFileInfo& file :
+             QDir(examples + QLatin1Char('/') + name).entryInfoList({QStringLiteral("*.txt")})) {
             if (file.fileName() == QLatin1String("subjects.txt"))
                 continue;
             SCOPED_TRACE(file.filePath().toStdString());

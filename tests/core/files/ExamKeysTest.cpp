@@ -62,8 +62,8 @@ TEST(ExamKeysTest, TheReferenceNamesEveryKey) {
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     const std::string text = reference.readAll().toStdString();
     for (const ExamKey& key : ExamKeys()) {
-        const std::string written =
-            key.Scope == KeyScope::FontSection ? "`[" + std::string(key.Name) + "]`" : "`" + std::string(key.Name) + "`";
+        const std::string written = key.Scope == KeyScope::FontSection ? "`[" + std::string(key.Name) + "]`"
+                                                                       : "`" + std::string(key.Name) + "`";
         EXPECT_NE(text.find(written), std::string::npos) << written << " is not in docs/exam-format.md";
     }
 }
