@@ -98,7 +98,6 @@ private:
                 current->Keys.push_back({line.substr(0, equals), line.substr(equals + 1), number});
             }
         }
-        // std::vector may have moved: nothing keeps `current` past this point.
     }
 
     const Section* Find(std::string_view name) const {
