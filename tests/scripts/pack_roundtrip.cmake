@@ -215,9 +215,10 @@ if(scrambled STREQUAL "[Setup]")
 endif()
 run_ok(${PACK} unscramble ${WORK_DIR}/exam.fkv ${WORK_DIR}/back.txt)
 same_file(${WORK_DIR}/exam.txt ${WORK_DIR}/back.txt)
-# The share password of an exam is hidden by text, kept by unscramble.
+# The share password of an exam is hidden by text, kept by unscramble (the fragment has no questions:
+# --force writes it despite the check).
 file(WRITE ${WORK_DIR}/share.txt "[Setup]\nDbNet=1\nPaswDbNet=hunter2\npaswdbnet=\n")
-run_ok(${PACK} scramble ${WORK_DIR}/share.txt ${WORK_DIR}/share.fkv)
+run_ok(${PACK} scramble ${WORK_DIR}/share.txt ${WORK_DIR}/share.fkv --force)
 run_ok(${PACK} text ${WORK_DIR}/share.fkv)
 if(NOT OUT STREQUAL "[Setup]\nDbNet=1\nPaswDbNet=***\npaswdbnet=\n")
     message(FATAL_ERROR "share password shown by text:\n${OUT}")

@@ -1,6 +1,7 @@
 // pack and unpack: uniform exam files, a scrambled container of the exam text and its pictures.
 
 #include "Commands.h"
+#include "ExamCheck.h"
 #include "PackTool.h"
 
 #include "files/ExamFiles.h"
@@ -43,12 +44,15 @@ QString FindPicture(const QDir& dir, const std::string& name) {
 } // namespace
 
 int RunPack(const QStringList& args) {
-    const Arguments a = ParseArguments(args, {{"plain-container"}, {"pictures"}}, 2);
+    const Arguments a = ParseArguments(args, {{"plain-container", "force"}, {"pictures"}}, 2);
     const QString source = a.Positional[0];
     const QString output = a.Positional[1];
     if (SameFile(output, source))
         throw Failure("refusing to overwrite the input file " + Display(source));
+    const QString pictureDirName = a.Value("pictures", QFileInfo(source).absolutePath());
     const std::string text = ReadSourceText(source);
+    const std::vector<CheckMessage> messages =
+        CheckBeforeWriting(source, ReadInput(source), pictureDirName, a.Has("force"), false);
 
     std::vector<std::string> names;
     try {
@@ -56,7 +60,7 @@ int RunPack(const QStringList& args) {
     } catch (const KavroError& e) {
         throw Failure(Display(source) + ": " + DisplayCp1251(e.what()));
     }
-    const QDir pictureDir(a.Value("pictures", QFileInfo(source).absolutePath()));
+    const QDir pictureDir(pictureDirName);
     if (!pictureDir.exists())
         throw Failure("picture directory " + Display(pictureDir.path()) + " does not exist");
 
@@ -68,6 +72,7 @@ int RunPack(const QStringList& args) {
         pictures.emplace_back(name, ReadInput(file));
     }
     WriteOutput(output, BuildUniformExam(text, pictures, !a.Has("plain-container")), inputs);
+    PrintCheckMessages(stderr, source, messages);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // scramble, unscramble, manager and text: the singly scrambled files of the system.
 
 #include "Commands.h"
+#include "ExamCheck.h"
 #include "PackTool.h"
 
 #include "files/Codec.h"
@@ -90,13 +91,16 @@ void PrintUtf8(const std::string& cp1251) {
 } // namespace
 
 int RunScramble(const QStringList& args) {
-    const Arguments a = ParseArguments(args, {}, 2);
+    const Arguments a = ParseArguments(args, {{"force"}, {"pictures"}}, 2);
     const std::string text = ReadSourceText(a.Positional[0]);
     if (text.empty())
         throw Failure(Display(a.Positional[0]) + " is empty");
-    if (!TextLines(text).Empty() && TextLines(text).FindHeader("Setup") < 0)
-        std::fprintf(stderr, "kavro-pack: warning: %s has no [Setup] section\n", Display(a.Positional[0]).c_str());
+    // The pictures of a question file are found beside it when it runs: by default beside the source.
+    const std::vector<CheckMessage> messages =
+        CheckBeforeWriting(a.Positional[0], ReadInput(a.Positional[0]),
+                           a.Value("pictures", QFileInfo(a.Positional[0]).absolutePath()), a.Has("force"), true);
     WriteOutput(a.Positional[1], Scrambled(text, KeyRole::Exam), {a.Positional[0]});
+    PrintCheckMessages(stderr, a.Positional[0], messages);
     return 0;
 }
 

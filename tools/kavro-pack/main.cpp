@@ -1,15 +1,18 @@
 // kavro-pack: packs exam sources into the system's files, and unpacks and reads them back.
 
 #include "Commands.h"
+#include "ExamCheck.h"
 #include "PackTool.h"
 
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -24,15 +27,17 @@ struct Command {
 
 const Command Commands[] = {
     {"pack", "pack SOURCE OUTPUT.ukv      pack an exam text and its pictures into a uniform exam file",
-     "usage: kavro-pack pack SOURCE OUTPUT.ukv [--pictures DIR] [--plain-container]\n"
+     "usage: kavro-pack pack SOURCE OUTPUT.ukv [--pictures DIR] [--plain-container] [--force]\n"
      "\n"
      "Packs the section text SOURCE (UTF-8 or Windows-1251) and every picture it names (P1..P4 of the\n"
      "questions, PathGraph of [Setup]) into a uniform exam file scrambled with the exam key.\n"
      "Pictures are looked up by their file-name part in DIR (default: the directory of SOURCE) and\n"
-     "stored under the name the text gives them.\n"
+     "stored under the name the text gives them. The text is checked first (see kavro-pack check):\n"
+     "with an error nothing is written.\n"
      "\n"
      "  --pictures DIR     directory holding the pictures\n"
-     "  --plain-container  store the container uncompressed\n",
+     "  --plain-container  store the container uncompressed\n"
+     "  --force            write the file despite errors of the check\n",
      RunPack},
     {"unpack", "unpack INPUT.ukv OUTDIR     write the text and the pictures of a uniform exam file",
      "usage: kavro-pack unpack INPUT.ukv OUTDIR [--raw] [--force]\n"
@@ -45,10 +50,14 @@ const Command Commands[] = {
      "  --force   replace files that OUTDIR already holds (else unpack refuses)\n",
      RunUnpack},
     {"scramble", "scramble INPUT OUTPUT.fkv   scramble a section text into a question file",
-     "usage: kavro-pack scramble INPUT OUTPUT.fkv\n"
+     "usage: kavro-pack scramble INPUT OUTPUT.fkv [--pictures DIR] [--force]\n"
      "\n"
      "Converts INPUT (UTF-8 or Windows-1251) to Windows-1251 with CR LF line ends and scrambles it\n"
-     "with the exam key. The pictures of a question file stay separate files.\n",
+     "with the exam key. The pictures of a question file stay separate files, found beside it.\n"
+     "The text is checked first (see kavro-pack check): with an error nothing is written.\n"
+     "\n"
+     "  --pictures DIR   where the check looks for the pictures (default: beside INPUT)\n"
+     "  --force          write the file despite errors of the check\n",
      RunScramble},
     {"unscramble", "unscramble INPUT.fkv OUTPUT read a question file back into plain text",
      "usage: kavro-pack unscramble INPUT.fkv OUTPUT [--raw]\n"
@@ -66,6 +75,20 @@ const Command Commands[] = {
      "Caption and path are required, the other fields may be empty or left out; at most 7 fields.\n"
      "Blank lines are skipped. The result is scrambled with the manager key.\n",
      RunManager},
+    {"check", "check FILE...               find the mistakes of exam texts, question and uniform exam files",
+     "usage: kavro-pack check FILE... [--pictures DIR]\n"
+     "\n"
+     "Reads each FILE as the program would (.ukv a uniform exam file, .fkv a question file, anything\n"
+     "else an exam text in UTF-8 or Windows-1251) and reports every mistake that would show as a\n"
+     "blank page, a wrong score, a silent fallback or a locked-out examinee, one per line:\n"
+     "  FILE:LINE: error: ...     the exam does not work as written\n"
+     "  FILE:LINE: warning: ...   it works, perhaps not as meant\n"
+     "Lines count in the exam text (for .ukv and .fkv the text inside). Pictures are looked up where\n"
+     "the program finds them and decoded. Status: 0 without errors, 1 with errors, 2 when a file\n"
+     "cannot be read. The keys are described in docs/exam-format.md.\n"
+     "\n"
+     "  --pictures DIR   where the pictures of an exam text are (default: beside it)\n",
+     RunCheck},
     {"text", "text FILE                   print the plain content of a scrambled file",
      "usage: kavro-pack text FILE [--key-role exam|manager|register|report] [--show-secrets]\n"
      "\n"
@@ -104,7 +127,15 @@ void Fail(const std::string& message) {
 
 } // namespace
 
+// The decoders' own complaints ("libpng error: ...") and Qt's start-up notes would come before the
+// tool's messages; the check says itself which picture does not decode.
+static void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "kavro-pack: %s\n", message.toLocal8Bit().constData());
+}
+
 int main(int argc, char** argv) {
+    qInstallMessageHandler(QuietQtMessages);
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
@@ -124,6 +155,16 @@ int main(int argc, char** argv) {
             std::fputs(command.Help, stdout);
             return 0;
         }
+        // Metafile pictures are drawn with fonts, which need a Gui application (no display): made when
+        // the first one is checked, so that other commands start as fast as before.
+        std::optional<QGuiApplication> gui;
+        StartGuiApplication = [&] {
+            if (gui)
+                return;
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            gui.emplace(argc, argv);
+        };
         try {
             SeedRandom();
             return command.Run(args);
@@ -133,12 +174,12 @@ int main(int argc, char** argv) {
         } catch (const Failure& e) {
             Fail(e.what());
         } catch (const kavro::KavroError& e) {
-            Fail(Display(kavro::FromCp1251(e.what())));
+            Fail(kavro::pack::Display(kavro::FromCp1251(e.what())));
         } catch (const std::exception& e) {
             Fail(e.what());
         }
         return 1;
     }
-    Fail("unknown command " + Display(name) + " (see kavro-pack --help)");
+    Fail("unknown command " + kavro::pack::Display(name) + " (see kavro-pack --help)");
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "files/ExamSource.h"
 
+#include "files/ExamKeys.h"
 #include "files/QuestionCount.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -183,7 +184,7 @@ std::vector<std::string> ExamPictureNames(const TextLines& text) {
     TextLines section;
     if (!FindSection(text, section, "Setup"))
         throw KavroError("the text has no [Setup] section");
-    const int32_t lastQuestion = ReadInteger(section, "AllZ", 1);
+    const int32_t lastQuestion = ReadKeyInteger(section, KeyScope::Setup, "AllZ");
     if (lastQuestion < 0 || lastQuestion > LastQuestionLimit)
         throw KavroError("AllZ=" + std::to_string(lastQuestion) + " lies outside 0.." +
                          std::to_string(LastQuestionLimit));
@@ -195,12 +196,12 @@ std::vector<std::string> ExamPictureNames(const TextLines& text) {
         if (TrimBlanks(name).size() > 4 && seen.insert(FoldedCopy(name)).second)
             names.push_back(std::move(name));
     };
-    add(ReadString(section, "PathGraph", ""));
+    add(ReadKeyString(section, KeyScope::Setup, "PathGraph"));
     for (int32_t q = 0; q <= lastQuestion; ++q) {
         if (!FindSection(text, section, "V" + std::to_string(q)))
             continue;
         for (const char* key : {"P1", "P2", "P3", "P4"})
-            add(ReadString(section, key, ""));
+            add(ReadKeyString(section, KeyScope::Question, key));
     }
     return names;
 }

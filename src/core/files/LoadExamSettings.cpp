@@ -1,6 +1,7 @@
 #include "files/LoadExamSettings.h"
 
 #include "files/Codec.h"
+#include "files/ExamKeys.h"
 #include "files/JournalLines.h"
 #include "files/Keys.h"
 #include "files/QuestionCount.h"
@@ -20,41 +21,50 @@ namespace {
 
 constexpr int MaxNameLength = 255;
 
-std::string ReadText(const TextLines& setup, const char* key) {
-    return ReadString(setup, key, "");
+// Every [Setup] key goes through the key table, which holds its default.
+std::string Text(const TextLines& setup, const char* key) {
+    return ReadKeyString(setup, KeyScope::Setup, key);
+}
+
+int32_t Integer(const TextLines& setup, const char* key) {
+    return ReadKeyInteger(setup, KeyScope::Setup, key);
+}
+
+bool Flag(const TextLines& setup, const char* key) {
+    return ReadKeyFlag(setup, KeyScope::Setup, key);
 }
 
 uint8_t LowByte(int32_t value) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
-FontSpec CommaFont(const TextLines& setup, const char* key, const char* fallback) {
+FontSpec CommaFont(const TextLines& setup, const char* key) {
     FontSpec font;
-    FontFromText(ReadString(setup, key, fallback), font);
+    FontFromText(Text(setup, key), font);
     return font;
 }
 
 void ReadTitle(const TextLines& examText, const TextLines& setup, ExamSettings& s) {
-    s.TitleTop = ReadText(setup, "TopEdit");
-    s.SubjectTitle = DecodeLineBreaks(ReadText(setup, "CEdit"));
-    s.TitleBottom = ReadText(setup, "ButEdit");
-    s.TitlePicture = ReadText(setup, "PathGraph");
-    s.AuthorJob = ReadText(setup, "Jobtitle");
-    s.AuthorName = ReadText(setup, "Surname");
+    s.TitleTop = Text(setup, "TopEdit");
+    s.SubjectTitle = DecodeLineBreaks(Text(setup, "CEdit"));
+    s.TitleBottom = Text(setup, "ButEdit");
+    s.TitlePicture = Text(setup, "PathGraph");
+    s.AuthorJob = Text(setup, "Jobtitle");
+    s.AuthorName = Text(setup, "Surname");
     // Each text starts from the font of the text before it, so a missing section inherits.
     FontSpec working = TitleWorkingFont();
-    ReadFontSection(examText, "TopStr", working);
+    ReadKeyFontSection(examText, "FontTopStr", working);
     s.TitleTopFont = working;
-    ReadFontSection(examText, "CEdit", working);
+    ReadKeyFontSection(examText, "FontCEdit", working);
     s.SubjectFont = working;
-    ReadFontSection(examText, "ButEdit", working);
+    ReadKeyFontSection(examText, "FontButEdit", working);
     s.TitleBottomFont = working;
-    ReadFontSection(examText, "JobEdit", working);
+    ReadKeyFontSection(examText, "FontJobEdit", working);
     s.AuthorFont = working;
 }
 
 void ReadInstructions(const TextLines& setup, const QString& programDir, ExamSettings& s) {
-    const std::string help = ReadText(setup, "HelpExam");
+    const std::string help = Text(setup, "HelpExam");
     if (!help.empty()) {
         s.Instructions = DecodeLineBreaks(help);
         return;
@@ -81,11 +91,11 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
         s.JournalDir = context.ProgramDir;
         return SetupOutcome::Loaded;
     }
-    s.SharePath = ReadString(setup, "PathDbNet", "\\\\");
-    s.ShareUser = ReadText(setup, "LoginDbNet");
-    s.SharePassword = ReadText(setup, "PaswDbNet");
-    s.LocalFallback = ReadFlag(setup, "DbNetLocal", true);
-    s.StayConnected = ReadFlag(setup, "DbNet_1", true);
+    s.SharePath = Text(setup, "PathDbNet");
+    s.ShareUser = Text(setup, "LoginDbNet");
+    s.SharePassword = Text(setup, "PaswDbNet");
+    s.LocalFallback = Flag(setup, "DbNetLocal");
+    s.StayConnected = Flag(setup, "DbNet_1");
     const QString share = FromCp1251(s.SharePath);
     const QString journal = JoinPath(share, QLatin1String(ResultJournalName));
     if (FileExists(journal)) {
@@ -131,7 +141,7 @@ double ComputeTimeBudget(const TextLines& examText, int lastQuestion, TextLines&
     const int count = QuestionCount(lastQuestion);
     for (int q = 0; q < count; ++q) {
         FindSection(examText, scratch, "V" + std::to_string(q));
-        seconds += ReadInteger(scratch, "AT", 0);
+        seconds += ReadKeyInteger(scratch, KeyScope::Question, "AT");
     }
     return static_cast<double>(seconds) / 86400.0;
 }
@@ -142,78 +152,78 @@ SetupOutcome ReadExamSettings(const TextLines& examText, ExamSettings& s, const 
     if (!FindSection(examText, setup, "Setup"))
         return SetupOutcome::NoSetup;
 
-    const std::string version = ReadString(setup, "Version", "1.1");
+    const std::string version = Text(setup, "Version");
     bool versionOk = false;
     const double parsedVersion =
         QString::fromLatin1(version.data(), static_cast<qsizetype>(version.size())).toDouble(&versionOk);
     s.FormatVersion = versionOk ? parsedVersion : 1.1;
-    s.LastQuestion = ReadInteger(setup, "AllZ", 1);
-    s.TextsInExam = ReadFlag(setup, "UniLang", false);
-    s.LanguageIndex = std::max(0, ReadInteger(setup, "Language", 0));
-    s.ReportKind = ReadInteger(setup, "TipResult", 0);
+    s.LastQuestion = Integer(setup, "AllZ");
+    s.TextsInExam = Flag(setup, "UniLang");
+    s.LanguageIndex = std::max(0, Integer(setup, "Language"));
+    s.ReportKind = Integer(setup, "TipResult");
     if (context.LanguageKnown)
         context.LanguageKnown(s);
-    s.TimeLimited = ReadFlag(setup, "YTime", false);
-    s.TitleStretch = ReadFlag(setup, "GrStretch", false);
+    s.TimeLimited = Flag(setup, "YTime");
+    s.TitleStretch = Flag(setup, "GrStretch");
     ReadTitle(examText, setup, s);
-    s.KeepJournals = ReadFlag(setup, "SaveJuornal", true);
-    s.FreeEntry = !ReadFlag(setup, "Spisok", true);
-    s.RandomOrder = ReadFlag(setup, "AnRand", false);
-    s.WriteReportFile = ReadFlag(setup, "YesReport", true);
+    s.KeepJournals = Flag(setup, "SaveJuornal");
+    s.FreeEntry = !Flag(setup, "Spisok");
+    s.RandomOrder = Flag(setup, "AnRand");
+    s.WriteReportFile = Flag(setup, "YesReport");
     ReadInstructions(setup, context.ProgramDir, s);
-    s.InstructionsFont = CommaFont(setup, "FontHelpExam", "MS Sans Serif,0,0,-2147483640,0,10");
-    s.QuestionFont = CommaFont(setup, "FontQuestion", "MS Sans Serif,0,0,-2147483640,0,10");
-    s.AnswerFont = CommaFont(setup, "FontAnswer", "MS Sans Serif,0,0,-2147483640,0,8");
-    s.ResultFont = CommaFont(setup, "FontRes", "MS Sans Serif,0,0,-2147483640,0,10");
+    s.InstructionsFont = CommaFont(setup, "FontHelpExam");
+    s.QuestionFont = CommaFont(setup, "FontQuestion");
+    s.AnswerFont = CommaFont(setup, "FontAnswer");
+    s.ResultFont = CommaFont(setup, "FontRes");
 
-    s.ExpiryEnabled = ReadFlag(setup, "TrueLimDate", false);
-    s.ExpiryDate = ReadText(setup, "LimDate");
+    s.ExpiryEnabled = Flag(setup, "TrueLimDate");
+    s.ExpiryDate = Text(setup, "LimDate");
     if (Expired(s, context.Today)) {
-        s.DeleteWhenExpired = ReadFlag(setup, "LimDel", false);
+        s.DeleteWhenExpired = Flag(setup, "LimDel");
         if (s.DeleteWhenExpired)
             ForceDeleteFile(context.ExamFile);
         return SetupOutcome::Expired;
     }
 
-    s.ShowDetailButton = ReadFlag(setup, "YesResult", false);
-    s.ReportKind = ReadInteger(setup, "TipResult", 0);
-    s.UsePasswords = ReadFlag(setup, "YesPassword", false);
-    s.ConfirmPassword = ReadFlag(setup, "DublPwrd", true);
-    s.JournalOnShare = ReadFlag(setup, "DbNet", false);
+    s.ShowDetailButton = Flag(setup, "YesResult");
+    s.ReportKind = Integer(setup, "TipResult");
+    s.UsePasswords = Flag(setup, "YesPassword");
+    s.ConfirmPassword = Flag(setup, "DublPwrd");
+    s.JournalOnShare = Flag(setup, "DbNet");
     if (ChooseJournalDir(setup, s, context) == SetupOutcome::ShareUnreachable)
         return SetupOutcome::ShareUnreachable;
 
-    s.ServerEnabled1 = ReadFlag(setup, "InfIP1", false);
-    s.ServerEnabled2 = ReadFlag(setup, "InfIP2", false);
-    s.ServerEnabled3 = ReadFlag(setup, "InfIP3", false);
-    s.ServerAddress1 = ReadText(setup, "IP1");
-    s.ServerAddress2 = ReadText(setup, "IP2");
-    s.ServerAddress3 = ReadText(setup, "IP3");
-    s.HideTaskbar = ReadFlag(setup, "VisiTackBar", false);
-    s.TaskSwitching = ReadFlag(setup, "TaskBar", false);
-    s.DontKnowAllowed = ReadFlag(setup, "BolNotKnow", false);
+    s.ServerEnabled1 = Flag(setup, "InfIP1");
+    s.ServerEnabled2 = Flag(setup, "InfIP2");
+    s.ServerEnabled3 = Flag(setup, "InfIP3");
+    s.ServerAddress1 = Text(setup, "IP1");
+    s.ServerAddress2 = Text(setup, "IP2");
+    s.ServerAddress3 = Text(setup, "IP3");
+    s.HideTaskbar = Flag(setup, "VisiTackBar");
+    s.TaskSwitching = Flag(setup, "TaskBar");
+    s.DontKnowAllowed = Flag(setup, "BolNotKnow");
     if (s.DontKnowAllowed) {
-        s.DontKnowRule1 = ReadFlag(setup, "RNotKnow1", true);
-        s.DontKnowRule2 = ReadFlag(setup, "RNotKnow2", false);
-        s.DontKnowBonus = ReadInteger(setup, "NotKnowPlus", 5);
-        s.DontKnowLimit = ReadInteger(setup, "NotKnowLimit", 60);
-        s.DontKnowRule3 = ReadFlag(setup, "RNotKnow3", false);
-        s.DontKnowBonus3 = ReadInteger(setup, "NotKnowPlus3", 10);
-        s.DontKnowLimit3 = ReadInteger(setup, "NotKnowLimit3", 60);
+        s.DontKnowRule1 = Flag(setup, "RNotKnow1");
+        s.DontKnowRule2 = Flag(setup, "RNotKnow2");
+        s.DontKnowBonus = Integer(setup, "NotKnowPlus");
+        s.DontKnowLimit = Integer(setup, "NotKnowLimit");
+        s.DontKnowRule3 = Flag(setup, "RNotKnow3");
+        s.DontKnowBonus3 = Integer(setup, "NotKnowPlus3");
+        s.DontKnowLimit3 = Integer(setup, "NotKnowLimit3");
     }
-    s.AnswerTimeDisplay = LowByte(ReadInteger(setup, "AnsvTm", 0));
-    s.ShowAnswerTime = ReadFlag(setup, "AnsvTmBol", true);
-    s.GradeScale = ReadInteger(setup, "NCurr", 5);
-    s.GradingKind = LowByte(ReadInteger(setup, "TipOc", 0));
-    s.GradeCaption = ReadText(setup, "Oc");
-    s.GradeText5 = ReadText(setup, "O5");
-    s.GradeText4 = ReadText(setup, "O4");
-    s.GradeText3 = ReadText(setup, "O3");
-    s.GradeText2 = ReadText(setup, "O2");
-    s.GradeThreshold5 = LowByte(ReadInteger(setup, "PO5", 80));
-    s.GradeThreshold4 = LowByte(ReadInteger(setup, "PO4", 60));
-    s.GradeThreshold3 = LowByte(ReadInteger(setup, "PO3", 40));
-    s.GradeThreshold2 = LowByte(ReadInteger(setup, "PO2", 20));
+    s.AnswerTimeDisplay = LowByte(Integer(setup, "AnsvTm"));
+    s.ShowAnswerTime = Flag(setup, "AnsvTmBol");
+    s.GradeScale = Integer(setup, "NCurr");
+    s.GradingKind = LowByte(Integer(setup, "TipOc"));
+    s.GradeCaption = Text(setup, "Oc");
+    s.GradeText5 = Text(setup, "O5");
+    s.GradeText4 = Text(setup, "O4");
+    s.GradeText3 = Text(setup, "O3");
+    s.GradeText2 = Text(setup, "O2");
+    s.GradeThreshold5 = LowByte(Integer(setup, "PO5"));
+    s.GradeThreshold4 = LowByte(Integer(setup, "PO4"));
+    s.GradeThreshold3 = LowByte(Integer(setup, "PO3"));
+    s.GradeThreshold2 = LowByte(Integer(setup, "PO2"));
     s.TimeBudget = ComputeTimeBudget(examText, s.LastQuestion, scratch);
     return SetupOutcome::Loaded;
 }

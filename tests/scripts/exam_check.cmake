@@ -1,0 +1,64 @@
+# kavro-pack check on the shipped examples and on broken exams; pack and scramble write nothing for an
+# exam with errors unless --force, and name a picture they cannot decode.
+
+set(PACK ${RUN_DIR}/kavro-pack)
+set(PICTURES ${SOURCE_DIR}/examples/demo)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+# Runs a command and expects its status; OUT and ERR hold what it printed.
+function(run expected)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL expected)
+        message(FATAL_ERROR "status ${rc} instead of ${expected}: ${ARGN}\n${out}\n${err}")
+    endif()
+    set(OUT "${out}" PARENT_SCOPE)
+    set(ERR "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect text pattern)
+    if(NOT text MATCHES "${pattern}")
+        message(FATAL_ERROR "'${pattern}' not in:\n${text}")
+    endif()
+endfunction()
+
+# Every shipped exam, as source and as the files the build made, is free of errors.
+run(0 ${PACK} check ${SOURCE_DIR}/examples/demo/demo.txt ${SOURCE_DIR}/examples/plain/science.txt
+    ${SOURCE_DIR}/examples/manager/arithmetic.txt ${SOURCE_DIR}/examples/reference/reference.txt --pictures ${PICTURES})
+run(0 ${PACK} check ${RUN_DIR}/examples/demo.ukv ${RUN_DIR}/examples/reference.ukv ${RUN_DIR}/examples/arithmetic.fkv
+    ${RUN_DIR}/examples/plain/science.fkv)
+
+# A broken exam: errors in the compilers' form, status 1.
+configure_file(${PICTURES}/circle.bmp ${WORK_DIR}/circle.bmp COPYONLY)
+file(WRITE ${WORK_DIR}/broken.png "not a png at all")
+set(BROKEN "[Setup]\nAllZ=1\nSpisok=0\nBolNotKnw=1\n[V0]\nVopros=Q\nForm=2\nS1=a\nS2=b\nP1=circle.bmp\nP2=broken.png\n")
+file(WRITE ${WORK_DIR}/exam.txt "${BROKEN}")
+run(1 ${PACK} check ${WORK_DIR}/exam.txt)
+expect("${OUT}" "exam.txt:2: error: AllZ=1 asks 2 questions")
+expect("${OUT}" "exam.txt:4: error: unknown key \"BolNotKnw\" in \\[Setup\\] \\(did you mean BolNotKnow\\?\\)")
+expect("${OUT}" "exam.txt:11: error: \\[V0\\] P2=broken.png: the picture cannot be decoded")
+
+# A file that cannot be read gives status 2, whatever the others give.
+run(2 ${PACK} check ${WORK_DIR}/exam.txt ${WORK_DIR}/nothing.ukv)
+expect("${ERR}" "nothing.ukv: error: cannot be read")
+
+# pack and scramble refuse and write nothing; --force writes and still names the picture.
+run(1 ${PACK} pack ${WORK_DIR}/exam.txt ${WORK_DIR}/exam.ukv)
+expect("${ERR}" "^kavro-pack: .*exam.txt has errors, nothing written")
+expect("${ERR}" "broken.png: the picture cannot be decoded")
+run(1 ${PACK} scramble ${WORK_DIR}/exam.txt ${WORK_DIR}/exam.fkv)
+if(EXISTS ${WORK_DIR}/exam.ukv OR EXISTS ${WORK_DIR}/exam.fkv)
+    message(FATAL_ERROR "a refused exam was written")
+endif()
+run(0 ${PACK} pack ${WORK_DIR}/exam.txt ${WORK_DIR}/exam.ukv --force)
+expect("${ERR}" "exam.txt:11: error: \\[V0\\] P2=broken.png: the picture cannot be decoded")
+run(1 ${PACK} check ${WORK_DIR}/exam.ukv)
+expect("${OUT}" "exam.ukv:11: error: .*cannot be decoded")
+
+# Warnings alone do not stop pack: a list-only exam is packed, and the warning says how to allow typing.
+file(WRITE ${WORK_DIR}/list.txt "[Setup]\nAllZ=0\n[V0]\nVopros=Q\nS1=a\nS2=b\n")
+run(0 ${PACK} pack ${WORK_DIR}/list.txt ${WORK_DIR}/list.ukv)
+expect("${ERR}" "list.txt:1: warning: registration is list-only .*Spisok=0")
+if(NOT EXISTS ${WORK_DIR}/list.ukv)
+    message(FATAL_ERROR "an exam with warnings only was not packed")
+endif()
