@@ -65,7 +65,7 @@ void MonitorWindow::SetUpColumns() {
         }
         const int text = metrics.horizontalAdvance(QLatin1String(widest[column]));
         const int title = headerMetrics.horizontalAdvance(titles[column]);
-        header->resizeSection(column, std::max(text, title) + 24);
+        header->resizeSection(column, std::max(text, title) + 12);
     }
 }
 

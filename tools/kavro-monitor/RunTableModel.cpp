@@ -26,6 +26,9 @@ QVariant RunTableModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::DisplayRole)
         return RunCellText(Run(index.row()), index.column(), now);
+    // A long name or subject is cut in its cell: the whole of it on hovering.
+    if (role == Qt::ToolTipRole && (index.column() == NameColumn || index.column() == SubjectColumn))
+        return RunCellText(Run(index.row()), index.column(), now);
     if (role == Qt::TextAlignmentRole && index.column() != GroupColumn && index.column() != NameColumn &&
         index.column() != SubjectColumn && index.column() != WorkstationColumn)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
