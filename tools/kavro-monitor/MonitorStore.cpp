@@ -171,11 +171,10 @@ void MonitorStore::LoadRuns() {
         r.LastMessageAt = r.StartedAt;
         runs[r.Id] = r;
     }
+    // Two passes over the messages, each of them once: a lookup per run would read them all per run.
     QSqlQuery counts(db);
-    counts.prepare(QStringLiteral(
-        "SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), MAX(received_at), "
-        "(SELECT outcome FROM messages o WHERE o.run_id = m.run_id AND o.outcome IS NOT NULL ORDER BY o.id DESC "
-        "LIMIT 1) FROM messages m WHERE run_id IS NOT NULL GROUP BY run_id"));
+    counts.prepare(QStringLiteral("SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), "
+                                  "MAX(received_at) FROM messages WHERE run_id IS NOT NULL GROUP BY run_id"));
     Exec(counts);
     while (counts.next()) {
         const auto found = runs.find(counts.value(0).toLongLong());
@@ -186,7 +185,16 @@ void MonitorStore::LoadRuns() {
         r.Right = counts.value(2).toInt();
         r.DontKnow = counts.value(3).toInt();
         r.LastMessageAt = FromStamp(counts.value(4));
-        r.Grade = counts.value(5).toString();
+    }
+    // A run's outcome is that of its last RESULT.
+    QSqlQuery outcomes(db);
+    outcomes.prepare(QStringLiteral(
+        "SELECT run_id, outcome FROM messages WHERE run_id IS NOT NULL AND outcome IS NOT NULL ORDER BY id"));
+    Exec(outcomes);
+    while (outcomes.next()) {
+        const auto found = runs.find(outcomes.value(0).toLongLong());
+        if (found != runs.end())
+            found->second.Grade = outcomes.value(1).toString();
     }
 }
 
