@@ -57,6 +57,13 @@ TEST(RunTableModelTest, RowsChangeInPlaceAndTheOldestLeaveTheTable) {
     ASSERT_EQ(changedRows.size(), 1u);
     EXPECT_EQ(changedRows[0], std::make_pair(1, 2));
     EXPECT_EQ(model.data(model.index(2, LastMessageColumn)).toString(), QStringLiteral("1 min 30 s ago"));
+    // A connection that closes without a result stores nothing, and its silent run still shows as
+    // interrupted.
+    store.CloseConnection(late, at);
+    model.Now = [&] { return at.addSecs(InterruptedAfterSeconds + 1); };
+    model.Aged(0, 2);
+    EXPECT_EQ(model.data(model.index(2, GradeColumn)).toString(), QStringLiteral("interrupted"));
+    EXPECT_EQ(model.data(model.index(1, GradeColumn)).toString(), QStringLiteral("in progress"));
     EXPECT_EQ(resets, 0);
 }
 

@@ -300,11 +300,12 @@ std::vector<StoredMessage> MonitorStore::Messages() const {
         QStringLiteral("SELECT id, connection_id, run_id, received_at, kind, parsed, raw FROM messages ORDER BY id"));
     Exec(query);
     std::vector<StoredMessage> messages;
-    while (query.next())
+    while (query.next()) {
+        const QByteArray raw = query.value(6).toByteArray();
         messages.push_back(StoredMessage{query.value(0).toLongLong(), query.value(1).toLongLong(),
                                          query.value(2).toLongLong(), FromStamp(query.value(3)),
-                                         query.value(4).toString(), query.value(5).toInt() != 0,
-                                         query.value(6).toByteArray(), query.value(6).toByteArray().size()});
+                                         query.value(4).toString(), query.value(5).toInt() != 0, raw, raw.size()});
+    }
     return messages;
 }
 

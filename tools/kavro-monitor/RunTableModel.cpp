@@ -78,6 +78,10 @@ void RunTableModel::Aged(int first, int last) {
     last = std::min(last, rowCount() - 1);
     if (first < 0 || last < first)
         return;
+    // A closed connection stores nothing, yet it turns a silent run into an interrupted one.
+    for (int row = first; row <= last; ++row)
+        if (const RunRecord* run = store.FindRun(rows[static_cast<std::size_t>(row)].Id))
+            rows[static_cast<std::size_t>(row)] = *run;
     emit dataChanged(index(first, GradeColumn), index(last, LastMessageColumn), {Qt::DisplayRole});
 }
 
