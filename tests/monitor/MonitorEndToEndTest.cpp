@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace kavro {
 namespace {
@@ -68,6 +70,7 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
     ASSERT_EQ(ui.Notebook->currentIndex(), PageResult);
     ASSERT_TRUE(monitor.WaitStored(6)) << monitor.Stored().join(u'\n').toStdString();
     const std::string grade = std::to_string(window.Run.Grade);
+    const int right = window.Run.RightCount;
     window.CloseWithoutAsking = true;
     window.close();
 
@@ -91,11 +94,17 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
         << output.toStdString();
     QFile csv(Path("runs.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = csv.readAll().split('\n');
+    const QByteArray bytes = csv.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> lines = bytes.split('\n');
     ASSERT_EQ(lines.size(), 3);
     const std::string row = lines[1].toStdString();
-    const std::string expected = "127.0.0.1,1,10А,\"Иванов, \"\"Ваня\"\"\",Физика,3,3,2,0," + grade + ",";
+    const std::string percent = std::to_string(right * 100 / 3);
+    const std::string expected =
+        "127.0.0.1,1,10А,\"Иванов, \"\"Ваня\"\"\",Физика,3,3,2,1,0," + percent + "," + grade + ",finished,";
     EXPECT_EQ(row.substr(0, expected.size()), expected);
+    EXPECT_EQ(monitor.Finished().join(u'\n').toStdString(),
+              "finished 127.0.0.1 client 1: Иванов, \"Ваня\" (10А), Физика: grade " + grade);
 }
 
 TEST_F(MonitorEndToEndTest, AKilledMonitorLosesNothingItAcknowledgedAndShowsItAgainAfterARestart) {
@@ -150,6 +159,38 @@ TEST_F(MonitorEndToEndTest, AKilledMonitorLosesNothingItAcknowledgedAndShowsItAg
     ASSERT_TRUE(next.waitForConnected(5000));
     ASSERT_TRUE(next.waitForReadyRead(5000));
     EXPECT_EQ(next.readAll(), "NUMBER2");
+}
+
+TEST_F(MonitorEndToEndTest, IdleConnectionsBeyondTheDesktopsFileLimitLeaveRoomForWorkstations) {
+    // Started as from a desktop session, with a soft limit far below what a lab's idle connections take.
+    MonitorProcess monitor(Path("monitor.sqlite"), 128);
+    ASSERT_NE(monitor.Port(), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        // From many addresses, as a lab's workstations would come.
+        idle.back()->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i % 200)));
+        idle.back()->connectToHost(QHostAddress::LocalHost, monitor.Port());
+        ASSERT_TRUE(idle.back()->waitForConnected(5000)) << i;
+        ASSERT_TRUE(idle.back()->waitForReadyRead(5000)) << i;
+    }
+    QTcpSocket workstation;
+    workstation.connectToHost(QHostAddress::LocalHost, monitor.Port());
+    ASSERT_TRUE(workstation.waitForConnected(5000));
+    ASSERT_TRUE(workstation.waitForReadyRead(2000));
+    EXPECT_TRUE(workstation.readAll().startsWith("NUMBER"));
+    workstation.write("INFO!!301@A@G@S@20@");
+    ASSERT_TRUE(workstation.waitForBytesWritten(2000));
+    EXPECT_TRUE(monitor.WaitStored(1, 5000));
+    // The monitor took the files it may have: no idle connection had to make room.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    int open = 0;
+    for (const auto& socket : idle)
+        open += socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    EXPECT_EQ(open, 300);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace kavro::test {
 
@@ -10,8 +11,15 @@ QString MonitorProcess::Program() {
     return QStringLiteral(KAVRO_RUN_DIR "/kavro-monitor");
 }
 
-MonitorProcess::MonitorProcess(const QString& database) {
+MonitorProcess::MonitorProcess(const QString& database, long openFiles) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (openFiles > 0)
+        process.setChildProcessModifier([openFiles] {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(openFiles);
+            setrlimit(RLIMIT_NOFILE, &limit);
+        });
     process.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
                               QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), database});
     if (!process.waitForStarted(10000))
@@ -45,12 +53,19 @@ void MonitorProcess::ReadLines() {
         partial.remove(0, end + 1);
         if (line.startsWith(QLatin1String("stored ")))
             stored << line;
+        else if (line.startsWith(QLatin1String("finished ")))
+            finished << line;
     }
 }
 
 const QStringList& MonitorProcess::Stored() {
     ReadLines();
     return stored;
+}
+
+const QStringList& MonitorProcess::Finished() {
+    ReadLines();
+    return finished;
 }
 
 bool MonitorProcess::WaitStored(int count, int ms) {

@@ -10,13 +10,16 @@ namespace kavro::test {
 
 class MonitorProcess {
 public:
-    /// Starts the monitor on `database` and waits until it listens; Port() is 0 when it did not.
-    explicit MonitorProcess(const QString& database);
+    /// Starts the monitor on `database` and waits until it listens; Port() is 0 when it did not. With
+    /// `openFiles` the monitor starts with that soft limit of open files, as a desktop session gives it.
+    explicit MonitorProcess(const QString& database, long openFiles = 0);
     ~MonitorProcess();
 
     std::uint16_t Port() const { return port; }
     /// The "stored ..." lines printed so far (each one names a message already committed).
     const QStringList& Stored();
+    /// The "finished ..." lines printed so far.
+    const QStringList& Finished();
     /// Waits until at least `count` messages are acknowledged.
     bool WaitStored(int count, int ms = 10000);
     /// SIGKILL, as a power switch would not, but a crash or an impatient administrator would.
@@ -33,6 +36,7 @@ private:
     QProcess process;
     QByteArray partial;
     QStringList stored;
+    QStringList finished;
     std::uint16_t port = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include "CsvExport.h"
 #include "MonitorMessage.h"
+#include "net/ResultMessages.h"
 #include "support/ExamFiles.h"
+#include "texts/Cp1251.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -10,6 +12,8 @@
 
 namespace kavro::monitor {
 namespace {
+
+using test::Cp1251Text;
 
 TEST(MonitorMessageTest, ReadsWellFormedMessagesAndRefusesShiftedOnes) {
     struct Case {
@@ -19,7 +23,8 @@ TEST(MonitorMessageTest, ReadsWellFormedMessagesAndRefusesShiftedOnes) {
     };
     const Case cases[] = {
         {"INFO!!7@Ivanov@10A@Physics@20@", MessageKind::Info, true},
-        {"INFO!!7@Iva@nov@10A@Physics@20@", MessageKind::Info, false},
+        {"INFO!!7@Iva@nov@10A@Physics@20@", MessageKind::Info, true},
+        {"INFO!!7@10A@Physics@20@", MessageKind::Info, false},
         {"INFO!!7@Ivanov@10A@Physics@x@", MessageKind::Info, false},
         {"ANSWER-3@12@0@2@", MessageKind::Answer, true},
         {"ANSWER3@12@0@3@", MessageKind::Answer, false},
@@ -44,6 +49,18 @@ TEST(MonitorMessageTest, ReadsWellFormedMessagesAndRefusesShiftedOnes) {
     EXPECT_EQ(info.Group, "10A");
     EXPECT_EQ(info.Subject, "Physics");
     EXPECT_EQ(info.QuestionCount, 20);
+
+    // The workstation's own INFO for names with "@": the name takes every extra field.
+    for (const char* name : {"ivanov@school", "@", "a@@b@", ""}) {
+        const std::string sent = InfoMessage(12, name, Cp1251Text("10А"), Cp1251Text("Физика"), 30);
+        const MonitorMessage m = ParseMonitorMessage(QByteArray::fromStdString(sent));
+        ASSERT_TRUE(m.Parsed) << sent;
+        EXPECT_EQ(m.ClientNumber, 12);
+        EXPECT_EQ(m.Name, name);
+        EXPECT_EQ(m.Group, Cp1251Text("10А"));
+        EXPECT_EQ(m.Subject, Cp1251Text("Физика"));
+        EXPECT_EQ(m.QuestionCount, 30);
+    }
 }
 
 class MonitorStoreTest : public ::testing::Test {
@@ -62,7 +79,7 @@ TEST_F(MonitorStoreTest, RunsAddUpTheirMessagesAndSurviveAReopenWithNumbersNever
                               "RESULT0@Not Fin@", "DISCON0@"}) {
             QByteArray raw = m;
             if (raw == "INFO!!0@")
-                raw += QByteArray::fromStdString(test::Cp1251Text("Петров, \"Пётр\"@10А@Физика@3@"));
+                raw += QByteArray::fromStdString(Cp1251Text("Петров, \"Пётр\"@10А@Физика@3@"));
             store.StoreMessage(first, raw, at = at.addSecs(5));
         }
         store.CloseConnection(first, at);
@@ -95,14 +112,64 @@ TEST_F(MonitorStoreTest, RunsAddUpTheirMessagesAndSurviveAReopenWithNumbersNever
     EXPECT_EQ(messages[4].RunId, runs[0].Id);
     EXPECT_GT(store.OpenConnection(QStringLiteral("10.0.0.7"), at), first + 1);
 
-    const QByteArray csv = RunsCsv(runs);
-    const QList<QByteArray> lines = csv.split('\n');
+    EXPECT_EQ(messages[8].Raw, "RESULT0@4@");
+}
+
+TEST_F(MonitorStoreTest, TheExportOpensInASpreadsheetWithTheRightLettersAndNoFormula) {
+    RunRecord run;
+    run.Address = QStringLiteral("10.0.0.5");
+    run.ClientNumber = 4;
+    run.Group = QStringLiteral("10А");
+    run.Name = QStringLiteral("=HYPERLINK(\"http://x\")");
+    run.Subject = QStringLiteral("Физика\r\nМеханика");
+    run.QuestionCount = 3;
+    run.Answered = 3;
+    run.Right = 2;
+    run.DontKnow = 0;
+    run.Grade = QStringLiteral("4");
+    run.StartedAt = at;
+    run.LastMessageAt = at.addSecs(95);
+    RunRecord odd = run;
+    odd.Name = FromCp1251(std::string_view("-2\x1B[31m\x98", 8));
+    odd.Grade.clear();
+    odd.QuestionCount.reset();
+    odd.Answered = 1;
+    odd.Right = 0;
+    odd.DontKnow = 1;
+    const QByteArray csv = RunsCsv({run, odd}, at.addSecs(100), QTimeZone("Europe/Moscow"));
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    const QList<QByteArray> lines = csv.mid(3).split('\n');
     ASSERT_EQ(lines.size(), 4); // header, two runs, and the empty rest after the last CR LF
-    EXPECT_TRUE(lines[0].startsWith("workstation,client_number,group,name,"));
-    EXPECT_EQ(lines[1].toStdString(), "10.0.0.5," + std::to_string(first) +
-                                          ",10А,\"Петров, \"\"Пётр\"\"\",Физика,3,3,1,1,unfinished,"
-                                          "2026-12-22T09:00:05.000Z,2026-12-22T09:00:35.000Z\r");
+    EXPECT_EQ(lines[0].toStdString(), "Workstation,Client,Group,Name,Subject,Questions,Answered,Right,Wrong,"
+                                      "Don't know,Percent,Grade,State,Started,Last message\r");
+    EXPECT_EQ(lines[1].toStdString(), "10.0.0.5,4,10А,\"'=HYPERLINK(\"\"http://x\"\")\",Физика Механика,3,3,2,1,0,"
+                                      "66,4,finished,2026-12-22T12:00:00+03:00,2026-12-22T12:01:35+03:00\r");
+    EXPECT_EQ(lines[2].toStdString(), "10.0.0.5,4,10А,'-2␛[31m�,Физика Механика,,1,0,0,1,,,in progress,"
+                                      "2026-12-22T12:00:00+03:00,2026-12-22T12:01:35+03:00\r");
     EXPECT_TRUE(lines[3].isEmpty());
+    // The window shows the same replacements.
+    EXPECT_EQ(RunRowTexts(odd, at)[NameColumn], QStringLiteral(u"-2\u241B[31m\uFFFD"));
+}
+
+TEST_F(MonitorStoreTest, ARunCutOffByAKilledMonitorIsInterruptedAfterItsSilence) {
+    {
+        MonitorStore store(Path());
+        const qint64 connection = store.OpenConnection(QStringLiteral("10.0.0.5"), at);
+        store.StoreMessage(connection, "INFO!!1@A@G@S@20@", at);
+        store.StoreMessage(connection, "ANSWER1@0@0@1@", at.addSecs(10));
+        // A long question with the connection open is thinking, not interruption.
+        const RunRecord open = store.Runs().at(0);
+        EXPECT_TRUE(open.ConnectionOpen);
+        EXPECT_EQ(StateOf(open, at.addSecs(3 * 3600)), RunState::InProgress);
+        // The monitor is killed here: the connection is never closed.
+    }
+    MonitorStore store(Path());
+    const RunRecord run = store.Runs().at(0);
+    const QDateTime silent = run.LastMessageAt.addSecs(InterruptedAfterSeconds);
+    EXPECT_EQ(StateOf(run, silent), RunState::InProgress);
+    EXPECT_EQ(StateOf(run, silent.addSecs(1)), RunState::Interrupted);
+    EXPECT_EQ(RunRowTexts(run, silent.addSecs(1))[GradeColumn], QStringLiteral("interrupted"));
+    EXPECT_TRUE(RunsCsv({run}, silent.addSecs(1)).contains(",interrupted,"));
 }
 
 TEST_F(MonitorStoreTest, TheTableShowsProgressGradeAndAge) {
@@ -115,11 +182,14 @@ TEST_F(MonitorStoreTest, TheTableShowsProgressGradeAndAge) {
     run.LastMessageAt = at;
     const QStringList cells = RunRowTexts(run, at.addSecs(75));
     ASSERT_EQ(cells.size(), RunColumnTitles().size());
-    EXPECT_EQ(cells[5], QStringLiteral("7 of 20"));
-    EXPECT_EQ(cells[6], QStringLiteral("5"));
-    EXPECT_EQ(cells[9], QStringLiteral("1 min 15 s ago"));
+    EXPECT_EQ(cells[AnsweredColumn], QStringLiteral("7 of 20"));
+    EXPECT_EQ(cells[RightColumn], QStringLiteral("5"));
+    EXPECT_EQ(cells[WrongColumn], QStringLiteral("2"));
+    EXPECT_EQ(cells[PercentColumn], QStringLiteral("25%"));
+    EXPECT_EQ(cells[LastMessageColumn], QStringLiteral("1 min 15 s ago"));
     run.QuestionCount.reset();
-    EXPECT_EQ(RunRowTexts(run, at)[5], QStringLiteral("7 of ?"));
+    EXPECT_EQ(RunRowTexts(run, at)[AnsweredColumn], QStringLiteral("7 of ?"));
+    EXPECT_EQ(RunRowTexts(run, at)[PercentColumn], QString());
 }
 
 TEST_F(MonitorStoreTest, AnUnusableDatabaseIsReportedNotCrashedOn) {

@@ -1,63 +1,129 @@
 #include "CsvExport.h"
 
+#include "results/CsvCells.h"
+
 namespace kavro::monitor {
 
+namespace {
+
+QString StateText(RunState state) {
+    switch (state) {
+    case RunState::InProgress:
+        return QStringLiteral("in progress");
+    case RunState::Finished:
+        return QStringLiteral("finished");
+    case RunState::Unfinished:
+        return QStringLiteral("unfinished");
+    case RunState::Interrupted:
+        return QStringLiteral("interrupted");
+    }
+    return {};
+}
+
+QString SinceText(const RunRecord& run, const QDateTime& now) {
+    const qint64 seconds = std::max<qint64>(0, run.LastMessageAt.secsTo(now));
+    if (seconds < 60)
+        return QStringLiteral("%1 s ago").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min %2 s ago").arg(seconds / 60).arg(seconds % 60);
+    return QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+int Wrong(const RunRecord& run) {
+    return run.Answered - run.Right - run.DontKnow;
+}
+
+QString LocalTime(const QDateTime& at, const QTimeZone& zone) {
+    if (!at.isValid())
+        return {};
+    const QDateTime local = at.toTimeZone(zone);
+    // An explicit offset, so that the text says "+03:00" rather than nothing or "Z".
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+RunState StateOf(const RunRecord& run, const QDateTime& now) {
+    if (run.Grade == QLatin1String("unfinished"))
+        return RunState::Unfinished;
+    if (!run.Grade.isEmpty())
+        return RunState::Finished;
+    if (!run.ConnectionOpen && run.LastMessageAt.secsTo(now) > InterruptedAfterSeconds)
+        return RunState::Interrupted;
+    return RunState::InProgress;
+}
+
+QString PercentText(const RunRecord& run) {
+    if (!run.QuestionCount || *run.QuestionCount <= 0)
+        return {};
+    return QString::number(static_cast<qint64>(run.Right) * 100 / *run.QuestionCount);
+}
+
 QStringList RunColumnTitles() {
-    return {QStringLiteral("Workstation"), QStringLiteral("Client"),     QStringLiteral("Group"),
-            QStringLiteral("Name"),        QStringLiteral("Subject"),    QStringLiteral("Answered"),
-            QStringLiteral("Right"),       QStringLiteral("Don't know"), QStringLiteral("Grade"),
-            QStringLiteral("Last message")};
+    return {QStringLiteral("Workstation"), QStringLiteral("Client"),  QStringLiteral("Group"),
+            QStringLiteral("Name"),        QStringLiteral("Subject"), QStringLiteral("Answered"),
+            QStringLiteral("Right"),       QStringLiteral("Wrong"),   QStringLiteral("Don't know"),
+            QStringLiteral("Percent"),     QStringLiteral("Grade"),   QStringLiteral("Last message")};
+}
+
+QString RunCellText(const RunRecord& run, int column, const QDateTime& now) {
+    switch (column) {
+    case WorkstationColumn:
+        return run.Address;
+    case ClientColumn:
+        return QString::number(run.ClientNumber);
+    case GroupColumn:
+        return VisibleText(run.Group);
+    case NameColumn:
+        return VisibleText(run.Name);
+    case SubjectColumn:
+        return VisibleText(run.Subject);
+    case AnsweredColumn:
+        return QStringLiteral("%1 of %2")
+            .arg(run.Answered)
+            .arg(run.QuestionCount ? QString::number(*run.QuestionCount) : QStringLiteral("?"));
+    case RightColumn:
+        return QString::number(run.Right);
+    case WrongColumn:
+        return QString::number(Wrong(run));
+    case DontKnowColumn:
+        return QString::number(run.DontKnow);
+    case PercentColumn: {
+        const QString percent = PercentText(run);
+        return percent.isEmpty() ? percent : percent + u'%';
+    }
+    case GradeColumn: {
+        const RunState state = StateOf(run, now);
+        return state == RunState::Finished ? run.Grade : StateText(state);
+    }
+    case LastMessageColumn:
+        return SinceText(run, now);
+    default:
+        return {};
+    }
 }
 
 QStringList RunRowTexts(const RunRecord& run, const QDateTime& now) {
-    const QString count = run.QuestionCount ? QString::number(*run.QuestionCount) : QStringLiteral("?");
-    const qint64 seconds = std::max<qint64>(0, run.LastMessageAt.secsTo(now));
-    const QString since = seconds < 60 ? QStringLiteral("%1 s ago").arg(seconds)
-                          : seconds < 3600
-                              ? QStringLiteral("%1 min %2 s ago").arg(seconds / 60).arg(seconds % 60)
-                              : QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
-    return {run.Address,
-            QString::number(run.ClientNumber),
-            run.Group,
-            run.Name,
-            run.Subject,
-            QStringLiteral("%1 of %2").arg(run.Answered).arg(count),
-            QString::number(run.Right),
-            QString::number(run.DontKnow),
-            run.Grade,
-            since};
+    QStringList cells;
+    for (int column = 0; column < RunColumnCount; ++column)
+        cells << RunCellText(run, column, now);
+    return cells;
 }
 
-QByteArray CsvField(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
-        return bytes;
-    bytes.replace('"', QByteArrayLiteral("\"\""));
-    return '"' + bytes + '"';
-}
-
-QByteArray RunsCsv(const std::vector<RunRecord>& runs) {
-    QByteArray out = "workstation,client_number,group,name,subject,answered,question_count,right,dont_know,grade,"
-                     "started_at,last_message_at\r\n";
+QByteArray RunsCsv(const std::vector<RunRecord>& runs, const QDateTime& now, const QTimeZone& zone) {
+    QByteArray out(Utf8ByteOrderMark.data(), static_cast<qsizetype>(Utf8ByteOrderMark.size()));
+    out += CsvLine({QStringLiteral("Workstation"), QStringLiteral("Client"), QStringLiteral("Group"),
+                    QStringLiteral("Name"), QStringLiteral("Subject"), QStringLiteral("Questions"),
+                    QStringLiteral("Answered"), QStringLiteral("Right"), QStringLiteral("Wrong"),
+                    QStringLiteral("Don't know"), QStringLiteral("Percent"), QStringLiteral("Grade"),
+                    QStringLiteral("State"), QStringLiteral("Started"), QStringLiteral("Last message")});
     for (const RunRecord& r : runs) {
-        const QStringList fields{r.Address,
-                                 QString::number(r.ClientNumber),
-                                 r.Group,
-                                 r.Name,
-                                 r.Subject,
-                                 QString::number(r.Answered),
-                                 r.QuestionCount ? QString::number(*r.QuestionCount) : QString(),
-                                 QString::number(r.Right),
-                                 QString::number(r.DontKnow),
-                                 r.Grade,
-                                 r.StartedAt.toUTC().toString(Qt::ISODateWithMs),
-                                 r.LastMessageAt.toUTC().toString(Qt::ISODateWithMs)};
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += CsvField(fields[i]);
-        }
-        out += "\r\n";
+        const RunState state = StateOf(r, now);
+        out += CsvLine({r.Address, QString::number(r.ClientNumber), r.Group, r.Name, r.Subject,
+                        r.QuestionCount ? QString::number(*r.QuestionCount) : QString(), QString::number(r.Answered),
+                        QString::number(r.Right), QString::number(Wrong(r)), QString::number(r.DontKnow),
+                        PercentText(r), state == RunState::Finished ? r.Grade : QString(), StateText(state),
+                        LocalTime(r.StartedAt, zone), LocalTime(r.LastMessageAt, zone)});
     }
     return out;
 }

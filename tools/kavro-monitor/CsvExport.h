@@ -1,22 +1,53 @@
 #pragma once
-// What a run looks like to the teacher: the table's cells and the CSV export (UTF-8, RFC 4180).
+// What a run looks like to the teacher: the table's cells and the CSV export (UTF-8 with a byte-order
+// mark, typed texts made inert, local times with their offset).
 
 #include "MonitorStore.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <QTimeZone>
 #include <vector>
 
 namespace kavro::monitor {
 
+/// A run without a result whose connection is gone (the monitor was killed, the line cut) is given up
+/// after this much silence. A workstation thinking over a question keeps its connection and never is.
+inline constexpr qint64 InterruptedAfterSeconds = 10 * 60;
+
+enum class RunState { InProgress, Finished, Unfinished, Interrupted };
+RunState StateOf(const RunRecord& run, const QDateTime& now);
+
+/// The right answers as a whole percentage of the questions, the fraction dropped, as the workstation
+/// counts it before any don't-know allowance; empty while the number of questions is unknown.
+QString PercentText(const RunRecord& run);
+
+/// The table's columns, in order.
+enum RunColumn {
+    WorkstationColumn,
+    ClientColumn,
+    GroupColumn,
+    NameColumn,
+    SubjectColumn,
+    AnsweredColumn,
+    RightColumn,
+    WrongColumn,
+    DontKnowColumn,
+    PercentColumn,
+    GradeColumn,
+    LastMessageColumn,
+    RunColumnCount
+};
 /// The table's column titles, in order.
 QStringList RunColumnTitles();
+/// The text of one cell of a run's row at `now`.
+QString RunCellText(const RunRecord& run, int column, const QDateTime& now);
 /// The cells of one run's row at `now`.
 QStringList RunRowTexts(const RunRecord& run, const QDateTime& now);
 
-/// One field, quoted when it holds a comma, a quote or a line break (quotes doubled).
-QByteArray CsvField(const QString& text);
-/// A header line and a line per run, CR LF after each.
-QByteArray RunsCsv(const std::vector<RunRecord>& runs);
+/// A byte-order mark, a header line and a line per run, CR LF after each; times in `zone` with their
+/// offset, states as at `now`.
+QByteArray RunsCsv(const std::vector<RunRecord>& runs, const QDateTime& now,
+                   const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 } // namespace kavro::monitor

@@ -71,13 +71,19 @@ MonitorMessage ParseMonitorMessage(const QByteArray& bytes) {
         return m;
     m.ClientNumber = number;
     switch (m.Kind) {
-    case MessageKind::Info:
-        if (f.size() != 5 || !Number(f[4], m.QuestionCount) || m.QuestionCount < 0)
+    case MessageKind::Info: {
+        // The workstation escapes nothing: an "@" typed into a field adds fields. The number comes first
+        // and the group, subject and count last, so whatever lies between is the name, "@" and all.
+        const std::size_t n = f.size();
+        if (n < 5 || !Number(f[n - 1], m.QuestionCount) || m.QuestionCount < 0)
             return m;
-        m.Name = std::string(f[1]);
-        m.Group = std::string(f[2]);
-        m.Subject = std::string(f[3]);
+        const char* const nameBegin = f[1].data();
+        const char* const nameEnd = f[n - 4].data() + f[n - 4].size();
+        m.Name = std::string(nameBegin, static_cast<std::size_t>(nameEnd - nameBegin));
+        m.Group = std::string(f[n - 3]);
+        m.Subject = std::string(f[n - 2]);
         break;
+    }
     case MessageKind::Answer:
         if (f.size() != 4 || !Number(f[1], m.Question) || !Number(f[2], m.Position) || f[3].size() != 1 ||
             f[3][0] < '0' || f[3][0] > '2')

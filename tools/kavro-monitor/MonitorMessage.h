@@ -1,6 +1,6 @@
 #pragma once
-// Reading one message of a workstation. Its fields are not escaped, so a name with "@" in it shifts
-// them: such a message is reported as not parsed and kept raw, never guessed at.
+// Reading one message of a workstation. Its fields are not escaped: an INFO whose name holds "@" has
+// more fields than it should, and is read from both ends.
 
 #include <QByteArray>
 #include <cstdint>

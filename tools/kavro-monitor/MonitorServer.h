@@ -1,6 +1,8 @@
 #pragma once
 // The listening end: gives each workstation its client number, splits its stream into messages and
-// stores each one before announcing it.
+// stores each one before announcing it. What one peer can take is bounded: connections per address,
+// bytes that are no message, bytes in all; near the limit of open files the longest idle connection
+// makes room for a new one.
 
 #include "MessageSplitter.h"
 #include "MonitorStore.h"
@@ -15,6 +17,9 @@ class QTcpSocket;
 
 namespace kavro::monitor {
 
+/// Raises the soft limit of open files to the hard limit; answers the soft limit now in force.
+long RaiseOpenFileLimit();
+
 class MonitorServer : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +30,17 @@ public:
     bool Listen(const QHostAddress& address, quint16 port, QString& error);
     quint16 Port() const { return server.serverPort(); }
     int OpenConnections() const { return static_cast<int>(clients.size()); }
+
+    /// A connection is one open file: past this many the longest idle one is closed for a new one
+    /// (Listen sets it from the limit of open files, less what the database and Qt need).
+    int MaxConnections = 1000;
+    /// A lab has one address per workstation and each holds a connection or three; more from one address
+    /// are refused.
+    int MaxPerAddress = 256;
+    /// Bytes of one connection that are no message, and bytes of one connection in all (a whole run
+    /// of 1,024 questions is some 25 KB): past either the connection is closed with a row that says so.
+    qsizetype MaxJunkBytes = 16 * 1024;
+    qsizetype MaxConnectionBytes = 4 * 1024 * 1024;
 
     /// The clock of the stored times (tests fix it).
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -38,8 +54,18 @@ signals:
 private:
     struct Client {
         qint64 ConnectionId = 0;
+        QString Address;
         MessageSplitter Splitter;
+        qint64 LastActivity = 0; ///< a count of events, not a time: only the order matters
+        bool HasRun = false;
+        bool Closing = false;
+        qsizetype JunkBytes = 0;
+        qsizetype Bytes = 0;
     };
+    /// Closes the connection that has waited longest, one that carries no run before any that does.
+    void MakeRoom();
+    /// Stores why the connection is closed, then closes it.
+    void Cut(QTcpSocket* socket, Client& client, const QString& reason);
     void Accept();
     void Read(QTcpSocket* socket);
     void Closed(QTcpSocket* socket);
@@ -49,6 +75,8 @@ private:
     MonitorStore& store;
     QTcpServer server;
     std::unordered_map<QTcpSocket*, Client> clients;
+    std::unordered_map<QString, int> perAddress;
+    qint64 activity = 0;
 };
 
 } // namespace kavro::monitor

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <stdexcept>
 
 namespace kavro::monitor {
@@ -105,7 +106,50 @@ void MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
     query.addBindValue(Stamp(at));
     query.addBindValue(connectionId);
     Exec(query);
-    connections.erase(connectionId);
+    if (const auto found = connections.find(connectionId); found != connections.end()) {
+        if (const auto run = runs.find(found->second.RunId); run != runs.end())
+            run->second.ConnectionOpen = false;
+        connections.erase(found);
+    }
+}
+
+StoredMessage MonitorStore::StoreClosing(qint64 connectionId, const QString& reason, const QDateTime& at) {
+    const Connection& connection = connections[connectionId];
+    const QByteArray text = reason.toUtf8();
+    QSqlQuery& q = *insertMessage;
+    q.bindValue(0, connectionId);
+    q.bindValue(1, connection.RunId == 0 ? QVariant() : QVariant(connection.RunId));
+    q.bindValue(2, Stamp(at));
+    q.bindValue(3, QStringLiteral("CLOSED"));
+    q.bindValue(4, 0);
+    q.bindValue(5, text);
+    q.bindValue(6, QVariant());
+    q.bindValue(7, QVariant());
+    Exec(q);
+    return StoredMessage{q.lastInsertId().toLongLong(),
+                         connectionId,
+                         connection.RunId,
+                         at,
+                         QStringLiteral("CLOSED"),
+                         false,
+                         text,
+                         text.size()};
+}
+
+const RunRecord* MonitorStore::FindRun(qint64 id) const {
+    const auto found = runs.find(id);
+    return found == runs.end() ? nullptr : &found->second;
+}
+
+std::vector<RunRecord> MonitorStore::LatestRuns(std::size_t count) const {
+    std::vector<RunRecord> latest;
+    latest.reserve(std::min(count, runs.size()));
+    auto it = runs.end();
+    for (std::size_t n = 0; n < count && it != runs.begin(); ++n)
+        --it;
+    for (; it != runs.end(); ++it)
+        latest.push_back(it->second);
+    return latest;
 }
 
 void MonitorStore::LoadRuns() {
@@ -127,11 +171,10 @@ void MonitorStore::LoadRuns() {
         r.LastMessageAt = r.StartedAt;
         runs[r.Id] = r;
     }
+    // Two passes over the messages, each of them once: a lookup per run would read them all per run.
     QSqlQuery counts(db);
-    counts.prepare(QStringLiteral(
-        "SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), MAX(received_at), "
-        "(SELECT outcome FROM messages o WHERE o.run_id = m.run_id AND o.outcome IS NOT NULL ORDER BY o.id DESC "
-        "LIMIT 1) FROM messages m WHERE run_id IS NOT NULL GROUP BY run_id"));
+    counts.prepare(QStringLiteral("SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), "
+                                  "MAX(received_at) FROM messages WHERE run_id IS NOT NULL GROUP BY run_id"));
     Exec(counts);
     while (counts.next()) {
         const auto found = runs.find(counts.value(0).toLongLong());
@@ -142,7 +185,16 @@ void MonitorStore::LoadRuns() {
         r.Right = counts.value(2).toInt();
         r.DontKnow = counts.value(3).toInt();
         r.LastMessageAt = FromStamp(counts.value(4));
-        r.Grade = counts.value(5).toString();
+    }
+    // A run's outcome is that of its last RESULT.
+    QSqlQuery outcomes(db);
+    outcomes.prepare(QStringLiteral(
+        "SELECT run_id, outcome FROM messages WHERE run_id IS NOT NULL AND outcome IS NOT NULL ORDER BY id"));
+    Exec(outcomes);
+    while (outcomes.next()) {
+        const auto found = runs.find(outcomes.value(0).toLongLong());
+        if (found != runs.end())
+            found->second.Grade = outcomes.value(1).toString();
     }
 }
 
@@ -186,6 +238,7 @@ void MonitorStore::Count(RunRecord& run, const MonitorMessage& message, const QD
 
 StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at) {
     const MonitorMessage message = ParseMonitorMessage(raw);
+    const QByteArray kept = message.Parsed ? raw : raw.left(MaxRawKept);
     Connection& connection = connections[connectionId];
     if (!db.transaction())
         throw std::runtime_error("database: " + db.lastError().text().toStdString());
@@ -208,7 +261,7 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         q.bindValue(2, Stamp(at));
         q.bindValue(3, QLatin1String(KindName(message.Kind)));
         q.bindValue(4, message.Parsed ? 1 : 0);
-        q.bindValue(5, raw);
+        q.bindValue(5, kept);
         q.bindValue(6, answer ? QVariant(QString(QLatin1Char(message.Mark))) : QVariant());
         q.bindValue(7, result ? QVariant(Outcome(message)) : QVariant());
         Exec(q);
@@ -216,12 +269,17 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         if (!db.commit())
             throw std::runtime_error("database: " + db.lastError().text().toStdString());
         // Committed: only now does memory follow.
-        if (started)
+        if (started) {
+            if (const auto previous = runs.find(connection.RunId); previous != runs.end())
+                previous->second.ConnectionOpen = false;
+            started->ConnectionOpen = true;
             runs[runId] = *started;
+        }
         connection.RunId = runId;
         if (runId != 0)
             Count(runs[runId], message, at);
-        return StoredMessage{id, connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed, raw};
+        return StoredMessage{id,   connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed,
+                             kept, raw.size()};
     } catch (...) {
         db.rollback();
         throw;
@@ -242,11 +300,12 @@ std::vector<StoredMessage> MonitorStore::Messages() const {
         QStringLiteral("SELECT id, connection_id, run_id, received_at, kind, parsed, raw FROM messages ORDER BY id"));
     Exec(query);
     std::vector<StoredMessage> messages;
-    while (query.next())
+    while (query.next()) {
+        const QByteArray raw = query.value(6).toByteArray();
         messages.push_back(StoredMessage{query.value(0).toLongLong(), query.value(1).toLongLong(),
                                          query.value(2).toLongLong(), FromStamp(query.value(3)),
-                                         query.value(4).toString(), query.value(5).toInt() != 0,
-                                         query.value(6).toByteArray()});
+                                         query.value(4).toString(), query.value(5).toInt() != 0, raw, raw.size()});
+    }
     return messages;
 }
 

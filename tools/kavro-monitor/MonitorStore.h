@@ -34,6 +34,7 @@ struct RunRecord {
     QString Grade; ///< the grade, "unfinished", or empty while the run goes on
     QDateTime StartedAt;
     QDateTime LastMessageAt;
+    bool ConnectionOpen = false; ///< its workstation's connection is open in this process
 };
 
 struct StoredMessage {
@@ -43,11 +44,15 @@ struct StoredMessage {
     QDateTime ReceivedAt;
     QString Kind;
     bool Parsed = false;
-    QByteArray Raw;
+    QByteArray Raw;     ///< as kept: an unparsed chunk is cut to MaxRawKept bytes
+    qsizetype Size = 0; ///< the bytes that arrived
 };
 
 class MonitorStore {
 public:
+    /// What is kept of a chunk that is no message: enough to see what it was.
+    static constexpr qsizetype MaxRawKept = 4096;
+
     /// Opens or creates the database; throws std::runtime_error with the driver's message when it cannot.
     explicit MonitorStore(const QString& path);
     ~MonitorStore();
@@ -60,8 +65,15 @@ public:
     void CloseConnection(qint64 connectionId, const QDateTime& at);
     /// Stores one chunk of a connection's stream and updates its run; returns the message's id.
     StoredMessage StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at);
+    /// Records why the monitor closes a connection (kind CLOSED, the reason as its text).
+    StoredMessage StoreClosing(qint64 connectionId, const QString& reason, const QDateTime& at);
 
     std::vector<RunRecord> Runs() const;
+    /// The run with this id, or null; valid until the next call that stores.
+    const RunRecord* FindRun(qint64 id) const;
+    /// The `count` latest runs, oldest first.
+    std::vector<RunRecord> LatestRuns(std::size_t count) const;
+    std::size_t RunCount() const { return runs.size(); }
     std::vector<StoredMessage> Messages() const;
     qint64 MessageCount() const;
 

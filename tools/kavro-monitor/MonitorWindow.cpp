@@ -1,65 +1,110 @@
 #include "MonitorWindow.h"
 
 #include "CsvExport.h"
+#include "RunTableModel.h"
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
 #include <QStatusBar>
-#include <QTableWidget>
-#include <exception>
+#include <QTableView>
+#include <algorithm>
+#include <vector>
 
 namespace kavro::monitor {
 
 MonitorWindow::MonitorWindow(MonitorStore& store, const QString& status, QWidget* parent)
-    : QMainWindow(parent), store(store), table(new QTableWidget(this)) {
+    : QMainWindow(parent), store(store), model(new RunTableModel(store, ShownRuns, this)), table(new QTableView(this)),
+      count(new QLabel(this)) {
     setObjectName(QStringLiteral("MonitorWindow"));
     setWindowTitle(QStringLiteral("Kavro monitor"));
     table->setObjectName(QStringLiteral("Runs"));
-    table->setColumnCount(static_cast<int>(RunColumnTitles().size()));
-    table->setHorizontalHeaderLabels(RunColumnTitles());
+    table->setModel(model);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    table->setWordWrap(false);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    // Every row one line high, without measuring any of them.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    SetUpColumns();
     setCentralWidget(table);
+    count->setObjectName(QStringLiteral("RunCount"));
+    statusBar()->addPermanentWidget(count);
     statusBar()->showMessage(status);
+    ShowCount();
+
     soon.setSingleShot(true);
     soon.setInterval(250);
-    connect(&soon, &QTimer::timeout, this, &MonitorWindow::Refresh);
+    connect(&soon, &QTimer::timeout, this, &MonitorWindow::ShowChanges);
     // The "last message" column ages even when nothing arrives.
     tick.setInterval(1000);
-    connect(&tick, &QTimer::timeout, this, &MonitorWindow::Refresh);
+    connect(&tick, &QTimer::timeout, this, &MonitorWindow::Age);
     tick.start();
     resize(1100, 600);
-    Refresh();
+    table->scrollToBottom();
 }
 
-void MonitorWindow::MessageStored() {
+void MonitorWindow::SetUpColumns() {
+    // Widths from the longest text each column can hold, set once: measuring the contents of every row
+    // is what a large table cannot afford.
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setHighlightSections(false);
+    const QFontMetrics metrics = table->fontMetrics();
+    const QFontMetrics headerMetrics = header->fontMetrics();
+    const QStringList titles = RunColumnTitles();
+    const char* const widest[RunColumnCount] = {"255.255.255.255", "000000",         "0000000", "",     "",
+                                                "1024 of 1024",    "0000",           "0000",    "0000", "100%",
+                                                "interrupted",     "59 min 59 s ago"};
+    for (int column = 0; column < RunColumnCount; ++column) {
+        if (column == NameColumn || column == SubjectColumn) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        const int text = metrics.horizontalAdvance(QLatin1String(widest[column]));
+        const int title = headerMetrics.horizontalAdvance(titles[column]);
+        header->resizeSection(column, std::max(text, title) + 12);
+    }
+}
+
+void MonitorWindow::ShowCount() {
+    const std::size_t all = store.RunCount();
+    count->setText(
+        all > static_cast<std::size_t>(model->rowCount())
+            ? QStringLiteral("the latest %1 of %2 runs (all of them in the export)").arg(model->rowCount()).arg(all)
+            : QStringLiteral("%1 runs").arg(all));
+}
+
+void MonitorWindow::MessageStored(const StoredMessage& message) {
+    if (message.RunId == 0)
+        return;
+    changed.insert(message.RunId);
     if (!soon.isActive())
         soon.start();
 }
 
-void MonitorWindow::Refresh() {
-    std::vector<RunRecord> runs;
-    try {
-        runs = store.Runs();
-    } catch (const std::exception& e) {
-        statusBar()->showMessage(QString::fromUtf8(e.what()));
+void MonitorWindow::ShowChanges() {
+    QScrollBar* bar = table->verticalScrollBar();
+    const bool atBottom = bar->value() == bar->maximum();
+    std::vector<qint64> runs(changed.begin(), changed.end());
+    changed.clear();
+    std::sort(runs.begin(), runs.end());
+    for (qint64 run : runs)
+        model->RunChanged(run);
+    ShowCount();
+    // A teacher who scrolled up to read stays there; one at the bottom sees the new runs.
+    if (atBottom)
+        table->scrollToBottom();
+}
+
+void MonitorWindow::Age() {
+    const int first = table->rowAt(0);
+    if (first < 0)
         return;
-    }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    table->setRowCount(static_cast<int>(runs.size()));
-    for (std::size_t row = 0; row < runs.size(); ++row) {
-        const QStringList cells = RunRowTexts(runs[row], now);
-        for (qsizetype column = 0; column < cells.size(); ++column) {
-            QTableWidgetItem* item = table->item(static_cast<int>(row), static_cast<int>(column));
-            if (!item) {
-                item = new QTableWidgetItem;
-                table->setItem(static_cast<int>(row), static_cast<int>(column), item);
-            }
-            item->setText(cells[column]);
-        }
-    }
+    const int last = table->rowAt(table->viewport()->height() - 1);
+    model->Aged(first, last < 0 ? model->rowCount() - 1 : last);
 }
 
 } // namespace kavro::monitor

@@ -1,27 +1,47 @@
 #pragma once
-// The teacher's live table: one row per run, refreshed from the database as messages are stored.
+// The teacher's live table: one row per run, following the stored messages. Its cost follows what
+// changes: a stored message touches its run's row, and once a second the rows in sight age.
 
 #include "MonitorStore.h"
 
 #include <QMainWindow>
 #include <QTimer>
+#include <unordered_set>
 
-class QTableWidget;
+class QLabel;
+class QTableView;
 
 namespace kavro::monitor {
+
+class RunTableModel;
 
 class MonitorWindow : public QMainWindow {
     Q_OBJECT
 public:
+    /// The table shows this many of the latest runs.
+    static constexpr std::size_t ShownRuns = 500;
+
     MonitorWindow(MonitorStore& store, const QString& status, QWidget* parent = nullptr);
 
-    /// A message was stored: the table follows soon (at most a few times a second under load).
-    void MessageStored();
-    void Refresh();
+    /// A message was stored: its run's row follows soon (at most a few times a second under load).
+    void MessageStored(const kavro::monitor::StoredMessage& message);
+    /// Shows the changes gathered since the last time.
+    void ShowChanges();
+    /// The rows in sight age by the clock.
+    void Age();
+
+    RunTableModel& Model() { return *model; }
+    QTableView& Table() { return *table; }
 
 private:
+    void SetUpColumns();
+    void ShowCount();
+
     MonitorStore& store;
-    QTableWidget* table;
+    RunTableModel* model;
+    QTableView* table;
+    QLabel* count;
+    std::unordered_set<qint64> changed;
     QTimer soon;
     QTimer tick;
 };

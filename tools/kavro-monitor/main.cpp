@@ -6,6 +6,8 @@
 #include "MonitorStore.h"
 #include "MonitorWindow.h"
 
+#include "results/CsvCells.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,19 +25,30 @@ int Fail(const QString& message) {
     return 1;
 }
 
+// What an administrator reads in the log: the texts as the workstation typed them, but never a control
+// character that a terminal would act on.
+QString FinishedLine(const RunRecord& run) {
+    return QStringLiteral("finished %1 client %2: %3 (%4), %5: %6")
+        .arg(run.Address)
+        .arg(run.ClientNumber)
+        .arg(VisibleText(run.Name), VisibleText(run.Group), VisibleText(run.Subject),
+             run.Grade == QLatin1String("unfinished") ? run.Grade : QStringLiteral("grade ") + run.Grade);
+}
+
 int Export(const MonitorOptions& options) {
     if (!QFileInfo::exists(options.Database))
         return Fail(QStringLiteral("no database at %1").arg(options.Database));
     MonitorStore store(options.Database);
     QFile file(options.ExportFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(RunsCsv(store.Runs())) < 0 ||
-        !file.flush())
+    const QByteArray csv = RunsCsv(store.Runs(), QDateTime::currentDateTimeUtc());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) < 0 || !file.flush())
         return Fail(QStringLiteral("cannot write %1: %2").arg(options.ExportFile, file.errorString()));
     return 0;
 }
 
 int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
     QDir().mkpath(QFileInfo(options.Database).absolutePath());
+    RaiseOpenFileLimit();
     MonitorStore store(options.Database);
     MonitorServer server(store);
     QString error;
@@ -46,10 +59,13 @@ int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
     std::unique_ptr<MonitorWindow> window;
     if (headless) {
         // One line per stored message: what a line names is in the database already.
-        QObject::connect(&server, &MonitorServer::MessageStored, &app, [](const StoredMessage& m) {
+        QObject::connect(&server, &MonitorServer::MessageStored, &app, [&store](const StoredMessage& m) {
             std::printf("stored %lld %lld %s %s\n", static_cast<long long>(m.Id),
                         static_cast<long long>(m.ConnectionId), m.Kind.toLatin1().constData(),
                         m.Parsed ? "parsed" : "raw");
+            const RunRecord* run = m.Parsed && m.Kind == QLatin1String("RESULT") ? store.FindRun(m.RunId) : nullptr;
+            if (run)
+                std::printf("%s\n", FinishedLine(*run).toUtf8().constData());
             std::fflush(stdout);
         });
         std::printf("kavro-monitor: listening on port %u\n", static_cast<unsigned>(server.Port()));
