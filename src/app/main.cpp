@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 
 namespace kavro {
 namespace {
@@ -67,6 +68,9 @@ ProgramLocation SetUpProgramDir(const QString& optionDir) {
                          QStringLiteral(KAVRO_LAB_DIR));
     Program().ProgramDir = location.Dir;
     Program().Installed = location.Installed;
+    // Every examinee account of the lab's group appends to the journals one of them created.
+    if (location.Installed)
+        ::umask(::umask(0) & ~mode_t(S_IWGRP));
     SeedProgramDir(location);
     return location;
 }

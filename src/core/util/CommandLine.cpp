@@ -164,8 +164,8 @@ QString ProgramHelpText() {
     DeclareOn(parser, ProgramOptionSet());
     QString text = parser.helpText();
     text.replace(QStringLiteral("<executable_name>"), QStringLiteral("kavro"));
-    return text + QStringLiteral("\n/d after the exam path: no journals for this run. /e after the exam path: "
-                                 "delete the exam when the window closes.\n");
+    return text + QStringLiteral("\nAfter the exam path:\n  /d                   no journals for this run\n"
+                                 "  /e                   delete the exam when the window closes\n");
 }
 
 QString ProgramManualPage(const QString& version) {

@@ -31,8 +31,7 @@ void Paragraphs(QString& out, const QString& text) {
             literal = wantLiteral;
         }
         if (line.trimmed().isEmpty()) {
-            if (!literal)
-                out += QStringLiteral(".PP\n");
+            out += literal ? QStringLiteral("\n") : QStringLiteral(".PP\n");
             first = true;
             continue;
         }
