@@ -1,6 +1,8 @@
 #include "net/WorkstationCheck.h"
 
+#include "net/NetworkShares.h"
 #include "support/ExamFiles.h"
+#include "support/SambaServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,42 @@ TEST(WorkstationCheck, AManagerFileChecksEachSubjectAndNamesNoCredentials) {
     EXPECT_EQ(Find(check, QStringLiteral("«Геометрия»"))->State, CheckState::Fails);
     EXPECT_FALSE(table.contains(QStringLiteral("SecretWord")));
     EXPECT_FALSE(table.contains(QStringLiteral("examiner")));
+}
+
+TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsPassword) {
+    test::SambaServer& server = test::SambaServer::Shared();
+    KAVRO_NEED_SAMBA(server);
+    DisconnectNetworkShare(server.Unc());
+    QTemporaryDir dir;
+    test::UseProgramDir(dir.path());
+    ASSERT_TRUE(QDir().mkpath(server.Local(QStringLiteral("lab"))));
+    const auto examWith = [&](const std::string& password) {
+        const QString exam = dir.filePath(QStringLiteral("share.fkv"));
+        test::WriteQuestionFile(exam,
+                                "[Setup]\nSaveJuornal=1\nDbNet=1\nPathDbNet=" +
+                                    server.Unc(QStringLiteral("lab")).toStdString() + "\nLoginDbNet=" + server.User() +
+                                    "\nPaswDbNet=" + password + "\nDbNetLocal=0\n[V0]\nQ=?\nA1=x\n",
+                                true);
+        return exam;
+    };
+
+    WorkstationCheck check;
+    CheckExamFile(examWith(server.Password()), dir.path() + QLatin1Char('/'), CheckSettings(), check);
+    const QString table = FormatCheckTable(check);
+    SCOPED_TRACE(table.toStdString());
+    for (const char* what : {"exam: journal share", "exam: journal directory", "exam: clock", "exam: free space"})
+        EXPECT_EQ(Find(check, QLatin1String(what)) ? Find(check, QLatin1String(what))->State : CheckState::Fails,
+                  CheckState::Ok)
+            << what;
+    EXPECT_FALSE(table.contains(QString::fromStdString(server.Password())));
+    EXPECT_TRUE(Entries(server.Local(QStringLiteral("lab"))).isEmpty()) << "the probe file is removed again";
+    DisconnectNetworkShare(server.Unc());
+
+    WorkstationCheck refused;
+    CheckExamFile(examWith("wrong" + server.Password()), dir.path() + QLatin1Char('/'), CheckSettings(), refused);
+    EXPECT_EQ(Find(refused, QStringLiteral("exam: journal share"))->State, CheckState::Fails);
+    EXPECT_FALSE(FormatCheckTable(refused).contains(QString::fromStdString(server.Password())));
+    DisconnectNetworkShare(server.Unc());
 }
 
 } // namespace
