@@ -78,13 +78,15 @@ ProgramLocation SetUpProgramDir(const QString& optionDir) {
 // What only the screen side knows: the screen, and the fonts the exams name.
 void CheckScreenAndFonts(WorkstationCheck& check) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The pages are laid out for 1024x768 and up; a smaller screen works with less room.
         const QSize size = screen->size();
-        const bool large = size.width() >= 800 && size.height() >= 600;
-        check.Add(QStringLiteral("screen"), large ? CheckState::Ok : CheckState::Fails,
-                  QStringLiteral("%1x%2, %3 dpi")
+        const bool large = size.width() >= 1024 && size.height() >= 768;
+        check.Add(QStringLiteral("screen"), large ? CheckState::Ok : CheckState::Note,
+                  QStringLiteral("%1x%2, %3 dpi%4")
                       .arg(size.width())
                       .arg(size.height())
-                      .arg(qRound(screen->logicalDotsPerInchX())));
+                      .arg(qRound(screen->logicalDotsPerInchX()))
+                      .arg(large ? QString() : QStringLiteral(", smaller than 1024x768")));
     } else {
         check.Add(QStringLiteral("screen"), CheckState::Fails, QStringLiteral("none"));
     }
