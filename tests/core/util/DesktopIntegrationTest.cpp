@@ -242,3 +242,17 @@ TEST_F(DesktopTest, AnInstalledProgramRegistersNoTypesButListsItsDocumentsWithIt
         EXPECT_TRUE(list.contains(QStringLiteral("exec=\"&apos;/usr/bin/kavro %u&apos;\""))) << list.toStdString();
     }
 }
+
+TEST_F(DesktopTest, ThePackageShipsTheSameTypesAsARegistrationWrites) {
+    RegisterFileTypes(QStringLiteral("/opt/kavro/bin/kavro"));
+    EXPECT_EQ(Read(MimePackagePath()), Read(QStringLiteral(KAVRO_SOURCE_DIR "/packaging/kavro.xml")));
+    const auto mimeTypesOf = [](const QString& entry) {
+        for (const QString& line : entry.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("MimeType=")))
+                return line;
+        return QString();
+    };
+    const QString shipped = mimeTypesOf(Read(QStringLiteral(KAVRO_SOURCE_DIR "/packaging/kavro.desktop")));
+    EXPECT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(mimeTypesOf(Read(DesktopEntryPath())), shipped);
+}
