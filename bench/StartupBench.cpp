@@ -21,7 +21,8 @@ double RunOnce(const QString& program, const QStringList& arguments) {
     environment.insert(QStringLiteral("KAVRO_STARTUP_MARKER"), QStringLiteral("1"));
     // The desktop registration of the first start goes to a scratch directory, not the real home.
     static const QTemporaryDir desktop;
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), desktop.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), desktop.path() + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), desktop.path() + QStringLiteral("/config"));
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);

@@ -16,6 +16,8 @@ packages=(
     xvfb
     python3
     xdg-utils shared-mime-info libglib2.0-bin
+    libqt6svg6
+    dpkg-dev fakeroot file lintian
 )
 
 missing=()

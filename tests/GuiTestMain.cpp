@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The main window registers the file types and recent documents on the desktop: never in the real home.
     QTemporaryDir desktop;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.path() + QStringLiteral("/config")));
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -5,11 +5,14 @@
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UMenager.h"
 #include "gui/mainwindow/UKavro.h"
+#include "gui/widgets/FontConvert.h"
 #include "net/NetworkShares.h"
+#include "net/WorkstationCheck.h"
 #include "texts/Cp1251.h"
 #include "util/CommandLine.h"
 #include "util/FileBackends.h"
 #include "util/Paths.h"
+#include "util/ProgramLocation.h"
 #include "util/ProgramValues.h"
 #include "util/Random.h"
 
@@ -18,14 +21,99 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
 
 namespace kavro {
 namespace {
+
+void Print(std::FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+// --help, --version and --man answer on standard output before any window exists.
+std::optional<int> AnswerWithoutWindow(const ProgramOptions& options) {
+    switch (options.Chosen) {
+    case ProgramOptions::Action::Help:
+        Print(stdout, ProgramHelpText());
+        return 0;
+    case ProgramOptions::Action::Version:
+        Print(stdout, QStringLiteral("kavro %1\n").arg(QStringLiteral(KAVRO_VERSION)));
+        return 0;
+    case ProgramOptions::Action::Manual:
+        Print(stdout, ProgramManualPage(QStringLiteral(KAVRO_VERSION)));
+        return 0;
+    case ProgramOptions::Action::Error:
+        Print(stderr, QStringLiteral("kavro: %1 (see kavro --help)\n").arg(options.Message));
+        return 2;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The program directory: the build folder for a program run from it, the lab directory for an
+// installed one, seeded with the shipped files it lacks.
+ProgramLocation SetUpProgramDir(const QString& optionDir) {
+    const ProgramLocation location =
+        LocateProgramDir(QCoreApplication::applicationDirPath(), optionDir, qEnvironmentVariable(ProgramDirVariable),
+                         QStringLiteral(KAVRO_LAB_DIR));
+    Program().ProgramDir = location.Dir;
+    Program().Installed = location.Installed;
+    // Every examinee account of the lab's group appends to the journals one of them created.
+    if (location.Installed)
+        ::umask(::umask(0) & ~mode_t(S_IWGRP));
+    SeedProgramDir(location);
+    return location;
+}
+
+// What only the screen side knows: the screen, and the fonts the exams name.
+void CheckScreenAndFonts(WorkstationCheck& check) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The pages are laid out for 1024x768 and up; a smaller screen works with less room.
+        const QSize size = screen->size();
+        const bool large = size.width() >= 1024 && size.height() >= 768;
+        check.Add(QStringLiteral("screen"), large ? CheckState::Ok : CheckState::Note,
+                  QStringLiteral("%1x%2, %3 dpi%4")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(qRound(screen->logicalDotsPerInchX()))
+                      .arg(large ? QString() : QStringLiteral(", smaller than 1024x768")));
+    } else {
+        check.Add(QStringLiteral("screen"), CheckState::Fails, QStringLiteral("none"));
+    }
+    std::set<std::string> seen;
+    for (const FontSpec& spec : check.Fonts) {
+        if (!seen.insert(spec.Name).second)
+            continue;
+        const QString wanted = FromCp1251(spec.Name);
+        const QString shown = QFontInfo(ToQFont(spec)).family();
+        const bool same = shown.compare(wanted, Qt::CaseInsensitive) == 0;
+        check.Add(QStringLiteral("font %1").arg(wanted), same ? CheckState::Ok : CheckState::Note,
+                  same ? QStringLiteral("present") : QStringLiteral("shown as %1").arg(shown));
+    }
+}
+
+// kavro --check [EXAM]: the demo exam when none is named.
+int RunCheck(const StartArguments& start, const QString& shippedDir) {
+    QString exam = start.Path;
+    if (start.Source == StartArguments::SourceKind::SearchOrDialog)
+        exam = shippedDir + QStringLiteral("examples/demo.ukv");
+    WorkstationCheck check;
+    CheckProgramFiles(Program().ProgramDir, check);
+    CheckExamFile(exam, Program().ProgramDir, CheckSettings(), check);
+    CheckScreenAndFonts(check);
+    Print(stdout, FormatCheckTable(check));
+    return check.Failed() ? 1 : 0;
+}
 
 QString ChooseExamInDialog() {
     QString directory = Program().ProgramDir;
@@ -75,10 +163,13 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     program.ExamShare.clear();
     program.ManagerUsed = false;
     program.KeepExaminee = false;
-    program.ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const ProgramOptions options = ParseProgramOptions(app.arguments().mid(1));
+    const ProgramLocation location = SetUpProgramDir(options.ProgramDir);
     UseNetworkShares();
+    if (options.Chosen == ProgramOptions::Action::Check)
+        return RunCheck(options.Start, location.ShippedDir);
 
-    const StartArguments arguments = ParseStartArguments(app.arguments().mid(1));
+    const StartArguments& arguments = options.Start;
     program.NoJournalSwitch = arguments.NoJournals;
     program.EraseAfterUse = arguments.EraseAfterUse;
     QString path = arguments.Path;
@@ -132,7 +223,14 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<int> status = kavro::AnswerWithoutWindow(kavro::ParseProgramOptions(arguments)))
+        return *status;
     kavro::GuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kavro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KAVRO_VERSION));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kavro.svg")));
     return kavro::Run(app, clock);
 }

@@ -13,6 +13,7 @@ set(KAVRO ${PROGRAM_DIR}/kavro)
 set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{KAVRO_STARTUP_MARKER} 1)
 set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data) # the desktop registration stays out of the real home
+set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
 
 function(start)
     execute_process(COMMAND ${KAVRO} ${ARGN} WORKING_DIRECTORY ${WORK_DIR} TIMEOUT 60

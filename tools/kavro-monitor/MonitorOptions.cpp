@@ -1,5 +1,7 @@
 #include "MonitorOptions.h"
 
+#include "util/ManualPages.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
@@ -13,13 +15,20 @@ QString DefaultDatabasePath() {
     return dir + QStringLiteral("/kavro-monitor/kavro-monitor.sqlite");
 }
 
-bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Shows the runs of the workstations live as they report them, and keeps every message in a "
-                       "database.\n  kavro-monitor [options]            the live table\n"
-                       "  kavro-monitor export FILE.csv     the stored runs as CSV"));
-    const QCommandLineOption help = parser.addHelpOption();
+namespace {
+
+const QString Description = QStringLiteral(
+    "Shows the runs of the workstations live as they report them, and keeps every message in a database.");
+
+struct Declarations {
+    QCommandLineOption headless;
+    QCommandLineOption port;
+    QCommandLineOption address;
+    QCommandLineOption database;
+    QCommandLineOption manual;
+};
+
+Declarations Declare() {
     const QCommandLineOption headless(QStringLiteral("headless"),
                                       QStringLiteral("No window: listen and store, printing a line per message."));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port to listen on (2578)."),
@@ -30,7 +39,47 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("The SQLite database (%1).").arg(DefaultDatabasePath()),
                                       QStringLiteral("FILE"));
-    parser.addOptions({headless, port, address, database});
+    QCommandLineOption manual(QStringLiteral("man"), QStringLiteral("Print the manual page (roff), and end."));
+    manual.setFlags(QCommandLineOption::HiddenFromHelp);
+    return {headless, port, address, database, manual};
+}
+
+} // namespace
+
+QString MonitorManualPage(const QString& version) {
+    const Declarations d = Declare();
+    ManualPage page;
+    page.Name = QStringLiteral("kavro-monitor");
+    page.Summary = QStringLiteral("live results of the workstations of a Kavro lab");
+    page.Synopsis = {QStringLiteral("kavro-monitor [--headless] [--port PORT] [--address ADDRESS] [--database FILE]"),
+                     QStringLiteral("kavro-monitor export FILE.csv [--database FILE]")};
+    page.Description =
+        Description +
+        QStringLiteral(
+            "\n\nThe workstations connect to TCP port 2578. Every message is committed to the SQLite database before "
+            "it is shown; started again on the same database the monitor shows the earlier runs.");
+    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                       QStringLiteral("Displays help on commandline options.")),
+                    d.headless, d.port, d.address,
+                    // The page is built once for every user: it names the default by its place in a home.
+                    QCommandLineOption(d.database.names(),
+                                       QStringLiteral("The SQLite database "
+                                                      "(~/.local/share/kavro-monitor/kavro-monitor.sqlite)."),
+                                       d.database.valueName())};
+    page.Sections = {
+        {QStringLiteral("FILES"), QStringLiteral("The service kavro-monitor.service runs the headless monitor on "
+                                                 "/var/lib/kavro-monitor/kavro-monitor.sqlite.")}};
+    return RenderManualPage(page, version);
+}
+
+bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description +
+                                     QStringLiteral("\n  kavro-monitor [options]            the live table\n"
+                                                    "  kavro-monitor export FILE.csv     the stored runs as CSV"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const auto [headless, port, address, database, manual] = Declare();
+    parser.addOptions({headless, port, address, database, manual});
     parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Write the stored runs to FILE.csv."),
                                  QStringLiteral("[export FILE.csv]"));
     if (!parser.parse(arguments)) {
@@ -40,6 +89,11 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     if (parser.isSet(help)) {
         options.HelpShown = true;
         message = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kavro-monitor"));
+        return true;
+    }
+    if (parser.isSet(manual)) {
+        options.ManualShown = true;
+        message = MonitorManualPage(QStringLiteral(KAVRO_VERSION));
         return true;
     }
     const QStringList positional = parser.positionalArguments();

@@ -15,11 +15,15 @@ struct MonitorOptions {
     QString Database;   ///< the SQLite file
     QString ExportFile; ///< for MonitorMode::Export
     bool HelpShown = false;
+    bool ManualShown = false; ///< --man: `message` holds the manual page
 };
 
 /// Parses `arguments` (with the program's name first). On an error returns false with `message` set; for
 /// --help returns true with helpShown and the help text in `message`.
 bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message);
+
+/// The manual page kavro-monitor(1), from the options --help shows.
+QString MonitorManualPage(const QString& version);
 
 /// The database when none is given: kavro-monitor.sqlite in the user's data directory.
 QString DefaultDatabasePath();

@@ -86,7 +86,7 @@ int Run(int argc, char** argv) {
     QString message;
     if (!ParseMonitorOptions(arguments, options, message))
         return Fail(message);
-    if (options.HelpShown) {
+    if (options.HelpShown || options.ManualShown) {
         std::printf("%s", message.toLocal8Bit().constData());
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
+#include "util/ManualPages.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -111,6 +112,24 @@ void PrintUsage(std::FILE* to) {
                to);
 }
 
+// kavro-pack(1), from the same command table the help prints.
+QString ManualPageText() {
+    kavro::ManualPage page;
+    page.Name = QStringLiteral("kavro-pack");
+    page.Summary = QStringLiteral("authoring tool for Kavro exams");
+    page.Synopsis = {QStringLiteral("kavro-pack COMMAND ARGS..."), QStringLiteral("kavro-pack COMMAND --help")};
+    page.Description = QStringLiteral("Packs exam sources into the system's files, and unpacks and reads them back.");
+    for (const Command& command : Commands)
+        page.Sections.emplace_back(
+            QStringLiteral("COMMAND ") + QString::fromLatin1(command.Name).toUpper(),
+            QStringLiteral("  ") +
+                QString::fromUtf8(command.Help).trimmed().replace(QStringLiteral("\n"), QStringLiteral("\n  ")));
+    page.Sections.emplace_back(QStringLiteral("ENVIRONMENT"),
+                               QStringLiteral("KAVRO_EXAM_KEY, KAVRO_MANAGER_KEY, KAVRO_REGISTER_KEY and "
+                                              "KAVRO_REPORT_KEY replace the built-in keys when set."));
+    return kavro::RenderManualPage(page, QStringLiteral(KAVRO_VERSION));
+}
+
 bool AsksForHelp(const QStringList& args) {
     for (const QString& arg : args) {
         if (arg == QLatin1String("--"))
@@ -146,6 +165,10 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         PrintUsage(stdout);
+        return 0;
+    }
+    if (name == QLatin1String("--man")) {
+        std::fputs(ManualPageText().toUtf8().constData(), stdout);
         return 0;
     }
     for (const Command& command : Commands) {

@@ -489,6 +489,25 @@ bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
     return S_ISDIR(info.st_mode);
 }
 
+std::optional<std::int64_t> SmbFileBackend::ModifiedTime(const QString& uncPath) {
+    const QByteArray url = SmbUrl(uncPath);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
+    struct stat info {};
+    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(info.st_mtime);
+}
+
+std::optional<std::int64_t> SmbFileBackend::FreeBytes(const QString& uncPath) {
+    QByteArray url = SmbUrl(uncPath);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
+    struct statvfs info {};
+    if (!context || smbc_getFunctionStatVFS(context)(context, url.data(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(info.f_bavail) *
+           static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : info.f_bsize);
+}
+
 SmbFileBackend& ShareBackend() {
     static const std::shared_ptr<SmbFileBackend> backend = [] {
         auto made = std::make_shared<SmbFileBackend>();

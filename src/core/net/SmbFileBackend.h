@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kavro {
@@ -56,6 +57,10 @@ public:
     bool HasCredentials(const QString& uncPath) const;
     /// True when `uncPath` is a directory the server shows now.
     bool DirectoryReachable(const QString& uncPath);
+    /// The modification time the server keeps for the file, in seconds since 1970; empty when unknown.
+    std::optional<std::int64_t> ModifiedTime(const QString& uncPath);
+    /// The bytes free to this user on the share that holds `uncPath`; empty when the server does not say.
+    std::optional<std::int64_t> FreeBytes(const QString& uncPath);
 
     struct Session;
 

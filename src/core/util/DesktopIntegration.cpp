@@ -1,6 +1,7 @@
 #include "util/DesktopIntegration.h"
 
 #include "util/FileBackends.h"
+#include "util/ProgramValues.h"
 #include "util/RecentDocuments.h"
 #include "util/WholeFileWrites.h"
 
@@ -28,6 +29,13 @@ const std::array<KavroFileType, 3> Types = {{
     {"fkv", "application/x-kavro-questions", "File of questions of Kavro"},
 }};
 
+const QString ProgramIcon = QStringLiteral("kavro");
+
+// The icon theme's name of a type's icon: its MIME type with '/' as '-'.
+QString TypeIconName(const KavroFileType& type) {
+    return QString::fromLatin1(type.MimeType).replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
 std::string MimePackage() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
@@ -53,6 +61,8 @@ std::string DesktopEntry(const QString& program) {
            "Exec=" +
            exec +
            "\n"
+           "Icon=kavro\n"
+           "Categories=Education;\n"
            "Terminal=false\n"
            "MimeType=" +
            mimeTypes +
@@ -120,6 +130,17 @@ void RunTool(const char* name, const QString& directory) {
         process.kill();
 }
 
+// A desktop shows a missing icon as a generic one: an icon that cannot be copied is no failure.
+void CopyIcon(const QString& program, const QString& context, const QString& name) {
+    const QString source = IconSourcePath(program, name);
+    if (!QFileInfo::exists(source))
+        return;
+    try {
+        WriteText(UserIconPath(context, name), ReadWholeFile(source));
+    } catch (const std::exception&) {
+    }
+}
+
 bool RemovableDevice(const QByteArray& device) {
     if (!device.startsWith("/dev/"))
         return false;
@@ -160,6 +181,13 @@ QString DataHome() {
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+QString ConfigHome() {
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
+        return configured;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
 QString FileTypeMarkerPath() {
     return DataHome() + QStringLiteral("/kavro/file-types.ini");
 }
@@ -173,7 +201,16 @@ QString DesktopEntryPath() {
 }
 
 QString MimeAppsListPath() {
-    return DataHome() + QStringLiteral("/applications/mimeapps.list");
+    return ConfigHome() + QStringLiteral("/mimeapps.list");
+}
+
+QString IconSourcePath(const QString& program, const QString& iconName) {
+    return QFileInfo(program).absolutePath() + QStringLiteral("/icons/") + iconName + QStringLiteral(".svg");
+}
+
+QString UserIconPath(const QString& context, const QString& iconName) {
+    return DataHome() + QStringLiteral("/icons/hicolor/scalable/") + context + QLatin1Char('/') + iconName +
+           QStringLiteral(".svg");
 }
 
 std::string DesktopExec(const QString& program) {
@@ -245,6 +282,9 @@ void RegisterFileTypes(const QString& program) {
 
         WriteText(MimePackagePath(), MimePackage());
         WriteText(DesktopEntryPath(), DesktopEntry(program));
+        CopyIcon(program, QStringLiteral("apps"), ProgramIcon);
+        for (const KavroFileType& type : Types)
+            CopyIcon(program, QStringLiteral("mimetypes"), TypeIconName(type));
         const QString appsList = MimeAppsListPath();
         QStringList lines;
         if (FileExists(appsList))
@@ -271,10 +311,11 @@ void RegisterFileTypes(const QString& program) {
 void RegisterDesktopIntegration(const QString& program, const QString& startFile, const QString& examFile) {
     if (!OnFixedDisk(program))
         return;
-    RegisterFileTypes(program);
-    AddToRecentDocuments(startFile);
+    if (!Program().Installed)
+        RegisterFileTypes(program);
+    AddToRecentDocuments(startFile, program);
     if (examFile != startFile)
-        AddToRecentDocuments(examFile);
+        AddToRecentDocuments(examFile, program);
 }
 
 } // namespace kavro

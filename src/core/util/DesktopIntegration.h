@@ -24,6 +24,8 @@ QString KavroMimeTypeOf(const QString& path);
 
 /// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
 QString DataHome();
+/// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+QString ConfigHome();
 
 /// Where the markers of the three types are kept, and the files written for the desktop.
 QString FileTypeMarkerPath();
@@ -40,11 +42,18 @@ bool IsFixedFileSystem(const QByteArray& fileSystemType, bool removableDevice);
 /// IsFixedFileSystem for the file system that holds `path`.
 bool OnFixedDisk(const QString& path);
 
-/// Registers every type whose marker is missing, 0 or not a number, for `program` (an absolute path).
+/// The icons' files beside a program run from its build folder: icons/<name>.svg.
+QString IconSourcePath(const QString& program, const QString& iconName);
+/// Where the user's copy of an icon goes: icons/hicolor/scalable/<context>/<name>.svg under DataHome().
+QString UserIconPath(const QString& context, const QString& iconName);
+
+/// Registers every type whose marker is missing, 0 or not a number, for `program` (an absolute path),
+/// with the program's and the types' icons when they lie beside it.
 void RegisterFileTypes(const QString& program);
 
-/// The file-type step of the main window's start-up: on a fixed disk, the types are registered and the
-/// start file and the exam are added to the recently-used list.
+/// The file-type step of the main window's start-up: on a fixed disk, the types are registered (unless
+/// the package did: Program().Installed) and the start file and the exam are added to the recently-used
+/// list.
 void RegisterDesktopIntegration(const QString& program, const QString& startFile, const QString& examFile);
 
 } // namespace kavro

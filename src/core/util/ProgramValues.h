@@ -7,7 +7,8 @@
 namespace kavro {
 
 struct ProgramValues {
-    QString ProgramDir;           ///< directory of the program file, with a trailing separator
+    QString ProgramDir;           ///< the program directory (util/ProgramLocation), with a trailing separator
+    bool Installed = false;       ///< installed by the package, which registered the file types already
     QString StartFilePath;        ///< the file named at start-up
     bool NoJournalSwitch = false; ///< "/d": no journals for the whole run
     bool EraseAfterUse = false;   ///< "/e": delete the exam after the window closed

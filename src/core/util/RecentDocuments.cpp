@@ -40,15 +40,22 @@ QString UriOf(const QString& path) {
     return QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(ToLocalPath(path)).absoluteFilePath()).toEncoded());
 }
 
-void WriteApplication(QXmlStreamWriter& out, const QString& now, int count) {
+// The command the desktop runs to open the document again: the program's own path, since a program
+// run from its build folder is not on PATH.
+QString ExecOf(const QString& program) {
+    return QLatin1Char('\'') + program + QStringLiteral(" %u'");
+}
+
+void WriteApplication(QXmlStreamWriter& out, const QString& exec, const QString& now, int count) {
     out.writeEmptyElement(BookmarkNs, QStringLiteral("application"));
     out.writeAttribute(QStringLiteral("name"), AppName);
-    out.writeAttribute(QStringLiteral("exec"), QStringLiteral("'kavro %u'"));
+    out.writeAttribute(QStringLiteral("exec"), exec);
     out.writeAttribute(QStringLiteral("modified"), now);
     out.writeAttribute(QStringLiteral("count"), QString::number(count));
 }
 
-void WriteBookmark(QXmlStreamWriter& out, const QString& uri, const QString& mimeType, const QString& now) {
+void WriteBookmark(QXmlStreamWriter& out, const QString& uri, const QString& mimeType, const QString& exec,
+                   const QString& now) {
     out.writeStartElement(QStringLiteral("bookmark"));
     out.writeAttribute(QStringLiteral("href"), uri);
     out.writeAttribute(QStringLiteral("added"), now);
@@ -60,14 +67,14 @@ void WriteBookmark(QXmlStreamWriter& out, const QString& uri, const QString& mim
     out.writeEmptyElement(MimeNs, QStringLiteral("mime-type"));
     out.writeAttribute(QStringLiteral("type"), mimeType);
     out.writeStartElement(BookmarkNs, QStringLiteral("applications"));
-    WriteApplication(out, now, 1);
+    WriteApplication(out, exec, now, 1);
     out.writeEndElement();
     out.writeEndElement();
     out.writeEndElement();
     out.writeEndElement();
 }
 
-QByteArray NewList(const QString& uri, const QString& mimeType, const QString& now) {
+QByteArray NewList(const QString& uri, const QString& mimeType, const QString& exec, const QString& now) {
     QByteArray result;
     QXmlStreamWriter out(&result);
     out.setAutoFormatting(true);
@@ -76,14 +83,15 @@ QByteArray NewList(const QString& uri, const QString& mimeType, const QString& n
     out.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     out.writeNamespace(BookmarkNs, QStringLiteral("bookmark"));
     out.writeNamespace(MimeNs, QStringLiteral("mime"));
-    WriteBookmark(out, uri, mimeType, now);
+    WriteBookmark(out, uri, mimeType, exec, now);
     out.writeEndElement();
     out.writeEndDocument();
     return result;
 }
 
 // Copies `list` with the bookmark of `uri` added or touched; empty when the list cannot be parsed.
-QByteArray UpdatedList(const QByteArray& list, const QString& uri, const QString& mimeType, const QString& now) {
+QByteArray UpdatedList(const QByteArray& list, const QString& uri, const QString& mimeType, const QString& exec,
+                       const QString& now) {
     QByteArray result;
     QXmlStreamReader in(list);
     QXmlStreamWriter out(&result);
@@ -114,7 +122,7 @@ QByteArray UpdatedList(const QByteArray& list, const QString& uri, const QString
                 in.attributes().value(QLatin1String("name")) == AppName) {
                 applicationSeen = true;
                 const int count = in.attributes().value(QLatin1String("count")).toInt();
-                WriteApplication(out, now, count + 1);
+                WriteApplication(out, exec, now, count + 1);
                 in.skipCurrentElement();
                 --depth;
                 continue;
@@ -122,11 +130,11 @@ QByteArray UpdatedList(const QByteArray& list, const QString& uri, const QString
         } else if (token == QXmlStreamReader::EndElement) {
             if (inBookmark && in.namespaceUri() == BookmarkNs && in.name() == QLatin1String("applications") &&
                 !applicationSeen)
-                WriteApplication(out, now, 1);
+                WriteApplication(out, exec, now, 1);
             if (inBookmark && depth == 2)
                 inBookmark = false;
             if (depth == 1 && !found)
-                WriteBookmark(out, uri, mimeType, now);
+                WriteBookmark(out, uri, mimeType, exec, now);
             --depth;
         }
         out.writeCurrentToken(in);
@@ -138,7 +146,7 @@ QByteArray UpdatedList(const QByteArray& list, const QString& uri, const QString
 
 } // namespace
 
-void AddToRecentDocuments(const QString& path) {
+void AddToRecentDocuments(const QString& path, const QString& program) {
     try {
         if (path.isEmpty())
             return;
@@ -160,11 +168,11 @@ void AddToRecentDocuments(const QString& path) {
         QByteArray content;
         if (FileExists(listPath)) {
             const std::string old = ReadWholeFile(listPath);
-            content = UpdatedList(QByteArray::fromStdString(old), uri, mimeType, now);
+            content = UpdatedList(QByteArray::fromStdString(old), uri, mimeType, ExecOf(program), now);
             if (content.isEmpty())
                 return; // a damaged list belongs to the desktop; it is not replaced
         } else {
-            content = NewList(uri, mimeType, now);
+            content = NewList(uri, mimeType, ExecOf(program), now);
         }
         WriteWholeFile(listPath, std::string_view(content.constData(), static_cast<std::size_t>(content.size())));
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "util/DesktopIntegration.h"
 
+#include "util/ProgramValues.h"
 #include "util/RecentDocuments.h"
 
 #include <QDir>
@@ -19,18 +20,23 @@ namespace {
 class DesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = qgetenv("XDG_DATA_HOME");
-        hadValue = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            if (qEnvironmentVariableIsSet(name))
+                saved[name] = qgetenv(name);
         qputenv("XDG_DATA_HOME", QFile::encodeName(Data()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config()));
     }
     void TearDown() override {
-        if (hadValue)
-            qputenv("XDG_DATA_HOME", saved);
-        else
-            qunsetenv("XDG_DATA_HOME");
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            if (saved.count(name))
+                qputenv(name, saved[name]);
+            else
+                qunsetenv(name);
+        Program().Installed = false;
     }
 
     QString Data() const { return home.path() + QStringLiteral("/data"); }
+    QString Config() const { return home.path() + QStringLiteral("/config"); }
 
     static QString Read(const QString& path) {
         QFile file(path);
@@ -57,8 +63,7 @@ protected:
     }
 
     QTemporaryDir home;
-    QByteArray saved;
-    bool hadValue = false;
+    std::map<std::string, QByteArray> saved;
 };
 
 const QString Manager = QStringLiteral("application/x-kavro-manager");
@@ -177,7 +182,8 @@ TEST_F(DesktopTest, ConcurrentWritersOfTheRecentListKeepEveryEntry) {
     for (int w = 0; w < Writers; ++w)
         threads.emplace_back([this, w] {
             for (int i = 0; i < Each; ++i)
-                AddToRecentDocuments(home.path() + QStringLiteral("/exam-%1-%2.ukv").arg(w).arg(i));
+                AddToRecentDocuments(home.path() + QStringLiteral("/exam-%1-%2.ukv").arg(w).arg(i),
+                                     QStringLiteral("/opt/lab/kavro"));
         });
     for (std::thread& thread : threads)
         thread.join();
@@ -197,4 +203,56 @@ TEST_F(DesktopTest, ConcurrentWritersOfTheRecentListKeepEveryEntry) {
     EXPECT_EQ(bookmarks, Writers * Each);
     EXPECT_EQ(mimeTypes, Writers * Each);
     EXPECT_TRUE(QDir(Data()).entryList({QStringLiteral("*.tmp"), QStringLiteral("*lock*")}, QDir::Files).isEmpty());
+}
+
+TEST_F(DesktopTest, TheEntryHasItsIconsAndCategoryAndTheDefaultsGoToTheConfigHome) {
+    // A program run from its build folder has its icons beside it.
+    const QString bin = home.path() + QStringLiteral("/build/bin");
+    const QString program = bin + QStringLiteral("/kavro");
+    Write(program, "");
+    const QStringList icons = {QStringLiteral("kavro"), QStringLiteral("application-x-kavro-manager"),
+                               QStringLiteral("application-x-kavro-uniform"),
+                               QStringLiteral("application-x-kavro-questions")};
+    for (const QString& icon : icons)
+        Write(bin + QStringLiteral("/icons/") + icon + QStringLiteral(".svg"), "<svg/>");
+
+    RegisterFileTypes(program);
+
+    const QString entry = Read(DesktopEntryPath());
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=kavro\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nCategories=Education;\n"))) << entry.toStdString();
+    EXPECT_EQ(MimeAppsListPath(), Config() + QStringLiteral("/mimeapps.list"));
+    EXPECT_EQ(Defaults().at(Manager), Desktop);
+    EXPECT_FALSE(QFile::exists(Data() + QStringLiteral("/applications/mimeapps.list")));
+    EXPECT_EQ(Read(UserIconPath(QStringLiteral("apps"), icons[0])), QStringLiteral("<svg/>"));
+    for (qsizetype i = 1; i < icons.size(); ++i)
+        EXPECT_TRUE(QFile::exists(UserIconPath(QStringLiteral("mimetypes"), icons[i]))) << icons[i].toStdString();
+}
+
+TEST_F(DesktopTest, AnInstalledProgramRegistersNoTypesButListsItsDocumentsWithItsOwnPath) {
+    Program().Installed = true;
+    const QString exam = home.path() + QStringLiteral("/exam.ukv");
+    Write(exam, "x");
+    RegisterDesktopIntegration(QStringLiteral("/usr/bin/kavro"), exam, exam);
+    EXPECT_FALSE(QFile::exists(MimePackagePath()));
+    EXPECT_FALSE(QFile::exists(DesktopEntryPath()));
+    EXPECT_FALSE(QFile::exists(MimeAppsListPath()));
+    const QString list = Read(Data() + QStringLiteral("/recently-used.xbel"));
+    if (OnFixedDisk(QStringLiteral("/usr/bin/kavro"))) {
+        EXPECT_TRUE(list.contains(QStringLiteral("exec=\"&apos;/usr/bin/kavro %u&apos;\""))) << list.toStdString();
+    }
+}
+
+TEST_F(DesktopTest, ThePackageShipsTheSameTypesAsARegistrationWrites) {
+    RegisterFileTypes(QStringLiteral("/opt/kavro/bin/kavro"));
+    EXPECT_EQ(Read(MimePackagePath()), Read(QStringLiteral(KAVRO_SOURCE_DIR "/packaging/kavro.xml")));
+    const auto mimeTypesOf = [](const QString& entry) {
+        for (const QString& line : entry.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("MimeType=")))
+                return line;
+        return QString();
+    };
+    const QString shipped = mimeTypesOf(Read(QStringLiteral(KAVRO_SOURCE_DIR "/packaging/kavro.desktop")));
+    EXPECT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(mimeTypesOf(Read(DesktopEntryPath())), shipped);
 }

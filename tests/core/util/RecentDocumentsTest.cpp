@@ -68,9 +68,9 @@ protected:
 
 TEST_F(RecentDocumentsTest, CreatesTheListAndCountsRepeatedUse) {
     const QString exam = MakeDocument(QStringLiteral("Алгебра 10.ukv"));
-    AddToRecentDocuments(exam);
+    AddToRecentDocuments(exam, QStringLiteral("/opt/lab/kavro"));
     EXPECT_EQ(Bookmarks(), (std::map<QString, int>{{UriOf(exam), 1}}));
-    AddToRecentDocuments(exam);
+    AddToRecentDocuments(exam, QStringLiteral("/opt/lab/kavro"));
     EXPECT_EQ(Bookmarks(), (std::map<QString, int>{{UriOf(exam), 2}}));
 }
 
@@ -96,8 +96,8 @@ TEST_F(RecentDocumentsTest, KeepsWhatOtherProgramsListed) {
     list.close();
 
     const QString exam = MakeDocument(QStringLiteral("exam.fkv"));
-    AddToRecentDocuments(exam);
-    AddToRecentDocuments(exam);
+    AddToRecentDocuments(exam, QStringLiteral("/opt/lab/kavro"));
+    AddToRecentDocuments(exam, QStringLiteral("/opt/lab/kavro"));
     EXPECT_EQ(Bookmarks(), (std::map<QString, int>{{QStringLiteral("file:///home/u/notes.txt"), 0}, {UriOf(exam), 2}}));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QByteArray content = list.readAll();
@@ -111,7 +111,7 @@ TEST_F(RecentDocumentsTest, LeavesADamagedListAlone) {
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
     list.write("<xbel version=\"1.0\"><bookmark href=");
     list.close();
-    AddToRecentDocuments(MakeDocument(QStringLiteral("exam.fkv")));
+    AddToRecentDocuments(MakeDocument(QStringLiteral("exam.fkv")), QStringLiteral("/opt/lab/kavro"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), "<xbel version=\"1.0\"><bookmark href=");
 }
@@ -120,6 +120,6 @@ TEST_F(RecentDocumentsTest, FailsSilentlyWhereNoListCanBeWritten) {
     QFile blocker(home.path() + QStringLiteral("/data"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // a file where the data directory should be
     blocker.close();
-    AddToRecentDocuments(MakeDocument(QStringLiteral("exam.fkv")));
+    AddToRecentDocuments(MakeDocument(QStringLiteral("exam.fkv")), QStringLiteral("/opt/lab/kavro"));
     EXPECT_FALSE(QFile::exists(ListPath()));
 }

@@ -1,0 +1,52 @@
+# The program's options as an administrator uses them: --help and --version answer on standard output
+# with status 0 and no display at all; --check ends with status 1 when something would fail, and an
+# installed layout fills its program directory from the shipped files.
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
+set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
+unset(ENV{DISPLAY})
+unset(ENV{WAYLAND_DISPLAY})
+unset(ENV{QT_QPA_PLATFORM})
+unset(ENV{KAVRO_PROGRAM_DIR})
+
+function(run)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR} TIMEOUT 60
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(RC "${rc}" PARENT_SCOPE)
+    set(OUT "${out}" PARENT_SCOPE)
+    set(ERR "${err}" PARENT_SCOPE)
+endfunction()
+
+run(${RUN_DIR}/kavro --help)
+if(NOT RC EQUAL 0 OR NOT OUT MATCHES "Usage: kavro" OR NOT OUT MATCHES "--check")
+    message(FATAL_ERROR "--help (${RC}): ${OUT}${ERR}")
+endif()
+run(${RUN_DIR}/kavro --version)
+if(NOT RC EQUAL 0 OR NOT OUT MATCHES "^kavro [0-9]")
+    message(FATAL_ERROR "--version (${RC}): ${OUT}${ERR}")
+endif()
+run(${RUN_DIR}/kavro --program-dir)
+if(NOT RC EQUAL 2)
+    message(FATAL_ERROR "an option without its value must be refused (${RC}): ${OUT}${ERR}")
+endif()
+
+set(ENV{QT_QPA_PLATFORM} offscreen)
+run(${RUN_DIR}/kavro --check ${WORK_DIR}/no-such-exam.fkv)
+if(NOT RC EQUAL 1 OR NOT OUT MATCHES "FAIL +exam")
+    message(FATAL_ERROR "--check on a missing exam must fail (${RC}): ${OUT}${ERR}")
+endif()
+
+# The installed layout: PREFIX/bin/kavro with PREFIX/share/kavro, and a lab directory of its own.
+set(PREFIX ${WORK_DIR}/usr)
+file(COPY ${RUN_DIR}/kavro DESTINATION ${PREFIX}/bin)
+file(COPY ${RUN_DIR}/Language.fll ${RUN_DIR}/examples DESTINATION ${PREFIX}/share/kavro)
+file(COPY ${RUN_DIR}/SetDefault/Rules.txt DESTINATION ${PREFIX}/share/kavro/SetDefault)
+set(ENV{KAVRO_PROGRAM_DIR} ${WORK_DIR}/lab)
+run(${PREFIX}/bin/kavro --check)
+if(NOT RC EQUAL 0 OR NOT EXISTS ${WORK_DIR}/lab/Language.fll OR NOT EXISTS ${WORK_DIR}/lab/SetDefault/Rules.txt)
+    message(FATAL_ERROR "an installed program's check of the demo (${RC}): ${OUT}${ERR}")
+endif()
+if(EXISTS ${WORK_DIR}/data/mime OR EXISTS ${WORK_DIR}/config/mimeapps.list)
+    message(FATAL_ERROR "the check must not register file types")
+endif()
