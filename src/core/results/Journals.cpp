@@ -85,6 +85,7 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& 
     // The administrator's list belongs to the workstation: with journals on a share an empty one there
     // would only be litter.
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
+    RemoveStaleTemporaries(JoinPath(dir, QLatin1String(ReportDirectoryName)));
     RecoverAbandonedRuns(dir, random);
 }
 
@@ -270,10 +271,6 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
                        std::string_view text, Random& random) {
     const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
     MakeDirectories(dir);
-    // Temporary files go to a directory of their own, where PrepareJournals removes those of writers
-    // that died, without listing every report of the year.
-    const QString temporaries = JoinPath(journalDir, QLatin1String(InProgressDirectoryName));
-    MakeDirectories(temporaries);
     // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
     // a counter of six digits).
     const qsizetype fixed = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size() + 5;
@@ -285,7 +282,9 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
         const QString path = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, part, k)));
         if (FileExists(path))
             continue;
-        switch (WriteNewFile(path, scrambled.Data(), temporaries)) {
+        // The temporary file goes beside the report: report/ may be a disk of its own (a mount, an
+        // administrator's symlink), which no file can be renamed into from elsewhere.
+        switch (WriteNewFile(path, scrambled.Data())) {
         case NewFile::Written:
             return path;
         case NewFile::NameTaken: // another workstation came first: the next counter
@@ -339,6 +338,7 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     }
 
     state.ReportFilePath.clear();
+    state.ReportNotWritten = false;
     if (entry.WithReport) {
         try {
             state.ReportFilePath =
@@ -346,6 +346,7 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
         } catch (const KavroError&) {
             // The result line matters more than the report: it is still written, with no report named.
             state.ReportFilePath.clear();
+            state.ReportNotWritten = true;
         }
     }
 

@@ -32,6 +32,9 @@ struct JournalState {
     bool SubjectLookupPending = true; ///< set at every showing; cleared once the exam is found
     int32_t SubjectNumber = 0;
     QString ReportFilePath; ///< report file of the last run written; empty when none
+    /// The last run asked for a report file that could not be written (report/ full or refusing): its
+    /// line names none, and the supervisor should be told.
+    bool ReportNotWritten = false;
 };
 
 /// Plain text of the run's detailed report (all answers), lines ended by CR LF. The window's report
@@ -126,8 +129,8 @@ std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string
 /// Writes `text` scrambled under the report key to the first free <dir>/report/<name with k = 1, 2...>
 /// and answers its path. The file appears with its whole content or not at all (WriteNewFile), so two
 /// workstations never share one and a writer that dies leaves no empty report. Its temporary file is
-/// written in <dir>/inprogress, where PrepareJournals removes those of writers that died. Throws EFCreateError when no
-/// file can be written.
+/// written in report/ itself (which may be another file system), where PrepareJournals removes those of
+/// writers that died. Throws EFCreateError when no file can be written.
 QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
                        std::string_view text, Random& random);
 

@@ -28,8 +28,8 @@ void RemoveStaleTemporaries(const QString& dir);
 /// How WriteNewFile ended.
 enum class NewFile { Written, NameTaken, Failed };
 /// Writes `bytes` as the new file `path`, which appears with its whole content or not at all: a
-/// temporary file is written first and then claims the name, unless a file of that name exists. The
-/// temporary file goes to `temporaryDir` (on the same file system) or, when that is empty, beside `path`.
-NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir = {});
+/// temporary file is written beside `path` first (the one place sure to be on its file system) and then
+/// claims the name, unless a file of that name exists.
+NewFile WriteNewFile(const QString& path, std::string_view bytes);
 
 } // namespace kavro
