@@ -86,7 +86,8 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& 
     // would only be litter.
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
     RemoveStaleTemporaries(JoinPath(dir, QLatin1String(ReportDirectoryName)));
-    RecoverAbandonedRuns(dir, random);
+    state.SetAsideRecords.clear();
+    RecoverAbandonedRuns(dir, random, &state.SetAsideRecords);
 }
 
 std::string JournalField(std::string_view text) {
@@ -321,7 +322,8 @@ void WriteJournals(const RunContext& context, JournalState& state, const Journal
                       options.Random ? *options.Random : ProgramRandom());
 }
 
-bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random) {
+bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random,
+                       const BeforeResultLine& beforeLine) {
     if (state.SubjectLookupPending) {
         SubjectLookup lookup =
             LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.SubjectFile, entry.SubjectTitle);
@@ -356,7 +358,10 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     const QString& report = state.ReportFilePath;
     const QString reportName =
         report.mid(std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\'))) + 1);
-    return AppendLineToFile(journal, ResultRecord(entry, state.SubjectNumber, ToCp1251(reportName)), WriteShareRead);
+    const std::string line = ResultRecord(entry, state.SubjectNumber, ToCp1251(reportName));
+    if (beforeLine && !beforeLine(line, FileSizeOf(journal)))
+        return false;
+    return AppendLineToFile(journal, line, WriteShareRead);
 }
 
 } // namespace kavro

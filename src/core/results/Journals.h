@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro {
 
@@ -35,6 +36,9 @@ struct JournalState {
     /// The last run asked for a report file that could not be written (report/ full or refusing): its
     /// line names none, and the supervisor should be told.
     bool ReportNotWritten = false;
+    /// In-progress records the last PrepareJournals could not read and moved to inprogress/damaged
+    /// (each is found once): the supervisor should be told.
+    std::vector<QString> SetAsideRecords;
 };
 
 /// Plain text of the run's detailed report (all answers), lines ended by CR LF. The window's report
@@ -144,8 +148,13 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 /// a journal that cannot be written is left as it is and the run goes on.
 void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
 
+/// Called with the result line and the result journal's size just before the line is appended; false
+/// stops the write.
+using BeforeResultLine = std::function<bool(std::string_view line, std::int64_t journalSize)>;
+
 /// WriteJournals of an entry into the journals of `journalDir`. False when the result line could not be
 /// written (the result journal missing, held through every retry, or the write refused).
-bool WriteJournalEntry(const QString& journalDir, const JournalEntry& entry, JournalState& state, Random& random);
+bool WriteJournalEntry(const QString& journalDir, const JournalEntry& entry, JournalState& state, Random& random,
+                       const BeforeResultLine& beforeLine = {});
 
 } // namespace kavro
