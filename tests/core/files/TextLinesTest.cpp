@@ -135,6 +135,28 @@ TEST(TextLines, HeaderIndexFollowsEveryChange) {
     EXPECT_EQ(ToVector(original), (Lines{"x=1"}));
 }
 
+TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
+    TextLines text("[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3");
+    TextLines section;
+    ASSERT_TRUE(FindSection(text, section, "A"));
+    EXPECT_EQ(&section[0], &text[1]) << "a lookup copies no line";
+    TextLines copy = section;
+    copy.Set(0, "a=9");
+    copy.Append("[C]");
+    EXPECT_EQ(copy.JoinedText(), "a=9\r\nb=2\r\n[C]");
+    EXPECT_EQ(copy.FindHeader("C"), 2);
+    EXPECT_EQ(section.JoinedText(), "a=1\r\nb=2");
+    EXPECT_EQ(text.JoinedText(), "[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3");
+    EXPECT_EQ(ReadString(section, "a", ""), "1");
+    section.AssignRange(section, 1, 2);
+    EXPECT_EQ(section.JoinedText(), "b=2");
+    text.Clear();
+    EXPECT_EQ(section[0], "b=2") << "a section outlives its text";
+    EXPECT_TRUE(text.Empty());
+    EXPECT_EQ(text.begin(), text.end());
+    EXPECT_EQ(TextLines("x\r\ny"), TextLines("x\ny"));
+}
+
 TEST(TextLines, ReadStringTakesTheFirstExactKey) {
     const TextLines section = FromLines({"AllZ = 5", "AllZ=3", "allz=7", "YTime=", "YTime=9", "Eq=a=b",
                                          "Blank=  ", "\xCA\xEB=\xE7\xED", "=empty key", "NoEquals"});
