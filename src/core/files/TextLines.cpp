@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace kavro {
@@ -53,6 +54,16 @@ int32_t IntegerField(std::string_view field, int32_t defaultValue) {
 } // namespace
 
 void TextLines::SetText(std::string_view text) {
+    try {
+        SplitLines(text);
+    } catch (const std::bad_alloc&) {
+        // A text of more lines than memory holds comes only from a damaged or hostile file.
+        Clear();
+        throw ECorruptFile();
+    }
+}
+
+void TextLines::SplitLines(std::string_view text) {
     Clear();
     store = std::make_shared<std::vector<std::string>>();
     std::vector<std::string>& lines = *store;

@@ -25,7 +25,8 @@ public:
     explicit TextLines(std::string_view text) { SetText(text); }
 
     /// Replaces the lines by those of `text`: CR LF, a lone CR and a lone LF each end a line (LF CR is
-    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text.
+    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text. A text of more
+    /// lines than memory can hold raises ECorruptFile and leaves the list empty.
     void SetText(std::string_view text);
     /// Every line followed by CR LF, so SetText(Text()) gives the same lines back.
     std::string Text() const;
@@ -54,6 +55,7 @@ public:
     bool operator==(const TextLines& other) const;
 
 private:
+    void SplitLines(std::string_view text);
     void DropIndex();
     void BuildIndex() const;
     /// Makes the lines this list's own, whole store, before they change.
