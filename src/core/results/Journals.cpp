@@ -85,7 +85,8 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& 
     // The administrator's list belongs to the workstation: with journals on a share an empty one there
     // would only be litter.
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
-    RemoveStaleTemporaries(JoinPath(dir, QLatin1String(ReportDirectoryName)));
+    RemoveStaleTemporaries(
+        JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), QLatin1String(InProgressDirectoryName)));
     state.SetAsideRecords.clear();
     RecoverAbandonedRuns(dir, random, &state.SetAsideRecords);
 }
@@ -272,6 +273,11 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
                        std::string_view text, Random& random) {
     const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
     MakeDirectories(dir);
+    // Temporary files go to a folder inside report/: report/ may be a disk of its own (a mount, an
+    // administrator's symlink), which no file can be renamed into from elsewhere, and PrepareJournals
+    // removes those of writers that died without listing every report of the year.
+    const QString temporaries = JoinPath(dir, QLatin1String(InProgressDirectoryName));
+    MakeDirectories(temporaries);
     // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
     // a counter of six digits).
     const qsizetype fixed = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size() + 5;
@@ -283,9 +289,7 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
         const QString path = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, part, k)));
         if (FileExists(path))
             continue;
-        // The temporary file goes beside the report: report/ may be a disk of its own (a mount, an
-        // administrator's symlink), which no file can be renamed into from elsewhere.
-        switch (WriteNewFile(path, scrambled.Data())) {
+        switch (WriteNewFile(path, scrambled.Data(), temporaries)) {
         case NewFile::Written:
             return path;
         case NewFile::NameTaken: // another workstation came first: the next counter

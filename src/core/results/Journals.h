@@ -133,8 +133,8 @@ std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string
 /// Writes `text` scrambled under the report key to the first free <dir>/report/<name with k = 1, 2...>
 /// and answers its path. The file appears with its whole content or not at all (WriteNewFile), so two
 /// workstations never share one and a writer that dies leaves no empty report. Its temporary file is
-/// written in report/ itself (which may be another file system), where PrepareJournals removes those of
-/// writers that died. Throws EFCreateError when no file can be written.
+/// written in report/inprogress (on the file system of report/, which may be a disk of its own), where
+/// PrepareJournals removes those of writers that died. Throws EFCreateError when no file can be written.
 QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
                        std::string_view text, Random& random);
 

@@ -54,7 +54,7 @@ void RemoveStaleTemporaries(const QString& dir) {
     }
 }
 
-NewFile WriteNewFile(const QString& path, std::string_view bytes) {
+NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir) {
     FileBackend& backend = BackendFor(path);
     if (!backend.CanRenameOpenFile()) {
         // Where no rename refuses an existing name (a share), the name is claimed by creating the file
@@ -69,7 +69,7 @@ NewFile WriteNewFile(const QString& path, std::string_view bytes) {
         return NewFile::Failed;
     }
     for (int tries = 0; tries < 3; ++tries) {
-        TemporaryFile temporary = CreateTemporaryFile(DirectoryOf(path));
+        TemporaryFile temporary = CreateTemporaryFile(temporaryDir.isEmpty() ? DirectoryOf(path) : temporaryDir);
         if (!temporary.File)
             return NewFile::Failed;
         if (!temporary.File->WriteAll(bytes) || !temporary.File->Sync()) {

@@ -28,8 +28,9 @@ void RemoveStaleTemporaries(const QString& dir);
 /// How WriteNewFile ended.
 enum class NewFile { Written, NameTaken, Failed };
 /// Writes `bytes` as the new file `path`, which appears with its whole content or not at all: a
-/// temporary file is written beside `path` first (the one place sure to be on its file system) and then
-/// claims the name, unless a file of that name exists.
-NewFile WriteNewFile(const QString& path, std::string_view bytes);
+/// temporary file is written first and then claims the name, unless a file of that name exists. The
+/// temporary file goes to `temporaryDir`, which must be on the file system of `path` (a folder inside
+/// its directory is), or, when that is empty, beside `path`.
+NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir = {});
 
 } // namespace kavro

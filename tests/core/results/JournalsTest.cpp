@@ -358,15 +358,17 @@ TEST_F(JournalsTest, AWriterKilledWhileWritingItsReportLeavesNoReportAndTheNextS
                   test::PastTheLimit::Kills),
               -1);
     const QDir reports(dir.filePath(QStringLiteral("report")));
-    ASSERT_EQ(reports.entryList(QDir::Files | QDir::Hidden).size(), 1);
-    EXPECT_FALSE(reports.entryList(QDir::Files | QDir::Hidden)[0].endsWith(QLatin1String(".fqr")))
+    const QDir temporaries(reports.filePath(QLatin1String(InProgressDirectoryName)));
+    EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList())
         << "the name is claimed only by a whole report";
+    ASSERT_EQ(temporaries.entryList(QDir::Files | QDir::Hidden).size(), 1);
 
     PrepareJournals(settings, state, random);
     const QString path = SaveReportFile(dir.path(), 3, options.Today, examinee.Name, text, random);
     EXPECT_EQ(QFileInfo(path).fileName(), FromCp1251(Cp("3_050306 Иванов Иван 1.fqr")));
     EXPECT_EQ(LoadUnscrambledText(path, ReportFileKey(), ""), text);
-    EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()})
+    EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+    EXPECT_EQ(temporaries.entryList(QDir::Files | QDir::Hidden), QStringList())
         << "the dead writer's temporary file is gone";
 }
 
