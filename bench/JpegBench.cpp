@@ -1,5 +1,6 @@
 // Decoding hostile progressive JPEG files against decoding a clean progressive picture of the same
-// size: the file of 20,000 empty scans, and the longest valid progression (2,112 scans).
+// size: the file of 20,000 empty scans, the longest valid progression (2,112 scans), and a large grey
+// picture followed by 20,000 valid empty AC scans (against the same picture without them).
 
 #include "pictures/JpegDecoder.h"
 
@@ -32,6 +33,16 @@ const std::string& LongestProgression() {
     return bytes;
 }
 
+const std::string& CleanGrey() {
+    static const std::string bytes = kavro::test::ProgressiveJpeg(4000, 4000, nullptr, true);
+    return bytes;
+}
+
+const std::string& EmptyAcScans() {
+    static const std::string bytes = kavro::test::WithEmptyAcScans(CleanGrey(), 4000, 4000, 20000);
+    return bytes;
+}
+
 void Decode(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) {
         QImage image = kavro::DecodeJpeg(bytes);
@@ -52,9 +63,18 @@ void BM_LongestProgression(benchmark::State& state) {
     Decode(state, LongestProgression());
 }
 
+void BM_CleanGrey(benchmark::State& state) {
+    Decode(state, CleanGrey());
+}
+void BM_EmptyAcScans(benchmark::State& state) {
+    Decode(state, EmptyAcScans());
+}
+
 BENCHMARK(BM_CleanProgressive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyScans)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongestProgression)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanGrey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyAcScans)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -62,5 +82,6 @@ int main(int argc, char** argv) {
     return kavro::bench::RunWithRatios(
         argc, argv,
         {{"empty_scans/clean", "BM_EmptyScans", "BM_CleanProgressive", 3.0},
-         {"longest_progression/clean", "BM_LongestProgression", "BM_CleanProgressive", 3.0}});
+         {"longest_progression/clean", "BM_LongestProgression", "BM_CleanProgressive", 3.0},
+         {"empty_ac_scans/clean_grey", "BM_EmptyAcScans", "BM_CleanGrey", 5.0}});
 }

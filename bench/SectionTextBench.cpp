@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -112,6 +113,37 @@ void BM_RemoveLineBreaksEighths(benchmark::State& state) {
         }
 }
 BENCHMARK(BM_RemoveLineBreaksEighths)->Arg(1 << 15);
+
+// Heap in use now (glibc's own count: small blocks and mapped ones).
+double HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+// A [Setup] of 20 MB of ordinary key lines, read as the program reads an exam: the text split into lines
+// and the section looked up again and again, a few of the sections alive at once. Reported as the peak
+// heap against the size of the text (the bound is three times that).
+void BM_LargeSetupMemory(benchmark::State& state) {
+    std::string text = "[Setup]\r\n";
+    for (int i = 0; text.size() < (20u << 20); ++i)
+        text += "Key" + std::to_string(i) + "=" + Word1 + " " + Word2 + " " + Word3 + "\r\n";
+    text += "[V0]\r\nAT=5\r\n";
+    double peak = 0;
+    for (auto _ : state) {
+        const double before = HeapInUse() - static_cast<double>(text.capacity());
+        {
+            const TextLines lines(text);
+            std::vector<TextLines> sections(4);
+            for (int round = 0; round < 16; ++round) {
+                FindSection(lines, sections[static_cast<size_t>(round % 4)], "Setup");
+                benchmark::DoNotOptimize(ReadInteger(sections[static_cast<size_t>(round % 4)], "Key7", 0));
+                peak = std::max(peak, HeapInUse() - before);
+            }
+        }
+    }
+    state.counters["peak_per_text"] = peak / static_cast<double>(text.size());
+}
+BENCHMARK(BM_LargeSetupMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

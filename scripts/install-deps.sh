@@ -10,7 +10,7 @@ packages=(
     libsmbclient-dev samba smbclient
     libgtest-dev libbenchmark-dev
     fonts-dejavu-core
-    unrtf
+    unrtf strace
     libqt6sql6-sqlite
     clang libclang-rt-14-dev
     xvfb

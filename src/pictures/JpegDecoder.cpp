@@ -20,6 +20,7 @@ struct ErrorTrap {
     std::jmp_buf Jump;
     jpeg_progress_mgr Progress;
     JpegDecodeInfo Read;
+    int CountedScan = 0; ///< the last scan whose blocks are in Read.Blocks
 };
 
 ErrorTrap& TrapOf(j_common_ptr info) {
@@ -52,12 +53,32 @@ void OnMessage(j_common_ptr info, int level) {
     }
 }
 
+// The blocks one scan decodes: every block of its component, or of each MCU of an interleaved scan.
+std::int64_t BlocksOfScan(const jpeg_decompress_struct& info) {
+    if (info.comps_in_scan == 1) {
+        const jpeg_component_info& component = *info.cur_comp_info[0];
+        const auto columns = (component.downsampled_width + DCTSIZE - 1) / DCTSIZE;
+        const auto rows = (component.downsampled_height + DCTSIZE - 1) / DCTSIZE;
+        return std::int64_t(columns) * rows;
+    }
+    return std::int64_t(info.MCUs_per_row) * info.MCU_rows_in_scan * info.blocks_in_MCU;
+}
+
+// Called before each step of the input; a scan is counted, and refused, before its blocks are decoded.
 void OnProgress(j_common_ptr info) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     ErrorTrap& trap = TrapOf(info);
     trap.Read.Scans = decompress->input_scan_number;
-    if (decompress->input_scan_number > MaxJpegScans && !trap.Read.Cut)
+    if (trap.Read.Cut || decompress->input_scan_number == trap.CountedScan || decompress->comps_in_scan <= 0)
+        return;
+    trap.CountedScan = decompress->input_scan_number;
+    const std::int64_t blocks = BlocksOfScan(*decompress);
+    if (decompress->input_scan_number > MaxJpegScans ||
+        trap.Read.Blocks + blocks > std::int64_t(MaxJpegPasses) * trap.Read.PictureBlocks) {
         CutInput(info);
+        return;
+    }
+    trap.Read.Blocks += blocks;
 }
 
 // Everything that lives across setjmp is plain data owned by the caller, so the long jump out of
@@ -77,6 +98,8 @@ bool Decode(std::string_view bytes, jpeg_decompress_struct& info, ErrorTrap& tra
     if (info.image_width == 0 || info.image_height == 0 || info.image_width > MaxSide || info.image_height > MaxSide ||
         uint64_t(info.image_width) * info.image_height > MaxPixels)
         return false;
+    for (int c = 0; c < info.num_components; ++c)
+        trap.Read.PictureBlocks += std::int64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
     info.out_color_space = JCS_EXT_BGRX; // the byte order of QImage::Format_RGB32 in memory
     image = NewRgb32Picture(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
     if (image.isNull())

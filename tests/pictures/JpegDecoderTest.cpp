@@ -73,7 +73,7 @@ bool SamePicture(const QImage& a, const QImage& b) {
     return diff < 3LL * a.width() * a.height() * 4;
 }
 
-TEST(JpegDecoder, ScanBombsEndAtTheirFirstBadScanOrAtTheScanLimit) {
+TEST(JpegDecoder, ScanBombsEndAtTheirFirstBadScanOrWhenTheirWorkIsDone) {
     const std::string clean = test::ProgressiveJpeg(96, 64);
     JpegDecodeInfo read;
     const QImage picture = DecodeJpeg(clean, &read);
@@ -87,12 +87,27 @@ TEST(JpegDecoder, ScanBombsEndAtTheirFirstBadScanOrAtTheScanLimit) {
     EXPECT_LE(read.Scans, 11);
     EXPECT_TRUE(SamePicture(bombed, picture));
 
-    // A valid file of 2,112 scans is read up to the limit; what came before it is shown.
+    // A valid file of 2,112 scans is read up to the limit of its work; what came before it is shown.
     const std::vector<jpeg_scan_info> script = test::LongestProgression();
     const QImage longest = DecodeJpeg(test::ProgressiveJpeg(96, 64, &script), &read);
     EXPECT_TRUE(read.Cut);
-    EXPECT_EQ(read.Scans, MaxJpegScans + 1);
+    EXPECT_LE(read.Scans, MaxJpegScans + 1);
+    EXPECT_LE(read.Blocks, MaxJpegPasses * read.PictureBlocks);
+    EXPECT_GT(read.Blocks, (MaxJpegPasses - 1) * read.PictureBlocks);
     EXPECT_EQ(longest.size(), picture.size());
+
+    // Valid empty scans over a large picture: each one is a pass over every block and raises no warning,
+    // so only the work done so far can end them.
+    const std::string grey = test::ProgressiveJpeg(4000, 4000, nullptr, true);
+    const QImage greyPicture = DecodeJpeg(grey, &read);
+    ASSERT_FALSE(greyPicture.isNull());
+    EXPECT_FALSE(read.Cut);
+    const int greyScans = read.Scans;
+    const QImage emptied = DecodeJpeg(test::WithEmptyAcScans(grey, 4000, 4000, 20000), &read);
+    EXPECT_TRUE(read.Cut);
+    EXPECT_LE(read.Blocks, MaxJpegPasses * read.PictureBlocks);
+    EXPECT_LT(read.Scans, greyScans + MaxJpegPasses);
+    EXPECT_TRUE(SamePicture(emptied, greyPicture)) << "the empty scans change nothing";
 
     // A picture cut short keeps the rows it had.
     const QImage truncated = DecodeJpeg(std::string_view(clean).substr(0, clean.size() * 3 / 4), &read);

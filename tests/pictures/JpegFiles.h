@@ -3,6 +3,7 @@
 // the same picture followed by thousands of empty scans, and one made of the longest progression the
 // format allows (every coefficient of every component refined bit by bit).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,8 +50,10 @@ inline std::vector<jpeg_scan_info> LongestProgression() {
     return scans;
 }
 
-/// A progressive JPEG of the test pixels: libjpeg's usual ten scans, or `script`.
-inline std::string ProgressiveJpeg(int width, int height, const std::vector<jpeg_scan_info>* script = nullptr) {
+/// A progressive JPEG of the test pixels: libjpeg's usual ten scans, or `script`; `grey` makes it one
+/// component.
+inline std::string ProgressiveJpeg(int width, int height, const std::vector<jpeg_scan_info>* script = nullptr,
+                                   bool grey = false) {
     const std::vector<unsigned char> rgb = TestPixels(width, height);
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -64,6 +67,8 @@ inline std::string ProgressiveJpeg(int width, int height, const std::vector<jpeg
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
+    if (grey)
+        jpeg_set_colorspace(&info, JCS_GRAYSCALE);
     jpeg_set_quality(&info, 90, TRUE);
     jpeg_simple_progression(&info);
     if (script) {
@@ -90,6 +95,48 @@ inline std::string WithEmptyScans(std::string jpeg, int count) {
     jpeg.reserve(jpeg.size() + scan.size() * static_cast<size_t>(count) + 2);
     for (int i = 0; i < count; ++i)
         jpeg += scan;
+    jpeg += "\xFF\xD9";
+    return jpeg;
+}
+
+/// `jpeg` (one component, its last scan complete down to bit 0) with `count` more scans that are valid
+/// and empty: each codes all AC coefficients of every block again, as one end-of-band run over the whole
+/// picture, so each costs a pass over every block and no warning.
+inline std::string WithEmptyAcScans(std::string jpeg, int width, int height, int count) {
+    jpeg.resize(jpeg.size() - 2); // the end marker
+    // An AC table of one symbol, EOB14 (a run of 2^14 plus 14 bits), coded as the 1-bit code 0.
+    std::string table("\xFF\xC4\x00\x14\x11\x01", 6);
+    table += std::string(15, '\0');
+    table += '\xE0';
+    jpeg += table;
+    const long blocks = long((width + 7) / 8) * long((height + 7) / 8);
+    std::string data;
+    unsigned bits = 0;
+    int used = 0;
+    auto put = [&](unsigned value, int length) {
+        for (int i = length - 1; i >= 0; --i) {
+            bits = (bits << 1) | ((value >> i) & 1u);
+            if (++used == 8) {
+                data += static_cast<char>(bits);
+                if (bits == 0xFF)
+                    data += '\0'; // byte stuffing
+                bits = 0;
+                used = 0;
+            }
+        }
+    };
+    for (long left = blocks; left > 0;) {
+        const long run = std::min(left, 32767L);
+        put(0, 1);
+        put(static_cast<unsigned>(std::max(run, 16384L) - 16384), 14);
+        left -= std::max(run, 16384L);
+    }
+    while (used != 0)
+        put(1, 1); // padding
+    const std::string scan("\xFF\xDA\x00\x08\x01\x01\x01\x01\x3F\x00", 10);
+    jpeg.reserve(jpeg.size() + (scan.size() + data.size()) * static_cast<size_t>(count) + 2);
+    for (int i = 0; i < count; ++i)
+        jpeg += scan + data;
     jpeg += "\xFF\xD9";
     return jpeg;
 }

@@ -126,6 +126,14 @@ if(EXISTS ${WORK_DIR}/clash/exam.txt)
 endif()
 run_ok(python3 ${MAKE_CONTAINER} ${WORK_DIR}/dots.ukv --entry ".." ${WORK_DIR}/payload.bin)
 run_fails("no usable file name" ${PACK} unpack ${WORK_DIR}/dots.ukv ${WORK_DIR}/dots)
+# The longest name an entry can have is cut in the message.
+string(REPEAT "/" 65535 slashes)
+run_ok(python3 ${MAKE_CONTAINER} ${WORK_DIR}/long.ukv --entry "${slashes}" ${WORK_DIR}/payload.bin)
+execute_process(COMMAND ${PACK} unpack ${WORK_DIR}/long.ukv ${WORK_DIR}/long ERROR_VARIABLE err)
+string(LENGTH "${err}" length)
+if(NOT err MATCHES "no usable file name" OR NOT err MATCHES "\\(65535 characters\\)" OR length GREATER 400)
+    message(FATAL_ERROR "the message for a long entry name is not cut:\n${err}")
+endif()
 
 # --- a container from Python's zlib, scrambled with the XOR variant, both key orders --------------
 foreach(header 47 48)

@@ -36,6 +36,9 @@ KAVRO_STRESS_LOCAL=$work/local run "$bin/kavro_journal_stress" check "$share\\jo
 echo "== $processes workstations registering passwords on the share"
 run "$bin/PasswordStress" "$share\\passwords" "$processes"
 
+echo "== writers of the register and of a run's recovery killed at every request they send"
+run "$bin/kavro_crash_stress" "$share\\crash"
+
 echo "== the server stopped for 2 s and started again while $((processes / 2)) workstations write"
 KAVRO_STRESS_OUTAGE=1 KAVRO_STRESS_LOCAL=$work/restart-local "$bin/kavro_journal_stress" check "$share\\restart" "$((processes / 2))" "$runs" \
     >"$work/restart.out" 2>&1 &

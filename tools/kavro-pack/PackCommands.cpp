@@ -25,7 +25,7 @@ namespace {
 QString FindPicture(const QDir& dir, const std::string& name) {
     const QString fileName = FromCp1251(PictureFileName(name));
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-        throw Failure("picture name \"" + DisplayCp1251(name) + "\" has no file name");
+        throw Failure("picture name \"" + DisplayName(name) + "\" has no file name");
     const QString exact = dir.filePath(fileName);
     if (QFileInfo(exact).isFile())
         return exact;
@@ -36,9 +36,9 @@ QString FindPicture(const QDir& dir, const std::string& name) {
     if (matches.size() == 1)
         return dir.filePath(matches.first());
     if (matches.size() > 1)
-        throw Failure("picture \"" + DisplayCp1251(name) + "\" matches several files in " + Display(dir.path()) + ": " +
+        throw Failure("picture \"" + DisplayName(name) + "\" matches several files in " + Display(dir.path()) + ": " +
                       Display(matches.join(QStringLiteral(", "))));
-    throw Failure("picture \"" + DisplayCp1251(name) + "\" not found in " + Display(dir.path()));
+    throw Failure("picture \"" + DisplayName(name) + "\" not found in " + Display(dir.path()));
 }
 
 } // namespace
@@ -102,7 +102,7 @@ int RunUnpack(const QStringList& args) {
         } else {
             const std::string file = EntryFileName(entry);
             if (file.empty())
-                throw Failure("entry \"" + DisplayCp1251(entry) + "\" has no usable file name");
+                throw Failure("entry \"" + DisplayName(entry) + "\" has no usable file name");
             out.File = FromCp1251(file);
             out.Bytes = content.Data();
         }
@@ -111,7 +111,7 @@ int RunUnpack(const QStringList& args) {
         if (found == outputs.end()) {
             outputs.emplace(key, std::move(out));
         } else if (found->second.Bytes != out.Bytes) {
-            throw Failure("entries \"" + DisplayCp1251(found->second.Entry) + "\" and \"" + DisplayCp1251(entry) +
+            throw Failure("entries \"" + DisplayName(found->second.Entry) + "\" and \"" + DisplayName(entry) +
                           "\" would both be written as " + Display(out.File));
         }
     }

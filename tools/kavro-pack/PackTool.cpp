@@ -74,6 +74,14 @@ std::string DisplayCp1251(std::string_view bytes) {
     return Display(FromCp1251(bytes));
 }
 
+std::string DisplayName(std::string_view bytes) {
+    // Windows-1251 has one byte per character, so the cut never splits one.
+    constexpr std::size_t Shown = 100;
+    if (bytes.size() <= Shown)
+        return DisplayCp1251(bytes);
+    return DisplayCp1251(bytes.substr(0, Shown)) + "... (" + std::to_string(bytes.size()) + " characters)";
+}
+
 std::string Reason(int error) {
     switch (error) {
     case ENOENT:

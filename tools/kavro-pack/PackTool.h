@@ -49,6 +49,8 @@ Arguments ParseArguments(const QStringList& args, const OptionSpec& spec, size_t
 std::string Display(const QString& text);
 /// UTF-8 form of Windows-1251 bytes for messages.
 std::string DisplayCp1251(std::string_view bytes);
+/// A name from a file, for a message: as DisplayCp1251, but a long one is cut and says how long it was.
+std::string DisplayName(std::string_view bytes);
 
 /// Why a file operation failed, in a few words ("no such file", "permission denied", "is a directory").
 std::string Reason(int error);

@@ -3,7 +3,9 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace kavro {
@@ -52,7 +54,19 @@ int32_t IntegerField(std::string_view field, int32_t defaultValue) {
 } // namespace
 
 void TextLines::SetText(std::string_view text) {
+    try {
+        SplitLines(text);
+    } catch (const std::bad_alloc&) {
+        // A text of more lines than memory holds comes only from a damaged or hostile file.
+        Clear();
+        throw ECorruptFile();
+    }
+}
+
+void TextLines::SplitLines(std::string_view text) {
     Clear();
+    store = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string>& lines = *store;
     const size_t nul = text.find('\0');
     if (nul != std::string_view::npos)
         text = text.substr(0, nul);
@@ -80,6 +94,7 @@ void TextLines::SetText(std::string_view text) {
             ++q;
         p = q + 1;
     }
+    count = lines.size();
 }
 
 std::string TextLines::JoinedText() const {
@@ -91,44 +106,72 @@ std::string TextLines::JoinedText() const {
 
 std::string TextLines::Text() const {
     size_t total = 0;
-    for (const std::string& line : lines)
+    for (const std::string& line : *this)
         total += line.size() + 2;
     std::string out;
     out.reserve(total);
-    for (const std::string& line : lines) {
+    for (const std::string& line : *this) {
         out += line;
         out += "\r\n";
     }
     return out;
 }
 
+std::vector<std::string>::const_iterator TextLines::begin() const {
+    static const std::vector<std::string> none;
+    return store ? store->cbegin() + static_cast<std::ptrdiff_t>(first) : none.cbegin();
+}
+
+bool TextLines::operator==(const TextLines& other) const {
+    return count == other.count && std::equal(begin(), end(), other.begin());
+}
+
+void TextLines::Own() {
+    if (!store) {
+        store = std::make_shared<std::vector<std::string>>();
+    } else if (store.use_count() > 1 || first != 0 || count != store->size()) {
+        store = std::make_shared<std::vector<std::string>>(begin(), end());
+        first = 0;
+    }
+}
+
 void TextLines::Set(int index, std::string line) {
-    lines[static_cast<size_t>(index)] = std::move(line);
+    Own();
+    (*store)[static_cast<size_t>(index)] = std::move(line);
     DropIndex();
 }
 
 void TextLines::Append(std::string line) {
-    lines.push_back(std::move(line));
+    Own();
+    store->push_back(std::move(line));
+    ++count;
     // Keep a built index valid: a new header only counts when its name has not occurred yet.
-    if (indexBuilt && IsHeaderLine(lines.back())) {
-        const std::string& added = lines.back();
+    const std::string& added = store->back();
+    if (indexBuilt && IsHeaderLine(added))
         headerIndex.emplace(FoldedCopy(std::string_view(added).substr(1, added.size() - 2)), Count() - 1);
-    }
+}
+
+void TextLines::Reserve(int lineCount) {
+    Own();
+    store->reserve(static_cast<size_t>(lineCount));
 }
 
 void TextLines::Clear() {
-    lines.clear();
+    store.reset();
+    first = 0;
+    count = 0;
     DropIndex();
 }
 
-void TextLines::AssignRange(const TextLines& other, int first, int last) {
-    if (&other == this) {
-        lines.erase(lines.begin() + last, lines.end());
-        lines.erase(lines.begin(), lines.begin() + first);
-    } else {
-        lines.assign(other.lines.begin() + first, other.lines.begin() + last);
+void TextLines::AssignRange(const TextLines& other, int from, int to) {
+    const std::shared_ptr<std::vector<std::string>> lines = other.store; // `other` may be this list
+    const size_t start = other.first + static_cast<size_t>(from);
+    Clear();
+    if (to > from) {
+        store = lines;
+        first = start;
+        count = static_cast<size_t>(to - from);
     }
-    DropIndex();
 }
 
 void TextLines::DropIndex() {
@@ -140,8 +183,8 @@ void TextLines::DropIndex() {
 
 void TextLines::BuildIndex() const {
     headerIndex.clear();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& line = (*store)[first + i];
         if (IsHeaderLine(line))
             headerIndex.emplace(FoldedCopy(std::string_view(line).substr(1, line.size() - 2)), static_cast<int>(i));
     }

@@ -4,7 +4,9 @@
 
 #include "files/FontSpec.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +15,9 @@
 namespace kavro {
 
 /// An ordered list of single-byte lines. Keeps a lazily built index of its header lines so that
-/// finding a section costs a lookup, not a scan; any change of the lines drops the index.
+/// finding a section costs a lookup, not a scan; any change of the lines drops the index. Copies and
+/// ranges (a section found in a text) share the lines they show until one of them is changed, so a
+/// lookup copies no text.
 class TextLines {
 public:
     TextLines() = default;
@@ -21,39 +25,45 @@ public:
     explicit TextLines(std::string_view text) { SetText(text); }
 
     /// Replaces the lines by those of `text`: CR LF, a lone CR and a lone LF each end a line (LF CR is
-    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text.
+    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text. A text of more
+    /// lines than memory can hold raises ECorruptFile and leaves the list empty.
     void SetText(std::string_view text);
     /// Every line followed by CR LF, so SetText(Text()) gives the same lines back.
     std::string Text() const;
     /// The lines separated by CR LF, with no line end after the last.
     std::string JoinedText() const;
 
-    int Count() const { return static_cast<int>(lines.size()); }
-    bool Empty() const { return lines.empty(); }
+    int Count() const { return static_cast<int>(count); }
+    bool Empty() const { return count == 0; }
     /// The line at `index` (0 <= index < Count()).
-    const std::string& operator[](int index) const { return lines[static_cast<size_t>(index)]; }
+    const std::string& operator[](int index) const { return (*store)[first + static_cast<size_t>(index)]; }
     void Set(int index, std::string line);
     void Append(std::string line);
     void Clear();
-    void Reserve(int count) { lines.reserve(static_cast<size_t>(count)); }
+    void Reserve(int lineCount);
 
-    /// Replaces the lines by lines [first, last) of `other`, reusing this list's storage.
+    /// Replaces the lines by lines [first, last) of `other`, sharing them with it.
     void AssignRange(const TextLines& other, int first, int last);
 
     /// Line number of the first line that equals "[" + name + "]" without regard to letter case
     /// (Latin and Cyrillic), or -1 when there is none.
     int FindHeader(std::string_view name) const;
 
-    std::vector<std::string>::const_iterator begin() const { return lines.begin(); }
-    std::vector<std::string>::const_iterator end() const { return lines.end(); }
+    std::vector<std::string>::const_iterator begin() const;
+    std::vector<std::string>::const_iterator end() const { return begin() + static_cast<std::ptrdiff_t>(count); }
 
-    bool operator==(const TextLines& other) const { return lines == other.lines; }
+    bool operator==(const TextLines& other) const;
 
 private:
+    void SplitLines(std::string_view text);
     void DropIndex();
     void BuildIndex() const;
+    /// Makes the lines this list's own, whole store, before they change.
+    void Own();
 
-    std::vector<std::string> lines;
+    std::shared_ptr<std::vector<std::string>> store; ///< null while empty; lines [first, first + count)
+    size_t first = 0;
+    size_t count = 0;
     // Folded section name (without brackets) -> line number of its first header line.
     mutable std::unordered_map<std::string, int> headerIndex;
     mutable bool indexBuilt = false;

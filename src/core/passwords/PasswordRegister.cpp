@@ -9,7 +9,9 @@
 #include "util/ShortDates.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
+#include <zlib.h>
 
 namespace kavro {
 
@@ -27,6 +29,69 @@ std::optional<std::string_view> PasswordOf(std::string_view line) {
         return std::nullopt;
     const std::string_view rest = line.substr(first + 1);
     return rest.substr(0, rest.find('@'));
+}
+
+// The register is rewritten in place, which no share can do in one step and a crash can tear. So its next
+// content is first written whole beside it, with its size and checksum; a writer that dies between that
+// and the end of the rewrite leaves it there, and the next one to open the register finishes the rewrite.
+constexpr std::string_view PendingMark = "KavroPending 1 ";
+
+QString PendingPath(const QString& path) {
+    return path + QLatin1String(".new");
+}
+
+std::uint32_t Checksum(std::string_view bytes) {
+    return static_cast<std::uint32_t>(
+        crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+std::string PendingText(std::string_view bytes) {
+    std::string text(PendingMark);
+    text += std::to_string(bytes.size()) + ' ' + std::to_string(Checksum(bytes)) + "\r\n";
+    text += bytes;
+    return text;
+}
+
+// The content a pending file holds when it was written whole.
+std::optional<std::string> PendingBytes(std::string_view text) {
+    if (!text.starts_with(PendingMark))
+        return std::nullopt;
+    text.remove_prefix(PendingMark.size());
+    const size_t end = text.find("\r\n");
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view head = text.substr(0, end);
+    const size_t blank = head.find(' ');
+    std::uint64_t size = 0;
+    std::uint32_t checksum = 0;
+    if (blank == std::string_view::npos ||
+        std::from_chars(head.data(), head.data() + blank, size).ptr != head.data() + blank ||
+        std::from_chars(head.data() + blank + 1, head.data() + head.size(), checksum).ptr != head.data() + head.size())
+        return std::nullopt;
+    const std::string_view bytes = text.substr(end + 2);
+    if (bytes.size() != size || Checksum(bytes) != checksum)
+        return std::nullopt;
+    return std::string(bytes);
+}
+
+// What a writer that died in the middle of a rewrite meant the register to hold; only asked while the
+// register itself is held, so no live writer is at work on it.
+std::optional<std::string> PendingContent(const QString& path) {
+    const QString pending = PendingPath(path);
+    if (!FileExists(pending))
+        return std::nullopt;
+    const std::unique_ptr<SharedFile> file = OpenFile(pending, ReadShareRead);
+    const std::optional<std::string> text = file ? file->ReadAll() : std::nullopt;
+    return text ? PendingBytes(*text) : std::nullopt;
+}
+
+bool WritePending(const QString& path, std::string_view bytes) {
+    const QString pending = PendingPath(path);
+    const std::unique_ptr<SharedFile> file = OpenFile(pending, WriteShareNone, FileDisposition::CreateAlways);
+    if (file && file->WriteAll(PendingText(bytes)) && file->Sync())
+        return true;
+    ForceDeleteFile(pending);
+    return false;
 }
 
 } // namespace
@@ -89,7 +154,17 @@ bool LooksLikeRegister(std::string_view text) {
 RegisterLoad LoadRegister(const QString& path, TextLines& registerLines) {
     registerLines.Clear();
     EnsureFileExists(path);
-    const std::string text = LoadUnscrambledTextShared(path, RegisterFileKey(), {});
+    // Another workstation may be writing the file: wait for it, but a file that stays held, or that
+    // cannot be read, reads as empty.
+    const std::unique_ptr<SharedFile> file = OpenWithRetries(path, ReadShareNone);
+    if (!file)
+        return RegisterLoad::Loaded;
+    std::optional<std::string> bytes = PendingContent(path);
+    if (!bytes)
+        bytes = file->ReadAll();
+    if (!bytes || bytes->size() < 2)
+        return RegisterLoad::Loaded;
+    const std::string text = UnscrambleBytes(*bytes, RegisterFileKey(), {});
     if (!LooksLikeRegister(text))
         return RegisterLoad::NotRegister;
     registerLines.SetText(text);
@@ -103,7 +178,16 @@ RegisterSave SaveRegisterEntry(const QString& path, const std::string& entry, Te
     const std::unique_ptr<SharedFile> file = OpenOrCreateWithRetries(path, ReadWriteShareNone);
     if (!file)
         return RegisterSave::NotOpened;
-    const std::optional<std::string> bytes = file->ReadAll();
+    std::optional<std::string> bytes = PendingContent(path);
+    if (bytes) {
+        // The last writer died in the middle of its rewrite: it is finished first.
+        if (!file->WriteAll(*bytes) || !file->Sync())
+            return RegisterSave::NotWritten;
+    } else {
+        bytes = file->ReadAll();
+    }
+    // A pending file that was not written whole is dropped: its writer never touched the register.
+    ForceDeleteFile(PendingPath(path));
     if (!bytes)
         return RegisterSave::NotRead;
     if (bytes->size() >= 2) {
@@ -121,8 +205,14 @@ RegisterSave SaveRegisterEntry(const QString& path, const std::string& entry, Te
     MemoryStream scrambled;
     // Other tools read the register as lines separated by CR LF: none follows the last entry.
     ScrambleStream(MemoryStream(registerLines.JoinedText()), scrambled, RegisterFileKey(), random);
-    if (!file->WriteAll(scrambled.Data()) || !file->Sync())
+    if (!WritePending(path, scrambled.Data()))
         return RegisterSave::NotWritten;
+    if (!file->WriteAll(scrambled.Data()) || !file->Sync()) {
+        // A failed write leaves the file as it was, which is what the register then holds.
+        ForceDeleteFile(PendingPath(path));
+        return RegisterSave::NotWritten;
+    }
+    ForceDeleteFile(PendingPath(path));
     return RegisterSave::Saved;
 }
 

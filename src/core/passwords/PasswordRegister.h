@@ -3,7 +3,9 @@
 // writes journals there. It holds one scrambled text (register key, no plain marker) of CR LF lines
 // "name@password@group@dd/mm/yy" in the order they were added. Passwords sit in clear inside the
 // scrambled text: other workstations and tools read that layout, so it is kept as it is; the file is
-// only as secret as the directory that holds it.
+// only as secret as the directory that holds it. While it is rewritten, kavro.pwl.new beside it holds the
+// next content whole (with its size and checksum), so a writer that dies mid-rewrite leaves a register
+// that the next reader reads, and the next writer finishes, as the new one.
 
 #include "exam/ExamServices.h"
 #include "files/TextLines.h"
@@ -52,8 +54,8 @@ enum class RegisterLoad {
     NotRegister, ///< the file does not unscramble into register lines: no check can be made against it
 };
 
-/// Empties `registerLines` and reads the register file into it, creating the file empty when it is
-/// missing. A file that stays held by another workstation, cannot be read or has fewer than 2 bytes
+/// Empties `registerLines` and reads the register file into it (the content a dead writer left whole
+/// beside it, when there is one), creating the file empty when it is missing. A file that stays held by another workstation, cannot be read or has fewer than 2 bytes
 /// gives an empty register.
 RegisterLoad LoadRegister(const QString& path, TextLines& registerLines);
 
@@ -68,7 +70,8 @@ enum class RegisterSave {
 };
 
 /// Adds `entry` to the register file. The file is held exclusively while it is read again (keeping
-/// what other workstations added since the check), the entry appended and the whole text written back.
+/// what other workstations added since the check; a rewrite a dead writer left is finished first), the
+/// entry appended and the whole text written back, a crash at any point leaving the old or the new.
 /// `registerLines` then holds the file's lines; a file of fewer than 2 bytes keeps those it had. An entry
 /// whose name the file already holds is not added: the first line of a name decides, so a second one
 /// would only be dead weight, and the caller must decide again.

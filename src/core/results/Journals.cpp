@@ -85,7 +85,10 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& 
     // The administrator's list belongs to the workstation: with journals on a share an empty one there
     // would only be litter.
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
-    RecoverAbandonedRuns(dir, random);
+    RemoveStaleTemporaries(
+        JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), QLatin1String(InProgressDirectoryName)));
+    state.SetAsideRecords.clear();
+    RecoverAbandonedRuns(dir, random, &state.SetAsideRecords);
 }
 
 std::string JournalField(std::string_view text) {
@@ -270,9 +273,10 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
                        std::string_view text, Random& random) {
     const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
     MakeDirectories(dir);
-    // Temporary files go to a directory of their own, where PrepareJournals removes those of writers
-    // that died, without listing every report of the year.
-    const QString temporaries = JoinPath(journalDir, QLatin1String(InProgressDirectoryName));
+    // Temporary files go to a folder inside report/: report/ may be a disk of its own (a mount, an
+    // administrator's symlink), which no file can be renamed into from elsewhere, and PrepareJournals
+    // removes those of writers that died without listing every report of the year.
+    const QString temporaries = JoinPath(dir, QLatin1String(InProgressDirectoryName));
     MakeDirectories(temporaries);
     // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
     // a counter of six digits).
@@ -322,7 +326,8 @@ void WriteJournals(const RunContext& context, JournalState& state, const Journal
                       options.Random ? *options.Random : ProgramRandom());
 }
 
-bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random) {
+bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random,
+                       const BeforeResultLine& beforeLine) {
     if (state.SubjectLookupPending) {
         SubjectLookup lookup =
             LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.SubjectFile, entry.SubjectTitle);
@@ -339,6 +344,7 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     }
 
     state.ReportFilePath.clear();
+    state.ReportNotWritten = false;
     if (entry.WithReport) {
         try {
             state.ReportFilePath =
@@ -346,6 +352,7 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
         } catch (const KavroError&) {
             // The result line matters more than the report: it is still written, with no report named.
             state.ReportFilePath.clear();
+            state.ReportNotWritten = true;
         }
     }
 
@@ -355,7 +362,10 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     const QString& report = state.ReportFilePath;
     const QString reportName =
         report.mid(std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\'))) + 1);
-    return AppendLineToFile(journal, ResultRecord(entry, state.SubjectNumber, ToCp1251(reportName)), WriteShareRead);
+    const std::string line = ResultRecord(entry, state.SubjectNumber, ToCp1251(reportName));
+    if (beforeLine && !beforeLine(line, FileSizeOf(journal)))
+        return false;
+    return AppendLineToFile(journal, line, WriteShareRead);
 }
 
 } // namespace kavro

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro {
 
@@ -32,6 +33,12 @@ struct JournalState {
     bool SubjectLookupPending = true; ///< set at every showing; cleared once the exam is found
     int32_t SubjectNumber = 0;
     QString ReportFilePath; ///< report file of the last run written; empty when none
+    /// The last run asked for a report file that could not be written (report/ full or refusing): its
+    /// line names none, and the supervisor should be told.
+    bool ReportNotWritten = false;
+    /// In-progress records the last PrepareJournals could not read and moved to inprogress/damaged
+    /// (each is found once): the supervisor should be told.
+    std::vector<QString> SetAsideRecords;
 };
 
 /// Plain text of the run's detailed report (all answers), lines ended by CR LF. The window's report
@@ -126,8 +133,8 @@ std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string
 /// Writes `text` scrambled under the report key to the first free <dir>/report/<name with k = 1, 2...>
 /// and answers its path. The file appears with its whole content or not at all (WriteNewFile), so two
 /// workstations never share one and a writer that dies leaves no empty report. Its temporary file is
-/// written in <dir>/inprogress, where PrepareJournals removes those of writers that died. Throws EFCreateError when no
-/// file can be written.
+/// written in report/inprogress (on the file system of report/, which may be a disk of its own), where
+/// PrepareJournals removes those of writers that died. Throws EFCreateError when no file can be written.
 QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
                        std::string_view text, Random& random);
 
@@ -141,8 +148,13 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 /// a journal that cannot be written is left as it is and the run goes on.
 void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
 
+/// Called with the result line and the result journal's size just before the line is appended; false
+/// stops the write.
+using BeforeResultLine = std::function<bool(std::string_view line, std::int64_t journalSize)>;
+
 /// WriteJournals of an entry into the journals of `journalDir`. False when the result line could not be
 /// written (the result journal missing, held through every retry, or the write refused).
-bool WriteJournalEntry(const QString& journalDir, const JournalEntry& entry, JournalState& state, Random& random);
+bool WriteJournalEntry(const QString& journalDir, const JournalEntry& entry, JournalState& state, Random& random,
+                       const BeforeResultLine& beforeLine = {});
 
 } // namespace kavro

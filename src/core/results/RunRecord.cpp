@@ -1,6 +1,7 @@
 #include "results/RunRecord.h"
 
 #include "files/Codec.h"
+#include "files/JournalLines.h"
 #include "files/Keys.h"
 #include "util/Paths.h"
 
@@ -9,6 +10,7 @@
 #include <QSysInfo>
 
 #include <charconv>
+#include <cstdint>
 
 namespace kavro {
 
@@ -16,6 +18,10 @@ namespace {
 
 constexpr std::string_view RecordMark = "KavroRun 1\r\n";
 constexpr QLatin1String RecordSuffix(".run");
+// Beside a record whose line a recovery is writing: where the result journal ended before, and the line.
+constexpr std::string_view LineMark = "KavroLine 1\r\n";
+constexpr QLatin1String LineMarkSuffix(".run.line");
+constexpr QLatin1String SetAsideDirectoryName("damaged");
 
 QString InProgressDir(const QString& journalDir) {
     return JoinPath(journalDir, QLatin1String(InProgressDirectoryName));
@@ -36,6 +42,55 @@ std::vector<std::string_view> Split(std::string_view line) {
 bool Number(std::string_view text, int32_t& value) {
     const auto [ptr, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && ptr == text.data() + text.size() && !text.empty();
+}
+
+struct MarkedLine {
+    std::int64_t JournalSize = 0;
+    std::string Line;
+};
+
+std::string LineMarkText(std::string_view line, std::int64_t journalSize) {
+    std::string text(LineMark);
+    text += std::to_string(journalSize);
+    text += "\r\n";
+    text += line;
+    text += "\r\n";
+    return text;
+}
+
+// The mark at `path` when it was written whole.
+std::optional<MarkedLine> ReadLineMark(const QString& path) {
+    if (!FileExists(path))
+        return std::nullopt;
+    const std::unique_ptr<SharedFile> file = OpenFile(path, ReadShareRead);
+    const std::optional<std::string> content = file ? file->ReadAll() : std::nullopt;
+    if (!content || !content->starts_with(LineMark) || !content->ends_with("\r\n"))
+        return std::nullopt;
+    std::string_view text(*content);
+    text.remove_prefix(LineMark.size());
+    text.remove_suffix(2);
+    const size_t end = text.find("\r\n");
+    MarkedLine mark;
+    if (end == std::string_view::npos ||
+        std::from_chars(text.data(), text.data() + end, mark.JournalSize).ptr != text.data() + end)
+        return std::nullopt;
+    mark.Line = std::string(text.substr(end + 2));
+    if (mark.Line.find_first_of("\r\n") != std::string::npos)
+        return std::nullopt;
+    return mark;
+}
+
+// Whether the marked line is in the journal past the size it had when the mark was made.
+bool JournalHolds(const QString& journal, const MarkedLine& mark) {
+    const std::unique_ptr<SharedFile> file = OpenWithRetries(journal, ReadShareRead);
+    const std::int64_t size = file ? file->Size() : -1;
+    if (size < 0 || size < mark.JournalSize)
+        return false;
+    const std::optional<std::string> tail = file->ReadTail(static_cast<std::size_t>(size - mark.JournalSize));
+    bool found = false;
+    if (tail)
+        ForEachJournalLine(*tail, [&](std::string_view line) { found = found || line == mark.Line; });
+    return found;
 }
 
 } // namespace
@@ -139,31 +194,61 @@ void RunRecorder::Finish() {
     path.clear();
 }
 
-int RecoverAbandonedRuns(const QString& journalDir, Random& random) {
+int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<QString>* setAside) {
     const QString dir = InProgressDir(journalDir);
+    const QString journal = JoinPath(journalDir, QLatin1String(ResultJournalName));
     FileBackend& backend = BackendFor(dir);
     RemoveStaleTemporaries(dir);
     int recorded = 0;
     for (const QString& name : backend.ListFiles(dir)) {
+        const QString path = JoinPath(dir, name);
+        if (name.endsWith(LineMarkSuffix)) {
+            // A mark outlives its record only when a recovery died after the record was gone.
+            if (!backend.Exists(path.chopped(LineMarkSuffix.size() - RecordSuffix.size())))
+                backend.Remove(path);
+            continue;
+        }
         if (!name.endsWith(RecordSuffix))
             continue;
-        const QString path = JoinPath(dir, name);
         // A lock we can take means that the program of the run is gone; while we hold it no other
         // workstation can take it, and before we let it go the file is removed and emptied.
-        const std::unique_ptr<SharedFile> file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting);
+        std::unique_ptr<SharedFile> file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting);
         if (!file)
             continue;
         const std::optional<std::string> content = file->ReadAll();
-        if (!content || content->empty())
+        if (content && content->empty())
             continue; // replaced or finished meanwhile
-        const std::optional<JournalEntry> entry = ParseRunRecord(UnscrambleBytes(*content, ReportFileKey(), {}));
-        if (!entry)
+        const std::optional<JournalEntry> entry =
+            content ? ParseRunRecord(UnscrambleBytes(*content, ReportFileKey(), {})) : std::nullopt;
+        if (!entry) {
+            // Moved where no start looks again, so that it is reported once and can still be read by hand.
+            const QString aside = JoinPath(dir, SetAsideDirectoryName);
+            backend.MakeDirectories(aside);
+            if (!backend.CanRenameOpenFile())
+                file.reset();
+            if (backend.Rename(path, JoinPath(aside, name)) && setAside)
+                setAside->push_back(name);
             continue;
-        JournalState state; // a subject of its own, looked up afresh
-        if (!WriteJournalEntry(journalDir, *entry, state, random))
+        }
+        // The line and the record's removal are two steps: the mark made just before the line tells a
+        // recovery that comes after a killed one whether the line is already in the journal.
+        const QString markPath = path + LineMarkSuffix.mid(RecordSuffix.size());
+        bool written = false;
+        if (const std::optional<MarkedLine> mark = ReadLineMark(markPath)) {
+            written = JournalHolds(journal, *mark) || AppendLineToFile(journal, mark->Line, WriteShareRead);
+        } else {
+            ForceDeleteFile(markPath); // not written whole: its line never was
+            JournalState state;        // a subject of its own, looked up afresh
+            written = WriteJournalEntry(
+                journalDir, *entry, state, random, [&](std::string_view line, std::int64_t journalSize) {
+                    return WriteNewFile(markPath, LineMarkText(line, journalSize)) == NewFile::Written;
+                });
+        }
+        if (!written)
             continue;
         backend.Remove(path);
         file->WriteAll({});
+        ForceDeleteFile(markPath);
         ++recorded;
     }
     return recorded;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro {
 
@@ -45,6 +46,9 @@ private:
 /// Writes every record of `journalDir` whose program is gone as an abandoned run (subject, report
 /// file, result line) and removes it; answers how many were written. Records whose runs go on are
 /// left alone, and so is one whose journal line cannot be written now (the next start tries again).
-int RecoverAbandonedRuns(const QString& journalDir, Random& random = ProgramRandom());
+/// A recovery killed at any point leaves the line written once. A record that cannot be read is moved
+/// to inprogress/damaged and its name added to `setAside`.
+int RecoverAbandonedRuns(const QString& journalDir, Random& random = ProgramRandom(),
+                         std::vector<QString>* setAside = nullptr);
 
 } // namespace kavro

@@ -91,4 +91,15 @@ std::string FoldedCopy(std::string_view text) {
     return out;
 }
 
+QString FromCp1251ShowingControls(std::string_view bytes) {
+    QString text = FromCp1251(bytes);
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode()));
+        else if (c.unicode() == 0x7F)
+            c = QChar(char16_t(0x2421));
+    }
+    return text;
+}
+
 } // namespace kavro

@@ -11,6 +11,10 @@ namespace kavro {
 /// The text of Windows-1251 bytes as Unicode (every byte maps; 0x98, unassigned, becomes U+FFFD).
 QString FromCp1251(std::string_view bytes);
 
+/// As FromCp1251, for a text of one line such as a title: each control character (NUL to US, DEL)
+/// becomes its visible symbol (U+2400 to U+241F, U+2421) instead of a box or nothing.
+QString FromCp1251ShowingControls(std::string_view bytes);
+
 /// Unicode text as Windows-1251 bytes. A character the code page cannot hold makes `ok` false
 /// (when given) and is written as '?'.
 std::string ToCp1251(const QString& text, bool* ok = nullptr);

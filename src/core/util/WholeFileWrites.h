@@ -29,7 +29,8 @@ void RemoveStaleTemporaries(const QString& dir);
 enum class NewFile { Written, NameTaken, Failed };
 /// Writes `bytes` as the new file `path`, which appears with its whole content or not at all: a
 /// temporary file is written first and then claims the name, unless a file of that name exists. The
-/// temporary file goes to `temporaryDir` (on the same file system) or, when that is empty, beside `path`.
+/// temporary file goes to `temporaryDir`, which must be on the file system of `path` (a folder inside
+/// its directory is), or, when that is empty, beside `path`.
 NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString& temporaryDir = {});
 
 } // namespace kavro

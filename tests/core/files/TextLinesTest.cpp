@@ -3,6 +3,9 @@
 #include "util/KavroError.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 #include <vector>
@@ -134,6 +137,63 @@ TEST(TextLines, HeaderIndexFollowsEveryChange) {
     ASSERT_TRUE(FindSection(original, original, "x"));
     EXPECT_EQ(ToVector(original), (Lines{"x=1"}));
 }
+
+TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
+    TextLines text("[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3");
+    TextLines section;
+    ASSERT_TRUE(FindSection(text, section, "A"));
+    EXPECT_EQ(&section[0], &text[1]) << "a lookup copies no line";
+    TextLines copy = section;
+    copy.Set(0, "a=9");
+    copy.Append("[C]");
+    EXPECT_EQ(copy.JoinedText(), "a=9\r\nb=2\r\n[C]");
+    EXPECT_EQ(copy.FindHeader("C"), 2);
+    EXPECT_EQ(section.JoinedText(), "a=1\r\nb=2");
+    EXPECT_EQ(text.JoinedText(), "[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3");
+    EXPECT_EQ(ReadString(section, "a", ""), "1");
+    section.AssignRange(section, 1, 2);
+    EXPECT_EQ(section.JoinedText(), "b=2");
+    text.Clear();
+    EXPECT_EQ(section[0], "b=2") << "a section outlives its text";
+    EXPECT_TRUE(text.Empty());
+    EXPECT_EQ(text.begin(), text.end());
+    EXPECT_EQ(TextLines("x\r\ny"), TextLines("x\ny"));
+}
+
+// AddressSanitizer reserves more address space than the limit leaves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRO_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KAVRO_UNDER_ASAN 1
+#endif
+#ifndef KAVRO_UNDER_ASAN
+TEST(TextLines, ATextOfMoreLinesThanMemoryHoldsIsADamagedFile) {
+    // 64 MB of empty lines take a string each, far more than the child may have.
+    const std::string text(64u << 20, '\n');
+    const pid_t child = fork();
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 512u << 20;
+        setrlimit(RLIMIT_AS, &limit);
+        TextLines lines;
+        try {
+            lines.SetText(text);
+        } catch (const ECorruptFile&) {
+            _exit(lines.Empty() ? 0 : 2);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(4);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+#endif
 
 TEST(TextLines, ReadStringTakesTheFirstExactKey) {
     const TextLines section = FromLines({"AllZ = 5", "AllZ=3", "allz=7", "YTime=", "YTime=9", "Eq=a=b",

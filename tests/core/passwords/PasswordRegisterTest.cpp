@@ -4,6 +4,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "files/MemoryStream.h"
+#include "support/CrashPoints.h"
 #include "support/ExamFiles.h"
 #include "support/FileLimit.h"
 #include "util/FileBackends.h"
@@ -226,6 +227,32 @@ TEST_F(PasswordRegisterTest, AFullDiskLeavesTheRegisterByteForByte) {
     // With room again the entry goes in whole.
     EXPECT_EQ(SaveRegisterEntry(path, Cp1251Text("Сидоров@pw@B2@05/03/06"), lines, random), RegisterSave::Saved);
     EXPECT_EQ(PlainRegister(), Cp1251Text("Иванов@abc@A1@01/09/24\nПетров@one@A1@01/09/24\nСидоров@pw@B2@05/03/06"));
+}
+
+TEST_F(PasswordRegisterTest, AWriterKilledAtAnyStepLeavesTheOldRegisterOrTheNew) {
+    if (!test::CanTraceChildren())
+        GTEST_SKIP() << "strace cannot watch a process here";
+    const std::string before = Cp1251Text("Иванов@abc@A1@01/09/24\r\nПетров@one@A1@01/09/24");
+    const std::string entry = Cp1251Text("Сидоров@pw@B2@05/03/06");
+    const std::string next = Cp1251Text("Фёдоров@xyz@B2@05/03/06");
+    const int kills = test::KillAtEveryWrite(
+        [&] {
+            ForceDeleteFile(path + QLatin1String(".new"));
+            // Shorter than the content with the entry, so the rewrite in place takes two writes.
+            PutRegister("Иванов@abc@A1@01/09/24\nПетров@one@A1@01/09/24");
+        },
+        [&] { return static_cast<int>(SaveRegisterEntry(path, entry, lines, random)); },
+        [&](const std::string& syscall, int occurrence) {
+            const std::string moment = syscall + " #" + std::to_string(occurrence);
+            ASSERT_EQ(LoadRegister(path, lines), RegisterLoad::Loaded) << moment;
+            const std::string read = lines.JoinedText();
+            ASSERT_TRUE(read == before || read == before + "\r\n" + entry) << moment << ": " << read;
+            // The next writer finds a register it can add to, holding what the first one left.
+            ASSERT_EQ(SaveRegisterEntry(path, next, lines, random), RegisterSave::Saved) << moment;
+            EXPECT_EQ(PlainRegister(), read + "\r\n" + next) << moment;
+            EXPECT_FALSE(QFile::exists(path + QLatin1String(".new"))) << moment;
+        });
+    EXPECT_GE(kills, 4) << "every write of the sequence was a moment to die at";
 }
 
 } // namespace

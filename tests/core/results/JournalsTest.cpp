@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kavro {
 namespace {
@@ -230,7 +231,49 @@ TEST_F(JournalsTest, ResultLineIsWrittenEvenWhenTheReportCannotBe) {
     FinishRun();
     WriteJournals(Context(), state, options);
     EXPECT_TRUE(state.ReportFilePath.isEmpty());
+    EXPECT_TRUE(state.ReportNotWritten);
     EXPECT_EQ(Lines(Read("Journal.fqj")), std::vector<std::string>{Cp("05/03/06@10А@Иванов Иван@1@102@66@4@")});
+}
+
+TEST_F(JournalsTest, AFullReportFolderKeepsTheLineWithoutTheReportAndSaysSo) {
+    Write("Journal.fqj", "");
+    options.ReportText = [](const RunContext&) { return std::string(20000, 'r'); };
+    FinishRun();
+    // The line fits under the limit, the report does not.
+    EXPECT_EQ(test::InChildWithFileSizeLimit(4096,
+                                             [&] {
+                                                 WriteJournals(Context(), state, options);
+                                                 return state.ReportNotWritten ? 1 : 0;
+                                             }),
+              1);
+    EXPECT_EQ(Lines(Read("Journal.fqj")), std::vector<std::string>{Cp("05/03/06@10А@Иванов Иван@1@102@66@4@")});
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("report"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    options.ReportText = [](const RunContext&) { return std::string("short"); };
+    WriteJournals(Context(), state, options);
+    EXPECT_FALSE(state.ReportNotWritten);
+    EXPECT_FALSE(state.ReportFilePath.isEmpty());
+}
+
+TEST_F(JournalsTest, AReportFolderOnAnotherFileSystemReceivesReports) {
+    // /dev/shm is a file system of its own on Linux: report/ is an administrator's symlink to it.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/kavro-reports-XXXXXX"));
+    ASSERT_TRUE(elsewhere.isValid());
+    struct stat here {
+    }, there{};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &here), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(elsewhere.path()).constData(), &there), 0);
+    if (here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system here";
+    ASSERT_TRUE(QFile::link(elsewhere.path(), Path("report")));
+    Write("Journal.fqj", "");
+    FinishRun();
+    WriteJournals(Context(), state, options);
+    EXPECT_FALSE(state.ReportNotWritten);
+    ASSERT_FALSE(state.ReportFilePath.isEmpty());
+    EXPECT_EQ(LoadUnscrambledText(state.ReportFilePath, ReportFileKey(), ""), Cp("report of Иванов Иван\r\n"));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(state.ReportFilePath).fileName()});
 }
 
 TEST_F(JournalsTest, NoResultJournalNoLineAndNoJournalsWhenOff) {
@@ -315,7 +358,7 @@ TEST_F(JournalsTest, AWriterKilledWhileWritingItsReportLeavesNoReportAndTheNextS
                   test::PastTheLimit::Kills),
               -1);
     const QDir reports(dir.filePath(QStringLiteral("report")));
-    const QDir temporaries(dir.filePath(QLatin1String(InProgressDirectoryName)));
+    const QDir temporaries(reports.filePath(QLatin1String(InProgressDirectoryName)));
     EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden), QStringList())
         << "the name is claimed only by a whole report";
     ASSERT_EQ(temporaries.entryList(QDir::Files | QDir::Hidden).size(), 1);

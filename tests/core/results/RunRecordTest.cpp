@@ -2,7 +2,9 @@
 #include "results/RunRecord.h"
 
 #include "files/Codec.h"
+#include "files/JournalLines.h"
 #include "files/Keys.h"
+#include "support/CrashPoints.h"
 #include "texts/Cp1251.h"
 #include "util/Paths.h"
 
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,6 +179,57 @@ TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
     record.Finish();
     EXPECT_EQ(Records(dir), QStringList());
     EXPECT_EQ(RecoverAbandonedRuns(dir, random), 0);
+}
+
+TEST_F(RunRecordTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
+    if (!test::CanTraceChildren())
+        GTEST_SKIP() << "strace cannot watch a process here";
+    const QString dir = journals.path();
+    settings.JournalDir = dir;
+    std::string line;
+    const int kills = test::KillAtEveryWrite(
+        [&] {
+            QDir(dir).removeRecursively();
+            QDir().mkpath(dir);
+            JournalState prepared;
+            PrepareJournals(settings, prepared, random);
+            KilledRun(dir);
+        },
+        [&] { return RecoverAbandonedRuns(dir, random); },
+        [&](const std::string& syscall, int occurrence) {
+            const std::string moment = syscall + " #" + std::to_string(occurrence);
+            JournalState next;
+            PrepareJournals(settings, next, random); // the next start
+            std::vector<std::string> lines;
+            ForEachJournalLine(Read(dir, "Journal.fqj"), [&](std::string_view l) { lines.emplace_back(l); });
+            ASSERT_EQ(lines.size(), 1u) << moment;
+            if (line.empty())
+                line = lines[0];
+            EXPECT_EQ(lines[0].substr(0, 20), line.substr(0, 20)) << moment;
+            EXPECT_EQ(Records(dir), QStringList()) << moment;
+        });
+    EXPECT_GE(kills, 6);
+}
+
+TEST_F(RunRecordTest, UnreadableRecordsAreMovedAsideAndReportedOnce) {
+    const QString dir = Journals(journals);
+    KilledRun(dir);
+    const QString inProgress = JoinPath(dir, QLatin1String(InProgressDirectoryName));
+    for (const char* name : {"torn.run", "foreign.run"}) {
+        QFile file(JoinPath(inProgress, QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name[0] == 't' ? "KavroRun 1\r\n2006" : "\x01\x02\x03 not ours");
+    }
+    JournalState state;
+    PrepareJournals(settings, state, random);
+    std::sort(state.SetAsideRecords.begin(), state.SetAsideRecords.end());
+    EXPECT_EQ(state.SetAsideRecords, (std::vector<QString>{QStringLiteral("foreign.run"), QStringLiteral("torn.run")}));
+    EXPECT_EQ(Records(dir), QStringList()) << "the good record is written, the others moved";
+    EXPECT_EQ(QDir(JoinPath(inProgress, QStringLiteral("damaged"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("foreign.run"), QStringLiteral("torn.run")}));
+    EXPECT_NE(Read(dir, "Journal.fqj"), "");
+    PrepareJournals(settings, state, random);
+    EXPECT_TRUE(state.SetAsideRecords.empty()) << "said once";
 }
 
 TEST(RunRecordText, HoldsTheEntryAndRefusesWhatIsNoRecord) {

@@ -28,5 +28,13 @@ TEST(Cp1251, RoundTripsEveryAssignedByteAndFlagsUnmappableText) {
     EXPECT_FALSE(ok);
 }
 
+TEST(Cp1251, ControlCharactersOfATitleShowAsVisibleSymbols) {
+    const std::string title("A\tB\x01"
+                            "C\x7F\r\n\0\xC0",
+                            10);
+    EXPECT_EQ(FromCp1251ShowingControls(title), QString::fromUtf8("A\u2409B\u2401C\u2421\u240D\u240A\u2400\u0410"));
+    EXPECT_EQ(FromCp1251ShowingControls("plain"), QStringLiteral("plain"));
+}
+
 } // namespace
 } // namespace kavro
