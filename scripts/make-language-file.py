@@ -42,6 +42,8 @@ TEXTS = [
      "The result journal could not be read: another workstation holds it, or it cannot be reached. The lists of groups and names are empty; please type your data."),
     ("U_LISTBUSY", "Не удалось прочитать список экзаменуемых: он занят или недоступен. Списки групп и фамилий пусты; попробуйте начать заново немного позже.",
      "The list of examinees could not be read: it is held or cannot be reached. The lists of groups and names are empty; please try again a little later."),
+    ("U_PWLBUSY", "Файл паролей %s занят другой рабочей станцией или недоступен. Пароль проверить нельзя: попробуйте ещё раз немного позже.",
+     "The password file %s is held by another workstation or cannot be read. The password cannot be checked: please try again a little later."),
     ("U_PWLNOTREGISTER", "Файл паролей %s не читается как реестр паролей (он повреждён или записан другим ключом). Пароль проверить нельзя: обратитесь к администратору.",
      "The password file %s does not read as a password register (it is damaged or written with another key). The password cannot be checked: ask the administrator."),
     ("U_NAMECHARS", "В фамилии и имени нельзя использовать символ \"@\" и переводы строки.",

@@ -89,8 +89,17 @@ bool LooksLikeRegister(std::string_view text) {
 RegisterLoad LoadRegister(const QString& path, TextLines& registerLines) {
     registerLines.Clear();
     EnsureFileExists(path);
-    const std::string text = LoadUnscrambledTextShared(path, RegisterFileKey(), {});
-    if (!LooksLikeRegister(text))
+    // A register we could not read must never pass for an empty one: every name would be new.
+    const std::unique_ptr<SharedFile> file = OpenWithRetries(path, ReadShareNone);
+    if (!file)
+        return RegisterLoad::NotOpened;
+    const std::optional<std::string> bytes = file->ReadAll();
+    if (!bytes)
+        return RegisterLoad::NotRead;
+    if (bytes->size() < 2)
+        return RegisterLoad::Loaded;
+    const std::string text = UnscrambleBytes(*bytes, RegisterFileKey(), {});
+    if (text.empty() || !LooksLikeRegister(text))
         return RegisterLoad::NotRegister;
     registerLines.SetText(text);
     return RegisterLoad::Loaded;

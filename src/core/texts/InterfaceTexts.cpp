@@ -65,6 +65,10 @@ const KeySource Keys[] = {
      "начать заново немного позже.",
      Use::Text, &IT::U_LISTBUSY, nullptr},
     // ...the password register does not read as one, and characters a register line cannot hold.
+    {"U_PWLBUSY",
+     "Файл паролей %s занят другой рабочей станцией или недоступен. Пароль проверить нельзя: попробуйте ещё раз "
+     "немного позже.",
+     Use::Text, &IT::U_PWLBUSY, nullptr},
     {"U_PWLNOTREGISTER",
      "Файл паролей %s не читается как реестр паролей (он повреждён или записан другим ключом). Пароль проверить "
      "нельзя: обратитесь к администратору.",

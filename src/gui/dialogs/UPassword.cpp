@@ -2,9 +2,7 @@
 
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/UError.h"
-#include "passwords/PasswordRegister.h"
 #include "texts/Cp1251.h"
-#include "texts/FormatNumbers.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -96,92 +94,33 @@ std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, 
 
 namespace {
 
-QString JournalDirOf(const RunContext& context, const PasswordCheckOptions& options) {
-    return options.JournalDir ? options.JournalDir() : context.Settings.JournalDir;
-}
-
-// Registers the examinee and answers the case to act on: KnownName, as he is now registered (a save that
-// failed still lets him start), unless another workstation registered the name meanwhile: then the
-// register's line for it decides, known or wrong.
-PasswordCase Register(const RunContext& context, const PasswordCheckOptions& options, TextLines& lines) {
-    const Examinee& who = context.Examinee;
-    const QDate today = options.Today ? options.Today() : QDate::currentDate();
-    const QString path = RegisterFilePath(JournalDirOf(context, options));
-    const RegisterSave saved =
-        SaveRegisterEntry(path, RegisterEntry(who, today), lines, options.Random ? *options.Random : ProgramRandom());
-    const ExamSettings& settings = context.Settings;
-    if (settings.JournalOnShare && !settings.StayConnected && options.DisconnectShare)
-        options.DisconnectShare(FromCp1251(settings.SharePath));
-    if (saved == RegisterSave::NameTaken)
-        return DecidePasswordCase(lines, who.Name, who.Password);
-    if (saved == RegisterSave::NotRegister) {
-        // The file turned foreign since the check: nothing was written, and nobody starts unchecked.
-        ShowErrorBox(context.Texts.U_ERROR, FormatTexts(context.Texts.U_PWLNOTREGISTER, {ToCp1251(path)}));
-        return PasswordCase::NewName;
+// The dialog and the message boxes of the window.
+class DialogAsker : public PasswordAsker {
+public:
+    DialogAsker(const InterfaceTexts& texts, QWidget* parent) : texts(texts), parent(parent) {}
+    std::optional<std::string> RetypePassword(const std::string&, const std::string&) override {
+        return AskPasswordConfirmation(texts, parent);
     }
-    return PasswordCase::KnownName;
-}
+    bool ChooseAnotherPassword(const std::string& caption, const std::string& text) override {
+        return ConfirmInformationBox(caption, text);
+    }
+    void Tell(NoticeKind kind, const std::string& caption, const std::string& text) override {
+        if (kind == NoticeKind::Error)
+            ShowErrorBox(caption, text);
+        else
+            ShowWarningBox(caption, text);
+    }
+
+private:
+    const InterfaceTexts& texts;
+    QWidget* parent;
+};
 
 } // namespace
 
 PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent, const PasswordCheckOptions& options) {
-    const Examinee& who = context.Examinee;
-    const ExamSettings& settings = context.Settings;
-    const InterfaceTexts& texts = context.Texts;
-    // Stored, such a name or password would shift or split the fields of its line: say so, keep the page.
-    if (!FitsRegister(who.Name)) {
-        ShowWarningBox(texts.U_WARNING, texts.U_NAMECHARS);
-        return {};
-    }
-    if (!FitsRegister(who.Password)) {
-        ShowWarningBox(texts.U_WARNING, texts.U_PASSWCHARS);
-        return {false, true};
-    }
-    TextLines scratch;
-    TextLines& lines = options.RegisterLines ? *options.RegisterLines : scratch;
-    const QString registerPath = RegisterFilePath(JournalDirOf(context, options));
-    if (LoadRegister(registerPath, lines) == RegisterLoad::NotRegister) {
-        // Letting the examinee in unchecked would turn passwords off for everyone without a word.
-        ShowErrorBox(texts.U_ERROR, FormatTexts(texts.U_PWLNOTREGISTER, {ToCp1251(registerPath)}));
-        if (settings.JournalOnShare && options.DisconnectShare)
-            options.DisconnectShare(JournalDirOf(context, options));
-        return {};
-    }
-
-    PasswordCase found = DecidePasswordCase(lines, who.Name, who.Password);
-    if (found == PasswordCase::NewName) {
-        if (settings.ConfirmPassword) {
-            const std::optional<std::string> typed = AskPasswordConfirmation(texts, parent);
-            if (!typed)
-                return {};
-            if (*typed != who.Password) {
-                ShowWarningBox(texts.U_WARNING, texts.U_NOTPASSWORD);
-                return {false, true};
-            }
-        }
-        found = Register(context, options, lines);
-    } else if (found == PasswordCase::TakenPassword) {
-        found = ConfirmInformationBox(texts.U_WARNING, texts.U_YESPASSW) ? PasswordCase::TakenPassword
-                                                                         : Register(context, options, lines);
-    }
-
-    PasswordCheckOutcome outcome;
-    switch (found) {
-    case PasswordCase::KnownName:
-        outcome.Accepted = true;
-        break;
-    case PasswordCase::WrongPassword:
-        ShowWarningBox(texts.U_WARNING, texts.U_NOTPASSWORD);
-        outcome.ClearPassword = true;
-        break;
-    case PasswordCase::TakenPassword: // the examinee chose to type another password
-    case PasswordCase::NewName:       // never left after registering; refused rather than guessed
-        outcome.ClearPassword = true;
-        break;
-    }
-    if (settings.JournalOnShare && options.DisconnectShare)
-        options.DisconnectShare(JournalDirOf(context, options));
-    return outcome;
+    DialogAsker asker(context.Texts, parent);
+    return CheckPassword(context, asker, options);
 }
 
 } // namespace kavro

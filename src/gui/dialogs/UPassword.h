@@ -1,16 +1,12 @@
 #pragma once
-// TPasswordDlg, the dialog in which a new examinee types his password a second time, and the window
-// side of the password check: the four cases of the register with their dialog and message boxes.
+// TPasswordDlg, the dialog in which a new examinee types his password a second time, and the asker
+// that gives the password check its dialog and message boxes.
 
-#include "exam/ExamServices.h"
-#include "files/TextLines.h"
-#include "util/Random.h"
+#include "passwords/PasswordCheck.h"
 
-#include <QDate>
 #include <QDialog>
 #include <QString>
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,21 +65,7 @@ private:
 /// confirmed with OK, nullopt when it was cancelled.
 std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, QWidget* parent);
 
-/// What the check needs besides the run; every member has a working default.
-struct PasswordCheckOptions {
-    /// The caller's in-memory register; a scratch one is used when null.
-    TextLines* RegisterLines = nullptr;
-    /// The journal directory, resolved at each use; settings.JournalDir when empty.
-    std::function<QString()> JournalDir;
-    /// The date stored with a new entry; the system date when empty.
-    std::function<QDate()> Today;
-    /// Cancels a share connection with force; shares are left alone when empty.
-    std::function<void(const QString&)> DisconnectShare;
-    kavro::Random* Random = nullptr;
-};
-
-/// The check of the registration page for context.examinee: loads the register, decides the case and
-/// shows the dialog and boxes it calls for; a new examinee who is accepted is added to the register.
+/// CheckPassword for context.Examinee, asking through the confirmation dialog and the message boxes.
 PasswordCheckOutcome RunPasswordCheck(const RunContext& context, QWidget* parent,
                                       const PasswordCheckOptions& options = {});
 

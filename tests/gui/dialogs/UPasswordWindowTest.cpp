@@ -6,6 +6,8 @@
 #include "gui/dialogs/UError.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
+#include "util/FileBackends.h"
 #include "util/ProgramValues.h"
 
 #include <QComboBox>
@@ -108,6 +110,24 @@ TEST_F(PasswordWindowTest, TheWindowEmptiesItsPasswordFieldOnlyWhenTheCheckSaysS
     EXPECT_EQ(mistyped->Ui().Notebook->currentIndex(), PageRegistration);
     EXPECT_TRUE(mistyped->Ui().EditPassword->text().isEmpty());
     Close(*mistyped);
+}
+
+TEST_F(PasswordWindowTest, AHeldRegisterKeepsTheRegistrationPageWithItsReason) {
+    dialogs.answers = {"abc"};
+    Close(*Register("Иванов", "abc"));
+    boxes.records.clear();
+
+    ScopedRetryPolicy quick{{3, 10}};
+    const QString path = RegisterFilePath(dir.path());
+    auto holder = OpenFile(path, ReadWriteShareNone);
+    ASSERT_TRUE(holder);
+    auto window = Register("Иванов", "wrong");
+    EXPECT_EQ(window->Ui().Notebook->currentIndex(), PageRegistration);
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.records[0].Text, FormatTexts(window->Texts.U_PWLBUSY, {ToCp1251(path)}));
+    EXPECT_TRUE(dialogs.shown.size() == 1u) << "no confirmation of a new name on a register that was not read";
+    Close(*window);
 }
 
 } // namespace
