@@ -106,7 +106,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        TFmKV window(services);
+        TFmKV window(ServicesOf(services));
         services->Window = &window;
         services->ShowIndicatorsIn(window.Ui(), &window);
         window.ExamFile = exam;

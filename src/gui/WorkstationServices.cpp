@@ -5,6 +5,7 @@
 #include "gui/dialogs/UPassword.h"
 #include "gui/mainwindow/MainWindowUi.h"
 #include "net/NetworkShares.h"
+#include "net/ResultMessages.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 
@@ -71,14 +72,16 @@ void WorkstationServices::AnnounceRunStart(const ExamSettings& settings, const E
     servers->OpenConnections(examinee.Name, examinee.Group, settings.SubjectTitle, settings.LastQuestion + 1);
 }
 
-void WorkstationServices::ReportAnswer(const ExamSettings& settings, int question, int position, char mark) {
-    (void)settings;
+void WorkstationServices::ReportAnswer(int question, int position, char mark) {
     servers->ReportAnswer(question, position, mark);
 }
 
-void WorkstationServices::SendResult(const ExamSettings& settings, const std::string& text) {
-    (void)settings;
-    servers->SendResult(text);
+void WorkstationServices::SendGrade(int grade) {
+    servers->SendResult(GradeResultText(grade));
+}
+
+void WorkstationServices::SendUnfinished() {
+    servers->SendResult(UnfinishedResultText());
 }
 
 void WorkstationServices::CloseServerConnections() {

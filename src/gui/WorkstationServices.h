@@ -22,7 +22,10 @@ struct MainWindowUi;
 /// The report file's text: the detailed report with all answers, as plain text.
 std::string DetailedReportText(const RunContext& context);
 
-class WorkstationServices : public ExamServices {
+class WorkstationServices : public JournalService,
+                            public PasswordService,
+                            public ResultServerService,
+                            public ShareService {
 public:
     WorkstationServices();
 
@@ -33,8 +36,9 @@ public:
 
     void ConfigureResultServers(const ExamSettings& settings) override;
     void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) override;
-    void ReportAnswer(const ExamSettings& settings, int question, int position, char mark) override;
-    void SendResult(const ExamSettings& settings, const std::string& text) override;
+    void ReportAnswer(int question, int position, char mark) override;
+    void SendGrade(int grade) override;
+    void SendUnfinished() override;
     void CloseServerConnections() override;
     /// The slots' lights become the window's Shape1..3 (the window outlives these services' use).
     void ShowIndicatorsIn(MainWindowUi& ui, QObject* window);

@@ -47,7 +47,7 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
     MessageBoxSeam boxes;
     auto services = std::make_shared<WorkstationServices>();
     services->Servers().Port = monitor.Port();
-    TFmKV window(services);
+    TFmKV window(ServicesOf(services));
     services->Window = &window;
     window.ExamFile = Path("exam.ukv");
     window.resize(1024, 768);

@@ -43,12 +43,14 @@ struct InterfaceTexts {
     std::string U_DLDPASSWEDIT;
     std::string U_DLGEXITPROGRAMM;
     std::string U_ERRORNONETDB;
-    std::string U_JOURNALBUSY;    ///< the result journal stayed held: the registration lists are empty
-    std::string U_LISTBUSY;       ///< the examinee list stayed held or missing
-    std::string U_PWLBUSY;        ///< the password register (%s, its path) is held or cannot be read
-    std::string U_PWLNOTREGISTER; ///< the password register (%s, its path) does not read as a register
-    std::string U_NAMECHARS;      ///< the name holds "@" or a line break
-    std::string U_PASSWCHARS;     ///< the password holds "@" or a line break
+    std::string U_JOURNALBUSY;     ///< the result journal stayed held: the registration lists are empty
+    std::string U_LISTBUSY;        ///< the examinee list stayed held or missing
+    std::string U_NOJOURNALS;      ///< the exam keeps journals, but this workstation cannot write them
+    std::string U_NOPASSWORDCHECK; ///< the exam asks for passwords, but this workstation cannot check them
+    std::string U_PWLBUSY;         ///< the password register (%s, its path) is held or cannot be read
+    std::string U_PWLNOTREGISTER;  ///< the password register (%s, its path) does not read as a register
+    std::string U_NAMECHARS;       ///< the name holds "@" or a line break
+    std::string U_PASSWCHARS;      ///< the password holds "@" or a line break
 
     // Result summary and detailed report
     std::string U_RESST; ///< "%d" percent

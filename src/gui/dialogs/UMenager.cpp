@@ -46,7 +46,7 @@ QGroupBox* TitledBox(QWidget* parent, const char* name, const QString& title) {
 
 } // namespace
 
-TFmMenKV::TFmMenKV(ExamServices& examServices, QWidget* parent)
+TFmMenKV::TFmMenKV(ShareService& examServices, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       services(examServices) {
@@ -207,7 +207,7 @@ void TFmMenKV::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-std::optional<QString> ChooseSubject(ExamServices& services, QWidget* parent) {
+std::optional<QString> ChooseSubject(ShareService& services, QWidget* parent) {
     TFmMenKV dialog(services, parent);
     dialog.exec();
     if (!dialog.ExamChosen)

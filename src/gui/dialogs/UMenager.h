@@ -22,7 +22,7 @@ class TFmMenKV : public QDialog {
     Q_OBJECT
 public:
     /// Reads Program().StartFilePath; `services` connects the share of a chosen exam.
-    explicit TFmMenKV(ExamServices& services, QWidget* parent = nullptr);
+    explicit TFmMenKV(ShareService& services, QWidget* parent = nullptr);
 
     QLabel* Image1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
@@ -53,12 +53,12 @@ private:
     void ShowMarks();
     void PlaceBoxes();
 
-    ExamServices& services;
+    ShareService& services;
     SubjectManager subjects;
     bool updating = false; ///< marks set by the dialog itself are no user toggles
 };
 
 /// Shows the subject manager modally: the chosen exam path, or nullopt when it was left without one.
-std::optional<QString> ChooseSubject(ExamServices& services, QWidget* parent = nullptr);
+std::optional<QString> ChooseSubject(ShareService& services, QWidget* parent = nullptr);
 
 } // namespace kavro

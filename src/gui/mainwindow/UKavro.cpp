@@ -32,10 +32,10 @@
 
 namespace kavro {
 
-TFmKV::TFmKV(std::shared_ptr<ExamServices> examServices, QWidget* parent)
+TFmKV::TFmKV(ExamServices examServices, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowTitleHint),
-      services(examServices ? std::move(examServices) : std::make_shared<ExamServices>()) {
+      services(std::move(examServices)) {
     setObjectName(QStringLiteral("FmKV"));
     setWindowTitle(QStringLiteral("Kavro"));
     ui.Build(this);
@@ -78,7 +78,10 @@ void TFmKV::FormShow() {
     }
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
-    services->ConfigureResultServers(Settings);
+    if (!ServicesPresent())
+        return;
+    if (services.ResultServers)
+        services.ResultServers->ConfigureResultServers(Settings);
     ui.GroupBox->setEditable(Settings.FreeEntry);
     ui.NameBox->setEditable(Settings.FreeEntry);
     if (Program().NoJournalSwitch)
@@ -86,7 +89,7 @@ void TFmKV::FormShow() {
     if (Settings.KeepJournals) {
         if (!ResolveJournalDir())
             return;
-        services->PrepareJournals(Settings);
+        services.Journals->PrepareJournals(Settings);
         if (!Program().KeepExaminee) {
             ui.GroupBox->clear();
             ui.NameBox->clear();
@@ -117,7 +120,7 @@ bool TFmKV::LoadExamSettings() {
         ApplyLanguage(loaded);
     };
     context.ConnectShare = [this](const QString& path, const std::string& user, const std::string& password) {
-        return services->ConnectNetworkShare(path, user, password);
+        return Shares().ConnectNetworkShare(path, user, password);
     };
 
     SetupOutcome outcome = SetupOutcome::NoSetup;
@@ -168,12 +171,12 @@ void TFmKV::RefuseExam() {
 
 bool TFmKV::ResolveJournalDir() {
     const bool onShare = Settings.JournalOnShare;
-    if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, Program().ProgramDir, *services)) {
+    if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, Program().ProgramDir, Shares())) {
         Settings.JournalDir = *dir;
         // Fallen back in the middle of the exam: the program directory gets its journals, as at a showing,
         // so that the run at hand is recorded there instead of being dropped for a missing journal.
         if (onShare && !Settings.JournalOnShare)
-            services->PrepareJournals(Settings);
+            services.Journals->PrepareJournals(Settings);
         return true;
     }
     ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
@@ -275,7 +278,8 @@ void TFmKV::NewRun() {
     }
     for (QFrame* shape : ui.Shape)
         shape->hide();
-    services->CloseServerConnections();
+    if (services.ResultServers)
+        services.ResultServers->CloseServerConnections();
     ui.ButNext->setFocus();
     if (Settings.TitlePicture.size() > 4)
         LoadPicture(ui.TitleImage, Settings.TitlePicture);
@@ -327,10 +331,10 @@ bool TFmKV::FormCloseQuery() {
     if (Settings.KeepJournals) {
         if (!ResolveJournalDir())
             return true;
-        services->WriteJournals(Context());
+        services.Journals->WriteJournals(Context());
     }
     if (AnyServerEnabled())
-        services->SendResult(Settings, "@Not Fin@");
+        services.ResultServers->SendUnfinished();
     return true;
 }
 
@@ -339,7 +343,7 @@ void TFmKV::FormClose() {
     SectionLines.Clear();
     ExamContainer.reset();
     if (Program().ReleaseExamShare && !Program().ExamShare.isEmpty())
-        services->DisconnectNetworkShare(Program().ExamShare);
+        Shares().DisconnectNetworkShare(Program().ExamShare);
 }
 
 Examinee TFmKV::CurrentExaminee() const {
@@ -353,7 +357,25 @@ RunContext TFmKV::Context() const {
 }
 
 bool TFmKV::AnyServerEnabled() const {
-    return Settings.ServerEnabled1 || Settings.ServerEnabled2 || Settings.ServerEnabled3;
+    return services.ResultServers && (Settings.ServerEnabled1 || Settings.ServerEnabled2 || Settings.ServerEnabled3);
+}
+
+ShareService& TFmKV::Shares() const {
+    static NoShares none;
+    return services.Shares ? *services.Shares : none;
+}
+
+bool TFmKV::ServicesPresent() {
+    const bool journals = Settings.KeepJournals && !Program().NoJournalSwitch;
+    // Run without them, the runs would go unrecorded and any password would open the exam.
+    const std::string* missing = journals && !services.Journals                             ? &Texts.U_NOJOURNALS
+                                 : journals && Settings.UsePasswords && !services.Passwords ? &Texts.U_NOPASSWORDCHECK
+                                                                                            : nullptr;
+    if (!missing)
+        return true;
+    ShowErrorBox(Texts.U_ERROR, *missing);
+    RefuseExam();
+    return false;
 }
 
 } // namespace kavro

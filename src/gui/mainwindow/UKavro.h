@@ -37,8 +37,10 @@ inline constexpr int EnterKey = 13;
 class TFmKV : public QWidget {
     Q_OBJECT
 public:
-    /// `services` may be null: the window then works as a workstation without journals or servers.
-    explicit TFmKV(std::shared_ptr<ExamServices> services = nullptr, QWidget* parent = nullptr);
+    /// The workstation's services; an exam that needs one that is missing (journals, the password register)
+    /// is refused with its box. Without result servers none is told of the runs; without shares none is
+    /// reachable.
+    explicit TFmKV(ExamServices services = {}, QWidget* parent = nullptr);
     ~TFmKV() override;
 
     // What the window owns.
@@ -153,7 +155,10 @@ private:
     void OnQuestionTimedOut();
 
     MainWindowUi ui;
-    std::shared_ptr<ExamServices> services;
+    ExamServices services;
+    ShareService& Shares() const;
+    /// The services the loaded exam needs are there; else the box is shown and false answered.
+    bool ServicesPresent();
     std::unique_ptr<AnswerTiming> timing;
     StyledText shownReport;      ///< what REResult shows, saved by the report button
     mutable Examinee examinee;   ///< the registration fields as last read for a RunContext

@@ -218,7 +218,7 @@ void TFmKV::ButNextClick() {
         break;
     case PageResult:
         if (Program().ReleaseExamShare && !Program().ExamShare.isEmpty())
-            services->DisconnectNetworkShare(Program().ExamShare);
+            Shares().DisconnectNetworkShare(Program().ExamShare);
         inNextClick = false;
         close();
         break;
@@ -245,7 +245,7 @@ bool TFmKV::RegistrationAccepted() {
     }
     if (!ResolveJournalDir())
         return false;
-    const PasswordCheckOutcome outcome = services->CheckExamineePassword(Context());
+    const PasswordCheckOutcome outcome = services.Passwords->CheckExamineePassword(Context());
     if (outcome.ClearPassword)
         ui.EditPassword->clear();
     return outcome.Accepted;
@@ -255,7 +255,7 @@ void TFmKV::StartRun(bool registered) {
     Run.Position = 0;
     if (registered) {
         if (AnyServerEnabled())
-            services->AnnounceRunStart(Settings, CurrentExaminee());
+            services.ResultServers->AnnounceRunStart(Settings, CurrentExaminee());
         ClearAnswerTimes(Run);
     }
     ShowQuestion(Run.QuestionOrder[0]);
@@ -267,7 +267,7 @@ void TFmKV::StartRun(bool registered) {
         timing->StartQuestionTiming();
     MarkQuestionShown(Run, TimeOfDay());
     if (registered && Settings.KeepJournals)
-        services->RecordProgress(Context());
+        services.Journals->RecordProgress(Context());
 }
 
 void TFmKV::ShowDontKnowButton(bool shown) {
@@ -288,7 +288,7 @@ void TFmKV::AdvanceQuestion() {
     RecordAnswer(Run, TimeOfDay());
     timing->StartQuestionTiming();
     if (AnyServerEnabled())
-        services->ReportAnswer(Settings, q, Run.Position, AnswerMark(Run, q));
+        services.ResultServers->ReportAnswer(q, Run.Position, AnswerMark(Run, q));
     if (Run.Position < Settings.LastQuestion) {
         // A question that cannot be shown leaves the examinee on this one, answer still chosen.
         const int chosen = Run.CurrentChosen;
@@ -304,7 +304,7 @@ void TFmKV::AdvanceQuestion() {
         MarkQuestionShown(Run, TimeOfDay());
         timing->StartQuestionTiming();
         if (Settings.KeepJournals)
-            services->RecordProgress(Context());
+            services.Journals->RecordProgress(Context());
         return;
     }
     FinishRun();
@@ -336,13 +336,13 @@ void TFmKV::FinishRun() {
     if (Settings.KeepJournals) {
         if (!ResolveJournalDir())
             return;
-        services->WriteJournals(Context());
+        services.Journals->WriteJournals(Context());
     }
     ui.ButNext->setText(FromCp1251(Texts.U_BUTEXIT));
     ui.ButNext->setEnabled(true);
     ui.ButNew->show();
     if (AnyServerEnabled())
-        services->SendResult(Settings, "@" + std::to_string(Run.Grade) + "@");
+        services.ResultServers->SendGrade(Run.Grade);
     ui.ButYesResult->setEnabled(true);
 }
 

@@ -29,7 +29,7 @@ void TFmKV::ButNewClick() {
     const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();
-    const std::optional<QString> chosen = ChooseSubject(*services);
+    const std::optional<QString> chosen = ChooseSubject(Shares());
     if (chosen)
         ExamFile = *chosen;
     try {

@@ -123,7 +123,7 @@ void TFmKV::LoadRegistrationLists() {
         }
     }
     if (Settings.JournalOnShare && !Settings.StayConnected)
-        services->DisconnectNetworkShare(FromCp1251(Settings.SharePath));
+        Shares().DisconnectNetworkShare(FromCp1251(Settings.SharePath));
     if (!RegistrationSource)
         return;
     Resync(ui.GroupBox, groupItems);

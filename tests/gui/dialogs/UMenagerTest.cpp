@@ -21,13 +21,14 @@
 namespace kavro {
 namespace {
 
-struct ShareRecorder : ExamServices {
+struct ShareRecorder : ShareService {
     std::vector<std::string> calls;
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override {
         calls.push_back("connect " + path.toStdString() + " " + user + " " + password);
         return ShareNotReachable;
     }
     void DisconnectNetworkShare(const QString& path) override { calls.push_back("disconnect " + path.toStdString()); }
+    bool NetworkShareConnected(const QString&) override { return false; }
 };
 
 class ManagerDialogTest : public ::testing::Test {

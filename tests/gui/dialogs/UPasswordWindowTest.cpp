@@ -5,12 +5,14 @@
 
 #include "gui/dialogs/UError.h"
 #include "support/ExamFiles.h"
+#include "support/QuietServices.h"
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
 #include "util/FileBackends.h"
 #include "util/ProgramValues.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +24,7 @@ namespace kavro {
 namespace {
 
 // The services of a workstation whose only module is the password register.
-struct RegisterServices : ExamServices {
+struct RegisterServices : test::QuietServices {
     QWidget* window = nullptr;
     PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override {
         return RunPasswordCheck(context, window);
@@ -42,7 +44,7 @@ protected:
     // A workstation on the registration page with the examinee typed in, after one press of the next button.
     std::unique_ptr<TFmKV> Register(const char* name, const char* password) {
         auto services = std::make_shared<RegisterServices>();
-        auto window = std::make_unique<TFmKV>(services);
+        auto window = std::make_unique<TFmKV>(ServicesOf(services));
         services->window = window.get();
         window->ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
         window->Generator = &random;
@@ -110,6 +112,36 @@ TEST_F(PasswordWindowTest, TheWindowEmptiesItsPasswordFieldOnlyWhenTheCheckSaysS
     EXPECT_EQ(mistyped->Ui().Notebook->currentIndex(), PageRegistration);
     EXPECT_TRUE(mistyped->Ui().EditPassword->text().isEmpty());
     Close(*mistyped);
+}
+
+TEST_F(PasswordWindowTest, AWorkstationThatCannotCheckPasswordsOrKeepJournalsRefusesSuchAnExam) {
+    struct Case {
+        const char* what;
+        bool journals, passwords;
+        std::string InterfaceTexts::*box;
+    } const cases[] = {
+        {"no password register", true, false, &InterfaceTexts::U_NOPASSWORDCHECK},
+        {"no journals", false, true, &InterfaceTexts::U_NOJOURNALS},
+        {"nothing", false, false, &InterfaceTexts::U_NOJOURNALS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.records.clear();
+        auto all = std::make_shared<RegisterServices>();
+        ExamServices services = ServicesOf(all);
+        if (!c.journals)
+            services.Journals.reset();
+        if (!c.passwords)
+            services.Passwords.reset();
+        TFmKV window(services);
+        window.ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
+        window.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window.isVisible()) << "the exam is refused and the window closes";
+        ASSERT_EQ(boxes.records.size(), 1u);
+        EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
+        EXPECT_EQ(boxes.records[0].Text, window.Texts.*c.box);
+    }
 }
 
 TEST_F(PasswordWindowTest, AHeldRegisterKeepsTheRegistrationPageWithItsReason) {

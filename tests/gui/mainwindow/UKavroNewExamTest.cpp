@@ -7,6 +7,7 @@
 #include "gui/dialogs/UNewExam.h"
 #include "gui/widgets/RadioGroup.h"
 #include "support/ExamFiles.h"
+#include "support/QuietServices.h"
 #include "util/ProgramValues.h"
 
 #include <QComboBox>
@@ -59,7 +60,7 @@ protected:
     }
 
     TFmKV& Open(const QString& exam) {
-        window = std::make_unique<TFmKV>(services);
+        window = std::make_unique<TFmKV>(ServicesOf(services));
         window->ExamFile = exam;
         window->Generator = &random;
         window->resize(1024, 768);
@@ -88,7 +89,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{11};
-    std::shared_ptr<ExamServices> services = std::make_shared<ExamServices>();
+    std::shared_ptr<test::QuietServices> services = std::make_shared<test::QuietServices>();
     std::unique_ptr<TFmKV> window;
 };
 

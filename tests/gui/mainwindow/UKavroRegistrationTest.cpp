@@ -73,7 +73,7 @@ protected:
 
     TFmKV& Open(const std::string& setup) {
         WriteUniformExam(Path("exam.ukv"), "[Setup]\nSaveJuornal=1\nAnRand=0\n" + setup);
-        window = std::make_unique<TFmKV>(services);
+        window = std::make_unique<TFmKV>(ServicesOf(services));
         window->ExamFile = Path("exam.ukv");
         window->Generator = &random;
         window->Today = [] { return QDate(2006, 3, 5); };

@@ -42,7 +42,7 @@ protected:
         test::UseProgramDir(dir.path());
         services->Servers().Port = server.Port();
         test::WriteUniformExam(dir.filePath(QStringLiteral("exam.ukv")), Exam);
-        window = std::make_unique<TFmKV>(services);
+        window = std::make_unique<TFmKV>(ServicesOf(services));
         services->Window = window.get();
         services->ShowIndicatorsIn(window->Ui(), window.get());
         window->ExamFile = dir.filePath(QStringLiteral("exam.ukv"));

@@ -48,7 +48,8 @@ const char* const TwoQuestions = "AllZ=1\nCEdit=Тема\n"
 // The workstation's services, with the result messages it would send written down.
 class RecordingServices : public WorkstationServices {
 public:
-    void SendResult(const ExamSettings&, const std::string& text) override { results.push_back(text); }
+    void SendGrade(int grade) override { results.push_back("@" + std::to_string(grade) + "@"); }
+    void SendUnfinished() override { results.push_back("@Not Fin@"); }
     std::vector<std::string> results;
 };
 
@@ -86,7 +87,7 @@ protected:
         if (examFile.isEmpty())
             test::WriteUniformExam(exam,
                                    "[Setup]\nSaveJuornal=1\nAnRand=0\nSpisok=0\nYesReport=1\n" + setup + TwoQuestions);
-        window = std::make_unique<TFmKV>(services);
+        window = std::make_unique<TFmKV>(ServicesOf(services));
         services->Window = window.get();
         window->ExamFile = exam;
         window->Generator = &random;

@@ -8,6 +8,7 @@
 #include "gui/widgets/RadioGroup.h"
 #include "pictures/MetafileWriter.h"
 #include "support/ExamFiles.h"
+#include "support/QuietServices.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 #include "util/WholeFileWrites.h"
@@ -55,7 +56,7 @@ std::string Picture(unsigned rgb, const char* format) {
 }
 
 // Records what the window asks of journals and result servers.
-struct RecordingServices : ExamServices {
+struct RecordingServices : test::QuietServices {
     std::vector<std::string> calls;
     std::function<void()> duringJournals;
     bool acceptPassword = true;
@@ -71,10 +72,11 @@ struct RecordingServices : ExamServices {
     void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
         calls.push_back("start " + examinee.Name);
     }
-    void ReportAnswer(const ExamSettings&, int question, int position, char mark) override {
+    void ReportAnswer(int question, int position, char mark) override {
         calls.push_back("answer " + std::to_string(question) + " " + std::to_string(position) + " " + mark);
     }
-    void SendResult(const ExamSettings&, const std::string& text) override { calls.push_back("result " + text); }
+    void SendGrade(int grade) override { calls.push_back("result @" + std::to_string(grade) + "@"); }
+    void SendUnfinished() override { calls.push_back("result @Not Fin@"); }
 };
 
 const char* const SetupHead =
@@ -96,7 +98,7 @@ protected:
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
 
     TFmKV& Open(const QString& examFile, QDate today = QDate(2026, 12, 22)) {
-        window = std::make_unique<TFmKV>(services);
+        window = std::make_unique<TFmKV>(ServicesOf(services));
         window->ExamFile = examFile;
         window->Generator = &random;
         window->Today = [today] { return today; };
