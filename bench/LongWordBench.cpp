@@ -51,6 +51,7 @@ struct Fixture {
         window->ExamFile = path;
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
         window->Run.Position = 0;
         report.setReadOnly(true);
@@ -80,7 +81,7 @@ void LaidOut(QTextEdit* view) {
 void ShowQuestion(benchmark::State& state, int n) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        f.window->ShowQuestion(n);
+        f.window->ShowQuestion(f.window->Session().PageOfQuestion(n));
         LaidOut(f.window->Ui().QuestionView[0]);
     }
 }

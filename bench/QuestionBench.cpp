@@ -60,6 +60,7 @@ struct Fixture {
         window->ExamFile = path;
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
     }
 };
@@ -83,7 +84,7 @@ void ShowPictureQuestion(benchmark::State& state) {
     Fixture& f = Shared();
     f.window->Run.Position = 0;
     for (auto _ : state) {
-        f.window->ShowQuestion(0);
+        f.window->ShowQuestion(f.window->Session().PageOfQuestion(0));
         benchmark::DoNotOptimize(f.window->Run.CurrentCorrect);
     }
 }

@@ -118,6 +118,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
+        window.LoadExam();
         app.exec();
         app.SetErrorCaptionProvider({});
     }

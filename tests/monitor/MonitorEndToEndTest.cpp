@@ -52,6 +52,7 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
     window.ExamFile = Path("exam.ukv");
     window.resize(1024, 768);
     window.show();
+    window.LoadExam();
     QCoreApplication::processEvents();
     MainWindowUi& ui = window.Ui();
     ui.ButNext->click();

@@ -35,10 +35,15 @@ namespace kavro {
 TFmKV::TFmKV(ExamServices examServices, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowTitleHint),
-      services(std::move(examServices)) {
+      ExamFile(session.ExamFile), Settings(session.Settings), ExamText(session.ExamText),
+      ExamContainer(session.ExamContainer), ExamFileKind(session.ExamFileKind), Texts(session.Texts), Run(session.Run),
+      SectionLines(session.SectionLines), CloseWithoutAsking(session.CloseWithoutAsking), Today(session.Today),
+      TimeOfDay(session.TimeOfDay), Generator(session.Generator), session(std::move(examServices), *this) {
     setObjectName(QStringLiteral("FmKV"));
     setWindowTitle(QStringLiteral("Kavro"));
     ui.Build(this);
+    session.LanguageLoaded = [this](const LanguageLoadResult& loaded) { ApplyLanguage(loaded); };
+    session.SettingsRead = [this] { ApplyExamToDisplay(); };
     ConnectTiming();
     ConnectControls();
     ConnectReport();
@@ -47,141 +52,53 @@ TFmKV::TFmKV(ExamServices examServices, QWidget* parent)
 
 TFmKV::~TFmKV() = default;
 
-void TFmKV::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // Restoring a minimised window is not a new showing: only real ones reload the exam.
-    if (!event->spontaneous() && !reshowing)
-        RunGuarded([this] { FormShow(); });
-}
-
 void TFmKV::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutTitlePage();
 }
 
-void TFmKV::FormShow() {
-    ReportVisible = true;
-    ClosePreview();
-    Settings.JournalDir = Program().ProgramDir;
-    bool loaded = false;
-    try {
-        loaded = LoadExamSettings();
-    } catch (...) {
-        ShowCaughtException();
-    }
-    if (!loaded) {
-        // An exam that did not load leaves nothing to take: the program ends with the box, and no run is
-        // recorded for it.
-        if (!CloseWithoutAsking)
-            RefuseExam();
-        return;
-    }
+void TFmKV::LoadExam() {
+    RunGuarded([this] {
+        ReportVisible = true;
+        ClosePreview();
+        bool loaded = false;
+        try {
+            loaded = LoadExamFile();
+        } catch (...) {
+            ShowCaughtException();
+        }
+        if (!loaded) {
+            // An exam that did not load leaves nothing to take: the program ends with the box, and no run is
+            // recorded for it.
+            if (!CloseWithoutAsking) {
+                CloseWithoutAsking = true;
+                CloseWindow(true);
+            }
+            return;
+        }
+        NewRun();
+    });
+}
+
+bool TFmKV::LoadExamFile() {
+    if (session.Load(Program()) != ExamLoad::Loaded)
+        return false;
+    ui.ButNew->hide();
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
-    if (!ServicesPresent())
-        return;
-    if (services.ResultServers)
-        services.ResultServers->ConfigureResultServers(Settings);
     ui.GroupBox->setEditable(Settings.FreeEntry);
     ui.NameBox->setEditable(Settings.FreeEntry);
-    if (Program().NoJournalSwitch)
-        Settings.KeepJournals = false;
-    if (Settings.KeepJournals) {
-        if (!ResolveJournalDir())
-            return;
-        services.Journals->PrepareJournals(Settings);
-        if (!Program().KeepExaminee) {
-            ui.GroupBox->clear();
-            ui.NameBox->clear();
-            ui.EditPassword->clear();
-            LoadRegistrationLists();
-        }
-    }
-    NewRun();
-}
-
-bool TFmKV::LoadExamSettings() {
-    CloseWithoutAsking = false;
-    ExamText.Clear();
-    ExamFileKind = ExamFileKindOf(ExamFile);
-    if (ExamFileKind == ExamKind::Uniform && !ExamContainer)
-        ExamContainer = std::make_unique<StreamContainer>();
-    StreamContainer scratchContainer;
-    ReadExamText(ExamFile, ExamFileKind, ExamText, ExamContainer ? *ExamContainer : scratchContainer);
-
-    SetupContext context;
-    context.ProgramDir = Program().ProgramDir;
-    context.ExamFile = ExamFile;
-    context.Today = Today();
-    context.LanguageKnown = [this](const ExamSettings& known) {
-        const LanguageLoadResult loaded =
-            kavro::LoadInterfaceTexts(Texts, known.LanguageIndex, JoinLanguagePath(), Program().ProgramDir,
-                                      QDir::currentPath(), known.TextsInExam, ExamText, known.ReportKind);
-        ApplyLanguage(loaded);
-    };
-    context.ConnectShare = [this](const QString& path, const std::string& user, const std::string& password) {
-        return Shares().ConnectNetworkShare(path, user, password);
-    };
-
-    SetupOutcome outcome = SetupOutcome::NoSetup;
-    try {
-        outcome = ReadExamSettings(ExamText, Settings, context, SectionLines);
-    } catch (...) {
-        // The settings read before the failure stay in effect, on screen too.
-        ApplyExamToDisplay();
-        throw;
-    }
-    switch (outcome) {
-    case SetupOutcome::NoSetup:
-        ShowErrorBox(Texts.U_ERROR, "I can not read section of initialization.");
+    if (session.PrepareRuns() != ExamLoad::Loaded)
         return false;
-    case SetupOutcome::Expired:
-        ExamText.Clear();
-        RefuseExam();
-        return false;
-    case SetupOutcome::ShareUnreachable:
-        ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
-        RefuseExam();
-        return false;
-    case SetupOutcome::Loaded:
-        break;
+    // The registration lists are those of this exam's journal directory.
+    RegistrationSource.reset();
+    if (Settings.KeepJournals && !Program().KeepExaminee) {
+        ui.GroupBox->clear();
+        ui.NameBox->clear();
+        ui.EditPassword->clear();
+        LoadRegistrationLists();
     }
-    ApplyExamToDisplay();
-    try {
-        BuildQuestionOrder(Run, Settings.LastQuestion, Settings.RandomOrder, *Generator);
-    } catch (const KavroError& error) {
-        // An exam with more questions than a run can hold (or none) is refused, never half-run.
-        ShowErrorBox(Texts.U_ERROR, error.what());
-        RefuseExam();
-        return false;
-    }
-    ui.ButNew->hide();
     return true;
-}
-
-QString TFmKV::JoinLanguagePath() const {
-    return Program().ProgramDir + QStringLiteral("Language.fll");
-}
-
-void TFmKV::RefuseExam() {
-    CloseWithoutAsking = true;
-    // Closing from inside the show handler would be undone by the showing that follows it.
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
-
-bool TFmKV::ResolveJournalDir() {
-    const bool onShare = Settings.JournalOnShare;
-    if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, Program().ProgramDir, Shares())) {
-        Settings.JournalDir = *dir;
-        // Fallen back in the middle of the exam: the program directory gets its journals, as at a showing,
-        // so that the run at hand is recorded there instead of being dropped for a missing journal.
-        if (onShare && !Settings.JournalOnShare)
-            services.Journals->PrepareJournals(Settings);
-        return true;
-    }
-    ShowErrorBox(Texts.U_ERROR, Texts.U_ERRORNONETDB);
-    RefuseExam();
-    return false;
 }
 
 void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
@@ -219,8 +136,7 @@ void TFmKV::ApplyExamToDisplay() {
     }
     setWindowTitle(Settings.SubjectTitle.empty() ? QStringLiteral("Kavro") : ToDisplayText(Settings.SubjectTitle));
     ui.TitleImage->SetStretch(Settings.TitleStretch);
-    if (!Settings.Instructions.empty())
-        ui.Instructions->setPlainText(ToDisplayText(Settings.Instructions));
+    ui.Instructions->setPlainText(ToDisplayText(Settings.Instructions));
     ApplyViewFont(ui.Instructions, Settings.InstructionsFont);
     for (QTextEdit* view : ui.QuestionView)
         ApplyViewFont(view, Settings.QuestionFont);
@@ -245,21 +161,19 @@ void TFmKV::ApplyTaskbarSetting() {
     const bool onTop = Settings.HideTaskbar;
     if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         return;
-    // Changing a window flag hides the window; show it again once the current showing is over.
+    // Changing a window flag hides the window; show it again once the current loading is over.
     QMetaObject::invokeMethod(
         this,
         [this, onTop] {
-            reshowing = true;
             setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
             onTop ? showFullScreen() : showMaximized();
-            reshowing = false;
         },
         Qt::QueuedConnection);
 }
 
 void TFmKV::NewRun() {
     ui.Notebook->setCurrentIndex(PageTitle);
-    ResetRun(Run);
+    shownLayout = 0;
     ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
     ui.ButNext->setText(FromCp1251(Texts.U_BUTNEXT));
     ui.ButNext->setEnabled(true);
@@ -267,7 +181,6 @@ void TFmKV::NewRun() {
     ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
     ui.ButYesResult->setEnabled(false);
     ui.ButNew->hide();
-    timing->StopAnswerTimeout();
     ui.REResult->hide();
     if (!Program().KeepExaminee) {
         ui.GroupBox->setEditText(QString());
@@ -278,9 +191,10 @@ void TFmKV::NewRun() {
     }
     for (QFrame* shape : ui.Shape)
         shape->hide();
-    if (services.ResultServers)
-        services.ResultServers->CloseServerConnections();
+    session.NewRun();
     ui.ButNext->setFocus();
+    // The title picture is this exam's or none: never one an earlier exam left.
+    ui.TitleImage->ClearPicture();
     if (Settings.TitlePicture.size() > 4)
         LoadPicture(ui.TitleImage, Settings.TitlePicture);
     LayoutTitlePage();
@@ -309,41 +223,12 @@ void TFmKV::closeEvent(QCloseEvent* event) {
     // The window stays open unless closing got through to its end.
     event->ignore();
     RunGuarded([this, event] {
-        if (!FormCloseQuery())
+        if (!session.Close(CurrentExaminee(), true))
             return;
-        FormClose();
+        ClosePreview();
+        session.Closed();
         event->accept();
     });
-}
-
-bool TFmKV::FormCloseQuery() {
-    if (CloseWithoutAsking)
-        return true;
-    if (!ConfirmWarningBox(Texts.U_WARNING, Texts.U_DLGEXITPROGRAMM))
-        return false;
-    const int page = ui.Notebook->currentIndex();
-    if (page < PageTextAnswers || page > PagePictureQuestion)
-        return true;
-    // Closed during a question: the run is recorded as abandoned.
-    timing->StopAnswerTimeout();
-    AbandonRun(Run, TimeOfDay());
-    Run.Unfinished = true;
-    if (Settings.KeepJournals) {
-        if (!ResolveJournalDir())
-            return true;
-        services.Journals->WriteJournals(Context());
-    }
-    if (AnyServerEnabled())
-        services.ResultServers->SendUnfinished();
-    return true;
-}
-
-void TFmKV::FormClose() {
-    ClosePreview();
-    SectionLines.Clear();
-    ExamContainer.reset();
-    if (Program().ReleaseExamShare && !Program().ExamShare.isEmpty())
-        Shares().DisconnectNetworkShare(Program().ExamShare);
 }
 
 Examinee TFmKV::CurrentExaminee() const {
@@ -352,30 +237,7 @@ Examinee TFmKV::CurrentExaminee() const {
 }
 
 RunContext TFmKV::Context() const {
-    examinee = CurrentExaminee();
-    return {Settings, Run, ExamText, Texts, ExamFile, examinee};
-}
-
-bool TFmKV::AnyServerEnabled() const {
-    return services.ResultServers && (Settings.ServerEnabled1 || Settings.ServerEnabled2 || Settings.ServerEnabled3);
-}
-
-ShareService& TFmKV::Shares() const {
-    static NoShares none;
-    return services.Shares ? *services.Shares : none;
-}
-
-bool TFmKV::ServicesPresent() {
-    const bool journals = Settings.KeepJournals && !Program().NoJournalSwitch;
-    // Run without them, the runs would go unrecorded and any password would open the exam.
-    const std::string* missing = journals && !services.Journals                             ? &Texts.U_NOJOURNALS
-                                 : journals && Settings.UsePasswords && !services.Passwords ? &Texts.U_NOPASSWORDCHECK
-                                                                                            : nullptr;
-    if (!missing)
-        return true;
-    ShowErrorBox(Texts.U_ERROR, *missing);
-    RefuseExam();
-    return false;
+    return session.Context(CurrentExaminee());
 }
 
 } // namespace kavro

@@ -1,8 +1,8 @@
 #pragma once
-// TFmKV, the main examination window: it owns the exam (settings, text, container, interface texts)
-// and the run, shows the pages of a run and calls the core for everything else. Its implementation
-// is split by concern: UKavro.cpp (showing, new run, title page, closing), UKavroFlow.cpp (the next
-// button and the answer controls), UKavroQuestion.cpp (question pages and pictures),
+// TFmKV, the main examination window: it shows what its ExamSession tells it to and forwards the
+// examinee's input to it; the session decides the flow. Its implementation is split by concern:
+// UKavro.cpp (loading, new run, title page, closing), UKavroFlow.cpp (the next button and the answer
+// controls), UKavroQuestion.cpp (question pages and pictures),
 // UKavroTiming.cpp (the answer timers), UKavroReport.cpp (the detailed report and its saving),
 // UKavroRegistration.cpp (the registration page's lists).
 
@@ -18,6 +18,7 @@
 #include "gui/mainwindow/MainWindowUi.h"
 #include "gui/widgets/ImageView.h"
 #include "results/StyledText.h"
+#include "session/ExamSession.h"
 #include "texts/InterfaceTexts.h"
 #include "util/DesktopIntegration.h"
 #include "util/Random.h"
@@ -34,7 +35,7 @@ namespace kavro {
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
 
-class TFmKV : public QWidget {
+class TFmKV : public QWidget, private SessionDisplay {
     Q_OBJECT
 public:
     /// The workstation's services; an exam that needs one that is missing (journals, the password register)
@@ -43,26 +44,28 @@ public:
     explicit TFmKV(ExamServices services = {}, QWidget* parent = nullptr);
     ~TFmKV() override;
 
-    // What the window owns.
-    QString ExamFile;
-    ExamSettings Settings;
-    TextLines ExamText;
-    std::unique_ptr<StreamContainer> ExamContainer;
-    ExamKind ExamFileKind = ExamKind::None;
-    InterfaceTexts Texts;
-    ExamRun Run;
-    TextLines SectionLines;
-    bool CloseWithoutAsking = false;
+    ExamSession& Session() { return session; }
+
+    // The session's exam and run, under the names the window's users know.
+    QString& ExamFile;
+    ExamSettings& Settings;
+    TextLines& ExamText;
+    std::unique_ptr<StreamContainer>& ExamContainer;
+    ExamKind& ExamFileKind;
+    InterfaceTexts& Texts;
+    ExamRun& Run;
+    TextLines& SectionLines;
+    bool& CloseWithoutAsking;
     bool ReportShown = false;
     bool ReportVisible = true;
 
     MainWindowUi& Ui() { return ui; }
-    AnswerTiming& Timing() { return *timing; }
+    AnswerTiming& Timing() { return session.Timing(); }
 
-    // Injected for tests: today's date and the time of day (in days).
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
-    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
-    Random* Generator = &ProgramRandom();
+    // Injected for tests: today's date, the time of day (in days) and the run's random numbers.
+    std::function<QDate()>& Today;
+    std::function<double()>& TimeOfDay;
+    Random*& Generator;
     /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseReportFile;
     /// The file-type step of each showing: file types and recent documents on the desktop.
@@ -73,13 +76,18 @@ public:
     /// How long the registration lists wait for a journal another workstation holds.
     RetryPolicy RegistrationRetry = RegistrationRetries;
 
+    /// Loads ExamFile and starts a run on its title page; an exam that does not load closes the window with
+    /// its box. Called by the program's entry and by a new run with another exam.
+    void LoadExam();
+
     // The flow.
     void ButNextClick();
     /// The new-run button (UKavroNewExam.cpp): the same subject again, or one from the subject manager.
     void ButNewClick();
     void NewRun();
     void LayoutTitlePage();
-    void ShowQuestion(int n);
+    /// Shows a question page from its record (built by the session, or for any loaded exam).
+    void ShowQuestion(const QuestionPage& page) override;
     /// Divides the shown question page between the question and its answers (again after a resize).
     void LayoutQuestionPage();
     bool LoadPicture(ImageView* view, const std::string& name);
@@ -112,35 +120,34 @@ public:
     bool ComboBox1KeyPress(QWidget* field, int key);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the session shows (SessionDisplay).
+    void ShowStage(ExamStage stage, bool offerGroups) override;
+    void ShowScoring(int steps) override;
+    void ShowSummary(const std::vector<std::string>& lines, bool scored) override;
+    void ShowRunEnd() override;
+    void ShowDontKnow(bool shown) override;
+    void ShowChoice(int position) override;
+    void Tell(NoticeKind kind, const std::string& caption, const std::string& text) override;
+    bool ConfirmQuit(const std::string& caption, const std::string& text) override;
+    void ClearPassword() override;
+    void CloseWindow(bool later) override;
+
     // UKavro.cpp
-    void FormShow();
-    bool LoadExamSettings();
-    QString JoinLanguagePath() const;
-    void RefuseExam();
-    /// Settings.JournalDir for the use at hand; false when the share is gone and the exam forbids the local
-    /// fallback: the error box has been shown and the window closes without journals or messages.
-    bool ResolveJournalDir();
+    bool LoadExamFile();
     void ApplyLanguage(const LanguageLoadResult& loaded);
     void ApplyExamToDisplay();
     void ApplyTaskbarSetting();
-    bool FormCloseQuery();
-    void FormClose();
     RunContext Context() const;
-    bool AnyServerEnabled() const;
+    ShareService& Shares() const { return session.Shares(); }
+    bool ResolveJournalDir() { return session.ResolveJournalDir(); }
 
     // UKavroFlow.cpp
     void ConnectControls();
-    void StartRun(bool registered);
-    bool RegistrationAccepted();
-    void AdvanceQuestion();
-    void FinishRun();
-    void ShowDontKnowButton(bool shown);
     bool HandleKey(QObject* watched, QKeyEvent* key);
 
     // UKavroReport.cpp
@@ -155,18 +162,12 @@ private:
     void OnQuestionTimedOut();
 
     MainWindowUi ui;
-    ExamServices services;
-    ShareService& Shares() const;
-    /// The services the loaded exam needs are there; else the box is shown and false answered.
-    bool ServicesPresent();
-    std::unique_ptr<AnswerTiming> timing;
+    ExamSession session;
     StyledText shownReport;      ///< what REResult shows, saved by the report button
-    mutable Examinee examinee;   ///< the registration fields as last read for a RunContext
     uint8_t charset = 0;         ///< character set of the loaded language
     bool languageRead = false;   ///< a language section was read at some load
     int rowDivisor = 1;          ///< AllW of the shown question: the answer area holds that many rows
-    bool reshowing = false;      ///< a flag change shows the window again: that is no new showing
-    bool inNextClick = false;    ///< a press arriving while the flow runs events must not step twice
+    int shownLayout = 0;         ///< the page of the question shown (PageTextAnswers..); 0 on other pages
     RegistrationList groupItems; ///< GroupBox's items, for case-blind duplicate checks in constant time
     RegistrationList nameItems;  ///< NameBox's items
     bool closing = false;

@@ -146,131 +146,66 @@ bool TFmKV::HandleKey(QObject* watched, QKeyEvent* key) {
 }
 
 void TFmKV::ChooseTextAnswer(int position) {
-    Run.CurrentChosen = position;
-    for (int k = 0; k < 5; ++k)
-        ui.TextRadio[k]->setChecked(k + 1 == position);
-    ui.RadioButNotKwon->setChecked(false);
-    ui.ButNext->setEnabled(true);
-    ui.ButNext->setFocus();
+    session.ChooseAnswer(position);
 }
 
 void TFmKV::ChoosePictureAnswer(int position) {
-    Run.CurrentChosen = position;
-    for (int k = 0; k < 4; ++k)
-        ui.PictureRadio[k]->setChecked(k + 1 == position);
-    ui.RadioButNotKwon->setChecked(false);
-    ui.ButNext->setEnabled(true);
-    ui.ButNext->setFocus();
+    session.ChooseAnswer(position);
 }
 
 void TFmKV::RadioGroup1Click() {
     const int index = ui.AnswerList->ItemIndex();
-    if (index < 0)
-        return;
-    Run.CurrentChosen = index + 1;
-    ui.RadioButNotKwon->setChecked(false);
-    ui.ButNext->setEnabled(true);
-    ui.ButNext->setFocus();
+    if (index >= 0)
+        session.ChooseAnswer(index + 1);
 }
 
 void TFmKV::RadioButNotKwonClick() {
-    if (!Settings.DontKnowAllowed)
-        return;
-    const int page = ui.Notebook->currentIndex();
-    if (page <= PageTextAnswers)
-        for (QRadioButton* button : ui.TextRadio)
-            button->setChecked(false);
-    else if (page == PagePictureAnswers)
-        for (QRadioButton* button : ui.PictureRadio)
-            button->setChecked(false);
-    else if (page == PagePictureQuestion)
-        ui.AnswerList->SetItemIndex(-1);
-    ui.RadioButNotKwon->setChecked(true);
-    ui.ButNext->setEnabled(true);
-    ui.ButNext->setFocus();
-    Run.CurrentChosen = DontKnowAnswer;
+    session.DontKnow();
 }
 
 void TFmKV::ButNextClick() {
-    // The flow runs pending events at some steps; a press (or time-out) arriving then is dropped, so
-    // no step runs twice: a run cannot start twice, a question cannot be skipped.
-    if (inNextClick)
-        return;
-    inNextClick = true;
-    OnExit done{[this] { inNextClick = false; }};
-    timing->StopAnswerTimeout();
-    switch (ui.Notebook->currentIndex()) {
-    case PageTitle:
+    // Whatever the step did, the progress of the result page is shown only while the run was scored.
+    OnExit hideProgress{[this] { ui.ProgressBar->hide(); }};
+    session.Next(CurrentExaminee());
+}
+
+void TFmKV::ShowChoice(int position) {
+    // Only the shown layout's controls change: the other pages keep what they show.
+    if (shownLayout == PageTextAnswers)
+        for (int k = 0; k < 5; ++k)
+            ui.TextRadio[k]->setChecked(k + 1 == position);
+    else if (shownLayout == PagePictureAnswers)
+        for (int k = 0; k < 4; ++k)
+            ui.PictureRadio[k]->setChecked(k + 1 == position);
+    else if (shownLayout == PagePictureQuestion && position == DontKnowAnswer)
+        ui.AnswerList->SetItemIndex(-1);
+    ui.RadioButNotKwon->setChecked(position == DontKnowAnswer);
+    ui.ButNext->setEnabled(true);
+    ui.ButNext->setFocus();
+}
+
+void TFmKV::ShowStage(ExamStage stage, bool offerGroups) {
+    shownLayout = 0;
+    switch (stage) {
+    case ExamStage::Title:
+        ui.Notebook->setCurrentIndex(PageTitle);
+        break;
+    case ExamStage::Instructions:
         ui.Notebook->setCurrentIndex(PageInstructions);
         break;
-    case PageInstructions:
-        if (Settings.KeepJournals) {
-            ui.Notebook->setCurrentIndex(PageRegistration);
-            if (!Program().KeepExaminee && ui.GroupBox->count() > 0)
-                ui.GroupBox->showPopup();
-        } else {
-            StartRun(false);
-        }
+    case ExamStage::Registration:
+        ui.Notebook->setCurrentIndex(PageRegistration);
+        if (offerGroups && ui.GroupBox->count() > 0)
+            ui.GroupBox->showPopup();
         break;
-    case PageRegistration:
-        if (RegistrationAccepted())
-            StartRun(true);
-        break;
-    case PageResult:
-        if (Program().ReleaseExamShare && !Program().ExamShare.isEmpty())
-            Shares().DisconnectNetworkShare(Program().ExamShare);
-        inNextClick = false;
-        close();
-        break;
-    default:
-        AdvanceQuestion();
+    case ExamStage::Question:
+    case ExamStage::Result:
+        // Shown by ShowQuestion and ShowScoring, with their records.
         break;
     }
 }
 
-bool TFmKV::RegistrationAccepted() {
-    if (ui.GroupBox->currentText().isEmpty()) {
-        ShowErrorBox(Texts.U_ERROR, Texts.U_LABNOTGRUPPKV);
-        return false;
-    }
-    if (ui.NameBox->currentText().isEmpty()) {
-        ShowErrorBox(Texts.U_ERROR, Texts.NoExamineeText);
-        return false;
-    }
-    if (!Settings.UsePasswords)
-        return true;
-    if (ui.EditPassword->text().isEmpty()) {
-        ShowErrorBox(Texts.U_ERROR, Texts.U_NOPASSW);
-        return false;
-    }
-    if (!ResolveJournalDir())
-        return false;
-    const PasswordCheckOutcome outcome = services.Passwords->CheckExamineePassword(Context());
-    if (outcome.ClearPassword)
-        ui.EditPassword->clear();
-    return outcome.Accepted;
-}
-
-void TFmKV::StartRun(bool registered) {
-    Run.Position = 0;
-    if (registered) {
-        if (AnyServerEnabled())
-            services.ResultServers->AnnounceRunStart(Settings, CurrentExaminee());
-        ClearAnswerTimes(Run);
-    }
-    ShowQuestion(Run.QuestionOrder[0]);
-    if (!registered)
-        timing->StartQuestionTiming();
-    if (Settings.DontKnowAllowed)
-        ShowDontKnowButton(true);
-    if (registered)
-        timing->StartQuestionTiming();
-    MarkQuestionShown(Run, TimeOfDay());
-    if (registered && Settings.KeepJournals)
-        services.Journals->RecordProgress(Context());
-}
-
-void TFmKV::ShowDontKnowButton(bool shown) {
+void TFmKV::ShowDontKnow(bool shown) {
     if (shown) {
         Run.SavedStatusCaption = ToCp1251(ui.StatusCaption->text());
         ui.StatusCaption->clear();
@@ -281,69 +216,57 @@ void TFmKV::ShowDontKnowButton(bool shown) {
     }
 }
 
-void TFmKV::AdvanceQuestion() {
-    const int q = CurrentQuestion(Run);
-    if (q < 0)
-        return;
-    RecordAnswer(Run, TimeOfDay());
-    timing->StartQuestionTiming();
-    if (AnyServerEnabled())
-        services.ResultServers->ReportAnswer(q, Run.Position, AnswerMark(Run, q));
-    if (Run.Position < Settings.LastQuestion) {
-        // A question that cannot be shown leaves the examinee on this one, answer still chosen.
-        const int chosen = Run.CurrentChosen;
-        ++Run.Position;
-        Run.CurrentChosen = 0;
-        try {
-            ShowQuestion(Run.QuestionOrder[Run.Position]);
-        } catch (...) {
-            --Run.Position;
-            Run.CurrentChosen = chosen;
-            throw;
-        }
-        MarkQuestionShown(Run, TimeOfDay());
-        timing->StartQuestionTiming();
-        if (Settings.KeepJournals)
-            services.Journals->RecordProgress(Context());
-        return;
-    }
-    FinishRun();
-}
-
-void TFmKV::FinishRun() {
+void TFmKV::ShowScoring(int steps) {
+    shownLayout = 0;
     ui.Notebook->setCurrentIndex(PageResult);
-    ui.ProgressBar->setRange(0, Settings.LastQuestion + 10);
+    ui.ProgressBar->setRange(0, steps);
     ui.ProgressBar->setValue(0);
     ui.ProgressBar->show();
     ui.SummaryView->setPlainText(FromCp1251(Texts.U_PLZWAIT));
     QCoreApplication::processEvents();
-    OnExit hideProgress{[this] { ui.ProgressBar->hide(); }};
+}
 
-    timing->StopAnswerTimeout();
-    if (Settings.DontKnowAllowed)
-        ShowDontKnowButton(false);
-    const ScoreSummary summary = ScoreRun(Run, Settings, Texts);
-    if (summary.Scored) {
+void TFmKV::ShowSummary(const std::vector<std::string>& lines, bool scored) {
+    if (scored) {
         ui.SummaryView->clear();
-        for (const std::string& line : summary.Lines) {
+        for (const std::string& line : lines) {
             ui.SummaryView->append(ToDisplayText(line));
             ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
         }
         QCoreApplication::processEvents();
     }
     ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
-    Run.Unfinished = false;
-    if (Settings.KeepJournals) {
-        if (!ResolveJournalDir())
-            return;
-        services.Journals->WriteJournals(Context());
-    }
+}
+
+void TFmKV::ShowRunEnd() {
     ui.ButNext->setText(FromCp1251(Texts.U_BUTEXIT));
     ui.ButNext->setEnabled(true);
     ui.ButNew->show();
-    if (AnyServerEnabled())
-        services.ResultServers->SendGrade(Run.Grade);
     ui.ButYesResult->setEnabled(true);
+}
+
+void TFmKV::Tell(NoticeKind kind, const std::string& caption, const std::string& text) {
+    if (kind == NoticeKind::Error)
+        ShowErrorBox(caption, text);
+    else
+        ShowWarningBox(caption, text);
+}
+
+bool TFmKV::ConfirmQuit(const std::string& caption, const std::string& text) {
+    return ConfirmWarningBox(caption, text);
+}
+
+void TFmKV::ClearPassword() {
+    ui.EditPassword->clear();
+}
+
+void TFmKV::CloseWindow(bool later) {
+    if (!later) {
+        close();
+        return;
+    }
+    // Closing from inside a showing would be undone by the showing that follows it.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 } // namespace kavro

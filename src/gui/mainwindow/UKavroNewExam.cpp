@@ -33,10 +33,9 @@ void TFmKV::ButNewClick() {
     if (chosen)
         ExamFile = *chosen;
     try {
-        // Showing the window again loads ExamFile anew, even when no other subject was chosen.
+        // The exam is loaded anew, even when no other subject was chosen, and shown once.
+        LoadExam();
         show();
-        if (chosen)
-            NewRun();
     } catch (const KavroError& error) {
         ShowErrorBox(Texts.U_ERROR, error.what());
     }

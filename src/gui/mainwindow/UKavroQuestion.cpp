@@ -8,6 +8,7 @@
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
+#include "session/QuestionPage.h"
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
 
@@ -34,44 +35,25 @@ static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &
               static_cast<int>(QuestionLayout::PictureAnswers) == PagePictureAnswers &&
               static_cast<int>(QuestionLayout::PictureQuestion) == PagePictureQuestion);
 
-void TFmKV::ShowQuestion(int n) {
-    // Everything is read, ordered and decoded before anything changes: a failure on the way leaves the
-    // run and the page as they were.
-    TextLines section;
-    FindSection(ExamText, section, "V" + std::to_string(n));
-    QuestionSection q = ReadQuestionSection(section);
+void TFmKV::ShowQuestion(const QuestionPage& q) {
     const int page = static_cast<int>(q.Layout);
-    const int count = q.AnswerCount;
     const auto& visible = q.Visible;
-    QuestionAnswers& answers = q.Answers;
-    ExamRun ordered = Run;
-    OrderAnswers(ordered, n, count, q.ShuffleAnswers, q.CorrectNumber, answers, *Generator);
+    // Decoded before anything changes, so the page shows all of the question or stays as it was.
     std::optional<ViewPicture> pictures[MaxAnswers - 1];
-    if (page == PagePictureAnswers) {
-        for (int k = 0; k < MaxAnswers - 1; ++k)
-            if (visible[k])
-                pictures[k] = PictureFor(answers.Pictures[k]);
-    } else if (page == PagePictureQuestion) {
-        pictures[0] = PictureFor(q.QuestionPicture);
-    }
-
-    SectionLines = std::move(section);
-    timing->SetQuestionTimeLimit(q.TimeLimitSeconds);
-    Run.AnswerOrder[static_cast<size_t>(n)] = ordered.AnswerOrder[static_cast<size_t>(n)];
-    Run.CurrentCorrect = ordered.CurrentCorrect;
-    // The area is shared by AllW rows; when more are shown than that, by all of them, so that no exam
-    // can push the window past the screen and the next button out of sight.
-    const int rows = page == PageTextAnswers ? MaxAnswers : MaxAnswers - 1;
-    rowDivisor = std::max({count, static_cast<int>(std::count(visible.begin(), visible.begin() + rows, true)), 1});
+    for (int k = 0; k < MaxAnswers - 1; ++k)
+        if (q.Pictures[k].Found)
+            pictures[k] = DecodeForView(q.Pictures[k].Bytes, q.Pictures[k].Name);
+    rowDivisor = q.RowDivisor;
+    shownLayout = page;
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Notebook->setCurrentIndex(page);
     ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
-    ui.QuestionView[page - 1]->setPlainText(ToDisplayText("  " + q.Question));
+    ui.QuestionView[page - 1]->setPlainText(ToDisplayText(q.Question));
     if (page == PageTextAnswers) {
         for (int k = 0; k < MaxAnswers; ++k) {
             ui.TextRadio[k]->setChecked(false);
             ui.TextRow[k]->setVisible(visible[k]);
-            ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
+            ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
     } else if (page == PagePictureAnswers) {
         for (int k = 0; k < MaxAnswers - 1; ++k) {
@@ -84,14 +66,14 @@ void TFmKV::ShowQuestion(int n) {
             if (pictures[k])
                 ui.AnswerImage[k]->Show(*pictures[k]);
             ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
-            ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(answers.Texts[k])));
+            ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
     } else {
         ui.QuestionImage->ClearPicture();
         ui.AnswerList->ClearItems();
         for (int k = 0; k < MaxAnswers - 1; ++k)
             if (visible[k])
-                ui.AnswerList->AddItem(FromCp1251(answers.Texts[k]));
+                ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
         ui.AnswerList->SetItemIndex(-1);
         if (pictures[0])
             ui.QuestionImage->Show(*pictures[0]);
@@ -99,11 +81,8 @@ void TFmKV::ShowQuestion(int n) {
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
         ui.RadioButNotKwon->setChecked(false);
-    const QString caption =
-        QStringLiteral("  ") +
-        FromCp1251(FormatNumbers(Texts.U_LMASKRESULT, {Run.Position + 1, Settings.LastQuestion + 1}));
     for (QLabel* header : ui.HeaderCaption)
-        header->setText(caption);
+        header->setText(FromCp1251(q.Caption));
     ui.ButNext->setEnabled(false);
 }
 
@@ -121,8 +100,8 @@ int QuestionTextHeight(QTextEdit* view, int width) {
 } // namespace
 
 void TFmKV::LayoutQuestionPage() {
-    const int page = ui.Notebook->currentIndex();
-    if (page < PageTextAnswers || page > PagePictureQuestion)
+    const int page = shownLayout;
+    if (page == 0)
         return;
     QWidget* shown = ui.Notebook->currentWidget();
     if (shown->layout())

@@ -11,10 +11,8 @@
 namespace kavro {
 
 void TFmKV::ConnectTiming() {
-    timing = std::make_unique<AnswerTiming>(
-        Run, Settings, Texts, [this] { return ui.ButNext->isEnabled(); }, this);
-    ConnectGuarded(timing.get(), &AnswerTiming::TimeLabelUpdate, this, &TFmKV::OnTimeLabel);
-    ConnectGuarded(timing.get(), &AnswerTiming::QuestionTimedOut, this, &TFmKV::OnQuestionTimedOut);
+    ConnectGuarded(&session.Timing(), &AnswerTiming::TimeLabelUpdate, this, &TFmKV::OnTimeLabel);
+    ConnectGuarded(&session.Timing(), &AnswerTiming::QuestionTimedOut, this, &TFmKV::OnQuestionTimedOut);
 }
 
 void TFmKV::OnTimeLabel(const TickOutcome& outcome) {

@@ -50,6 +50,7 @@ protected:
         window->Generator = &random;
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         MainWindowUi& ui = window->Ui();
         ui.ButNext->click();
         ui.ButNext->click();
@@ -136,6 +137,7 @@ TEST_F(PasswordWindowTest, AWorkstationThatCannotCheckPasswordsOrKeepJournalsRef
         TFmKV window(services);
         window.ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
         window.show();
+        window.LoadExam();
         QCoreApplication::processEvents();
         EXPECT_FALSE(window.isVisible()) << "the exam is refused and the window closes";
         ASSERT_EQ(boxes.records.size(), 1u);

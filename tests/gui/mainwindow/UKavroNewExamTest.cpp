@@ -65,6 +65,7 @@ protected:
         window->Generator = &random;
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
         return *window;
     }

@@ -80,6 +80,7 @@ protected:
         window->RegistrationRetry = {3, 20};
         window->resize(800, 600);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
         return *window;
     }

@@ -48,6 +48,7 @@ protected:
         };
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
     }
     void TearDown() override {

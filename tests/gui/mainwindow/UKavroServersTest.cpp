@@ -48,6 +48,7 @@ protected:
         window->ExamFile = dir.filePath(QStringLiteral("exam.ukv"));
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
     }
     void TearDown() override {

@@ -105,6 +105,7 @@ protected:
         window->TimeOfDay = [this] { return clock; };
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
         return *window;
     }
@@ -513,7 +514,7 @@ TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
         for (int q = 0; q < 6; ++q) {
             SCOPED_TRACE(q);
             window->Run.Position = q;
-            window->ShowQuestion(q);
+            window->ShowQuestion(window->Session().PageOfQuestion(q));
             QCoreApplication::processEvents();
             EXPECT_LE(window->height(), screen.height());
             EXPECT_LE(window->width(), screen.width());
