@@ -204,6 +204,23 @@ TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
     EXPECT_EQ(Ui().TitleImage->Picture().pixelColor(100, 50), QColor(255, 0, 0));
 }
 
+TEST_F(WindowTest, EveryPageShowsOnlyTheExamNowLoaded) {
+    WriteUniformExam(Path("first.ukv"),
+                     "[Setup]\nPathGraph=logo.bmp\nHelpExam=Правила\nCEdit=Первый\nSaveJuornal=0\nAllZ=0\n[V0]\n",
+                     {{"logo.bmp", Picture(0xFF0000, "BMP")}});
+    WriteUniformExam(Path("second.ukv"), "[Setup]\nSaveJuornal=0\nAllZ=0\n[V0]\n");
+    TFmKV& w = Open(Path("first.ukv"));
+    ASSERT_TRUE(Ui().TitleImage->HasPicture());
+    EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
+    w.ExamFile = Path("second.ukv");
+    w.LoadExam();
+    EXPECT_EQ(Page(), PageTitle);
+    EXPECT_FALSE(Ui().TitleImage->HasPicture()) << "no picture of the exam loaded before";
+    EXPECT_EQ(ViewText(Ui().Instructions), "");
+    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "");
+    EXPECT_TRUE(w.Settings.TitlePicture.empty());
+}
+
 TEST_F(WindowTest, QtsOwnButtonsSpeakTheLanguageOfTheInterfaceTexts) {
     const struct {
         const char* language;
