@@ -10,6 +10,7 @@
 #include "support/FakeResultServer.h"
 #include "util/FileBackends.h"
 #include "util/ProgramValues.h"
+#include "util/Waiting.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -135,7 +136,7 @@ TEST_F(ServersWindowTest, ClosingDuringAQuestionSendsNotFinishedAndABadNumberSho
         EXPECT_EQ(server.Received(i),
                   Cp1251Text("INFO!!0@Иванов@10А@Физика@3@") + "ANSWER0@0@0@1@RESULT0@Not Fin@DISCON0@");
     ASSERT_TRUE(WaitFor([&] { return boxes.records.size() >= 3; }, 1000));
-    DelayWithEvents(50);
+    Pause(50);
     std::vector<std::string> conversions;
     for (const MessageBoxRecord& record : boxes.records) {
         if (record.Kind == MessageBoxKind::Error)

@@ -1,6 +1,8 @@
 // Whole runs through the real main window on the offscreen platform.
 #include "gui/mainwindow/UKavro.h"
 
+#include "files/JournalLines.h"
+#include "gui/WorkstationServices.h"
 #include "gui/dialogs/UError.h"
 #include "gui/dialogs/UPreview.h"
 #include "gui/widgets/DisplayText.h"
@@ -10,6 +12,7 @@
 #include "support/ExamFiles.h"
 #include "support/QuietServices.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 #include "util/ProgramValues.h"
 #include "util/WholeFileWrites.h"
 
@@ -29,6 +32,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -347,6 +351,50 @@ TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandone
     EXPECT_EQ(w.Run.ChosenAnswers[2], 0);
     EXPECT_EQ(w.Run.ChosenAnswers[3], 0) << "questions never reached stay unanswered";
     EXPECT_NEAR(w.Run.AnswerTimes[2] * 86400, 30.0, 1e-6) << "the open question keeps the time spent on it";
+}
+
+TEST_F(WindowTest, NoInputStartsAStepWhileAHeldJournalIsWaitedFor) {
+    WriteQuestionFile(Path("held.fkv"), "[Setup]\nSaveJuornal=1\nSpisok=0\nBolNotKnow=1\nAllZ=0\n[V0]\n", false);
+    auto real = std::make_shared<WorkstationServices>();
+    window = std::make_unique<TFmKV>(ServicesOf(real));
+    real->Window = window.get();
+    TFmKV& w = *window;
+    w.ExamFile = Path("held.fkv");
+    w.resize(1024, 768);
+    w.show();
+    w.LoadExam();
+    Next();
+    Next();
+    Ui().GroupBox->setEditText(QStringLiteral("g"));
+    Ui().NameBox->setEditText(QStringLiteral("n"));
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    Ui().TextRadio[0]->click();
+
+    // The last answer's journal write waits for another workstation; meanwhile the examinee tries everything.
+    ScopedRetryPolicy patient{{40, 20}};
+    auto holder = OpenFile(Path(ResultJournalName), ReadWriteShareNone);
+    ASSERT_TRUE(holder);
+    bool triedDuringTheWait = false;
+    QTimer::singleShot(60, [&] {
+        triedDuringTheWait = w.Session().Busy();
+        PressEnter(Ui().ButNext);
+        Ui().ButNext->click();
+        Ui().TextRadio[1]->click();
+        Ui().RadioButNotKwon->click();
+        w.Timing().Timeout();
+        w.close();
+    });
+    QTimer::singleShot(300, [&] { holder.reset(); });
+    Next();
+    EXPECT_TRUE(triedDuringTheWait);
+    EXPECT_EQ(Page(), PageResult);
+    EXPECT_TRUE(w.isVisible()) << "closing during the wait is refused";
+    EXPECT_TRUE(boxes.records.empty()) << "not even asked";
+    EXPECT_EQ(w.Run.ChosenAnswers[0], 1) << "the answer confirmed before the wait is the one recorded";
+    int lines = 0;
+    ForEachJournalLine(ReadWholeFile(Path(ResultJournalName)), [&](std::string_view) { ++lines; });
+    EXPECT_EQ(lines, 1) << "one run, recorded once";
 }
 
 TEST_F(WindowTest, APressWhileTheRunEndsDoesNotStepAgain) {
