@@ -2,9 +2,9 @@
 // erase-after-use run.
 #include "gui/GuiApplication.h"
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UMenager.h"
-#include "gui/mainwindow/UKavro.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/SubjectManagerDialog.h"
+#include "gui/mainwindow/ExamWindow.h"
 #include "net/NetworkShares.h"
 #include "texts/Cp1251.h"
 #include "util/CommandLine.h"
@@ -41,8 +41,8 @@ QString ChooseExamInDialog() {
 // painting of the title page and ends: the start-up benchmark measures that.
 class StartupMarker : public QObject {
 public:
-    StartupMarker(TFmKV& window, const QElapsedTimer& clock) : window(window), clock(clock) {
-        window.Ui().Notebook->widget(PageTitle)->installEventFilter(this);
+    StartupMarker(ExamWindow& window, const QElapsedTimer& clock) : window(window), clock(clock) {
+        window.Ui().Pages->widget(PageTitle)->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done) {
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    TFmKV& window;
+    ExamWindow& window;
     const QElapsedTimer& clock;
     bool done = false;
 };
@@ -106,7 +106,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        TFmKV window(ServicesOf(services));
+        ExamWindow window(ServicesOf(services));
         services->Window = &window;
         services->ShowIndicatorsIn(window.Ui(), &window);
         window.ExamFile = exam;

@@ -1,9 +1,9 @@
 #include "gui/WorkstationServices.h"
 
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UPassword.h"
-#include "gui/mainwindow/MainWindowUi.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PasswordDialog.h"
+#include "gui/mainwindow/ExamWindowUi.h"
 #include "net/NetworkShares.h"
 #include "net/ResultMessages.h"
 #include "results/Report.h"
@@ -88,7 +88,7 @@ void WorkstationServices::CloseServerConnections() {
     servers->Reset();
 }
 
-void WorkstationServices::ShowIndicatorsIn(MainWindowUi& ui, QObject* window) {
+void WorkstationServices::ShowIndicatorsIn(ExamWindowUi& ui, QObject* window) {
     QObject::connect(servers.get(), &ResultServers::IndicatorChanged, window,
                      [&ui](int slot, ServerIndicator indicator) { ui.ShowServerIndicator(slot, indicator); });
 }

@@ -17,7 +17,7 @@ class QWidget;
 
 namespace kavro {
 
-struct MainWindowUi;
+struct ExamWindowUi;
 
 /// The report file's text: the detailed report with all answers, as plain text.
 std::string DetailedReportText(const RunContext& context);
@@ -41,7 +41,7 @@ public:
     void SendUnfinished() override;
     void CloseServerConnections() override;
     /// The slots' lights become the window's Shape1..3 (the window outlives these services' use).
-    void ShowIndicatorsIn(MainWindowUi& ui, QObject* window);
+    void ShowIndicatorsIn(ExamWindowUi& ui, QObject* window);
     ResultServers& Servers() { return *servers; }
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override;
     void DisconnectNetworkShare(const QString& path) override;

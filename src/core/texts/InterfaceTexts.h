@@ -15,7 +15,7 @@ struct ControlCaptions {
     std::string U_LABFIOMEKV;    ///< Label4, the name label
     std::string U_LABPASSWORDKV; ///< Label6, the password label
     std::string U_LABOPISANIEKV; ///< StaticText1, the instruction text
-    std::string U_GRPGRUPPFIO;   ///< GroupBox1, the frame around the fields
+    std::string U_GRPGRUPPFIO;   ///< the frame around the registration fields
 };
 
 struct InterfaceTexts {

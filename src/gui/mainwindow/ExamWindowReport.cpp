@@ -1,5 +1,5 @@
-// The detail button of the result page: the report shown in REResult, then saved as RTF.
-#include "gui/mainwindow/UKavro.h"
+// The detail button of the result page: the report shown in ReportView, then saved as RTF.
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "gui/dialogs/GeneralError.h"
 #include "gui/widgets/StyledTextView.h"
@@ -16,14 +16,14 @@
 
 namespace kavro {
 
-void TFmKV::ConnectReport() {
+void ExamWindow::ConnectReport() {
     ChooseReportFile = [this] { return AskReportFile(); };
-    ConnectGuarded(ui.ButYesResult, &QPushButton::clicked, this, &TFmKV::ButYesResultClick);
+    ConnectGuarded(ui.ReportButton, &QPushButton::clicked, this, &ExamWindow::OnReportButton);
 }
 
-QString TFmKV::AskReportFile() {
+QString ExamWindow::AskReportFile() {
     QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setObjectName(QStringLiteral("reportFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("rtf"));
     dialog.setNameFilter(QStringLiteral("File RTF (*.rtf)"));
@@ -32,14 +32,14 @@ QString TFmKV::AskReportFile() {
     return dialog.selectedFiles().constFirst();
 }
 
-StyledText TFmKV::BuildReportText(const std::function<void()>& questionDone) const {
+StyledText ExamWindow::BuildReportText(const std::function<void()>& questionDone) const {
     // The same clock the run was timed with, so a test's injected day and time reach the header.
     const auto ms = static_cast<int>(std::llround(std::fmod(TimeOfDay(), 1.0) * 86400000.0)) % 86400000;
     const QDateTime now(Today(), QTime::fromMSecsSinceStartOfDay(ms));
     return BuildReport(Context(), DesignReportFonts(), now, questionDone);
 }
 
-void TFmKV::ButYesResultClick() {
+void ExamWindow::OnReportButton() {
     if (ReportShown) {
         const QString path = ChooseReportFile ? ChooseReportFile() : QString();
         if (!path.isEmpty())
@@ -47,23 +47,23 @@ void TFmKV::ButYesResultClick() {
         return;
     }
     ReportVisible = true;
-    ui.ButYesResult->setEnabled(false);
+    ui.ReportButton->setEnabled(false);
     ui.ProgressBar->setRange(0, Settings.LastQuestion + 1);
     ui.ProgressBar->setValue(0);
     ui.ProgressBar->show();
     // Whatever happens while building, the button and the indicator come back.
     struct Restore {
-        TFmKV* window;
+        ExamWindow* window;
         ~Restore() {
             window->ui.ProgressBar->hide();
-            window->ui.ButYesResult->setEnabled(true);
+            window->ui.ReportButton->setEnabled(true);
         }
     } restore{this};
 
     shownReport = BuildReportText([this] { ui.ProgressBar->setValue(ui.ProgressBar->value() + 1); });
-    ShowStyledText(ui.REResult, shownReport);
-    ui.REResult->setVisible(ReportVisible);
-    ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTSAVE));
+    ShowStyledText(ui.ReportView, shownReport);
+    ui.ReportView->setVisible(ReportVisible);
+    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTSAVE));
     ReportShown = true;
 }
 

@@ -1,4 +1,4 @@
-#include "gui/dialogs/UPreview.h"
+#include "gui/dialogs/PicturePreview.h"
 
 #include "gui/widgets/ImageView.h"
 #include "pictures/MetafileWriter.h"
@@ -42,15 +42,15 @@ void Move(QWidget* target, QPoint at, Qt::MouseButtons buttons, Qt::KeyboardModi
 
 TEST(Preview, OneWindowAtItsPictureSizeThatAPictureLessPreviewCloses) {
     QWidget owner;
-    QPointer<TFmPreview> first = ShowPreview(*Picture(400, 300), &owner);
+    QPointer<PicturePreview> first = ShowPreview(*Picture(400, 300), &owner);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->size(), QSize(400, 300));
     EXPECT_TRUE(PreviewOpen());
-    QPointer<TFmPreview> second = ShowPreview(*Picture(40, 30), &owner);
+    QPointer<PicturePreview> second = ShowPreview(*Picture(40, 30), &owner);
     EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 2000)) << "the first preview is replaced";
     EXPECT_TRUE(PreviewOpen());
 
-    QPointer<TFmPreview> empty = ShowPreview(*Picture(0, 0), &owner);
+    QPointer<PicturePreview> empty = ShowPreview(*Picture(0, 0), &owner);
     EXPECT_TRUE(QTest::qWaitFor([&] { return empty.isNull(); }, 2000)) << "nothing to show: it closes at once";
     EXPECT_FALSE(PreviewOpen());
 }
@@ -58,7 +58,7 @@ TEST(Preview, OneWindowAtItsPictureSizeThatAPictureLessPreviewCloses) {
 TEST(Preview, APictureLargerThanTheScreenIsScaledDownToFit) {
     QWidget owner;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    QPointer<TFmPreview> preview = ShowPreview(*Picture(available.width() * 3, available.height()), &owner);
+    QPointer<PicturePreview> preview = ShowPreview(*Picture(available.width() * 3, available.height()), &owner);
     ASSERT_TRUE(preview);
     EXPECT_LE(preview->width(), available.width());
     EXPECT_LE(preview->height(), available.height());
@@ -84,7 +84,7 @@ TEST(PictureView, MetafilesAreDrawnAtTheSizeTheyAreShown) {
 
 TEST(Preview, DraggedByTheLeftButtonAloneAndClosedOnRequest) {
     QWidget owner;
-    QPointer<TFmPreview> preview = ShowPreview(*Picture(200, 100), &owner);
+    QPointer<PicturePreview> preview = ShowPreview(*Picture(200, 100), &owner);
     ASSERT_TRUE(preview);
     QWidget* image = preview->Image();
     const QPoint start = preview->pos();

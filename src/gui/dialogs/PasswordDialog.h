@@ -1,5 +1,5 @@
 #pragma once
-// TPasswordDlg, the dialog in which a new examinee types his password a second time, and the asker
+// PasswordDialog, the dialog in which a new examinee types his password a second time, and the asker
 // that gives the password check its dialog and message boxes.
 
 #include "passwords/PasswordCheck.h"
@@ -17,21 +17,21 @@ class QPushButton;
 
 namespace kavro {
 
-class TPasswordDlg : public QDialog {
+class PasswordDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TPasswordDlg(QWidget* parent = nullptr);
+    explicit PasswordDialog(QWidget* parent = nullptr);
 
     QLabel* Prompt = nullptr;      ///< Label1
     QLineEdit* Password = nullptr; ///< masked: shows '*' for each character
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
 
-    /// True only once OKBtn was pressed: closing by Escape or the window's button leaves it false.
+    /// True only once OkButton was pressed: closing by Escape or the window's button leaves it false.
     bool Confirmed() const { return confirmed; }
 
-    void FormCreate();
-    void OKBtnClick();
+    void Reset();
+    void OnOk();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,5 @@
 #pragma once
-// TFmMenKV, the subject manager: lists the subjects of the manager file named at start-up, grouped by
+// SubjectManagerDialog, the subject manager: lists the subjects of the manager file named at start-up, grouped by
 // subject group, and hands back the one the examinee starts. The choice rules live in SubjectManager.
 
 #include "exam/ExamServices.h"
@@ -18,19 +18,19 @@ class QPushButton;
 
 namespace kavro {
 
-class TFmMenKV : public QDialog {
+class SubjectManagerDialog : public QDialog {
     Q_OBJECT
 public:
     /// Reads Program().StartFilePath; `services` connects the share of a chosen exam.
-    explicit TFmMenKV(ShareService& services, QWidget* parent = nullptr);
+    explicit SubjectManagerDialog(ShareService& services, QWidget* parent = nullptr);
 
-    QLabel* Image1 = nullptr;
-    QGroupBox* GroupBox2 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QGroupBox* GroupBox1 = nullptr;
-    QListWidget* CheckListBox1 = nullptr;
-    QPushButton* ButStart = nullptr;
-    QPushButton* ButCancel = nullptr;
+    QLabel* ManagerPicture = nullptr;
+    QGroupBox* SubjectGroupFrame = nullptr;
+    QComboBox* SubjectGroupField = nullptr;
+    QGroupBox* SubjectsFrame = nullptr;
+    QListWidget* SubjectList = nullptr;
+    QPushButton* StartButton = nullptr;
+    QPushButton* CancelButton = nullptr;
 
     /// Set only when the dialog was left with Start.
     bool ExamChosen = false;
@@ -38,17 +38,17 @@ public:
 
     const SubjectManager& Subjects() const { return subjects; }
 
-    void ComboBox1Change(int index);
-    void CheckListBox1Click();
-    void CheckListBox1ClickCheck(QListWidgetItem* item);
-    void ButStartClick();
-    void ButCancelClick();
+    void OnSubjectGroupChanged(int index);
+    void OnSubjectClicked();
+    void OnSubjectChecked(QListWidgetItem* item);
+    void OnStart();
+    void OnCancel();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
+    void Reset();
     void ShowSubjects();
     void ShowMarks();
     void PlaceBoxes();

@@ -1,9 +1,9 @@
 // The confirmation dialog, shown for real and answered through its seam.
-#include "gui/dialogs/UPassword.h"
+#include "gui/dialogs/PasswordDialog.h"
 
 #include "files/Codec.h"
 #include "files/Keys.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "passwords/PasswordRegister.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
@@ -25,11 +25,11 @@ namespace {
 
 using test::Cp1251Text;
 
-TEST(PasswordDlgTest, OnlyTheOkButtonConfirms) {
-    TPasswordDlg dialog;
+TEST(PasswordDialogTest, OnlyTheOkButtonConfirms) {
+    PasswordDialog dialog;
     EXPECT_FALSE(dialog.Confirmed());
     EXPECT_EQ(dialog.Password->echoMode(), QLineEdit::Password);
-    EXPECT_TRUE(dialog.OKBtn->isDefault());
+    EXPECT_TRUE(dialog.OkButton->isDefault());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Password Dialog"));
 
     dialog.show();
@@ -42,7 +42,7 @@ TEST(PasswordDlgTest, OnlyTheOkButtonConfirms) {
     QTest::keyClick(dialog.Password, Qt::Key_Return); // the default button
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.Confirmed());
-    dialog.FormCreate();
+    dialog.Reset();
     EXPECT_FALSE(dialog.Confirmed());
 }
 
@@ -50,7 +50,7 @@ TEST(PasswordDlgTest, OnlyTheOkButtonConfirms) {
 std::optional<std::string> AnswerRealDialog(const InterfaceTexts& texts, const QString& typed, int key, QString* title,
                                             QString* prompt) {
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PasswordDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         *title = dialog->windowTitle();
@@ -61,7 +61,7 @@ std::optional<std::string> AnswerRealDialog(const InterfaceTexts& texts, const Q
     return AskPasswordConfirmation(texts, nullptr);
 }
 
-TEST(PasswordDlgTest, TheRealDialogShowsTheTextsAndGivesWhatWasTyped) {
+TEST(PasswordDialogTest, TheRealDialogShowsTheTextsAndGivesWhatWasTyped) {
     const InterfaceTexts texts = DefaultInterfaceTexts();
     QString title, prompt;
     EXPECT_EQ(AnswerRealDialog(texts, QStringLiteral("Пароль1"), Qt::Key_Return, &title, &prompt),

@@ -1,4 +1,4 @@
-#include "gui/mainwindow/MainWindowUi.h"
+#include "gui/mainwindow/ExamWindowUi.h"
 
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
@@ -60,7 +60,7 @@ QToolButton* Magnifier(const QString& name) {
     return button;
 }
 
-QWidget* QuestionHeader(int index, MainWindowUi& ui) {
+QWidget* QuestionHeader(int index, ExamWindowUi& ui) {
     auto* header = Named<QFrame>(QStringLiteral("Header%1").arg(index + 1));
     header->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(header);
@@ -74,7 +74,7 @@ QWidget* QuestionHeader(int index, MainWindowUi& ui) {
 
 // A question page: the header, then the question part above the answer part; the window divides them
 // for each question it shows.
-QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindowUi& ui) {
+QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, ExamWindowUi& ui) {
     auto* page = Named<QWidget>(QString::number(index + 1));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +87,7 @@ QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, MainWindow
     return page;
 }
 
-QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
+QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
     ui.QuestionView[0] = ReadOnlyView(QStringLiteral("REQuestion1"));
     ui.AnswerArea = Named<QWidget>(QStringLiteral("AnswerArea1"));
     // Rows of an exam whose shown answers outnumber AllW overflow the area: they must never make the
@@ -100,7 +100,7 @@ QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
         ui.TextRow[k] = Named<QFrame>(QStringLiteral("Row%1").arg(k + 1));
         auto* row = new QHBoxLayout(ui.TextRow[k]);
         row->setContentsMargins(8, 2, 4, 2);
-        ui.TextRadio[k] = Named<QRadioButton>(QStringLiteral("RBut%1").arg(k + 1));
+        ui.TextRadio[k] = Named<QRadioButton>(QStringLiteral("answerChoice%1").arg(k + 1));
         ui.TextRadio[k]->setAutoExclusive(false);
         ui.AnswerView[k] = ReadOnlyView(QStringLiteral("REAnswer%1").arg(k + 1));
         row->addWidget(ui.TextRadio[k]);
@@ -111,7 +111,7 @@ QWidget* BuildTextAnswersPage(MainWindowUi& ui) {
     return QuestionPage(0, ui.QuestionView[0], ui.AnswerArea, ui);
 }
 
-QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
+QWidget* BuildPictureAnswersPage(ExamWindowUi& ui) {
     ui.QuestionView[1] = ReadOnlyView(QStringLiteral("REQuestion2"));
     ui.ScrollBox = Named<QScrollArea>(QStringLiteral("ScrollBox1"));
     ui.ScrollBox->setWidgetResizable(true);
@@ -144,7 +144,7 @@ QWidget* BuildPictureAnswersPage(MainWindowUi& ui) {
     return QuestionPage(1, ui.QuestionView[1], ui.ScrollBox, ui);
 }
 
-QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
+QWidget* BuildPictureQuestionPage(ExamWindowUi& ui) {
     auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
     ui.PictureSplitter = top;
     auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
@@ -161,7 +161,7 @@ QWidget* BuildPictureQuestionPage(MainWindowUi& ui) {
     top->addWidget(ui.QuestionView[2]);
     top->setStretchFactor(0, 3); // the picture is the question: the larger part is its own
     top->setStretchFactor(1, 2);
-    ui.AnswerList = Named<RadioGroup>(QStringLiteral("RadioGroup1"), QStringLiteral(u"Возможные ответы:"));
+    ui.AnswerList = Named<RadioGroup>(QStringLiteral("answerList"), QStringLiteral(u"Возможные ответы:"));
     // An answer longer than the screen is cut at its edge rather than widening the window past it.
     ui.AnswerList->setMinimumWidth(1);
     return QuestionPage(2, top, ui.AnswerList, ui);
@@ -175,7 +175,7 @@ QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent
     return label;
 }
 
-QWidget* BuildTitlePage(MainWindowUi& ui) {
+QWidget* BuildTitlePage(ExamWindowUi& ui) {
     // Labels are placed by the window from its own size, over a picture that fills the page.
     auto* page = Named<QWidget>(QStringLiteral("4"));
     ui.TitleImage = Named<ImageView>(QStringLiteral("ImageTitle"), page);
@@ -187,10 +187,10 @@ QWidget* BuildTitlePage(MainWindowUi& ui) {
     return page;
 }
 
-QWidget* BuildRegistrationPage(MainWindowUi& ui) {
+QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
     auto* page = Named<QWidget>(QStringLiteral("6"));
     auto* column = new QVBoxLayout(page);
-    ui.DateLine = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral(u"Дата"));
+    ui.DateLine = Named<QLabel>(QStringLiteral("dateLine"), QStringLiteral(u"Дата"));
     ui.DateLine->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
     column->addWidget(ui.DateLine, 0, Qt::AlignLeft);
     column->addStretch();
@@ -201,22 +201,22 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     ui.RegistrationPicture->SetPicture(QImage(QStringLiteral(":/mainwindow/registration.png")));
     ui.RegistrationPicture->setFixedSize(200, 250);
     auto* fields = new QVBoxLayout;
-    ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("GroupBox1"), QStringLiteral(u"Данные об экзаменуемом:"));
+    ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("examineeFrame"), QStringLiteral(u"Данные об экзаменуемом:"));
     ui.ExamineeFrame->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
     auto* grid = new QGridLayout(ui.ExamineeFrame);
     ui.GroupLabel = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация):"));
-    ui.GroupBox = Named<QComboBox>(QStringLiteral("ComboBox1"));
+    ui.GroupField = Named<QComboBox>(QStringLiteral("groupField"));
     ui.NameLabel = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Имя"));
-    ui.NameBox = Named<QComboBox>(QStringLiteral("ComboBox2"));
+    ui.NameField = Named<QComboBox>(QStringLiteral("nameField"));
     ui.PasswordLabel = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
-    ui.EditPassword = Named<QLineEdit>(QStringLiteral("EditPassword"));
-    ui.EditPassword->setEchoMode(QLineEdit::Password);
+    ui.PasswordField = Named<QLineEdit>(QStringLiteral("passwordField"));
+    ui.PasswordField->setEchoMode(QLineEdit::Password);
     grid->addWidget(ui.GroupLabel, 0, 0);
-    grid->addWidget(ui.GroupBox, 1, 0);
+    grid->addWidget(ui.GroupField, 1, 0);
     grid->addWidget(ui.NameLabel, 2, 0);
-    grid->addWidget(ui.NameBox, 3, 0);
+    grid->addWidget(ui.NameField, 3, 0);
     grid->addWidget(ui.PasswordLabel, 4, 0);
-    grid->addWidget(ui.EditPassword, 5, 0);
+    grid->addWidget(ui.PasswordField, 5, 0);
     ui.ExamineeFrame->setMinimumWidth(420);
     ui.RegistrationNote = Named<QLabel>(QStringLiteral("StaticText1"),
                                         QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
@@ -240,30 +240,30 @@ QWidget* BuildRegistrationPage(MainWindowUi& ui) {
     return page;
 }
 
-QWidget* BuildResultPage(MainWindowUi& ui) {
+QWidget* BuildResultPage(ExamWindowUi& ui) {
     auto* page = Named<QWidget>(QStringLiteral("Result"));
     auto* column = new QVBoxLayout(page);
-    ui.SummaryView = ReadOnlyView(QStringLiteral("Memo14"));
+    ui.SummaryView = ReadOnlyView(QStringLiteral("summaryView"));
     column->addWidget(ui.SummaryView, 1);
-    ui.ButYesResult = Named<QPushButton>(QStringLiteral("ButYesResult"), QStringLiteral(u"Подробно..."));
-    column->addWidget(ui.ButYesResult, 0, Qt::AlignLeft);
-    ui.REResult = ReadOnlyView(QStringLiteral("REResult"));
-    ui.REResult->hide();
-    column->addWidget(ui.REResult, 2);
+    ui.ReportButton = Named<QPushButton>(QStringLiteral("reportButton"), QStringLiteral(u"Подробно..."));
+    column->addWidget(ui.ReportButton, 0, Qt::AlignLeft);
+    ui.ReportView = ReadOnlyView(QStringLiteral("reportView"));
+    ui.ReportView->hide();
+    column->addWidget(ui.ReportView, 2);
     return page;
 }
 
-QFrame* BuildStatusPanel(MainWindowUi& ui) {
+QFrame* BuildStatusPanel(ExamWindowUi& ui) {
     ui.StatusPanel = Named<QFrame>(QStringLiteral("StatusPanel"));
     ui.StatusPanel->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(ui.StatusPanel);
     row->setContentsMargins(6, 2, 6, 2);
     ui.StatusCaption = Named<QLabel>(QStringLiteral("StatusCaption"), QStringLiteral("Kavro"));
-    ui.RadioButNotKwon = Named<QRadioButton>(QStringLiteral("RadioButNotKwon"), QStringLiteral(u"Не знаю"));
-    ui.RadioButNotKwon->setAutoExclusive(false);
-    ui.RadioButNotKwon->hide();
+    ui.DontKnowChoice = Named<QRadioButton>(QStringLiteral("dontKnowChoice"), QStringLiteral(u"Не знаю"));
+    ui.DontKnowChoice->setAutoExclusive(false);
+    ui.DontKnowChoice->hide();
     row->addWidget(ui.StatusCaption);
-    row->addWidget(ui.RadioButNotKwon);
+    row->addWidget(ui.DontKnowChoice);
     row->addStretch(1);
     // Slot 1 is the rightmost light, next to the buttons.
     for (int i = 2; i >= 0; --i) {
@@ -275,37 +275,37 @@ QFrame* BuildStatusPanel(MainWindowUi& ui) {
     ui.ProgressBar = Named<QProgressBar>(QStringLiteral("ProgressBar1"));
     ui.ProgressBar->hide();
     row->addWidget(ui.ProgressBar);
-    ui.ButNew = Named<QPushButton>(QStringLiteral("ButNew"), QStringLiteral(u"Новый"));
-    ui.ButNew->hide();
-    row->addWidget(ui.ButNew);
-    ui.ButNext = Named<QPushButton>(QStringLiteral("ButNext"), QStringLiteral(u"Далее>>"));
-    row->addWidget(ui.ButNext);
+    ui.NewRunButton = Named<QPushButton>(QStringLiteral("newRunButton"), QStringLiteral(u"Новый"));
+    ui.NewRunButton->hide();
+    row->addWidget(ui.NewRunButton);
+    ui.NextButton = Named<QPushButton>(QStringLiteral("nextButton"), QStringLiteral(u"Далее>>"));
+    row->addWidget(ui.NextButton);
     return ui.StatusPanel;
 }
 
 } // namespace
 
-void MainWindowUi::Build(QWidget* window) {
+void ExamWindowUi::Build(QWidget* window) {
     auto* column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    Notebook = Named<QStackedWidget>(QStringLiteral("Notebook"));
-    Notebook->addWidget(Named<QWidget>(QStringLiteral("0")));
-    Notebook->addWidget(BuildTextAnswersPage(*this));
-    Notebook->addWidget(BuildPictureAnswersPage(*this));
-    Notebook->addWidget(BuildPictureQuestionPage(*this));
-    Notebook->addWidget(BuildTitlePage(*this));
+    Pages = Named<QStackedWidget>(QStringLiteral("pages"));
+    Pages->addWidget(Named<QWidget>(QStringLiteral("0")));
+    Pages->addWidget(BuildTextAnswersPage(*this));
+    Pages->addWidget(BuildPictureAnswersPage(*this));
+    Pages->addWidget(BuildPictureQuestionPage(*this));
+    Pages->addWidget(BuildTitlePage(*this));
     Instructions = ReadOnlyView(QStringLiteral("REInstructions"));
     auto* instructionsPage = Named<QWidget>(QStringLiteral("5"));
     (new QVBoxLayout(instructionsPage))->addWidget(Instructions);
-    Notebook->addWidget(instructionsPage);
-    Notebook->addWidget(BuildRegistrationPage(*this));
-    Notebook->addWidget(BuildResultPage(*this));
-    column->addWidget(Notebook, 1);
+    Pages->addWidget(instructionsPage);
+    Pages->addWidget(BuildRegistrationPage(*this));
+    Pages->addWidget(BuildResultPage(*this));
+    column->addWidget(Pages, 1);
     column->addWidget(BuildStatusPanel(*this));
 }
 
-void MainWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {
+void ExamWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {
     QFrame* shape = Shape[static_cast<std::size_t>(slot - 1)];
     if (indicator == ServerIndicator::Hidden) {
         shape->hide();

@@ -1,11 +1,11 @@
 // Whole runs whose journals, report files and password register live on a Samba share of the test's
 // own, read back with smbclient as another workstation would; the share going away in the middle.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "gui/widgets/ImageView.h"
 #include "net/NetworkShares.h"
 #include "results/Journals.h"
@@ -82,12 +82,12 @@ protected:
     }
     QString Path(const QString& name) const { return dir.filePath(name); }
 
-    TFmKV& Open(const std::string& setup, const QString& examFile = {}) {
+    ExamWindow& Open(const std::string& setup, const QString& examFile = {}) {
         const QString exam = examFile.isEmpty() ? Path(QStringLiteral("exam.ukv")) : examFile;
         if (examFile.isEmpty())
             test::WriteUniformExam(exam,
                                    "[Setup]\nSaveJuornal=1\nAnRand=0\nSpisok=0\nYesReport=1\n" + setup + TwoQuestions);
-        window = std::make_unique<TFmKV>(ServicesOf(services));
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
         services->Window = window.get();
         window->ExamFile = exam;
         window->Generator = &random;
@@ -99,20 +99,20 @@ protected:
         QCoreApplication::processEvents();
         return *window;
     }
-    MainWindowUi& Ui() { return window->Ui(); }
+    ExamWindowUi& Ui() { return window->Ui(); }
     void Register(const QString& name, const QString& password = {}) {
-        Ui().ButNext->click();
-        Ui().ButNext->click();
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageRegistration);
-        Ui().GroupBox->setEditText(QStringLiteral(u"10А"));
-        Ui().NameBox->setEditText(name);
-        Ui().EditPassword->setText(password);
-        Ui().ButNext->click();
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageTextAnswers);
+        Ui().NextButton->click();
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageRegistration);
+        Ui().GroupField->setEditText(QStringLiteral(u"10А"));
+        Ui().NameField->setEditText(name);
+        Ui().PasswordField->setText(password);
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
     }
     void Answer(int displayPosition) {
         Ui().TextRadio[displayPosition - 1]->click();
-        Ui().ButNext->click();
+        Ui().NextButton->click();
     }
     std::string OnShare(const QString& name) const {
         const auto bytes = server.Fetch(Lab() + QLatin1Char('/') + name);
@@ -125,7 +125,7 @@ protected:
     MessageBoxSeam boxes;
     Random random{11};
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
 };
 
 TEST_F(ShareWindowTest, AWholeRunLandsOnTheShareJournalsReportAndRegister) {
@@ -135,7 +135,7 @@ TEST_F(ShareWindowTest, AWholeRunLandsOnTheShareJournalsReportAndRegister) {
     Register(QStringLiteral(u"И.И. Иванов"), QStringLiteral("Abc1"));
     Answer(1);
     Answer(2);
-    ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
 
     const std::string line = "05/03/06@10А@И.И. Иванов@1@10@" + std::to_string(window->Run.Percent) + "@" +
                              std::to_string(window->Run.Grade) + "@1_050306 ИИ Иванов 1.fqr";
@@ -171,7 +171,7 @@ TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackToTheProgramDirectoryWithNot
         clock.start();
         Answer(1);
         EXPECT_LT(clock.elapsed(), 3000) << "no wait beyond the retries";
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
         EXPECT_FALSE(window->Settings.JournalOnShare);
         EXPECT_EQ(window->Settings.JournalDir, Program().ProgramDir);
         const std::vector<std::string> lines = Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj"))));

@@ -1,11 +1,11 @@
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "files/LoadExamSettings.h"
 #include "files/LoadInterfaceTexts.h"
 #include "gui/QtTranslation.h"
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UPreview.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PicturePreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/FontConvert.h"
 #include "gui/widgets/ImageView.h"
@@ -32,14 +32,14 @@
 
 namespace kavro {
 
-TFmKV::TFmKV(ExamServices examServices, QWidget* parent)
+ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowTitleHint),
       ExamFile(session.ExamFile), Settings(session.Settings), ExamText(session.ExamText),
       ExamContainer(session.ExamContainer), ExamFileKind(session.ExamFileKind), Texts(session.Texts), Run(session.Run),
       SectionLines(session.SectionLines), CloseWithoutAsking(session.CloseWithoutAsking), Today(session.Today),
       TimeOfDay(session.TimeOfDay), Generator(session.Generator), session(std::move(examServices), *this) {
-    setObjectName(QStringLiteral("FmKV"));
+    setObjectName(QStringLiteral("examWindow"));
     setWindowTitle(QStringLiteral("Kavro"));
     ui.Build(this);
     session.LanguageLoaded = [this](const LanguageLoadResult& loaded) { ApplyLanguage(loaded); };
@@ -50,14 +50,14 @@ TFmKV::TFmKV(ExamServices examServices, QWidget* parent)
     ConnectRegistration();
 }
 
-TFmKV::~TFmKV() = default;
+ExamWindow::~ExamWindow() = default;
 
-void TFmKV::resizeEvent(QResizeEvent* event) {
+void ExamWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutTitlePage();
 }
 
-void TFmKV::LoadExam() {
+void ExamWindow::LoadExam() {
     RunGuarded([this] {
         ReportVisible = true;
         ClosePreview();
@@ -80,28 +80,28 @@ void TFmKV::LoadExam() {
     });
 }
 
-bool TFmKV::LoadExamFile() {
+bool ExamWindow::LoadExamFile() {
     if (session.Load(Program()) != ExamLoad::Loaded)
         return false;
-    ui.ButNew->hide();
+    ui.NewRunButton->hide();
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
-    ui.GroupBox->setEditable(Settings.FreeEntry);
-    ui.NameBox->setEditable(Settings.FreeEntry);
+    ui.GroupField->setEditable(Settings.FreeEntry);
+    ui.NameField->setEditable(Settings.FreeEntry);
     if (session.PrepareRuns() != ExamLoad::Loaded)
         return false;
     // The registration lists are those of this exam's journal directory.
     RegistrationSource.reset();
     if (Settings.KeepJournals && !Program().KeepExaminee) {
-        ui.GroupBox->clear();
-        ui.NameBox->clear();
-        ui.EditPassword->clear();
+        ui.GroupField->clear();
+        ui.NameField->clear();
+        ui.PasswordField->clear();
         LoadRegistrationLists();
     }
     return true;
 }
 
-void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
+void ExamWindow::ApplyLanguage(const LanguageLoadResult& loaded) {
     if (!loaded.SourceFound) {
         // The texts stay as they were: the built-in Russian ones until a language section is read.
         if (!languageRead)
@@ -115,12 +115,12 @@ void TFmKV::ApplyLanguage(const LanguageLoadResult& loaded) {
     ui.PasswordLabel->setText(FromCp1251(loaded.Captions.U_LABPASSWORDKV));
     ui.RegistrationNote->setText(FromCp1251(loaded.Captions.U_LABOPISANIEKV));
     ui.ExamineeFrame->setTitle(FromCp1251(loaded.Captions.U_GRPGRUPPFIO));
-    ui.RadioButNotKwon->setText(FromCp1251(Texts.RSNOTKNOWW));
-    ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
+    ui.DontKnowChoice->setText(FromCp1251(Texts.RSNOTKNOWW));
+    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTBUTTON1));
     charset = loaded.Charset;
 }
 
-void TFmKV::ApplyExamToDisplay() {
+void ExamWindow::ApplyExamToDisplay() {
     const struct {
         QLabel* label;
         const std::string& text;
@@ -145,18 +145,18 @@ void TFmKV::ApplyExamToDisplay() {
     for (QTextEdit* view : ui.PictureAnswerView)
         ApplyViewFont(view, Settings.AnswerFont);
     ApplyFont(ui.AnswerList, Settings.AnswerFont);
-    ApplyFont(ui.RadioButNotKwon, Settings.AnswerFont);
+    ApplyFont(ui.DontKnowChoice, Settings.AnswerFont);
     ApplyViewFont(ui.SummaryView, Settings.ResultFont);
 
     Settings.ScreenDpi = screen() ? static_cast<int32_t>(std::lround(screen()->logicalDotsPerInchX())) : 96;
     ui.ExamineeFrame->setFixedHeight(Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96);
     ui.PasswordLabel->setVisible(Settings.UsePasswords);
-    ui.EditPassword->setVisible(Settings.UsePasswords);
-    ui.ButYesResult->setVisible(Settings.ShowDetailButton);
+    ui.PasswordField->setVisible(Settings.UsePasswords);
+    ui.ReportButton->setVisible(Settings.ShowDetailButton);
     ApplyTaskbarSetting();
 }
 
-void TFmKV::ApplyTaskbarSetting() {
+void ExamWindow::ApplyTaskbarSetting() {
     // Linux has no taskbar to hide: a full-screen window that stays on top keeps it out of reach.
     const bool onTop = Settings.HideTaskbar;
     if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
@@ -171,28 +171,28 @@ void TFmKV::ApplyTaskbarSetting() {
         Qt::QueuedConnection);
 }
 
-void TFmKV::NewRun() {
-    ui.Notebook->setCurrentIndex(PageTitle);
+void ExamWindow::NewRun() {
+    ui.Pages->setCurrentIndex(PageTitle);
     shownLayout = 0;
     ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
-    ui.ButNext->setText(FromCp1251(Texts.U_BUTNEXT));
-    ui.ButNext->setEnabled(true);
+    ui.NextButton->setText(FromCp1251(Texts.U_BUTNEXT));
+    ui.NextButton->setEnabled(true);
     ReportShown = false;
-    ui.ButYesResult->setText(FromCp1251(Texts.U_REPORTBUTTON1));
-    ui.ButYesResult->setEnabled(false);
-    ui.ButNew->hide();
-    ui.REResult->hide();
+    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTBUTTON1));
+    ui.ReportButton->setEnabled(false);
+    ui.NewRunButton->hide();
+    ui.ReportView->hide();
     if (!Program().KeepExaminee) {
-        ui.GroupBox->setEditText(QString());
-        ui.GroupBox->setCurrentIndex(-1);
-        ui.NameBox->setEditText(QString());
-        ui.NameBox->setCurrentIndex(-1);
-        ui.EditPassword->clear();
+        ui.GroupField->setEditText(QString());
+        ui.GroupField->setCurrentIndex(-1);
+        ui.NameField->setEditText(QString());
+        ui.NameField->setCurrentIndex(-1);
+        ui.PasswordField->clear();
     }
     for (QFrame* shape : ui.Shape)
         shape->hide();
     session.NewRun();
-    ui.ButNext->setFocus();
+    ui.NextButton->setFocus();
     // The title picture is this exam's or none: never one an earlier exam left.
     ui.TitleImage->ClearPicture();
     if (Settings.TitlePicture.size() > 4)
@@ -200,11 +200,11 @@ void TFmKV::NewRun() {
     LayoutTitlePage();
 }
 
-void TFmKV::LayoutTitlePage() {
+void ExamWindow::LayoutTitlePage() {
     const int u = width() / 8;
     const int v = height() / 10;
     const int right = static_cast<int>(std::floor(7.5 * u));
-    QWidget* page = ui.Notebook->widget(PageTitle);
+    QWidget* page = ui.Pages->widget(PageTitle);
     ui.TitleImage->setGeometry(page->rect());
     ui.TitleTopLabel->setGeometry(0, 0, width(), ui.TitleTopLabel->heightForWidth(width()));
     const auto blank = [](const QLabel* label) { return label->text().trimmed().isEmpty(); };
@@ -219,7 +219,7 @@ void TFmKV::LayoutTitlePage() {
     ui.AuthorNameLabel->move(right - ui.AuthorNameLabel->width(), 7 * v + ui.AuthorNameLabel->height() + 6);
 }
 
-void TFmKV::closeEvent(QCloseEvent* event) {
+void ExamWindow::closeEvent(QCloseEvent* event) {
     // The window stays open unless closing got through to its end.
     event->ignore();
     RunGuarded([this, event] {
@@ -231,12 +231,12 @@ void TFmKV::closeEvent(QCloseEvent* event) {
     });
 }
 
-Examinee TFmKV::CurrentExaminee() const {
-    return {ToCp1251(ui.GroupBox->currentText()), ToCp1251(ui.NameBox->currentText()),
-            ToCp1251(ui.EditPassword->text())};
+Examinee ExamWindow::CurrentExaminee() const {
+    return {ToCp1251(ui.GroupField->currentText()), ToCp1251(ui.NameField->currentText()),
+            ToCp1251(ui.PasswordField->text())};
 }
 
-RunContext TFmKV::Context() const {
+RunContext ExamWindow::Context() const {
     return session.Context(CurrentExaminee());
 }
 

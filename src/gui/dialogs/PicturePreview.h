@@ -10,11 +10,11 @@ namespace kavro {
 
 class ImageView;
 
-class TFmPreview : public QDialog {
+class PicturePreview : public QDialog {
     Q_OBJECT
 public:
-    TFmPreview(const ImageView& source, QWidget* owner);
-    ~TFmPreview() override;
+    PicturePreview(const ImageView& source, QWidget* owner);
+    ~PicturePreview() override;
 
     ImageView* Image() const { return image; }
 
@@ -29,7 +29,7 @@ private:
 };
 
 /// Opens a preview of what `source` shows, owned by `owner`, closing the one already open.
-TFmPreview* ShowPreview(const ImageView& source, QWidget* owner);
+PicturePreview* ShowPreview(const ImageView& source, QWidget* owner);
 
 /// True while a preview window exists.
 bool PreviewOpen();

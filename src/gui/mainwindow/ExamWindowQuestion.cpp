@@ -1,10 +1,10 @@
 // The three question layouts and the pictures of the main window.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "exam/AnswerOrder.h"
 #include "exam/ExamPictures.h"
 #include "exam/QuestionSection.h"
-#include "gui/dialogs/UPreview.h"
+#include "gui/dialogs/PicturePreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
@@ -35,7 +35,7 @@ static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &
               static_cast<int>(QuestionLayout::PictureAnswers) == PagePictureAnswers &&
               static_cast<int>(QuestionLayout::PictureQuestion) == PagePictureQuestion);
 
-void TFmKV::ShowQuestion(const QuestionPage& q) {
+void ExamWindow::ShowQuestion(const QuestionPage& q) {
     const int page = static_cast<int>(q.Layout);
     const auto& visible = q.Visible;
     // Decoded before anything changes, so the page shows all of the question or stays as it was.
@@ -46,7 +46,7 @@ void TFmKV::ShowQuestion(const QuestionPage& q) {
     rowDivisor = q.RowDivisor;
     shownLayout = page;
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
-    ui.Notebook->setCurrentIndex(page);
+    ui.Pages->setCurrentIndex(page);
     ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
     ui.QuestionView[page - 1]->setPlainText(ToDisplayText(q.Question));
     if (page == PageTextAnswers) {
@@ -80,10 +80,10 @@ void TFmKV::ShowQuestion(const QuestionPage& q) {
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
-        ui.RadioButNotKwon->setChecked(false);
+        ui.DontKnowChoice->setChecked(false);
     for (QLabel* header : ui.HeaderCaption)
         header->setText(FromCp1251(q.Caption));
-    ui.ButNext->setEnabled(false);
+    ui.NextButton->setEnabled(false);
 }
 
 namespace {
@@ -99,11 +99,11 @@ int QuestionTextHeight(QTextEdit* view, int width) {
 
 } // namespace
 
-void TFmKV::LayoutQuestionPage() {
+void ExamWindow::LayoutQuestionPage() {
     const int page = shownLayout;
     if (page == 0)
         return;
-    QWidget* shown = ui.Notebook->currentWidget();
+    QWidget* shown = ui.Pages->currentWidget();
     if (shown->layout())
         shown->layout()->activate();
     QSplitter* splitter = ui.QuestionSplitter[page - 1];
@@ -140,7 +140,7 @@ void TFmKV::LayoutQuestionPage() {
     splitter->setSizes({question, answers});
 }
 
-bool TFmKV::LoadPicture(ImageView* view, const std::string& name) {
+bool ExamWindow::LoadPicture(ImageView* view, const std::string& name) {
     const std::optional<ViewPicture> picture = PictureFor(name);
     if (!picture)
         return false;
@@ -148,14 +148,14 @@ bool TFmKV::LoadPicture(ImageView* view, const std::string& name) {
     return view->HasPicture();
 }
 
-std::optional<ViewPicture> TFmKV::PictureFor(const std::string& name) const {
+std::optional<ViewPicture> ExamWindow::PictureFor(const std::string& name) const {
     const ExamPicture found = FindExamPicture(name, ExamFileKind, ExamContainer.get(), ExamFile);
     if (!found.Found)
         return std::nullopt;
     return DecodeForView(found.Bytes, found.Name);
 }
 
-void TFmKV::PreviewPicture(ImageView* view) {
+void ExamWindow::PreviewPicture(ImageView* view) {
     ShowPreview(*view, this);
 }
 

@@ -1,4 +1,4 @@
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "gui/dialogs/UPreview.h"
+#include "gui/dialogs/PicturePreview.h"
 
 #include "gui/widgets/ImageView.h"
 
@@ -11,14 +11,14 @@
 namespace kavro {
 
 namespace {
-QPointer<TFmPreview> PreviewWindow;
+QPointer<PicturePreview> PreviewWindow;
 }
 
-TFmPreview::TFmPreview(const ImageView& source, QWidget* owner)
+PicturePreview::PicturePreview(const ImageView& source, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                          Qt::WindowCloseButtonHint),
       image(new ImageView(this)) {
-    setObjectName(QStringLiteral("FmPreview"));
+    setObjectName(QStringLiteral("picturePreview"));
     setWindowTitle(QStringLiteral("Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
@@ -32,12 +32,12 @@ TFmPreview::TFmPreview(const ImageView& source, QWidget* owner)
     layout->addWidget(image);
 }
 
-TFmPreview::~TFmPreview() {
+PicturePreview::~PicturePreview() {
     if (cursorOverridden)
         QGuiApplication::restoreOverrideCursor();
 }
 
-void TFmPreview::showEvent(QShowEvent* event) {
+void PicturePreview::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     const QSize size = image->Picture().size();
     if (size.height() <= 1 && size.width() <= 1) {
@@ -54,7 +54,7 @@ void TFmPreview::showEvent(QShowEvent* event) {
     move(available.center() - rect().center());
 }
 
-bool TFmPreview::eventFilter(QObject* watched, QEvent* event) {
+bool PicturePreview::eventFilter(QObject* watched, QEvent* event) {
     if (watched != image)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
@@ -84,9 +84,9 @@ bool TFmPreview::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-TFmPreview* ShowPreview(const ImageView& source, QWidget* owner) {
+PicturePreview* ShowPreview(const ImageView& source, QWidget* owner) {
     ClosePreview();
-    PreviewWindow = new TFmPreview(source, owner);
+    PreviewWindow = new PicturePreview(source, owner);
     PreviewWindow->show();
     return PreviewWindow;
 }

@@ -1,8 +1,8 @@
 // The next button's state machine and the answer controls of the main window.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
@@ -52,9 +52,9 @@ template <typename F> OnExit(F) -> OnExit<F>;
 
 } // namespace
 
-void TFmKV::ConnectControls() {
-    ConnectGuarded(ui.ButNext, &QPushButton::clicked, this, &TFmKV::ButNextClick);
-    ConnectGuarded(ui.ButNew, &QPushButton::clicked, this, &TFmKV::ButNewClick);
+void ExamWindow::ConnectControls() {
+    ConnectGuarded(ui.NextButton, &QPushButton::clicked, this, &ExamWindow::OnNext);
+    ConnectGuarded(ui.NewRunButton, &QPushButton::clicked, this, &ExamWindow::OnNewRun);
     for (int k = 0; k < 5; ++k) {
         ConnectGuarded(ui.TextRadio[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
         ui.TextRow[k]->installEventFilter(this);
@@ -71,21 +71,21 @@ void TFmKV::ConnectControls() {
                        [this, k] { PreviewPicture(ui.AnswerImage[k]); });
     }
     ConnectGuarded(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
-    ConnectGuarded(ui.AnswerList, &RadioGroup::Clicked, this, &TFmKV::RadioGroup1Click);
-    ConnectGuarded(ui.RadioButNotKwon, &QRadioButton::clicked, this, &TFmKV::RadioButNotKwonClick);
+    ConnectGuarded(ui.AnswerList, &RadioGroup::Clicked, this, &ExamWindow::OnAnswerListChosen);
+    ConnectGuarded(ui.DontKnowChoice, &QRadioButton::clicked, this, &ExamWindow::OnDontKnow);
     ui.StatusPanel->installEventFilter(this);
     // Enter confirms from the first four answers of each picture-less and picture layout (not the fifth).
     for (int k = 0; k < 4; ++k) {
         ui.TextRadio[k]->installEventFilter(this);
         ui.PictureRadio[k]->installEventFilter(this);
     }
-    ui.ButNext->installEventFilter(this);
+    ui.NextButton->installEventFilter(this);
     // A question page is divided again whenever its space changes (the window, the don't-know panel).
     for (QSplitter* splitter : ui.QuestionSplitter)
         splitter->installEventFilter(this);
 }
 
-bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
+bool ExamWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
         if (HandleKey(watched, static_cast<QKeyEvent*>(event)))
@@ -95,7 +95,7 @@ bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
         if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
             break;
         if (watched == ui.StatusPanel) {
-            RadioButNotKwonClick();
+            OnDontKnow();
             return true;
         }
         for (int k = 0; k < 5; ++k)
@@ -125,51 +125,51 @@ bool TFmKV::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool TFmKV::HandleKey(QObject* watched, QKeyEvent* key) {
+bool ExamWindow::HandleKey(QObject* watched, QKeyEvent* key) {
     if (!IsEnter(key))
         return false;
     const auto confirms = [watched](const auto& buttons) {
         return std::find(buttons.begin(), buttons.begin() + 4, watched) != buttons.begin() + 4;
     };
-    if (watched != ui.ButNext && !confirms(ui.TextRadio) && !confirms(ui.PictureRadio))
+    if (watched != ui.NextButton && !confirms(ui.TextRadio) && !confirms(ui.PictureRadio))
         return false;
-    if (watched == ui.ButNext) {
-        if (ui.ButNext->isEnabled())
-            RunGuarded([this] { ButNextClick(); });
+    if (watched == ui.NextButton) {
+        if (ui.NextButton->isEnabled())
+            RunGuarded([this] { OnNext(); });
         return true;
     }
-    if (!ui.ButNext->isEnabled())
+    if (!ui.NextButton->isEnabled())
         return false;
-    ui.ButNext->setFocus();
-    RunGuarded([this] { ButNextClick(); });
+    ui.NextButton->setFocus();
+    RunGuarded([this] { OnNext(); });
     return true;
 }
 
-void TFmKV::ChooseTextAnswer(int position) {
+void ExamWindow::ChooseTextAnswer(int position) {
     session.ChooseAnswer(position);
 }
 
-void TFmKV::ChoosePictureAnswer(int position) {
+void ExamWindow::ChoosePictureAnswer(int position) {
     session.ChooseAnswer(position);
 }
 
-void TFmKV::RadioGroup1Click() {
+void ExamWindow::OnAnswerListChosen() {
     const int index = ui.AnswerList->ItemIndex();
     if (index >= 0)
         session.ChooseAnswer(index + 1);
 }
 
-void TFmKV::RadioButNotKwonClick() {
+void ExamWindow::OnDontKnow() {
     session.DontKnow();
 }
 
-void TFmKV::ButNextClick() {
+void ExamWindow::OnNext() {
     // Whatever the step did, the progress of the result page is shown only while the run was scored.
     OnExit hideProgress{[this] { ui.ProgressBar->hide(); }};
     session.Next(CurrentExaminee());
 }
 
-void TFmKV::ShowChoice(int position) {
+void ExamWindow::ShowChoice(int position) {
     // Only the shown layout's controls change: the other pages keep what they show.
     if (shownLayout == PageTextAnswers)
         for (int k = 0; k < 5; ++k)
@@ -179,24 +179,24 @@ void TFmKV::ShowChoice(int position) {
             ui.PictureRadio[k]->setChecked(k + 1 == position);
     else if (shownLayout == PagePictureQuestion && position == DontKnowAnswer)
         ui.AnswerList->SetItemIndex(-1);
-    ui.RadioButNotKwon->setChecked(position == DontKnowAnswer);
-    ui.ButNext->setEnabled(true);
-    ui.ButNext->setFocus();
+    ui.DontKnowChoice->setChecked(position == DontKnowAnswer);
+    ui.NextButton->setEnabled(true);
+    ui.NextButton->setFocus();
 }
 
-void TFmKV::ShowStage(ExamStage stage, bool offerGroups) {
+void ExamWindow::ShowStage(ExamStage stage, bool offerGroups) {
     shownLayout = 0;
     switch (stage) {
     case ExamStage::Title:
-        ui.Notebook->setCurrentIndex(PageTitle);
+        ui.Pages->setCurrentIndex(PageTitle);
         break;
     case ExamStage::Instructions:
-        ui.Notebook->setCurrentIndex(PageInstructions);
+        ui.Pages->setCurrentIndex(PageInstructions);
         break;
     case ExamStage::Registration:
-        ui.Notebook->setCurrentIndex(PageRegistration);
-        if (offerGroups && ui.GroupBox->count() > 0)
-            ui.GroupBox->showPopup();
+        ui.Pages->setCurrentIndex(PageRegistration);
+        if (offerGroups && ui.GroupField->count() > 0)
+            ui.GroupField->showPopup();
         break;
     case ExamStage::Question:
     case ExamStage::Result:
@@ -205,20 +205,20 @@ void TFmKV::ShowStage(ExamStage stage, bool offerGroups) {
     }
 }
 
-void TFmKV::ShowDontKnow(bool shown) {
+void ExamWindow::ShowDontKnow(bool shown) {
     if (shown) {
         Run.SavedStatusCaption = ToCp1251(ui.StatusCaption->text());
         ui.StatusCaption->clear();
-        ui.RadioButNotKwon->show();
+        ui.DontKnowChoice->show();
     } else {
-        ui.RadioButNotKwon->hide();
+        ui.DontKnowChoice->hide();
         ui.StatusCaption->setText(FromCp1251(Run.SavedStatusCaption));
     }
 }
 
-void TFmKV::ShowScoring(int steps) {
+void ExamWindow::ShowScoring(int steps) {
     shownLayout = 0;
-    ui.Notebook->setCurrentIndex(PageResult);
+    ui.Pages->setCurrentIndex(PageResult);
     ui.ProgressBar->setRange(0, steps);
     ui.ProgressBar->setValue(0);
     ui.ProgressBar->show();
@@ -226,7 +226,7 @@ void TFmKV::ShowScoring(int steps) {
     QCoreApplication::processEvents();
 }
 
-void TFmKV::ShowSummary(const std::vector<std::string>& lines, bool scored) {
+void ExamWindow::ShowSummary(const std::vector<std::string>& lines, bool scored) {
     if (scored) {
         ui.SummaryView->clear();
         for (const std::string& line : lines) {
@@ -238,29 +238,29 @@ void TFmKV::ShowSummary(const std::vector<std::string>& lines, bool scored) {
     ui.ProgressBar->setValue(ui.ProgressBar->value() + 1);
 }
 
-void TFmKV::ShowRunEnd() {
-    ui.ButNext->setText(FromCp1251(Texts.U_BUTEXIT));
-    ui.ButNext->setEnabled(true);
-    ui.ButNew->show();
-    ui.ButYesResult->setEnabled(true);
+void ExamWindow::ShowRunEnd() {
+    ui.NextButton->setText(FromCp1251(Texts.U_BUTEXIT));
+    ui.NextButton->setEnabled(true);
+    ui.NewRunButton->show();
+    ui.ReportButton->setEnabled(true);
 }
 
-void TFmKV::Tell(NoticeKind kind, const std::string& caption, const std::string& text) {
+void ExamWindow::Tell(NoticeKind kind, const std::string& caption, const std::string& text) {
     if (kind == NoticeKind::Error)
         ShowErrorBox(caption, text);
     else
         ShowWarningBox(caption, text);
 }
 
-bool TFmKV::ConfirmQuit(const std::string& caption, const std::string& text) {
+bool ExamWindow::ConfirmQuit(const std::string& caption, const std::string& text) {
     return ConfirmWarningBox(caption, text);
 }
 
-void TFmKV::ClearPassword() {
-    ui.EditPassword->clear();
+void ExamWindow::ClearPassword() {
+    ui.PasswordField->clear();
 }
 
-void TFmKV::CloseWindow(bool later) {
+void ExamWindow::CloseWindow(bool later) {
     if (!later) {
         close();
         return;

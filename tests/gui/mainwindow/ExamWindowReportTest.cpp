@@ -1,9 +1,9 @@
 // The detail button of the result page through the real main window.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "../ModalAnswer.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UNewExam.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/NewRunDialog.h"
 #include "support/ExamFiles.h"
 #include "support/Unrtf.h"
 #include "texts/Cp1251.h"
@@ -38,7 +38,7 @@ protected:
                                 "[V0]\nVopros=Первый?\nAllW=3\nCorNo=2\nS1=а\nS2=б\nS3=в\n"
                                 "[V1]\nVopros=Второй?\nAllW=2\nCorNo=1\nS1=да\nS2=нет\n",
                                 false);
-        window = std::make_unique<TFmKV>();
+        window = std::make_unique<ExamWindow>();
         window->ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
         window->Today = [] { return QDate(2026, 12, 22); };
         window->TimeOfDay = [this] { return clock; };
@@ -56,41 +56,41 @@ protected:
         window->close();
     }
 
-    MainWindowUi& Ui() { return window->Ui(); }
+    ExamWindowUi& Ui() { return window->Ui(); }
     // Answers the shown question right or wrong, taking the time given.
     void Answer(bool right, int seconds) {
         const int correct = window->Run.CurrentCorrect;
         clock += seconds / 86400.0;
         Ui().TextRadio[right ? correct - 1 : correct % 2]->click();
-        Ui().ButNext->click();
+        Ui().NextButton->click();
     }
     void FinishRun() {
-        Ui().ButNext->click(); // title
-        Ui().ButNext->click(); // instructions
+        Ui().NextButton->click(); // title
+        Ui().NextButton->click(); // instructions
         Answer(true, 12);
         Answer(false, 65);
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
     }
-    QString Report() { return Ui().REResult->toPlainText(); }
+    QString Report() { return Ui().ReportView->toPlainText(); }
 
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     double clock = 0.5;
     QString savePath;
     int dialogs = 0;
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
 };
 
 TEST_F(ReportWindowTest, FirstPressShowsTheReportNextPressesSaveItAsRtf) {
     FinishRun();
-    EXPECT_TRUE(Ui().REResult->isHidden());
-    ASSERT_TRUE(Ui().ButYesResult->isEnabled());
+    EXPECT_TRUE(Ui().ReportView->isHidden());
+    ASSERT_TRUE(Ui().ReportButton->isEnabled());
 
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     EXPECT_TRUE(window->ReportShown);
-    EXPECT_FALSE(Ui().REResult->isHidden());
-    EXPECT_TRUE(Ui().ButYesResult->isEnabled());
-    EXPECT_EQ(Utf8(Ui().ButYesResult->text()), "Сохранить");
+    EXPECT_FALSE(Ui().ReportView->isHidden());
+    EXPECT_TRUE(Ui().ReportButton->isEnabled());
+    EXPECT_EQ(Utf8(Ui().ReportButton->text()), "Сохранить");
     EXPECT_EQ(dialogs, 0);
     const QString shown = Report();
     const QString date = QLocale().toString(QDate(2026, 12, 22), QLocale::ShortFormat);
@@ -102,21 +102,21 @@ TEST_F(ReportWindowTest, FirstPressShowsTheReportNextPressesSaveItAsRtf) {
         EXPECT_TRUE(shown.contains(part)) << Utf8(part) << "\nin\n" << Utf8(shown);
 
     // The view shows the runs' attributes: the wrong verdict in red, the heading bold.
-    QTextCursor wrong = Ui().REResult->document()->find(QStringLiteral(u"неверен"));
+    QTextCursor wrong = Ui().ReportView->document()->find(QStringLiteral(u"неверен"));
     ASSERT_FALSE(wrong.isNull());
     EXPECT_EQ(wrong.charFormat().foreground().color(), QColor(255, 0, 0));
-    QTextCursor heading = Ui().REResult->document()->find(QStringLiteral(u"Вопрос № 2"));
+    QTextCursor heading = Ui().ReportView->document()->find(QStringLiteral(u"Вопрос № 2"));
     ASSERT_FALSE(heading.isNull());
     EXPECT_EQ(heading.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(heading.charFormat().foreground().color(), QColor(0, 128, 0));
 
     // Cancelling the dialog writes nothing and keeps the report as it is.
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(Report(), shown);
 
     savePath = dir.filePath(QStringLiteral("saved.rtf"));
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     EXPECT_EQ(dialogs, 2);
     ASSERT_TRUE(QFile::exists(savePath));
     const QString read = test::UnrtfText(savePath);
@@ -129,38 +129,38 @@ TEST_F(ReportWindowTest, FirstPressShowsTheReportNextPressesSaveItAsRtf) {
 // to its caller, and the window saves on the next press.
 TEST_F(ReportWindowTest, AFailedSaveIsShownInAnErrorBoxAndTheWindowGoesOn) {
     FinishRun();
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     ASSERT_TRUE(window->ReportShown);
 
     savePath = dir.filePath(QStringLiteral("missing/report.rtf"));
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
     EXPECT_EQ(boxes.records[0].Text, "Cannot create file " + ToCp1251(savePath));
-    EXPECT_TRUE(Ui().ButYesResult->isEnabled());
+    EXPECT_TRUE(Ui().ReportButton->isEnabled());
     EXPECT_TRUE(window->isVisible());
 
     savePath = dir.filePath(QStringLiteral("report.rtf"));
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     EXPECT_EQ(boxes.records.size(), 1u);
     EXPECT_TRUE(QFile::exists(savePath));
 }
 
 TEST_F(ReportWindowTest, ANewRunHidesTheReportAndRestoresTheButton) {
     FinishRun();
-    Ui().ButYesResult->click();
+    Ui().ReportButton->click();
     ASSERT_TRUE(window->ReportShown);
-    test::AnswerNextModal<TFmNewExam>([](TFmNewExam& dialog) { dialog.ButOk->click(); });
-    Ui().ButNew->click();
+    test::AnswerNextModal<NewRunDialog>([](NewRunDialog& dialog) { dialog.OkButton->click(); });
+    Ui().NewRunButton->click();
     EXPECT_FALSE(window->ReportShown);
-    EXPECT_TRUE(Ui().REResult->isHidden());
-    EXPECT_FALSE(Ui().ButYesResult->isEnabled());
-    EXPECT_EQ(Utf8(Ui().ButYesResult->text()), "Подробно...");
+    EXPECT_TRUE(Ui().ReportView->isHidden());
+    EXPECT_FALSE(Ui().ReportButton->isEnabled());
+    EXPECT_EQ(Utf8(Ui().ReportButton->text()), "Подробно...");
 }
 
 TEST_F(ReportWindowTest, TheReportTextOfAnUnfinishedRunHoldsItsAnswerTimes) {
-    Ui().ButNext->click();
-    Ui().ButNext->click();
+    Ui().NextButton->click();
+    Ui().NextButton->click();
     Answer(true, 12);
     AbandonRun(window->Run, clock + 5 / 86400.0); // closed five seconds into the second question
     ASSERT_TRUE(window->Run.Unfinished);

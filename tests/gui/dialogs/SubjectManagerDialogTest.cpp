@@ -1,7 +1,7 @@
 // The subject manager on the offscreen platform, controls found by object name.
-#include "gui/dialogs/UMenager.h"
+#include "gui/dialogs/SubjectManagerDialog.h"
 
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
@@ -31,25 +31,25 @@ struct ShareRecorder : ShareService {
     bool NetworkShareConnected(const QString&) override { return false; }
 };
 
-class ManagerDialogTest : public ::testing::Test {
+class SubjectManagerDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         test::UseProgramDir(dir.path());
     }
 
-    TFmMenKV& Open(const std::string& utf8Lines) {
+    SubjectManagerDialog& Open(const std::string& utf8Lines) {
         const QString path = dir.filePath(QStringLiteral("subjects.fqm"));
         test::WriteManagerFile(path, utf8Lines);
         Program().StartFilePath = path;
-        dialog = std::make_unique<TFmMenKV>(shares);
+        dialog = std::make_unique<SubjectManagerDialog>(shares);
         dialog->show();
         QCoreApplication::processEvents();
         return *dialog;
     }
 
-    QListWidget& List() { return *dialog->findChild<QListWidget*>(QStringLiteral("CheckListBox1")); }
-    QPushButton& Start() { return *dialog->findChild<QPushButton*>(QStringLiteral("ButStart")); }
+    QListWidget& List() { return *dialog->findChild<QListWidget*>(QStringLiteral("subjectList")); }
+    QPushButton& Start() { return *dialog->findChild<QPushButton*>(QStringLiteral("startButton")); }
     std::vector<std::string> Items() {
         std::vector<std::string> items;
         for (int i = 0; i < List().count(); ++i)
@@ -80,21 +80,21 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     ShareRecorder shares;
-    std::unique_ptr<TFmMenKV> dialog;
+    std::unique_ptr<SubjectManagerDialog> dialog;
 };
 
-TEST_F(ManagerDialogTest, WithoutSubjectGroupsEverySubjectIsListedInTheTallerBox) {
-    TFmMenKV& d = Open("Алгебра@a.fkv\nГеометрия@g.fkv@@@\nКороткая\n");
+TEST_F(SubjectManagerDialogTest, WithoutSubjectGroupsEverySubjectIsListedInTheTallerBox) {
+    SubjectManagerDialog& d = Open("Алгебра@a.fkv\nГеометрия@g.fkv@@@\nКороткая\n");
     Grab("manager-plain.png");
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Manager Kavro"));
     EXPECT_EQ(d.size(), QSize(536, 315));
     EXPECT_TRUE(d.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
-    EXPECT_FALSE(d.findChild<QGroupBox*>(QStringLiteral("GroupBox2"))->isVisible());
-    auto* subjects = d.findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    EXPECT_FALSE(d.findChild<QGroupBox*>(QStringLiteral("subjectGroupFrame"))->isVisible());
+    auto* subjects = d.findChild<QGroupBox*>(QStringLiteral("subjectsFrame"));
     EXPECT_EQ(subjects->title(), QStringLiteral("Choose a subject of examination"));
     EXPECT_EQ(subjects->height(), 225);
-    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Image1"))->geometry(), QRect(0, 0, 536, 60));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("managerPicture"))->geometry(), QRect(0, 0, 536, 60));
     EXPECT_EQ(Items(), (std::vector<std::string>{"Алгебра", "Геометрия", "Короткая"}));
     EXPECT_TRUE(List().item(0)->font().bold());
     EXPECT_FALSE(Start().isEnabled());
@@ -104,7 +104,7 @@ TEST_F(ManagerDialogTest, WithoutSubjectGroupsEverySubjectIsListedInTheTallerBox
     const QRect list = QRect(List().mapTo(&d, QPoint()), List().size());
     EXPECT_GE(list.height(), 180);
     EXPECT_LE(list.bottom(), subjects->geometry().bottom());
-    for (const char* name : {"ButStart", "ButCancel"}) {
+    for (const char* name : {"startButton", "cancelButton"}) {
         const QRect button = d.findChild<QPushButton*>(QLatin1String(name))->geometry();
         EXPECT_GT(button.top(), subjects->geometry().bottom()) << name;
         EXPECT_TRUE(d.rect().contains(button)) << name;
@@ -123,7 +123,7 @@ TEST_F(ManagerDialogTest, WithoutSubjectGroupsEverySubjectIsListedInTheTallerBox
     EXPECT_EQ(d.ChosenExamPath, QStringLiteral("g.fkv"));
 }
 
-TEST_F(ManagerDialogTest, ClickingMarksKeepsExactlyTheChosenSubjectMarked) {
+TEST_F(SubjectManagerDialogTest, ClickingMarksKeepsExactlyTheChosenSubjectMarked) {
     Open("A@a.fkv\nB@b.fkv\nC@c.fkv");
     ClickMark(2);
     EXPECT_EQ(Marks(), (std::vector<bool>{false, false, true}));
@@ -141,17 +141,18 @@ TEST_F(ManagerDialogTest, ClickingMarksKeepsExactlyTheChosenSubjectMarked) {
     EXPECT_EQ(dialog->ChosenExamPath, QStringLiteral("b.fkv"));
 }
 
-TEST_F(ManagerDialogTest, SubjectGroupsChooseTheListedSubjects) {
-    TFmMenKV& d = Open("Механика@m.fkv@@@Физика\nБез группы@x.fkv\nОптика@o.fkv@@@ФИЗИКА\nАлгебра@a.fkv@@@Математика\n"
-                       "Электричество@e.fkv@@@Физика");
+TEST_F(SubjectManagerDialogTest, SubjectGroupsChooseTheListedSubjects) {
+    SubjectManagerDialog& d =
+        Open("Механика@m.fkv@@@Физика\nБез группы@x.fkv\nОптика@o.fkv@@@ФИЗИКА\nАлгебра@a.fkv@@@Математика\n"
+             "Электричество@e.fkv@@@Физика");
     d.move(0, 0);
     Grab("manager-subjectGroups.png");
-    auto* subjectGroups = d.findChild<QGroupBox*>(QStringLiteral("GroupBox2"));
-    auto* combo = d.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    auto* subjectGroups = d.findChild<QGroupBox*>(QStringLiteral("subjectGroupFrame"));
+    auto* combo = d.findChild<QComboBox*>(QStringLiteral("subjectGroupField"));
     EXPECT_TRUE(subjectGroups->isVisible());
     EXPECT_EQ(subjectGroups->title(), QStringLiteral("The specification"));
     EXPECT_EQ(subjectGroups->height(), 45);
-    EXPECT_EQ(d.findChild<QGroupBox*>(QStringLiteral("GroupBox1"))->height(), 180);
+    EXPECT_EQ(d.findChild<QGroupBox*>(QStringLiteral("subjectsFrame"))->height(), 180);
     EXPECT_FALSE(combo->isEditable());
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Физика"));
@@ -167,9 +168,9 @@ TEST_F(ManagerDialogTest, SubjectGroupsChooseTheListedSubjects) {
     EXPECT_EQ(Marks(), (std::vector<bool>{false}));
 }
 
-TEST_F(ManagerDialogTest, AShareIsConnectedWithTheEntrysCredentialsThatNeverShow) {
+TEST_F(SubjectManagerDialogTest, AShareIsConnectedWithTheEntrysCredentialsThatNeverShow) {
     Program().ExamShare = QStringLiteral("\\\\old\\share");
-    TFmMenKV& d = Open("Физика@\\\\srv\\exams\\ph.ukv@ivanov@Sekr3t-pw\n");
+    SubjectManagerDialog& d = Open("Физика@\\\\srv\\exams\\ph.ukv@ivanov@Sekr3t-pw\n");
     EXPECT_EQ(shares.calls, (std::vector<std::string>{"disconnect \\\\old\\share"}))
         << "the previous exam's share is released when the manager opens";
     EXPECT_FALSE(Program().ReleaseExamShare);
@@ -192,35 +193,35 @@ TEST_F(ManagerDialogTest, AShareIsConnectedWithTheEntrysCredentialsThatNeverShow
     EXPECT_TRUE(d.ExamChosen) << "an unreachable exam is reported by the caller, not here";
 }
 
-TEST_F(ManagerDialogTest, UnreadableOrEmptyFilesLeaveOnlyCancel) {
+TEST_F(SubjectManagerDialogTest, UnreadableOrEmptyFilesLeaveOnlyCancel) {
     Program().StartFilePath = dir.filePath(QStringLiteral("missing.fqm"));
-    dialog = std::make_unique<TFmMenKV>(shares);
+    dialog = std::make_unique<SubjectManagerDialog>(shares);
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Text, "Cannot open file " + ToCp1251(Program().StartFilePath));
-    EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("CheckListBox1"))->count(), 0);
+    EXPECT_EQ(dialog->findChild<QListWidget*>(QStringLiteral("subjectList"))->count(), 0);
 
     for (const std::string& content : {std::string(), std::string("\x01")}) {
         const QString path = dir.filePath(QStringLiteral("short.fqm"));
         WriteWholeFile(path, content);
         Program().StartFilePath = path;
-        dialog = std::make_unique<TFmMenKV>(shares);
+        dialog = std::make_unique<SubjectManagerDialog>(shares);
         dialog->show();
         EXPECT_EQ(List().count(), 0);
         const QRect rect = List().viewport()->rect();
         QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_FALSE(dialog->ExamChosen) << "a double click on an empty list does nothing";
-        dialog->findChild<QPushButton*>(QStringLiteral("ButCancel"))->click();
+        dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_FALSE(dialog->ExamChosen);
     }
     EXPECT_EQ(boxes.records.size(), 1u);
 }
 
-TEST_F(ManagerDialogTest, HugeLinesAreShown) {
+TEST_F(SubjectManagerDialogTest, HugeLinesAreShown) {
     std::string manyFields = "Много полей@a.fkv@@@";
     for (int i = 0; i < 10000; ++i)
         manyFields += "@f";
-    TFmMenKV& d = Open(manyFields + "\n" + std::string(1 << 20, 'c') + "@b.fkv\n");
+    SubjectManagerDialog& d = Open(manyFields + "\n" + std::string(1 << 20, 'c') + "@b.fkv\n");
     ASSERT_EQ(List().count(), 2);
     EXPECT_EQ(List().item(1)->text().size(), 1 << 20);
     ClickItem(0);
@@ -228,8 +229,8 @@ TEST_F(ManagerDialogTest, HugeLinesAreShown) {
     EXPECT_EQ(d.ChosenExamPath, QStringLiteral("a.fkv"));
 }
 
-TEST_F(ManagerDialogTest, TheCloseBoxLeavesWithoutAnExam) {
-    TFmMenKV& d = Open("A@a.fkv");
+TEST_F(SubjectManagerDialogTest, TheCloseBoxLeavesWithoutAnExam) {
+    SubjectManagerDialog& d = Open("A@a.fkv");
     ClickItem(0);
     d.close();
     EXPECT_FALSE(d.isVisible());

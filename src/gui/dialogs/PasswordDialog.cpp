@@ -1,7 +1,7 @@
-#include "gui/dialogs/UPassword.h"
+#include "gui/dialogs/PasswordDialog.h"
 
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 
 #include <QDialogButtonBox>
@@ -20,44 +20,44 @@ PasswordDialogSeam* activeSeam = nullptr;
 
 } // namespace
 
-TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("PasswordDlg"));
+PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("passwordDialog"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     Prompt = new QLabel(this);
-    Prompt->setObjectName(QStringLiteral("Label1"));
+    Prompt->setObjectName(QStringLiteral("prompt"));
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);
     Prompt->setBuddy(Password);
     auto* buttons = new QDialogButtonBox(this);
-    OKBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    OkButton = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    OkButton->setObjectName(QStringLiteral("okButton"));
+    OkButton->setDefault(true);
+    CancelButton = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    CancelButton->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(Prompt);
     layout->addWidget(Password);
     layout->addWidget(buttons);
-    // Escape and the window's close button reject through QDialog; only OKBtn confirms.
-    ConnectGuarded(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    FormCreate();
+    // Escape and the window's close button reject through QDialog; only OkButton confirms.
+    ConnectGuarded(OkButton, &QPushButton::clicked, this, &PasswordDialog::OnOk);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    Reset();
 }
 
-void TPasswordDlg::FormCreate() {
+void PasswordDialog::Reset() {
     confirmed = false;
     setWindowTitle(QStringLiteral("Password Dialog"));
     Prompt->setText(QStringLiteral("Enter password:"));
 }
 
-void TPasswordDlg::OKBtnClick() {
+void PasswordDialog::OnOk() {
     confirmed = true;
     Password->setFocus();
     accept();
 }
 
-void TPasswordDlg::showEvent(QShowEvent* event) {
+void PasswordDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -81,7 +81,7 @@ std::optional<std::string> AskPasswordConfirmation(const InterfaceTexts& texts, 
         activeSeam->answers.pop_front();
         return answer;
     }
-    TPasswordDlg dialog(parent);
+    PasswordDialog dialog(parent);
     dialog.setWindowTitle(FromCp1251(texts.U_DLDPASSW));
     dialog.Prompt->setText(FromCp1251(texts.U_DLDPASSWEDIT));
     dialog.exec();

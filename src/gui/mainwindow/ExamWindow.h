@@ -1,10 +1,10 @@
 #pragma once
-// TFmKV, the main examination window: it shows what its ExamSession tells it to and forwards the
+// ExamWindow, the main examination window: it shows what its ExamSession tells it to and forwards the
 // examinee's input to it; the session decides the flow. Its implementation is split by concern:
-// UKavro.cpp (loading, new run, title page, closing), UKavroFlow.cpp (the next button and the answer
-// controls), UKavroQuestion.cpp (question pages and pictures),
-// UKavroTiming.cpp (the answer timers), UKavroReport.cpp (the detailed report and its saving),
-// UKavroRegistration.cpp (the registration page's lists).
+// ExamWindow.cpp (loading, new run, title page, closing), ExamWindowFlow.cpp (the next button and the answer
+// controls), ExamWindowQuestion.cpp (question pages and pictures),
+// ExamWindowTiming.cpp (the answer timers), ExamWindowReport.cpp (the detailed report and its saving),
+// ExamWindowRegistration.cpp (the registration page's lists).
 
 #include "exam/AnswerTiming.h"
 #include "exam/ExamRun.h"
@@ -15,7 +15,7 @@
 #include "files/LoadInterfaceTexts.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
-#include "gui/mainwindow/MainWindowUi.h"
+#include "gui/mainwindow/ExamWindowUi.h"
 #include "gui/widgets/ImageView.h"
 #include "results/StyledText.h"
 #include "session/ExamSession.h"
@@ -35,14 +35,14 @@ namespace kavro {
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
 
-class TFmKV : public QWidget, private SessionDisplay {
+class ExamWindow : public QWidget, private SessionDisplay {
     Q_OBJECT
 public:
     /// The workstation's services; an exam that needs one that is missing (journals, the password register)
     /// is refused with its box. Without result servers none is told of the runs; without shares none is
     /// reachable.
-    explicit TFmKV(ExamServices services = {}, QWidget* parent = nullptr);
-    ~TFmKV() override;
+    explicit ExamWindow(ExamServices services = {}, QWidget* parent = nullptr);
+    ~ExamWindow() override;
 
     ExamSession& Session() { return session; }
 
@@ -59,7 +59,7 @@ public:
     bool ReportShown = false;
     bool ReportVisible = true;
 
-    MainWindowUi& Ui() { return ui; }
+    ExamWindowUi& Ui() { return ui; }
     AnswerTiming& Timing() { return session.Timing(); }
 
     // Injected for tests: today's date, the time of day (in days) and the run's random numbers.
@@ -81,9 +81,9 @@ public:
     void LoadExam();
 
     // The flow.
-    void ButNextClick();
-    /// The new-run button (UKavroNewExam.cpp): the same subject again, or one from the subject manager.
-    void ButNewClick();
+    void OnNext();
+    /// The new-run button (ExamWindowNewRun.cpp): the same subject again, or one from the subject manager.
+    void OnNewRun();
     void NewRun();
     void LayoutTitlePage();
     /// Shows a question page from its record (built by the session, or for any loaded exam).
@@ -94,30 +94,30 @@ public:
     /// The picture a name stands for: nothing when there is none to show (the view keeps what it
     /// has), a null image when the picture is damaged or over PictureSizeLimit.
     std::optional<ViewPicture> PictureFor(const std::string& name) const;
-    void RadioButNotKwonClick();
+    void OnDontKnow();
     /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
     void ChooseTextAnswer(int position);
     void ChoosePictureAnswer(int position);
-    void RadioGroup1Click();
+    void OnAnswerListChosen();
     void PreviewPicture(ImageView* view);
 
     Examinee CurrentExaminee() const;
 
-    // UKavroReport.cpp
-    /// First press: builds the report into REResult; later presses save it as RTF.
-    void ButYesResultClick();
+    // ExamWindowReport.cpp
+    /// First press: builds the report into ReportView; later presses save it as RTF.
+    void OnReportButton();
     /// The detailed report of the current run (times only for an unfinished run); `questionDone` is
     /// called once per question.
     StyledText BuildReportText(const std::function<void()>& questionDone = {}) const;
-    // The registration page (UKavroRegistration.cpp).
+    // The registration page (ExamWindowRegistration.cpp).
     /// Read once in the window's life; null until read.
     std::unique_ptr<RegistrationLines> RegistrationSource;
     void LoadRegistrationLists();
     void FillNamesForGroup(const std::string& group);
-    void ComboBox1Click();
-    void ComboBox2Click();
+    void OnGroupChosen();
+    void OnNameChosen();
     /// A key (EnterKey is the one used) in the group, name or password field; true when the key was used.
-    bool ComboBox1KeyPress(QWidget* field, int key);
+    bool OnEnterInRegistrationField(QWidget* field, int key);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -137,7 +137,7 @@ private:
     void ClearPassword() override;
     void CloseWindow(bool later) override;
 
-    // UKavro.cpp
+    // ExamWindow.cpp
     bool LoadExamFile();
     void ApplyLanguage(const LanguageLoadResult& loaded);
     void ApplyExamToDisplay();
@@ -146,30 +146,30 @@ private:
     ShareService& Shares() const { return session.Shares(); }
     bool ResolveJournalDir() { return session.ResolveJournalDir(); }
 
-    // UKavroFlow.cpp
+    // ExamWindowFlow.cpp
     void ConnectControls();
     bool HandleKey(QObject* watched, QKeyEvent* key);
 
-    // UKavroReport.cpp
+    // ExamWindowReport.cpp
     void ConnectReport();
     QString AskReportFile();
-    // UKavroRegistration.cpp
+    // ExamWindowRegistration.cpp
     void ConnectRegistration();
 
-    // UKavroTiming.cpp
+    // ExamWindowTiming.cpp
     void ConnectTiming();
     void OnTimeLabel(const TickOutcome& outcome);
     void OnQuestionTimedOut();
 
-    MainWindowUi ui;
+    ExamWindowUi ui;
     ExamSession session;
-    StyledText shownReport;      ///< what REResult shows, saved by the report button
+    StyledText shownReport;      ///< what ReportView shows, saved by the report button
     uint8_t charset = 0;         ///< character set of the loaded language
     bool languageRead = false;   ///< a language section was read at some load
     int rowDivisor = 1;          ///< AllW of the shown question: the answer area holds that many rows
     int shownLayout = 0;         ///< the page of the question shown (PageTextAnswers..); 0 on other pages
-    RegistrationList groupItems; ///< GroupBox's items, for case-blind duplicate checks in constant time
-    RegistrationList nameItems;  ///< NameBox's items
+    RegistrationList groupItems; ///< GroupField's items, for case-blind duplicate checks in constant time
+    RegistrationList nameItems;  ///< NameField's items
     bool closing = false;
 };
 

@@ -1,8 +1,8 @@
 // The registration page: the group and name lists, choosing from them and the Enter key.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 
@@ -18,11 +18,11 @@ namespace kavro {
 
 namespace {
 
-// Sends Enter in the three fields to ComboBox1KeyPress. An editable combo box hands its keys to a line
+// Sends Enter in the three fields to OnEnterInRegistrationField. An editable combo box hands its keys to a line
 // edit it creates when made editable, so the filter follows the boxes' new children too.
 class RegistrationKeys : public QObject {
 public:
-    RegistrationKeys(TFmKV& window, std::initializer_list<QWidget*> fields) : QObject(&window), window(window) {
+    RegistrationKeys(ExamWindow& window, std::initializer_list<QWidget*> fields) : QObject(&window), window(window) {
         for (QWidget* field : fields) {
             field->installEventFilter(this);
             for (QObject* child : field->children())
@@ -37,7 +37,7 @@ public:
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 QWidget* field = FieldOf(watched);
-                if (field && window.ComboBox1KeyPress(field, EnterKey))
+                if (field && window.OnEnterInRegistrationField(field, EnterKey))
                     return true;
             }
         }
@@ -46,15 +46,15 @@ public:
 
 private:
     QWidget* FieldOf(QObject* watched) const {
-        MainWindowUi& ui = window.Ui();
-        for (QComboBox* box : {ui.GroupBox, ui.NameBox}) {
+        ExamWindowUi& ui = window.Ui();
+        for (QComboBox* box : {ui.GroupField, ui.NameField}) {
             if (watched == box || (box->lineEdit() && watched == box->lineEdit()))
                 return box;
         }
-        return watched == ui.EditPassword ? ui.EditPassword : nullptr;
+        return watched == ui.PasswordField ? ui.PasswordField : nullptr;
     }
 
-    TFmKV& window;
+    ExamWindow& window;
 };
 
 // Makes `items` mirror the box again when someone emptied or filled the box directly.
@@ -94,22 +94,22 @@ void AddTyped(QComboBox* box, RegistrationList& items) {
 
 } // namespace
 
-void TFmKV::ConnectRegistration() {
-    // Typed texts are added by ComboBox1KeyPress, without duplicates and only in free-entry mode.
-    ui.GroupBox->setInsertPolicy(QComboBox::NoInsert);
-    ui.NameBox->setInsertPolicy(QComboBox::NoInsert);
-    new RegistrationKeys(*this, {ui.GroupBox, ui.NameBox, ui.EditPassword});
-    ConnectGuarded(ui.GroupBox, &QComboBox::activated, this, &TFmKV::ComboBox1Click);
-    ConnectGuarded(ui.NameBox, &QComboBox::activated, this, &TFmKV::ComboBox2Click);
+void ExamWindow::ConnectRegistration() {
+    // Typed texts are added by OnEnterInRegistrationField, without duplicates and only in free-entry mode.
+    ui.GroupField->setInsertPolicy(QComboBox::NoInsert);
+    ui.NameField->setInsertPolicy(QComboBox::NoInsert);
+    new RegistrationKeys(*this, {ui.GroupField, ui.NameField, ui.PasswordField});
+    ConnectGuarded(ui.GroupField, &QComboBox::activated, this, &ExamWindow::OnGroupChosen);
+    ConnectGuarded(ui.NameField, &QComboBox::activated, this, &ExamWindow::OnNameChosen);
     // A source that could not be read when the window was shown is tried again when the page is entered,
     // so a workstation that held the journal for a while does not leave the lists empty for good.
-    ConnectGuarded(ui.Notebook, &QStackedWidget::currentChanged, this, [this](int page) {
+    ConnectGuarded(ui.Pages, &QStackedWidget::currentChanged, this, [this](int page) {
         if (page == PageRegistration && Settings.KeepJournals && !RegistrationSource && !Program().KeepExaminee)
             LoadRegistrationLists();
     });
 }
 
-void TFmKV::LoadRegistrationLists() {
+void ExamWindow::LoadRegistrationLists() {
     if (!RegistrationSource) {
         if (!ResolveJournalDir())
             return;
@@ -126,51 +126,51 @@ void TFmKV::LoadRegistrationLists() {
         Shares().DisconnectNetworkShare(FromCp1251(Settings.SharePath));
     if (!RegistrationSource)
         return;
-    Resync(ui.GroupBox, groupItems);
+    Resync(ui.GroupField, groupItems);
     const size_t before = groupItems.Items().size();
     kavro::LoadRegistrationLists(*RegistrationSource, groupItems);
-    AppendItems(ui.GroupBox, groupItems, before);
+    AppendItems(ui.GroupField, groupItems, before);
 }
 
-void TFmKV::FillNamesForGroup(const std::string& group) {
+void ExamWindow::FillNamesForGroup(const std::string& group) {
     if (!RegistrationSource)
         return;
-    Resync(ui.NameBox, nameItems);
+    Resync(ui.NameField, nameItems);
     const size_t before = nameItems.Items().size();
     kavro::FillNamesForGroup(*RegistrationSource, group, nameItems);
-    AppendItems(ui.NameBox, nameItems, before);
+    AppendItems(ui.NameField, nameItems, before);
 }
 
-void TFmKV::ComboBox1Click() {
-    const int index = ui.GroupBox->currentIndex();
-    if (index >= 0 && ui.GroupBox->isEditable())
-        ui.GroupBox->setEditText(ui.GroupBox->itemText(index));
-    ui.NameBox->clear();
+void ExamWindow::OnGroupChosen() {
+    const int index = ui.GroupField->currentIndex();
+    if (index >= 0 && ui.GroupField->isEditable())
+        ui.GroupField->setEditText(ui.GroupField->itemText(index));
+    ui.NameField->clear();
     nameItems.Clear();
-    if (ui.NameBox->isEditable())
-        ui.NameBox->setEditText(QString());
-    FillNamesForGroup(ToCp1251(ui.GroupBox->currentText()));
-    if (!Program().KeepExaminee && ui.NameBox->count() > 0)
-        ui.NameBox->showPopup();
+    if (ui.NameField->isEditable())
+        ui.NameField->setEditText(QString());
+    FillNamesForGroup(ToCp1251(ui.GroupField->currentText()));
+    if (!Program().KeepExaminee && ui.NameField->count() > 0)
+        ui.NameField->showPopup();
 }
 
-void TFmKV::ComboBox2Click() {
-    const int index = ui.NameBox->currentIndex();
-    if (index >= 0 && ui.NameBox->isEditable())
-        ui.NameBox->setEditText(ui.NameBox->itemText(index));
+void ExamWindow::OnNameChosen() {
+    const int index = ui.NameField->currentIndex();
+    if (index >= 0 && ui.NameField->isEditable())
+        ui.NameField->setEditText(ui.NameField->itemText(index));
 }
 
-bool TFmKV::ComboBox1KeyPress(QWidget* field, int key) {
+bool ExamWindow::OnEnterInRegistrationField(QWidget* field, int key) {
     if (!Settings.FreeEntry || key != EnterKey)
         return false;
-    QWidget* const afterName = Settings.UsePasswords ? static_cast<QWidget*>(ui.EditPassword) : ui.ButNext;
-    if (field == ui.GroupBox) {
-        AddTyped(ui.GroupBox, groupItems);
-        ui.NameBox->setFocus();
-    } else if (field == ui.NameBox) {
-        AddTyped(ui.NameBox, nameItems);
+    QWidget* const afterName = Settings.UsePasswords ? static_cast<QWidget*>(ui.PasswordField) : ui.NextButton;
+    if (field == ui.GroupField) {
+        AddTyped(ui.GroupField, groupItems);
+        ui.NameField->setFocus();
+    } else if (field == ui.NameField) {
+        AddTyped(ui.NameField, nameItems);
         afterName->setFocus();
-    } else if (field == ui.EditPassword) {
+    } else if (field == ui.PasswordField) {
         afterName->setFocus();
     } else {
         return false;

@@ -1,9 +1,9 @@
 // The password check on the real registration page: two workstations sharing one register.
-#include "gui/dialogs/UPassword.h"
-#include "gui/mainwindow/UKavro.h"
+#include "gui/dialogs/PasswordDialog.h"
+#include "gui/mainwindow/ExamWindow.h"
 #include "passwords/PasswordRegister.h"
 
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "support/ExamFiles.h"
 #include "support/QuietServices.h"
 #include "texts/Cp1251.h"
@@ -42,27 +42,27 @@ protected:
     }
 
     // A workstation on the registration page with the examinee typed in, after one press of the next button.
-    std::unique_ptr<TFmKV> Register(const char* name, const char* password) {
+    std::unique_ptr<ExamWindow> Register(const char* name, const char* password) {
         auto services = std::make_shared<RegisterServices>();
-        auto window = std::make_unique<TFmKV>(ServicesOf(services));
+        auto window = std::make_unique<ExamWindow>(ServicesOf(services));
         services->window = window.get();
         window->ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
         window->Generator = &random;
         window->resize(1024, 768);
         window->show();
         window->LoadExam();
-        MainWindowUi& ui = window->Ui();
-        ui.ButNext->click();
-        ui.ButNext->click();
-        EXPECT_EQ(ui.Notebook->currentIndex(), PageRegistration);
-        ui.GroupBox->setEditText(QStringLiteral("10A"));
-        ui.NameBox->setEditText(QString::fromUtf8(name));
-        ui.EditPassword->setText(QString::fromUtf8(password));
-        ui.ButNext->click();
+        ExamWindowUi& ui = window->Ui();
+        ui.NextButton->click();
+        ui.NextButton->click();
+        EXPECT_EQ(ui.Pages->currentIndex(), PageRegistration);
+        ui.GroupField->setEditText(QStringLiteral("10A"));
+        ui.NameField->setEditText(QString::fromUtf8(name));
+        ui.PasswordField->setText(QString::fromUtf8(password));
+        ui.NextButton->click();
         return window;
     }
 
-    static void Close(TFmKV& window) {
+    static void Close(ExamWindow& window) {
         window.CloseWithoutAsking = true;
         window.close();
     }
@@ -76,21 +76,21 @@ protected:
 TEST_F(PasswordWindowTest, ASecondWorkstationKnowsTheExamineeByHisFirstPassword) {
     dialogs.answers = {"abc"};
     auto first = Register("Иванов", "abc");
-    EXPECT_EQ(first->Ui().Notebook->currentIndex(), PageTextAnswers);
+    EXPECT_EQ(first->Ui().Pages->currentIndex(), PageTextAnswers);
     EXPECT_TRUE(boxes.records.empty());
     Close(*first);
 
     auto second = Register("ИВАНОВ", "abd");
-    MainWindowUi& ui = second->Ui();
-    EXPECT_EQ(ui.Notebook->currentIndex(), PageRegistration);
+    ExamWindowUi& ui = second->Ui();
+    EXPECT_EQ(ui.Pages->currentIndex(), PageRegistration);
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Text, second->Texts.U_NOTPASSWORD);
-    EXPECT_TRUE(ui.EditPassword->text().isEmpty());
+    EXPECT_TRUE(ui.PasswordField->text().isEmpty());
     EXPECT_EQ(dialogs.shown.size(), 1u) << "a known name is not asked to confirm";
 
-    ui.EditPassword->setText(QStringLiteral("abc"));
-    ui.ButNext->click();
-    EXPECT_EQ(ui.Notebook->currentIndex(), PageTextAnswers);
+    ui.PasswordField->setText(QStringLiteral("abc"));
+    ui.NextButton->click();
+    EXPECT_EQ(ui.Pages->currentIndex(), PageTextAnswers);
     Close(*second);
 
     TextLines lines;
@@ -104,14 +104,14 @@ TEST_F(PasswordWindowTest, ASecondWorkstationKnowsTheExamineeByHisFirstPassword)
 TEST_F(PasswordWindowTest, TheWindowEmptiesItsPasswordFieldOnlyWhenTheCheckSaysSo) {
     dialogs.answers = {std::nullopt};
     auto cancelled = Register("Петров", "pw");
-    EXPECT_EQ(cancelled->Ui().Notebook->currentIndex(), PageRegistration);
-    EXPECT_EQ(cancelled->Ui().EditPassword->text(), QStringLiteral("pw"));
+    EXPECT_EQ(cancelled->Ui().Pages->currentIndex(), PageRegistration);
+    EXPECT_EQ(cancelled->Ui().PasswordField->text(), QStringLiteral("pw"));
     Close(*cancelled);
 
     dialogs.answers = {"p"};
     auto mistyped = Register("Петров", "pw");
-    EXPECT_EQ(mistyped->Ui().Notebook->currentIndex(), PageRegistration);
-    EXPECT_TRUE(mistyped->Ui().EditPassword->text().isEmpty());
+    EXPECT_EQ(mistyped->Ui().Pages->currentIndex(), PageRegistration);
+    EXPECT_TRUE(mistyped->Ui().PasswordField->text().isEmpty());
     Close(*mistyped);
 }
 
@@ -134,7 +134,7 @@ TEST_F(PasswordWindowTest, AWorkstationThatCannotCheckPasswordsOrKeepJournalsRef
             services.Journals.reset();
         if (!c.passwords)
             services.Passwords.reset();
-        TFmKV window(services);
+        ExamWindow window(services);
         window.ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
         window.show();
         window.LoadExam();
@@ -156,7 +156,7 @@ TEST_F(PasswordWindowTest, AHeldRegisterKeepsTheRegistrationPageWithItsReason) {
     auto holder = OpenFile(path, ReadWriteShareNone);
     ASSERT_TRUE(holder);
     auto window = Register("Иванов", "wrong");
-    EXPECT_EQ(window->Ui().Notebook->currentIndex(), PageRegistration);
+    EXPECT_EQ(window->Ui().Pages->currentIndex(), PageRegistration);
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
     EXPECT_EQ(boxes.records[0].Text, FormatTexts(window->Texts.U_PWLBUSY, {ToCp1251(path)}));

@@ -1,10 +1,10 @@
 // Whole runs through the real main window on the offscreen platform.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "files/JournalLines.h"
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UPreview.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PicturePreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
@@ -101,8 +101,8 @@ protected:
 
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
 
-    TFmKV& Open(const QString& examFile, QDate today = QDate(2026, 12, 22)) {
-        window = std::make_unique<TFmKV>(ServicesOf(services));
+    ExamWindow& Open(const QString& examFile, QDate today = QDate(2026, 12, 22)) {
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
         window->ExamFile = examFile;
         window->Generator = &random;
         window->Today = [today] { return today; };
@@ -114,11 +114,11 @@ protected:
         return *window;
     }
 
-    MainWindowUi& Ui() { return window->Ui(); }
-    int Page() { return Ui().Notebook->currentIndex(); }
+    ExamWindowUi& Ui() { return window->Ui(); }
+    int Page() { return Ui().Pages->currentIndex(); }
     void Next() {
-        ASSERT_TRUE(Ui().ButNext->isEnabled()) << "next button disabled on page " << Page();
-        Ui().ButNext->click();
+        ASSERT_TRUE(Ui().NextButton->isEnabled()) << "next button disabled on page " << Page();
+        Ui().NextButton->click();
     }
     void PressEnter(QWidget* target) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -131,7 +131,7 @@ protected:
     Random random{7};
     double clock = 0.5; ///< time of day in days, moved on by the tests
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
 };
 
 TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
@@ -143,7 +143,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
                              "[V2]\nForm=3\nVopros=Часы\nAllW=3\nCorNo=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=Clock.JPG\n";
     WriteUniformExam(Path("exam.ukv"), text,
                      {{"red.bmp", Picture(0xFF0000, "BMP")}, {"clock.jpg", Picture(0x00FF00, "JPEG")}});
-    TFmKV& w = Open(Path("exam.ukv"));
+    ExamWindow& w = Open(Path("exam.ukv"));
 
     EXPECT_EQ(Page(), PageTitle);
     EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Тема\nвторая строка");
@@ -156,7 +156,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_EQ(Utf8(Ui().StatusCaption->text()), "Kavro") << "without don't-know answers the caption stays";
     EXPECT_EQ(Utf8(Ui().HeaderCaption[0]->text()), "  Вопрос 1 из 3");
     EXPECT_EQ(ViewText(Ui().AnswerView[4]), "пять");
-    EXPECT_FALSE(Ui().ButNext->isEnabled());
+    EXPECT_FALSE(Ui().NextButton->isEnabled());
 
     // Enter confirms from the first four answers only.
     Ui().TextRadio[4]->click();
@@ -186,8 +186,8 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_EQ(w.Run.Position, 2);
     EXPECT_NE(Summary().find("Вы ответили правильно на 100 процентов ответов"), std::string::npos) << Summary();
     EXPECT_NE(Summary().find("Оценка: отлично"), std::string::npos);
-    EXPECT_EQ(Utf8(Ui().ButNext->text()), "Конец");
-    EXPECT_TRUE(Ui().ButYesResult->isEnabled());
+    EXPECT_EQ(Utf8(Ui().NextButton->text()), "Конец");
+    EXPECT_TRUE(Ui().ReportButton->isEnabled());
     EXPECT_TRUE(services->calls.empty()) << "no journals, no servers in this exam";
 
     boxes.answers.push_back(true);
@@ -213,7 +213,7 @@ TEST_F(WindowTest, EveryPageShowsOnlyTheExamNowLoaded) {
                      "[Setup]\nPathGraph=logo.bmp\nHelpExam=Правила\nCEdit=Первый\nSaveJuornal=0\nAllZ=0\n[V0]\n",
                      {{"logo.bmp", Picture(0xFF0000, "BMP")}});
     WriteUniformExam(Path("second.ukv"), "[Setup]\nSaveJuornal=0\nAllZ=0\n[V0]\n");
-    TFmKV& w = Open(Path("first.ukv"));
+    ExamWindow& w = Open(Path("first.ukv"));
     ASSERT_TRUE(Ui().TitleImage->HasPicture());
     EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
     w.ExamFile = Path("second.ukv");
@@ -246,7 +246,7 @@ TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {
         std::string(SetupHead) +
             "YTime=1\nAllZ=2\n[V0]\nAT=5\nAllW=3\nB3=1\nCorNo=1\n[V1]\nAT=5\nAllW=3\nB3=1\nCorNo=2\n[V2]\nAT=2\n",
         false);
-    TFmKV& w = Open(Path("timed.fkv"));
+    ExamWindow& w = Open(Path("timed.fkv"));
     Next();
     Next();
     ASSERT_EQ(Page(), PageTextAnswers);
@@ -285,18 +285,18 @@ TEST_F(WindowTest, DontKnowAnswersUnderTheAllowanceRules) {
         Open(Path("dk.fkv"));
         Next();
         Next();
-        EXPECT_TRUE(Ui().RadioButNotKwon->isVisible());
-        Ui().RadioButNotKwon->click(); // don't know, then an answer: the answer counts
+        EXPECT_TRUE(Ui().DontKnowChoice->isVisible());
+        Ui().DontKnowChoice->click(); // don't know, then an answer: the answer counts
         Ui().TextRadio[0]->click();
         Next();
         Ui().TextRadio[0]->click(); // an answer, then don't know: don't know counts
-        Ui().RadioButNotKwon->click();
+        Ui().DontKnowChoice->click();
         Next();
         QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(Ui().StatusPanel, &click); // the panel itself means don't know
         Next();
-        Ui().RadioButNotKwon->click();
+        Ui().DontKnowChoice->click();
         Next();
         ASSERT_EQ(Page(), PageResult);
         EXPECT_EQ(window->Run.ChosenAnswers[0], 1);
@@ -304,7 +304,7 @@ TEST_F(WindowTest, DontKnowAnswersUnderTheAllowanceRules) {
         EXPECT_EQ(window->Run.ChosenAnswers[2], DontKnowAnswer);
         EXPECT_NE(Summary().find(c.percentLine), std::string::npos) << Summary();
         EXPECT_NE(Summary().find("Ответов \"Незнаю\" - 3"), std::string::npos);
-        EXPECT_FALSE(Ui().RadioButNotKwon->isVisible());
+        EXPECT_FALSE(Ui().DontKnowChoice->isVisible());
         window->CloseWithoutAsking = true;
         window->close();
     }
@@ -313,20 +313,20 @@ TEST_F(WindowTest, DontKnowAnswersUnderTheAllowanceRules) {
 TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandonedRun) {
     WriteUniformExam(Path("reg.ukv"),
                      std::string("[Setup]\nSaveJuornal=1\nSpisok=0\nInfIP1=1\nAllZ=3\n[V0]\n[V1]\n[V2]\n[V3]\n"));
-    TFmKV& w = Open(Path("reg.ukv"));
+    ExamWindow& w = Open(Path("reg.ukv"));
     Next();
     Next();
     ASSERT_EQ(Page(), PageRegistration);
     Next();
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Не введены данные по группе.")));
-    Ui().GroupBox->setEditText(QStringLiteral(" "));
+    Ui().GroupField->setEditText(QStringLiteral(" "));
     Next();
     ASSERT_EQ(boxes.records.size(), 2u) << "blanks are a group";
     EXPECT_EQ(boxes.records[1].Text, ToCp1251(QStringLiteral(u"Не введены данные по экзаменуемому.")));
     EXPECT_EQ(Page(), PageRegistration);
-    Ui().GroupBox->setEditText(QStringLiteral(u"10А"));
-    Ui().NameBox->setEditText(QStringLiteral(u"Иванов"));
+    Ui().GroupField->setEditText(QStringLiteral(u"10А"));
+    Ui().NameField->setEditText(QStringLiteral(u"Иванов"));
     Next();
     ASSERT_EQ(Page(), PageTextAnswers);
     Ui().TextRadio[0]->click();
@@ -356,17 +356,17 @@ TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandone
 TEST_F(WindowTest, NoInputStartsAStepWhileAHeldJournalIsWaitedFor) {
     WriteQuestionFile(Path("held.fkv"), "[Setup]\nSaveJuornal=1\nSpisok=0\nBolNotKnow=1\nAllZ=0\n[V0]\n", false);
     auto real = std::make_shared<WorkstationServices>();
-    window = std::make_unique<TFmKV>(ServicesOf(real));
+    window = std::make_unique<ExamWindow>(ServicesOf(real));
     real->Window = window.get();
-    TFmKV& w = *window;
+    ExamWindow& w = *window;
     w.ExamFile = Path("held.fkv");
     w.resize(1024, 768);
     w.show();
     w.LoadExam();
     Next();
     Next();
-    Ui().GroupBox->setEditText(QStringLiteral("g"));
-    Ui().NameBox->setEditText(QStringLiteral("n"));
+    Ui().GroupField->setEditText(QStringLiteral("g"));
+    Ui().NameField->setEditText(QStringLiteral("n"));
     Next();
     ASSERT_EQ(Page(), PageTextAnswers);
     Ui().TextRadio[0]->click();
@@ -378,10 +378,10 @@ TEST_F(WindowTest, NoInputStartsAStepWhileAHeldJournalIsWaitedFor) {
     bool triedDuringTheWait = false;
     QTimer::singleShot(60, [&] {
         triedDuringTheWait = w.Session().Busy();
-        PressEnter(Ui().ButNext);
-        Ui().ButNext->click();
+        PressEnter(Ui().NextButton);
+        Ui().NextButton->click();
         Ui().TextRadio[1]->click();
-        Ui().RadioButNotKwon->click();
+        Ui().DontKnowChoice->click();
         w.Timing().Timeout();
         w.close();
     });
@@ -399,12 +399,12 @@ TEST_F(WindowTest, NoInputStartsAStepWhileAHeldJournalIsWaitedFor) {
 
 TEST_F(WindowTest, APressWhileTheRunEndsDoesNotStepAgain) {
     WriteQuestionFile(Path("end.fkv"), "[Setup]\nSaveJuornal=1\nSpisok=0\nAllZ=0\n[V0]\n", false);
-    TFmKV& w = Open(Path("end.fkv"));
-    services->duringJournals = [&w] { w.ButNextClick(); };
+    ExamWindow& w = Open(Path("end.fkv"));
+    services->duringJournals = [&w] { w.OnNext(); };
     Next();
     Next();
-    Ui().GroupBox->setEditText(QStringLiteral("g"));
-    Ui().NameBox->setEditText(QStringLiteral("n"));
+    Ui().GroupField->setEditText(QStringLiteral("g"));
+    Ui().NameField->setEditText(QStringLiteral("n"));
     Next();
     Ui().TextRadio[0]->click();
     Next();
@@ -416,14 +416,14 @@ TEST_F(WindowTest, APressWhileTheRunEndsDoesNotStepAgain) {
 TEST_F(WindowTest, ExpiredExamIsRefusedAndDeletedOnlyAfterItsLastDay) {
     const std::string text = "[Setup]\nTrueLimDate=1\nLimDate=31/12/06\nLimDel=1\nSaveJuornal=0\n";
     WriteQuestionFile(Path("old.fkv"), text, true);
-    TFmKV& onLastDay = Open(Path("old.fkv"), QDate(2006, 12, 31));
+    ExamWindow& onLastDay = Open(Path("old.fkv"), QDate(2006, 12, 31));
     QCoreApplication::processEvents();
     EXPECT_TRUE(onLastDay.isVisible());
     EXPECT_EQ(Page(), PageTitle);
     onLastDay.CloseWithoutAsking = true;
     onLastDay.close();
 
-    TFmKV& dayAfter = Open(Path("old.fkv"), QDate(2007, 1, 1));
+    ExamWindow& dayAfter = Open(Path("old.fkv"), QDate(2007, 1, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dayAfter.isVisible(); }, 2000));
     EXPECT_FALSE(QFile::exists(Path("old.fkv")));
     EXPECT_TRUE(boxes.records.empty()) << "an expired exam closes without asking";
@@ -482,15 +482,15 @@ TEST_F(WindowTest, QuestionPagesGiveTheQuestionRoomOnSmallAndLargeScreens) {
         int rows = 0;
         for (QWidget* row : Ui().TextRow)
             rows += row->height();
-        EXPECT_GE(rows, Ui().Notebook->height() / 3) << "the answers keep the larger part";
+        EXPECT_GE(rows, Ui().Pages->height() / 3) << "the answers keep the larger part";
 
         Ui().TextRadio[0]->click();
         Next();
         ASSERT_EQ(Page(), PagePictureQuestion);
         const QSize shown =
             Ui().QuestionImage->Picture().size().scaled(Ui().QuestionImage->size(), Qt::KeepAspectRatio);
-        EXPECT_GE(shown.height(), Ui().Notebook->height() / 2) << "the picture is the question";
-        EXPECT_GE(Ui().QuestionImage->width(), Ui().Notebook->width() / 2);
+        EXPECT_GE(shown.height(), Ui().Pages->height() / 2) << "the picture is the question";
+        EXPECT_GE(Ui().QuestionImage->width(), Ui().Pages->width() / 2);
         EXPECT_TRUE(Ui().AnswerList->isVisible());
         EXPECT_LE(Ui().AnswerList->sizeHint().height(), Ui().AnswerList->height()) << "every answer is visible";
         window->CloseWithoutAsking = true;
@@ -540,7 +540,7 @@ TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
         SCOPED_TRACE(c.name);
         boxes.records.clear();
         c.write(Path(c.name));
-        TFmKV& w = Open(Path(c.name));
+        ExamWindow& w = Open(Path(c.name));
         ASSERT_EQ(boxes.records.size(), 1u);
         if (!c.message.empty()) {
             EXPECT_EQ(boxes.records[0].Text, c.message);
@@ -585,7 +585,8 @@ TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
             EXPECT_LE(window->width(), screen.width());
             EXPECT_LE(window->minimumSizeHint().height(), screen.height());
             EXPECT_LE(window->minimumSizeHint().width(), screen.width());
-            for (QWidget* button : {static_cast<QWidget*>(Ui().ButNext), static_cast<QWidget*>(Ui().RadioButNotKwon)}) {
+            for (QWidget* button :
+                 {static_cast<QWidget*>(Ui().NextButton), static_cast<QWidget*>(Ui().DontKnowChoice)}) {
                 const QRect place(button->mapTo(window.get(), QPoint(0, 0)), button->size());
                 EXPECT_TRUE(window->rect().contains(place)) << button->objectName().toStdString();
             }

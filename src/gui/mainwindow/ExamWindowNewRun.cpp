@@ -1,9 +1,9 @@
 // The result page's new-run button: the same subject again, or another one from the subject manager.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UMenager.h"
-#include "gui/dialogs/UNewExam.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/NewRunDialog.h"
+#include "gui/dialogs/SubjectManagerDialog.h"
 #include "util/KavroError.h"
 #include "util/ProgramValues.h"
 
@@ -11,10 +11,10 @@
 
 namespace kavro {
 
-void TFmKV::ButNewClick() {
+void ExamWindow::OnNewRun() {
     bool accepted = false;
     {
-        TFmNewExam dialog(this);
+        NewRunDialog dialog(this);
         dialog.exec();
         accepted = dialog.Accepted();
     }

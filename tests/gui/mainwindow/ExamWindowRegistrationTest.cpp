@@ -1,10 +1,10 @@
 // The registration page's lists and the journals a whole run writes, through the real main window.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "gui/widgets/ImageView.h"
 #include "results/Journals.h"
 #include "results/RunRecord.h"
@@ -71,9 +71,9 @@ protected:
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void WriteCp1251(const char* name, const char* utf8) const { WriteWholeFile(Path(name), Cp1251Text(utf8)); }
 
-    TFmKV& Open(const std::string& setup) {
+    ExamWindow& Open(const std::string& setup) {
         WriteUniformExam(Path("exam.ukv"), "[Setup]\nSaveJuornal=1\nAnRand=0\n" + setup);
-        window = std::make_unique<TFmKV>(ServicesOf(services));
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
         window->ExamFile = Path("exam.ukv");
         window->Generator = &random;
         window->Today = [] { return QDate(2006, 3, 5); };
@@ -85,11 +85,11 @@ protected:
         return *window;
     }
 
-    MainWindowUi& Ui() { return window->Ui(); }
+    ExamWindowUi& Ui() { return window->Ui(); }
     void ToRegistration() {
-        Ui().ButNext->click();
-        Ui().ButNext->click();
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageRegistration);
+        Ui().NextButton->click();
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageRegistration);
     }
     void Choose(QComboBox* box, int index) {
         box->setCurrentIndex(index);
@@ -100,21 +100,21 @@ protected:
         QCoreApplication::sendEvent(target, &press);
     }
     void Register(const QString& group, const QString& name) {
-        Ui().GroupBox->setEditText(group);
-        Ui().NameBox->setEditText(name);
-        Ui().ButNext->click();
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageTextAnswers);
+        Ui().GroupField->setEditText(group);
+        Ui().NameField->setEditText(name);
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
     }
     void Answer(int displayPosition) {
         Ui().TextRadio[displayPosition - 1]->click();
-        Ui().ButNext->click();
+        Ui().NextButton->click();
     }
 
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{11};
     std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
 };
 
 // Without a language file the page keeps its own captions; it shows its picture beside the fields, large
@@ -148,28 +148,28 @@ TEST_F(RegistrationWindowTest, FreeEntryListsTheJournalsExamineesAndTakesTypedOn
                                "05/03/06@9Б@Петров@1@0@0@2@\n");
     Open("Spisok=0\n");
     ToRegistration();
-    EXPECT_TRUE(Ui().GroupBox->isEditable());
-    EXPECT_EQ(Items(Ui().GroupBox), (std::vector<std::string>{"10А", "9Б"}));
-    EXPECT_TRUE(Ui().GroupBox->currentText().isEmpty()) << "filling the list chooses nothing";
+    EXPECT_TRUE(Ui().GroupField->isEditable());
+    EXPECT_EQ(Items(Ui().GroupField), (std::vector<std::string>{"10А", "9Б"}));
+    EXPECT_TRUE(Ui().GroupField->currentText().isEmpty()) << "filling the list chooses nothing";
 
-    Choose(Ui().GroupBox, 0);
-    EXPECT_EQ(Ui().GroupBox->currentText().toStdString(), "10А");
-    EXPECT_EQ(Items(Ui().NameBox), std::vector<std::string>{"Иванов Иван"});
-    Ui().NameBox->hidePopup();
-    Choose(Ui().NameBox, 0);
-    EXPECT_EQ(Ui().NameBox->currentText().toStdString(), "Иванов Иван");
+    Choose(Ui().GroupField, 0);
+    EXPECT_EQ(Ui().GroupField->currentText().toStdString(), "10А");
+    EXPECT_EQ(Items(Ui().NameField), std::vector<std::string>{"Иванов Иван"});
+    Ui().NameField->hidePopup();
+    Choose(Ui().NameField, 0);
+    EXPECT_EQ(Ui().NameField->currentText().toStdString(), "Иванов Иван");
 
-    Ui().GroupBox->setEditText(QStringLiteral(u"11В"));
-    PressEnter(Ui().GroupBox->lineEdit());
-    Ui().GroupBox->setEditText(QStringLiteral(u"11в"));
-    PressEnter(Ui().GroupBox->lineEdit());
-    EXPECT_EQ(Items(Ui().GroupBox), (std::vector<std::string>{"10А", "9Б", "11В"}));
-    EXPECT_EQ(Ui().GroupBox->currentText().toStdString(), "11в") << "the typed text stays as typed";
-    EXPECT_EQ(window->focusWidget(), Ui().NameBox);
-    Ui().NameBox->setEditText(QStringLiteral(u"Сидоров"));
-    PressEnter(Ui().NameBox->lineEdit());
-    EXPECT_EQ(Items(Ui().NameBox), (std::vector<std::string>{"Иванов Иван", "Сидоров"}));
-    EXPECT_EQ(window->focusWidget(), Ui().ButNext) << "no password field: on to the next button";
+    Ui().GroupField->setEditText(QStringLiteral(u"11В"));
+    PressEnter(Ui().GroupField->lineEdit());
+    Ui().GroupField->setEditText(QStringLiteral(u"11в"));
+    PressEnter(Ui().GroupField->lineEdit());
+    EXPECT_EQ(Items(Ui().GroupField), (std::vector<std::string>{"10А", "9Б", "11В"}));
+    EXPECT_EQ(Ui().GroupField->currentText().toStdString(), "11в") << "the typed text stays as typed";
+    EXPECT_EQ(window->focusWidget(), Ui().NameField);
+    Ui().NameField->setEditText(QStringLiteral(u"Сидоров"));
+    PressEnter(Ui().NameField->lineEdit());
+    EXPECT_EQ(Items(Ui().NameField), (std::vector<std::string>{"Иванов Иван", "Сидоров"}));
+    EXPECT_EQ(window->focusWidget(), Ui().NextButton) << "no password field: on to the next button";
     EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 4u) << "the page writes no file";
 }
 
@@ -177,16 +177,16 @@ TEST_F(RegistrationWindowTest, ListOnlyOffersTheExamineeListAndIgnoresEnter) {
     WriteCp1251("JSpisok.fqj", "10А@Андреев\n110@Борисов\n11Б@Волков\n10@Гусев\nОдна группа\n");
     Open("Spisok=1\n");
     ToRegistration();
-    EXPECT_FALSE(Ui().GroupBox->isEditable());
-    ASSERT_EQ(Items(Ui().GroupBox), (std::vector<std::string>{"10А", "110", "11Б", "10", "Одна группа"}));
-    Choose(Ui().GroupBox, 3);
-    EXPECT_EQ(Items(Ui().NameBox), (std::vector<std::string>{"Андреев", "Борисов", "Гусев"}));
-    Ui().NameBox->hidePopup();
-    Choose(Ui().GroupBox, 4);
-    EXPECT_TRUE(Items(Ui().NameBox).empty()) << "a group without names";
-    EXPECT_FALSE(window->ComboBox1KeyPress(Ui().GroupBox, EnterKey));
-    PressEnter(Ui().GroupBox);
-    EXPECT_EQ(Ui().GroupBox->count(), 5);
+    EXPECT_FALSE(Ui().GroupField->isEditable());
+    ASSERT_EQ(Items(Ui().GroupField), (std::vector<std::string>{"10А", "110", "11Б", "10", "Одна группа"}));
+    Choose(Ui().GroupField, 3);
+    EXPECT_EQ(Items(Ui().NameField), (std::vector<std::string>{"Андреев", "Борисов", "Гусев"}));
+    Ui().NameField->hidePopup();
+    Choose(Ui().GroupField, 4);
+    EXPECT_TRUE(Items(Ui().NameField).empty()) << "a group without names";
+    EXPECT_FALSE(window->OnEnterInRegistrationField(Ui().GroupField, EnterKey));
+    PressEnter(Ui().GroupField);
+    EXPECT_EQ(Ui().GroupField->count(), 5);
 }
 
 TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFree) {
@@ -201,7 +201,7 @@ TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFre
 
     holder.reset();
     ToRegistration();
-    EXPECT_EQ(Items(Ui().GroupBox), std::vector<std::string>{"10А"}) << "read again when the page is entered";
+    EXPECT_EQ(Items(Ui().GroupField), std::vector<std::string>{"10А"}) << "read again when the page is entered";
     EXPECT_EQ(boxes.records.size(), 1u);
 }
 
@@ -214,7 +214,7 @@ TEST_F(RegistrationWindowTest, FinishedAndAbandonedRunsWriteTheirLinesAndReports
     Answer(1);
     Answer(2);
     Answer(1);
-    ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
     const std::string result = "05/03/06@10А@И.И. Иванов@1@101@" + std::to_string(window->Run.Percent) + "@" +
                                std::to_string(window->Run.Grade) + "@1_050306 ИИ Иванов 1.fqr";
 
@@ -284,7 +284,7 @@ TEST_F(RegistrationWindowTest, AFinishedRunLeavesNoRecord) {
     Answer(1);
     Answer(1);
     Answer(1);
-    ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
     EXPECT_EQ(QDir(dir.filePath(QLatin1String(InProgressDirectoryName))).entryList(QDir::Files).size(), 0);
     EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 1u);
 }

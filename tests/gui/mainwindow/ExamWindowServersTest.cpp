@@ -1,11 +1,11 @@
 // The main window with the workstation's result-server client, against a server in the test.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "../ModalAnswer.h"
-#include "gui/dialogs/UNewExam.h"
+#include "gui/dialogs/NewRunDialog.h"
 
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "support/ExamFiles.h"
 #include "support/FakeResultServer.h"
 #include "util/FileBackends.h"
@@ -43,7 +43,7 @@ protected:
         test::UseProgramDir(dir.path());
         services->Servers().Port = server.Port();
         test::WriteUniformExam(dir.filePath(QStringLiteral("exam.ukv")), Exam);
-        window = std::make_unique<TFmKV>(ServicesOf(services));
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
         services->Window = window.get();
         services->ShowIndicatorsIn(window->Ui(), window.get());
         window->ExamFile = dir.filePath(QStringLiteral("exam.ukv"));
@@ -59,19 +59,19 @@ protected:
         }
     }
 
-    MainWindowUi& Ui() { return window->Ui(); }
+    ExamWindowUi& Ui() { return window->Ui(); }
     void Register() {
-        Ui().ButNext->click();
-        Ui().ButNext->click();
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageRegistration);
-        Ui().GroupBox->setEditText(QStringLiteral(u"10А"));
-        Ui().NameBox->setEditText(QStringLiteral(u"Иванов"));
-        Ui().ButNext->click();
-        ASSERT_EQ(Ui().Notebook->currentIndex(), PageTextAnswers);
+        Ui().NextButton->click();
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageRegistration);
+        Ui().GroupField->setEditText(QStringLiteral(u"10А"));
+        Ui().NameField->setEditText(QStringLiteral(u"Иванов"));
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
     }
     void Answer(int displayPosition) {
         Ui().TextRadio[displayPosition - 1]->click();
-        Ui().ButNext->click();
+        Ui().NextButton->click();
     }
     bool Lit(int slot, const char* colour) {
         const QFrame* shape = Ui().Shape[static_cast<std::size_t>(slot - 1)];
@@ -82,7 +82,7 @@ protected:
     MessageBoxSeam boxes;
     FakeResultServer server;
     std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
 };
 
 TEST_F(ServersWindowTest, AWholeRunReachesEveryEnabledServerAndTheLightsFollowTheConnections) {
@@ -96,13 +96,13 @@ TEST_F(ServersWindowTest, AWholeRunReachesEveryEnabledServerAndTheLightsFollowTh
     for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
         window->resize(size);
         QCoreApplication::processEvents();
-        EXPECT_LT(Ui().Shape[0]->geometry().right(), Ui().ButNext->x()) << "the lights stay clear of the button";
+        EXPECT_LT(Ui().Shape[0]->geometry().right(), Ui().NextButton->x()) << "the lights stay clear of the button";
     }
 
     Answer(1);
     Answer(2);
     Answer(1);
-    ASSERT_EQ(Ui().Notebook->currentIndex(), PageResult);
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
     ASSERT_TRUE(server.WaitClosed(0));
     ASSERT_TRUE(server.WaitClosed(1));
     // Two right answers of three: the grade the default scale gives 67 %.
@@ -115,9 +115,9 @@ TEST_F(ServersWindowTest, AWholeRunReachesEveryEnabledServerAndTheLightsFollowTh
     EXPECT_TRUE(Lit(1, "#ff0000"));
     EXPECT_TRUE(boxes.records.empty());
 
-    test::AnswerNextModal<TFmNewExam>([](TFmNewExam& dialog) { dialog.ButOk->click(); });
-    Ui().ButNew->click();
-    ASSERT_EQ(Ui().Notebook->currentIndex(), PageTitle);
+    test::AnswerNextModal<NewRunDialog>([](NewRunDialog& dialog) { dialog.OkButton->click(); });
+    Ui().NewRunButton->click();
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageTitle);
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_FALSE(Ui().Shape[static_cast<std::size_t>(slot - 1)]->isVisible()) << slot;
 }

@@ -1,8 +1,8 @@
 // The answer timers of the main window: the one-second time label and the time-out of a question.
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UPreview.h"
+#include "gui/dialogs/PicturePreview.h"
 #include "texts/Cp1251.h"
 
 #include <QLabel>
@@ -10,12 +10,12 @@
 
 namespace kavro {
 
-void TFmKV::ConnectTiming() {
-    ConnectGuarded(&session.Timing(), &AnswerTiming::TimeLabelUpdate, this, &TFmKV::OnTimeLabel);
-    ConnectGuarded(&session.Timing(), &AnswerTiming::QuestionTimedOut, this, &TFmKV::OnQuestionTimedOut);
+void ExamWindow::ConnectTiming() {
+    ConnectGuarded(&session.Timing(), &AnswerTiming::TimeLabelUpdate, this, &ExamWindow::OnTimeLabel);
+    ConnectGuarded(&session.Timing(), &AnswerTiming::QuestionTimedOut, this, &ExamWindow::OnQuestionTimedOut);
 }
 
-void TFmKV::OnTimeLabel(const TickOutcome& outcome) {
+void ExamWindow::OnTimeLabel(const TickOutcome& outcome) {
     for (QLabel* label : ui.TimeLabel) {
         label->setVisible(outcome.LabelsVisible);
         if (outcome.TextChanged)
@@ -23,9 +23,9 @@ void TFmKV::OnTimeLabel(const TickOutcome& outcome) {
     }
 }
 
-void TFmKV::OnQuestionTimedOut() {
+void ExamWindow::OnQuestionTimedOut() {
     ClosePreview();
-    ButNextClick();
+    OnNext();
 }
 
 } // namespace kavro
