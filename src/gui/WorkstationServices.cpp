@@ -10,15 +10,20 @@
 #include "texts/Cp1251.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace kavro {
 
-std::string DetailedReportText(const RunContext& context) {
-    return BuildReport(context, DesignReportFonts(), QDateTime::currentDateTime()).PlainText();
+std::string DetailedReportText(const RunContext& context, const QDateTime& now) {
+    return BuildReport(context, DesignReportFonts(), now).PlainText();
 }
 
 WorkstationServices::WorkstationServices()
-    : ReportText(DetailedReportText), servers(std::make_unique<ResultServers>()) {
+    : ReportText([this](const RunContext& context) {
+          const auto ms = static_cast<int>(std::llround(std::fmod(TimeOfDay(), 1.0) * 86400000.0)) % 86400000;
+          return DetailedReportText(context, QDateTime(Today(), QTime::fromMSecsSinceStartOfDay(ms)));
+      }),
+      servers(std::make_unique<ResultServers>()) {
     // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
     servers->ConversionError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
@@ -47,7 +52,7 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
         return;
     // What closing the window at this moment would write.
     ExamRun abandoned = context.Run;
-    AbandonRun(abandoned, TimeOfDayNow());
+    AbandonRun(abandoned, TimeOfDay());
     const RunContext now{context.Settings, abandoned,        context.ExamText,
                          context.Texts,    context.ExamFile, context.Examinee};
     JournalWriteOptions options;

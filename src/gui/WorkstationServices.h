@@ -10,6 +10,7 @@
 #include "results/RunRecord.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <functional>
 #include <memory>
 
@@ -19,8 +20,8 @@ namespace kavro {
 
 struct ExamWindowUi;
 
-/// The report file's text: the detailed report with all answers, as plain text.
-std::string DetailedReportText(const RunContext& context);
+/// The report file's text: the detailed report with all answers, as plain text, dated `now`.
+std::string DetailedReportText(const RunContext& context, const QDateTime& now);
 
 class WorkstationServices : public JournalService,
                             public PasswordService,
@@ -49,8 +50,10 @@ public:
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;
-    /// Today's date for journal lines, report names and register entries (injected by tests).
+    /// Today's date for journal lines, report names and register entries, and the time of day (in days)
+    /// for the report files and the in-progress record (injected by tests).
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
     /// The text written to each report file.
     ReportTextSource ReportText;
 
