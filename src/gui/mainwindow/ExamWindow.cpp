@@ -35,10 +35,11 @@ namespace kavro {
 ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowTitleHint),
-      ExamFile(session.ExamFile), Settings(session.Settings), ExamText(session.ExamText),
-      ExamContainer(session.ExamContainer), ExamFileKind(session.ExamFileKind), Texts(session.Texts), Run(session.Run),
-      SectionLines(session.SectionLines), CloseWithoutAsking(session.CloseWithoutAsking), Today(session.Today),
-      TimeOfDay(session.TimeOfDay), Generator(session.Generator), session(std::move(examServices), *this) {
+      session(std::move(examServices), *this), ExamFile(session.ExamFile), Settings(session.Settings),
+      ExamText(session.ExamText), ExamContainer(session.ExamContainer), ExamFileKind(session.ExamFileKind),
+      Texts(session.Texts), Run(session.Run), SectionLines(session.SectionLines),
+      CloseWithoutAsking(session.CloseWithoutAsking), Today(session.Today), TimeOfDay(session.TimeOfDay),
+      Generator(session.Generator) {
     setObjectName(QStringLiteral("examWindow"));
     setWindowTitle(QStringLiteral("Kavro"));
     ui.Build(this);

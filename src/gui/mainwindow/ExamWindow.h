@@ -37,6 +37,9 @@ inline constexpr int EnterKey = 13;
 
 class ExamWindow : public QWidget, private SessionDisplay {
     Q_OBJECT
+    // First of the members: the names below refer into it.
+    ExamSession session;
+
 public:
     /// The workstation's services; an exam that needs one that is missing (journals, the password register)
     /// is refused with its box. Without result servers none is told of the runs; without shares none is
@@ -162,7 +165,6 @@ private:
     void OnQuestionTimedOut();
 
     ExamWindowUi ui;
-    ExamSession session;
     StyledText shownReport;      ///< what ReportView shows, saved by the report button
     uint8_t charset = 0;         ///< character set of the loaded language
     bool languageRead = false;   ///< a language section was read at some load
