@@ -21,7 +21,7 @@ struct ControlCaptions {
 struct InterfaceTexts {
     // Question pages and buttons
     std::string U_LMASKRESULT; ///< "Вопрос %d из %d"
-    std::string U_LABDATEKV;   ///< date-time pattern of Label1
+    std::string U_LABDATEKV;   ///< date-time pattern of the registration page's date line
     std::string U_BUTNEXT;
     std::string U_BUTEXIT;
     std::string U_TANSV0;   ///< "%d" seconds spent

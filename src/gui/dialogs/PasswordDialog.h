@@ -22,7 +22,7 @@ class PasswordDialog : public QDialog {
 public:
     explicit PasswordDialog(QWidget* parent = nullptr);
 
-    QLabel* Prompt = nullptr;      ///< Label1
+    QLabel* Prompt = nullptr;
     QLineEdit* Password = nullptr; ///< masked: shows '*' for each character
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
