@@ -40,6 +40,24 @@ QuestionPage BuildQuestionPage(const LoadedExam& exam, const ExamRun& run, int n
     return page;
 }
 
+TitlePage BuildTitlePage(const LoadedExam& exam) {
+    const ExamSettings& s = exam.Settings;
+    TitlePage page;
+    page.Top = {s.TitleTop, s.TitleTopFont};
+    page.Subject = {s.SubjectTitle, s.SubjectFont};
+    page.Bottom = {s.TitleBottom, s.TitleBottomFont};
+    page.AuthorJob = {s.AuthorJob, s.AuthorFont};
+    page.AuthorName = {s.AuthorName, s.AuthorFont};
+    if (s.TitlePicture.size() > 4)
+        page.Picture = FindExamPicture(s.TitlePicture, exam.Kind, exam.Container, exam.ExamFile);
+    page.StretchPicture = s.TitleStretch;
+    return page;
+}
+
+InstructionsPage BuildInstructionsPage(const LoadedExam& exam) {
+    return {{exam.Settings.Instructions, exam.Settings.InstructionsFont}};
+}
+
 QuestionPage PreviewQuestionPage(const LoadedExam& exam, int n, Random& random) {
     ExamRun run;
     ResetRun(run);

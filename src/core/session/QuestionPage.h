@@ -1,6 +1,6 @@
 #pragma once
-// The plain record of a question page: everything the page shows, read, ordered and looked up before
-// anything is shown. Built for a run, or for a loaded exam alone (an editor's preview) without starting one.
+// The plain records of the pages: everything a page shows, read, ordered and looked up before anything is
+// shown. Built for a run, or for a loaded exam alone (an editor's preview) without starting one.
 
 #include "exam/AnswerOrder.h"
 #include "exam/ExamPictures.h"
@@ -8,6 +8,7 @@
 #include "exam/QuestionSection.h"
 #include "files/ExamFiles.h"
 #include "files/ExamSettings.h"
+#include "files/FontSpec.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
 #include "texts/InterfaceTexts.h"
@@ -50,6 +51,27 @@ struct QuestionPage {
     int32_t CorrectPosition = 0; ///< shown position of the right answer
     TextLines Section;           ///< the question's section as read
 };
+
+/// A text as the page shows it (Windows-1251) with its font.
+struct PageText {
+    std::string Text;
+    FontSpec Font;
+};
+
+/// The title page.
+struct TitlePage {
+    PageText Top, Subject, Bottom, AuthorJob, AuthorName;
+    ExamPicture Picture; ///< not Found: the page shows no picture
+    bool StretchPicture = false;
+};
+
+/// The instructions page.
+struct InstructionsPage {
+    PageText Instructions;
+};
+
+TitlePage BuildTitlePage(const LoadedExam& exam);
+InstructionsPage BuildInstructionsPage(const LoadedExam& exam);
 
 /// The page of question `n` shown at `position` of a run of `exam`; the answer order is drawn from
 /// `random` as a run draws it (the run itself is not changed). Throws what reading the section throws.

@@ -121,24 +121,34 @@ void ExamWindow::ApplyLanguage(const LanguageLoadResult& loaded) {
     charset = loaded.Charset;
 }
 
-void ExamWindow::ApplyExamToDisplay() {
-    const struct {
-        QLabel* label;
-        const std::string& text;
-        const FontSpec& font;
-    } titles[] = {{ui.TitleTopLabel, Settings.TitleTop, Settings.TitleTopFont},
-                  {ui.SubjectLabel, Settings.SubjectTitle, Settings.SubjectFont},
-                  {ui.TitleBottomLabel, Settings.TitleBottom, Settings.TitleBottomFont},
-                  {ui.AuthorJobLabel, Settings.AuthorJob, Settings.AuthorFont},
-                  {ui.AuthorNameLabel, Settings.AuthorName, Settings.AuthorFont}};
-    for (const auto& title : titles) {
-        title.label->setText(ToDisplayText(title.text));
-        ApplyFont(title.label, title.font);
+void ExamWindow::ShowTitlePage(const TitlePage& page) {
+    const std::pair<QLabel*, const PageText&> titles[] = {{ui.TitleTopLabel, page.Top},
+                                                          {ui.SubjectLabel, page.Subject},
+                                                          {ui.TitleBottomLabel, page.Bottom},
+                                                          {ui.AuthorJobLabel, page.AuthorJob},
+                                                          {ui.AuthorNameLabel, page.AuthorName}};
+    for (const auto& [label, title] : titles) {
+        label->setText(ToDisplayText(title.Text));
+        ApplyFont(label, title.Font);
     }
-    setWindowTitle(Settings.SubjectTitle.empty() ? QStringLiteral("Kavro") : ToDisplayText(Settings.SubjectTitle));
-    ui.TitleImage->SetStretch(Settings.TitleStretch);
-    ui.Instructions->setPlainText(ToDisplayText(Settings.Instructions));
-    ApplyViewFont(ui.Instructions, Settings.InstructionsFont);
+    setWindowTitle(page.Subject.Text.empty() ? QStringLiteral("Kavro") : ToDisplayText(page.Subject.Text));
+    ui.TitleImage->SetStretch(page.StretchPicture);
+    // The picture is this exam's or none: never one an earlier exam left.
+    ui.TitleImage->ClearPicture();
+    if (page.Picture.Found)
+        ui.TitleImage->Show(DecodeForView(page.Picture.Bytes, page.Picture.Name));
+    LayoutTitlePage();
+}
+
+void ExamWindow::ShowInstructionsPage(const InstructionsPage& page) {
+    ui.Instructions->setPlainText(ToDisplayText(page.Instructions.Text));
+    ApplyViewFont(ui.Instructions, page.Instructions.Font);
+}
+
+void ExamWindow::ApplyExamToDisplay() {
+    const LoadedExam exam = session.Exam();
+    ShowTitlePage(BuildTitlePage(exam));
+    ShowInstructionsPage(BuildInstructionsPage(exam));
     for (QTextEdit* view : ui.QuestionView)
         ApplyViewFont(view, Settings.QuestionFont);
     for (QTextEdit* view : ui.AnswerView)
@@ -194,10 +204,6 @@ void ExamWindow::NewRun() {
         shape->hide();
     session.NewRun();
     ui.NextButton->setFocus();
-    // The title picture is this exam's or none: never one an earlier exam left.
-    ui.TitleImage->ClearPicture();
-    if (Settings.TitlePicture.size() > 4)
-        LoadPicture(ui.TitleImage, Settings.TitlePicture);
     LayoutTitlePage();
 }
 

@@ -89,14 +89,12 @@ public:
     void OnNewRun();
     void NewRun();
     void LayoutTitlePage();
-    /// Shows a question page from its record (built by the session, or for any loaded exam).
+    // The pages shown from their records (built by the session, or for any loaded exam).
+    void ShowTitlePage(const TitlePage& page);
+    void ShowInstructionsPage(const InstructionsPage& page);
     void ShowQuestion(const QuestionPage& page) override;
     /// Divides the shown question page between the question and its answers (again after a resize).
     void LayoutQuestionPage();
-    bool LoadPicture(ImageView* view, const std::string& name);
-    /// The picture a name stands for: nothing when there is none to show (the view keeps what it
-    /// has), a null image when the picture is damaged or over PictureSizeLimit.
-    std::optional<ViewPicture> PictureFor(const std::string& name) const;
     void OnDontKnow();
     /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
     void ChooseTextAnswer(int position);

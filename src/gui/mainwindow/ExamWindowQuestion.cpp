@@ -140,21 +140,6 @@ void ExamWindow::LayoutQuestionPage() {
     splitter->setSizes({question, answers});
 }
 
-bool ExamWindow::LoadPicture(ImageView* view, const std::string& name) {
-    const std::optional<ViewPicture> picture = PictureFor(name);
-    if (!picture)
-        return false;
-    view->Show(*picture);
-    return view->HasPicture();
-}
-
-std::optional<ViewPicture> ExamWindow::PictureFor(const std::string& name) const {
-    const ExamPicture found = FindExamPicture(name, ExamFileKind, ExamContainer.get(), ExamFile);
-    if (!found.Found)
-        return std::nullopt;
-    return DecodeForView(found.Bytes, found.Name);
-}
-
 void ExamWindow::PreviewPicture(ImageView* view) {
     ShowPreview(*view, this);
 }

@@ -328,8 +328,13 @@ TEST_F(ExamSessionTest, AnExamThatNeedsAMissingServiceIsRefused) {
     EXPECT_EQ(display.shown.back(), "box " + Utf8(again.Texts.U_NOPASSWORDCHECK));
 }
 
-TEST_F(ExamSessionTest, APageOfAnyQuestionIsBuiltWithoutARun) {
-    ExamSession& s = Open("SaveJuornal=0\n");
+TEST_F(ExamSessionTest, AnyPageIsBuiltWithoutARun) {
+    ExamSession& s = Open("SaveJuornal=0\nCEdit=Тема\nHelpExam=Правила\nPathGraph=red.bmp\n");
+    const TitlePage title = BuildTitlePage(s.Exam());
+    EXPECT_EQ(Utf8(title.Subject.Text), "Тема");
+    EXPECT_TRUE(title.Picture.Found);
+    EXPECT_EQ(title.Picture.Bytes, "BM");
+    EXPECT_EQ(Utf8(BuildInstructionsPage(s.Exam()).Instructions.Text), "Правила");
     const QuestionPage page = PreviewQuestionPage(s.Exam(), 2, random);
     EXPECT_EQ(page.Layout, QuestionLayout::PictureQuestion);
     EXPECT_EQ(Utf8(page.Answers[2]), "z");
