@@ -7,7 +7,7 @@
 #include "files/Keys.h"
 #include "files/StreamContainer.h"
 #include "gui/GuiApplication.h"
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 #include "gui/widgets/StyledTextView.h"
 #include "util/ProgramValues.h"
 #include "util/WholeFileWrites.h"
@@ -37,7 +37,7 @@ std::string OneWord() {
 
 struct Fixture {
     QTemporaryDir dir;
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
     QTextEdit report;
     Fixture() {
         const std::string exam = "[Setup]\r\nSaveJuornal=0\r\nAllZ=1\r\n[V0]\r\nVopros=" + Words() +
@@ -47,10 +47,11 @@ struct Fixture {
         const QString path = dir.filePath(QStringLiteral("long.ukv"));
         WriteWholeFile(path, scrambled.Data());
         Program().ProgramDir = dir.path() + QLatin1Char('/');
-        window = std::make_unique<TFmKV>();
+        window = std::make_unique<ExamWindow>();
         window->ExamFile = path;
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
         window->Run.Position = 0;
         report.setReadOnly(true);
@@ -80,7 +81,7 @@ void LaidOut(QTextEdit* view) {
 void ShowQuestion(benchmark::State& state, int n) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        f.window->ShowQuestion(n);
+        f.window->ShowQuestion(f.window->Session().PageOfQuestion(n));
         LaidOut(f.window->Ui().QuestionView[0]);
     }
 }

@@ -7,7 +7,7 @@
 #include "files/ExamFiles.h"
 #include "files/Keys.h"
 #include "gui/GuiApplication.h"
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 #include "pictures/PictureDecoder.h"
 #include "util/ProgramValues.h"
 #include "util/WholeFileWrites.h"
@@ -44,7 +44,7 @@ std::string Jpeg(int seed) {
 struct Fixture {
     QTemporaryDir dir;
     std::vector<std::string> pictures;
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
     Fixture() {
         const std::string text = "[Setup]\r\nSaveJuornal=0\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nAllW=4\r\nB3=1\r\nB4=1\r\n"
                                  "S1=a\r\nS2=b\r\nS3=c\r\nS4=d\r\nP1=p1.jpg\r\nP2=p2.jpg\r\nP3=p3.jpg\r\nP4=p4.jpg\r\n";
@@ -56,10 +56,11 @@ struct Fixture {
         const QString path = dir.filePath(QStringLiteral("pictures.ukv"));
         WriteWholeFile(path, BuildUniformExam(text, entries, true));
         Program().ProgramDir = dir.path() + QLatin1Char('/');
-        window = std::make_unique<TFmKV>();
+        window = std::make_unique<ExamWindow>();
         window->ExamFile = path;
         window->resize(1024, 768);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
     }
 };
@@ -83,7 +84,7 @@ void ShowPictureQuestion(benchmark::State& state) {
     Fixture& f = Shared();
     f.window->Run.Position = 0;
     for (auto _ : state) {
-        f.window->ShowQuestion(0);
+        f.window->ShowQuestion(f.window->Session().PageOfQuestion(0));
         benchmark::DoNotOptimize(f.window->Run.CurrentCorrect);
     }
 }

@@ -3,6 +3,7 @@
 #include "RatioReport.h"
 #include "net/ResultServers.h"
 #include "util/FileBackends.h"
+#include "util/Waiting.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ void BM_RunWithThreeServers(benchmark::State& state) {
     QElapsedTimer waitClock;
     client.Wait = [&](int ms) {
         waitClock.start();
-        kavro::DelayWithEvents(ms);
+        kavro::Pause(ms);
         waitedNs += static_cast<double>(waitClock.nsecsElapsed());
     };
     for (auto _ : state) {

@@ -2,9 +2,9 @@
 // erase-after-use run.
 #include "gui/GuiApplication.h"
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UMenager.h"
-#include "gui/mainwindow/UKavro.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/SubjectManagerDialog.h"
+#include "gui/mainwindow/ExamWindow.h"
 #include "gui/widgets/FontConvert.h"
 #include "net/NetworkShares.h"
 #include "net/WorkstationCheck.h"
@@ -129,8 +129,8 @@ QString ChooseExamInDialog() {
 // painting of the title page and ends: the start-up benchmark measures that.
 class StartupMarker : public QObject {
 public:
-    StartupMarker(TFmKV& window, const QElapsedTimer& clock) : window(window), clock(clock) {
-        window.Ui().Notebook->widget(PageTitle)->installEventFilter(this);
+    StartupMarker(ExamWindow& window, const QElapsedTimer& clock) : window(window), clock(clock) {
+        window.Ui().Pages->widget(PageTitle)->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done) {
@@ -144,7 +144,7 @@ public:
     }
 
 private:
-    TFmKV& window;
+    ExamWindow& window;
     const QElapsedTimer& clock;
     bool done = false;
 };
@@ -197,8 +197,11 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        TFmKV window(services);
+        ExamWindow window(ServicesOf(services));
         services->Window = &window;
+        // One clock for the program: the journals and report files read the session's.
+        services->Today = [&window] { return window.Today(); };
+        services->TimeOfDay = [&window] { return window.TimeOfDay(); };
         services->ShowIndicatorsIn(window.Ui(), &window);
         window.ExamFile = exam;
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
@@ -209,6 +212,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
+        window.LoadExam();
         app.exec();
         app.SetErrorCaptionProvider({});
     }

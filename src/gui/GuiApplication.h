@@ -3,6 +3,8 @@
 // ends that handler and is shown by the general error display (gui/dialogs/GeneralError). Slots catch
 // their own exceptions through ConnectGuarded; this is the last resort for every other handler.
 
+#include "gui/EventWaiter.h"
+
 #include <QApplication>
 #include <functional>
 #include <string>
@@ -17,6 +19,9 @@ public:
     void SetErrorCaptionProvider(std::function<std::string()> provider);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    ScopedEventWaiter waiter; ///< the core's waits let the interface's events run
 };
 
 } // namespace kavro

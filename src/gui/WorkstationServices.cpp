@@ -1,23 +1,29 @@
 #include "gui/WorkstationServices.h"
 
 #include "gui/dialogs/GeneralError.h"
-#include "gui/dialogs/UError.h"
-#include "gui/dialogs/UPassword.h"
-#include "gui/mainwindow/MainWindowUi.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PasswordDialog.h"
+#include "gui/mainwindow/ExamWindowUi.h"
 #include "net/NetworkShares.h"
+#include "net/ResultMessages.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 
 #include <QDateTime>
+#include <cmath>
 
 namespace kavro {
 
-std::string DetailedReportText(const RunContext& context) {
-    return BuildReport(context, DesignReportFonts(), QDateTime::currentDateTime()).PlainText();
+std::string DetailedReportText(const RunContext& context, const QDateTime& now) {
+    return BuildReport(context, DesignReportFonts(), now).PlainText();
 }
 
 WorkstationServices::WorkstationServices()
-    : ReportText(DetailedReportText), servers(std::make_unique<ResultServers>()) {
+    : ReportText([this](const RunContext& context) {
+          const auto ms = static_cast<int>(std::llround(std::fmod(TimeOfDay(), 1.0) * 86400000.0)) % 86400000;
+          return DetailedReportText(context, QDateTime(Today(), QTime::fromMSecsSinceStartOfDay(ms)));
+      }),
+      servers(std::make_unique<ResultServers>()) {
     // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
     servers->ConversionError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
@@ -46,7 +52,7 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
         return;
     // What closing the window at this moment would write.
     ExamRun abandoned = context.Run;
-    AbandonRun(abandoned, TimeOfDayNow());
+    AbandonRun(abandoned, TimeOfDay());
     const RunContext now{context.Settings, abandoned,        context.ExamText,
                          context.Texts,    context.ExamFile, context.Examinee};
     JournalWriteOptions options;
@@ -71,21 +77,23 @@ void WorkstationServices::AnnounceRunStart(const ExamSettings& settings, const E
     servers->OpenConnections(examinee.Name, examinee.Group, settings.SubjectTitle, settings.LastQuestion + 1);
 }
 
-void WorkstationServices::ReportAnswer(const ExamSettings& settings, int question, int position, char mark) {
-    (void)settings;
+void WorkstationServices::ReportAnswer(int question, int position, char mark) {
     servers->ReportAnswer(question, position, mark);
 }
 
-void WorkstationServices::SendResult(const ExamSettings& settings, const std::string& text) {
-    (void)settings;
-    servers->SendResult(text);
+void WorkstationServices::SendGrade(int grade) {
+    servers->SendResult(GradeResultText(grade));
+}
+
+void WorkstationServices::SendUnfinished() {
+    servers->SendResult(UnfinishedResultText());
 }
 
 void WorkstationServices::CloseServerConnections() {
     servers->Reset();
 }
 
-void WorkstationServices::ShowIndicatorsIn(MainWindowUi& ui, QObject* window) {
+void WorkstationServices::ShowIndicatorsIn(ExamWindowUi& ui, QObject* window) {
     QObject::connect(servers.get(), &ResultServers::IndicatorChanged, window,
                      [&ui](int slot, ServerIndicator indicator) { ui.ShowServerIndicator(slot, indicator); });
 }

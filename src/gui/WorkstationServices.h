@@ -10,6 +10,7 @@
 #include "results/RunRecord.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <functional>
 #include <memory>
 
@@ -17,12 +18,15 @@ class QWidget;
 
 namespace kavro {
 
-struct MainWindowUi;
+struct ExamWindowUi;
 
-/// The report file's text: the detailed report with all answers, as plain text.
-std::string DetailedReportText(const RunContext& context);
+/// The report file's text: the detailed report with all answers, as plain text, dated `now`.
+std::string DetailedReportText(const RunContext& context, const QDateTime& now);
 
-class WorkstationServices : public ExamServices {
+class WorkstationServices : public JournalService,
+                            public PasswordService,
+                            public ResultServerService,
+                            public ShareService {
 public:
     WorkstationServices();
 
@@ -33,11 +37,12 @@ public:
 
     void ConfigureResultServers(const ExamSettings& settings) override;
     void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) override;
-    void ReportAnswer(const ExamSettings& settings, int question, int position, char mark) override;
-    void SendResult(const ExamSettings& settings, const std::string& text) override;
+    void ReportAnswer(int question, int position, char mark) override;
+    void SendGrade(int grade) override;
+    void SendUnfinished() override;
     void CloseServerConnections() override;
     /// The slots' lights become the window's Shape1..3 (the window outlives these services' use).
-    void ShowIndicatorsIn(MainWindowUi& ui, QObject* window);
+    void ShowIndicatorsIn(ExamWindowUi& ui, QObject* window);
     ResultServers& Servers() { return *servers; }
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override;
     void DisconnectNetworkShare(const QString& path) override;
@@ -45,8 +50,10 @@ public:
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;
-    /// Today's date for journal lines, report names and register entries (injected by tests).
+    /// Today's date for journal lines, report names and register entries, and the time of day (in days)
+    /// for the report files and the in-progress record (injected by tests).
     std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
     /// The text written to each report file.
     ReportTextSource ReportText;
 

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(manager.SelectedEntry() < 0 ? marked == 0 : manager.Checked(manager.SelectedEntry()));
     }
     ProgramValues program;
-    ExamServices noShares;
+    NoShares noShares;
     const std::optional<QString> start = manager.Start(program, noShares);
     Check(start.has_value() == (manager.SelectedEntry() >= 0));
     return 0;

@@ -1,5 +1,5 @@
 #include "gui/GuiApplication.h"
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "util/KavroError.h"
 
 #include <QEvent>

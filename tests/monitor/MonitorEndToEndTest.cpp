@@ -4,8 +4,8 @@
 #include "MonitorStore.h"
 
 #include "gui/WorkstationServices.h"
-#include "gui/dialogs/UError.h"
-#include "gui/mainwindow/UKavro.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/mainwindow/ExamWindow.h"
 #include "support/ExamFiles.h"
 #include "support/FakeResultServer.h"
 
@@ -49,25 +49,26 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
     MessageBoxSeam boxes;
     auto services = std::make_shared<WorkstationServices>();
     services->Servers().Port = monitor.Port();
-    TFmKV window(services);
+    ExamWindow window(ServicesOf(services));
     services->Window = &window;
     window.ExamFile = Path("exam.ukv");
     window.resize(1024, 768);
     window.show();
+    window.LoadExam();
     QCoreApplication::processEvents();
-    MainWindowUi& ui = window.Ui();
-    ui.ButNext->click();
-    ui.ButNext->click();
+    ExamWindowUi& ui = window.Ui();
+    ui.NextButton->click();
+    ui.NextButton->click();
     // A name with a comma and quotes, as the CSV must carry it.
-    ui.GroupBox->setEditText(QStringLiteral(u"10А"));
-    ui.NameBox->setEditText(QStringLiteral(u"Иванов, \"Ваня\""));
-    ui.ButNext->click();
-    ASSERT_EQ(ui.Notebook->currentIndex(), PageTextAnswers);
+    ui.GroupField->setEditText(QStringLiteral(u"10А"));
+    ui.NameField->setEditText(QStringLiteral(u"Иванов, \"Ваня\""));
+    ui.NextButton->click();
+    ASSERT_EQ(ui.Pages->currentIndex(), PageTextAnswers);
     for (int answer : {1, 2, 1}) {
         ui.TextRadio[static_cast<std::size_t>(answer - 1)]->click();
-        ui.ButNext->click();
+        ui.NextButton->click();
     }
-    ASSERT_EQ(ui.Notebook->currentIndex(), PageResult);
+    ASSERT_EQ(ui.Pages->currentIndex(), PageResult);
     ASSERT_TRUE(monitor.WaitStored(6)) << monitor.Stored().join(u'\n').toStdString();
     const std::string grade = std::to_string(window.Run.Grade);
     const int right = window.Run.RightCount;

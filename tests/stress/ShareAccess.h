@@ -45,7 +45,7 @@ inline bool ConnectShareOf(const QString& dir) {
 }
 
 /// The program's share layer, as a workstation's services give it to ResolveJournalDir.
-class ShareServices : public ExamServices {
+class ShareServices : public ShareService {
 public:
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override {
         return kavro::ConnectNetworkShare(path, user, password);

@@ -1,4 +1,5 @@
 #include "support/FakeResultServer.h"
+#include "util/Waiting.h"
 
 #include "util/FileBackends.h"
 
@@ -17,7 +18,7 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
-        DelayWithEvents(5);
+        Pause(5);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What a run asks of the modules around the examination: the journals, the password register,
-// the result servers and network shares. The main window holds one ExamServices and calls it at the
-// points of the flow; each module overrides its part. The base answers as a workstation without
-// them: nothing is recorded or sent, every password is accepted, and shares cannot be reached.
+// What a run asks of the modules around the examination, each behind its own interface: the journals,
+// the password register, the result servers and network shares. None has a default: a window or session
+// is given the ones the workstation has, and an exam that needs a missing one is refused, never run with
+// its records dropped or its passwords unchecked.
 
 #include "exam/ExamRun.h"
 #include "files/ExamSettings.h"
@@ -10,7 +10,9 @@
 #include "texts/InterfaceTexts.h"
 
 #include <QString>
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace kavro {
 
@@ -40,59 +42,87 @@ struct PasswordCheckOutcome {
 /// Windows' "network name not found", answered when no share can be reached.
 inline constexpr int ShareNotReachable = 67;
 
-class ExamServices {
+/// The journals of the journal directory, with the report file and the in-progress record of a run.
+class JournalService {
 public:
-    virtual ~ExamServices() = default;
-
-    /// The window was shown with journals on: create missing journals in settings.JournalDir.
-    virtual void PrepareJournals(const ExamSettings& settings) { (void)settings; }
+    virtual ~JournalService() = default;
+    /// An exam with journals was loaded: create missing journals in settings.JournalDir.
+    virtual void PrepareJournals(const ExamSettings& settings) = 0;
     /// Records a finished or (run.Unfinished) abandoned run.
-    virtual void WriteJournals(const RunContext& context) { (void)context; }
+    virtual void WriteJournals(const RunContext& context) = 0;
     /// A run with journals has started, or recorded an answer: keep what closing the window now would
     /// record, so that a run whose program dies is still recorded.
-    virtual void RecordProgress(const RunContext& context) { (void)context; }
+    virtual void RecordProgress(const RunContext& context) = 0;
+};
+
+/// The password register.
+class PasswordService {
+public:
+    virtual ~PasswordService() = default;
     /// Whether the examinee may start with this password, and whether the field is to be emptied.
-    virtual PasswordCheckOutcome CheckExamineePassword(const RunContext& context) {
-        (void)context;
-        return {true, false};
-    }
+    virtual PasswordCheckOutcome CheckExamineePassword(const RunContext& context) = 0;
+};
 
-    /// An exam was loaded: its result-server slots (InfIP1..3, IP1..3) hold for all its runs.
-    virtual void ConfigureResultServers(const ExamSettings& settings) { (void)settings; }
-    /// A registered examinee starts: announce it to the enabled result servers.
-    virtual void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) {
-        (void)settings;
-        (void)examinee;
-    }
+/// The result servers (InfIP1..3, IP1..3) that show a lab's runs live.
+class ResultServerService {
+public:
+    virtual ~ResultServerService() = default;
+    /// An exam was loaded: its slots hold for all its runs.
+    virtual void ConfigureResultServers(const ExamSettings& settings) = 0;
+    /// A registered examinee starts: announce it to the enabled servers.
+    virtual void AnnounceRunStart(const ExamSettings& settings, const Examinee& examinee) = 0;
     /// One recorded answer: mark '1' right, '0' wrong, '2' don't-know.
-    virtual void ReportAnswer(const ExamSettings& settings, int question, int position, char mark) {
-        (void)settings;
-        (void)question;
-        (void)position;
-        (void)mark;
-    }
-    /// The end of a run: "@<grade>@", or "@Not Fin@" for an abandoned one.
-    virtual void SendResult(const ExamSettings& settings, const std::string& text) {
-        (void)settings;
-        (void)text;
-    }
+    virtual void ReportAnswer(int question, int position, char mark) = 0;
+    /// The end of a finished run with its grade.
+    virtual void SendGrade(int grade) = 0;
+    /// The end of an abandoned run.
+    virtual void SendUnfinished() = 0;
     /// A new run starts: close whatever server connections are open.
-    virtual void CloseServerConnections() {}
+    virtual void CloseServerConnections() = 0;
+};
 
+/// Network shares with credentials.
+class ShareService {
+public:
+    virtual ~ShareService() = default;
     /// Connects a share with its credentials: 0 connected, 85 already connected, else an error code.
-    virtual int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) {
-        (void)path;
-        (void)user;
-        (void)password;
+    virtual int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) = 0;
+    /// Cancels the connection of the share, with force; failures are ignored.
+    virtual void DisconnectNetworkShare(const QString& path) = 0;
+    /// True while the share is connected.
+    virtual bool NetworkShareConnected(const QString& path) = 0;
+};
+
+/// The shares of a workstation that has none: every share is unreachable.
+class NoShares final : public ShareService {
+public:
+    int ConnectNetworkShare(const QString&, const std::string&, const std::string&) override {
         return ShareNotReachable;
     }
-    /// Cancels the connection of the share, with force; failures are ignored.
-    virtual void DisconnectNetworkShare(const QString& path) { (void)path; }
-    /// True while the share is connected.
-    virtual bool NetworkShareConnected(const QString& path) {
-        (void)path;
-        return false;
-    }
+    void DisconnectNetworkShare(const QString&) override {}
+    bool NetworkShareConnected(const QString&) override { return false; }
 };
+
+/// The services a workstation has; a null one is missing. Without shares no share can be reached.
+struct ExamServices {
+    std::shared_ptr<JournalService> Journals;
+    std::shared_ptr<PasswordService> Passwords;
+    std::shared_ptr<ResultServerService> ResultServers;
+    std::shared_ptr<ShareService> Shares;
+};
+
+/// The services of one object that implements some of the interfaces: each it implements is filled in.
+template <typename T> ExamServices ServicesOf(const std::shared_ptr<T>& all) {
+    ExamServices services;
+    if constexpr (std::is_base_of_v<JournalService, T>)
+        services.Journals = all;
+    if constexpr (std::is_base_of_v<PasswordService, T>)
+        services.Passwords = all;
+    if constexpr (std::is_base_of_v<ResultServerService, T>)
+        services.ResultServers = all;
+    if constexpr (std::is_base_of_v<ShareService, T>)
+        services.Shares = all;
+    return services;
+}
 
 } // namespace kavro

@@ -67,7 +67,7 @@ void SubjectManager::MarkToggled(int item, bool marked) {
         checked[static_cast<size_t>(selected)] = true;
 }
 
-std::optional<QString> SubjectManager::Start(ProgramValues& program, ExamServices& services) {
+std::optional<QString> SubjectManager::Start(ProgramValues& program, ShareService& services) {
     if (selected < 0)
         return std::nullopt;
     const auto exists = Exists ? Exists : [](const QString& path) { return FileExists(path); };
@@ -93,7 +93,7 @@ std::optional<QString> SubjectManager::Start(ProgramValues& program, ExamService
     return path;
 }
 
-void ReleasePreviousExamShare(ProgramValues& program, ExamServices& services) {
+void ReleasePreviousExamShare(ProgramValues& program, ShareService& services) {
     if (program.ReleaseExamShare && !program.ExamShare.trimmed().isEmpty()) {
         services.DisconnectNetworkShare(program.ExamShare);
         program.ReleaseExamShare = false;

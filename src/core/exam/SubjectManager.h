@@ -41,7 +41,7 @@ public:
     /// Start: nullopt while nothing is chosen. Otherwise the chosen exam path (blanks removed at both
     /// ends); an exam on a share is connected with the entry's user and password through `services`,
     /// and `program`'s ExamShare and ReleaseExamShare are set for it.
-    std::optional<QString> Start(ProgramValues& program, ExamServices& services);
+    std::optional<QString> Start(ProgramValues& program, ShareService& services);
 
     /// Answers whether a file exists; the shared-file layer by default.
     std::function<bool(const QString&)> Exists;
@@ -60,7 +60,7 @@ private:
 
 /// On opening the manager: the share of the exam chosen the previous time is released (forcibly) when
 /// the program still holds it, and ReleaseExamShare cleared.
-void ReleasePreviousExamShare(ProgramValues& program, ExamServices& services);
+void ReleasePreviousExamShare(ProgramValues& program, ShareService& services);
 
 /// True when a path written the Windows way has "\\" at its first, second or third character.
 bool IsExamOnShare(const QString& path);

@@ -14,9 +14,9 @@ namespace kavro {
 /// changed and nothing should be applied.
 struct LanguageLoadResult {
     bool SourceFound = false;
-    ControlCaptions Captions;    ///< into Label3, Label4, Label6, StaticText1, GroupBox1
+    ControlCaptions Captions;    ///< into the registration page's labels, its note and its frame
     uint8_t Charset = 0;         ///< low 8 bits of U_CHARSET, for ApplyCharset
-    std::string DontKnowCaption; ///< for RadioButNotKwon (also in texts.RSNOTKNOWW)
+    std::string DontKnowCaption; ///< for DontKnowChoice (also in texts.RSNOTKNOWW)
     QString SourcePath;          ///< the language file read (empty when the exam gave the texts)
 };
 

@@ -75,7 +75,7 @@ bool NetworkShareConnected(const QString& path) {
     return ShareBackend().HasCredentials(path) && ShareBackend().DirectoryReachable(path);
 }
 
-std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ExamServices& shares) {
+std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ShareService& shares) {
     if (!settings.JournalOnShare)
         return programDir;
     const QString share = FromCp1251(settings.SharePath);

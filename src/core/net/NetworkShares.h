@@ -38,6 +38,6 @@ bool NetworkShareConnected(const QString& path);
 /// (connected again through `shares` when a release point cancelled it). With the share gone the exam
 /// falls back to `programDir` for the rest of its load (JournalOnShare is switched off), or, when it
 /// forbids that, nullopt: the program must stop.
-std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ExamServices& shares);
+std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ShareService& shares);
 
 } // namespace kavro

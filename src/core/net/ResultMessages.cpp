@@ -37,6 +37,14 @@ std::string ResultMessage(std::int32_t number, std::string_view text) {
     return out;
 }
 
+std::string GradeResultText(int grade) {
+    return "@" + std::to_string(grade) + "@";
+}
+
+std::string UnfinishedResultText() {
+    return "@Not Fin@";
+}
+
 std::string DisconMessage(std::int32_t number) {
     return Join("DISCON", number) + '@';
 }

@@ -18,6 +18,10 @@ std::string InfoMessage(std::int32_t number, std::string_view name, std::string_
 std::string AnswerMessage(std::int32_t number, int question, int position, char mark);
 /// "RESULT" N + text ("@5@", "@Not Fin@")
 std::string ResultMessage(std::int32_t number, std::string_view text);
+/// The text of a finished run's RESULT message: "@" grade "@".
+std::string GradeResultText(int grade);
+/// The text of an abandoned run's RESULT message: "@Not Fin@".
+std::string UnfinishedResultText();
 /// "DISCON" N "@"
 std::string DisconMessage(std::int32_t number);
 /// "NUMBER" N, the server's reply giving the client its number.

@@ -4,6 +4,7 @@
 #include "texts/Trim.h"
 #include "util/FileBackends.h"
 #include "util/KavroError.h"
+#include "util/Waiting.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -42,7 +43,7 @@ bool ParseDottedIPv4(std::string_view text, std::uint32_t& address) {
     return true;
 }
 
-ResultServers::ResultServers(QObject* parent) : QObject(parent), Port(ResultServerPort), Wait(DelayWithEvents) {
+ResultServers::ResultServers(QObject* parent) : QObject(parent), Port(ResultServerPort), Wait(Pause) {
     for (int i = 0; i < SlotCount; ++i) {
         Slot& slot = entries[static_cast<std::size_t>(i)];
         slot.Socket = new QTcpSocket(this);

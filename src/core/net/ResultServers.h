@@ -51,7 +51,7 @@ public:
     std::uint16_t Port;
     /// The wait after connecting and after RESULT.
     int WaitMs = 100;
-    /// Runs events for `ms` milliseconds (DelayWithEvents; tests and benchmarks may wrap it).
+    /// Waits `ms` milliseconds (Pause, through the program's waiter; tests and benchmarks may wrap it).
     std::function<void(int ms)> Wait;
     /// Called with "'%s' is not a valid integer value" for a NUMBER reply that is no integer; at most
     /// once per connection, so a server flooding bad replies raises one box, not thousands.

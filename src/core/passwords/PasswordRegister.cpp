@@ -154,18 +154,20 @@ bool LooksLikeRegister(std::string_view text) {
 RegisterLoad LoadRegister(const QString& path, TextLines& registerLines) {
     registerLines.Clear();
     EnsureFileExists(path);
-    // Another workstation may be writing the file: wait for it, but a file that stays held, or that
-    // cannot be read, reads as empty.
+    // A register we could not read must never pass for an empty one: every name would be new.
     const std::unique_ptr<SharedFile> file = OpenWithRetries(path, ReadShareNone);
     if (!file)
-        return RegisterLoad::Loaded;
+        return RegisterLoad::NotOpened;
+    // The content a dead writer left whole beside the register wins over the half-rewritten file.
     std::optional<std::string> bytes = PendingContent(path);
     if (!bytes)
         bytes = file->ReadAll();
-    if (!bytes || bytes->size() < 2)
+    if (!bytes)
+        return RegisterLoad::NotRead;
+    if (bytes->size() < 2)
         return RegisterLoad::Loaded;
     const std::string text = UnscrambleBytes(*bytes, RegisterFileKey(), {});
-    if (!LooksLikeRegister(text))
+    if (text.empty() || !LooksLikeRegister(text))
         return RegisterLoad::NotRegister;
     registerLines.SetText(text);
     return RegisterLoad::Loaded;

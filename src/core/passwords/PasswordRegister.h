@@ -50,13 +50,15 @@ std::string RegisterEntry(const Examinee& examinee, const QDate& today);
 bool LooksLikeRegister(std::string_view text);
 
 enum class RegisterLoad {
-    Loaded,      ///< `registerLines` holds the register (empty for a new, held or unreadable file)
+    Loaded,      ///< `registerLines` holds the register (empty for a new file)
+    NotOpened,   ///< another workstation held the file through every retry, or it cannot be opened or created
+    NotRead,     ///< the file was opened but reading it failed
     NotRegister, ///< the file does not unscramble into register lines: no check can be made against it
 };
 
 /// Empties `registerLines` and reads the register file into it (the content a dead writer left whole
-/// beside it, when there is one), creating the file empty when it is missing. A file that stays held by another workstation, cannot be read or has fewer than 2 bytes
-/// gives an empty register.
+/// beside it, when there is one), creating the file empty when it is missing. A file of fewer than 2
+/// bytes is an empty register; only Loaded lets a check be made.
 RegisterLoad LoadRegister(const QString& path, TextLines& registerLines);
 
 /// How SaveRegisterEntry ended. Only Saved changed the file.

@@ -65,6 +65,15 @@ const KeySource Keys[] = {
      "начать заново немного позже.",
      Use::Text, &IT::U_LISTBUSY, nullptr},
     // ...the password register does not read as one, and characters a register line cannot hold.
+    // ...the exam needs a service this workstation lacks.
+    {"U_NOJOURNALS", "Экзамен ведёт журналы, но эта программа не может их записывать. Экзамен не будет запущен.",
+     Use::Text, &IT::U_NOJOURNALS, nullptr},
+    {"U_NOPASSWORDCHECK", "Экзамен требует пароли, но эта программа не может их проверять. Экзамен не будет запущен.",
+     Use::Text, &IT::U_NOPASSWORDCHECK, nullptr},
+    {"U_PWLBUSY",
+     "Файл паролей %s занят другой рабочей станцией или недоступен. Пароль проверить нельзя: попробуйте ещё раз "
+     "немного позже.",
+     Use::Text, &IT::U_PWLBUSY, nullptr},
     {"U_PWLNOTREGISTER",
      "Файл паролей %s не читается как реестр паролей (он повреждён или записан другим ключом). Пароль проверить "
      "нельзя: обратитесь к администратору.",

@@ -15,13 +15,13 @@ struct ControlCaptions {
     std::string U_LABFIOMEKV;    ///< Label4, the name label
     std::string U_LABPASSWORDKV; ///< Label6, the password label
     std::string U_LABOPISANIEKV; ///< StaticText1, the instruction text
-    std::string U_GRPGRUPPFIO;   ///< GroupBox1, the frame around the fields
+    std::string U_GRPGRUPPFIO;   ///< the frame around the registration fields
 };
 
 struct InterfaceTexts {
     // Question pages and buttons
     std::string U_LMASKRESULT; ///< "Вопрос %d из %d"
-    std::string U_LABDATEKV;   ///< date-time pattern of Label1
+    std::string U_LABDATEKV;   ///< date-time pattern of the registration page's date line
     std::string U_BUTNEXT;
     std::string U_BUTEXIT;
     std::string U_TANSV0;   ///< "%d" seconds spent
@@ -43,11 +43,14 @@ struct InterfaceTexts {
     std::string U_DLDPASSWEDIT;
     std::string U_DLGEXITPROGRAMM;
     std::string U_ERRORNONETDB;
-    std::string U_JOURNALBUSY;    ///< the result journal stayed held: the registration lists are empty
-    std::string U_LISTBUSY;       ///< the examinee list stayed held or missing
-    std::string U_PWLNOTREGISTER; ///< the password register (%s, its path) does not read as a register
-    std::string U_NAMECHARS;      ///< the name holds "@" or a line break
-    std::string U_PASSWCHARS;     ///< the password holds "@" or a line break
+    std::string U_JOURNALBUSY;     ///< the result journal stayed held: the registration lists are empty
+    std::string U_LISTBUSY;        ///< the examinee list stayed held or missing
+    std::string U_NOJOURNALS;      ///< the exam keeps journals, but this workstation cannot write them
+    std::string U_NOPASSWORDCHECK; ///< the exam asks for passwords, but this workstation cannot check them
+    std::string U_PWLBUSY;         ///< the password register (%s, its path) is held or cannot be read
+    std::string U_PWLNOTREGISTER;  ///< the password register (%s, its path) does not read as a register
+    std::string U_NAMECHARS;       ///< the name holds "@" or a line break
+    std::string U_PASSWCHARS;      ///< the password holds "@" or a line break
 
     // Result summary and detailed report
     std::string U_RESST; ///< "%d" percent

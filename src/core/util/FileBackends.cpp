@@ -3,14 +3,10 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 #include "util/LocalFileBackend.h"
+#include "util/Waiting.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -61,7 +57,7 @@ std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDis
             return file;
         if (attempt >= attempts)
             return nullptr;
-        DelayWithEvents(policy.DelayMs);
+        Pause(policy.DelayMs);
     }
 }
 
@@ -142,30 +138,6 @@ bool EnsureFileExists(const QString& path) {
     // CreateNew keeps a file that another workstation created a moment ago; a held lock is no failure here.
     backend.Open(path, {FileAccess::Write, FileShare::ReadWrite}, FileDisposition::CreateNew);
     return backend.Exists(path);
-}
-
-void DelayWithEvents(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    if (ms <= 0) {
-        // Even a zero wait lets the events that are already pending run.
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-        return;
-    }
-    if (!QCoreApplication::instance()) {
-        QThread::msleep(static_cast<unsigned long>(ms));
-        return;
-    }
-    // The timer only wakes the wait; processEvents blocks until some event arrives, so nothing spins.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    for (qint64 left = ms - clock.elapsed(); left > 0; left = ms - clock.elapsed()) {
-        if (!wake.isActive())
-            wake.start(static_cast<int>(left));
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
 }
 
 bool FileExists(const QString& path) {

@@ -142,8 +142,8 @@ private:
     RetryPolicy saved;
 };
 
-/// Opens an existing file (never creating it), retrying while another program holds it; events run
-/// during the pauses (DelayWithEvents). nullptr after the last failed attempt.
+/// Opens an existing file (never creating it), retrying while another program holds it; the pauses go
+/// through the program's waiter (Pause). nullptr after the last failed attempt.
 std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode);
 std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode, RetryPolicy policy);
 
@@ -155,9 +155,6 @@ std::unique_ptr<SharedFile> OpenOrCreateWithRetries(const QString& path, OpenMod
 
 /// Creates an empty file when none exists (takes no lock, leaves an existing file alone).
 bool EnsureFileExists(const QString& path);
-
-/// Lets the program's events (timers, sockets, input) run until `ms` milliseconds have passed.
-void DelayWithEvents(int ms);
 
 bool FileExists(const QString& path);
 /// `path` when that file exists; else, for a local path, the file of the same directory whose name

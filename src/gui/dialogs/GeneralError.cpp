@@ -1,6 +1,6 @@
 #include "gui/dialogs/GeneralError.h"
 
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 
 namespace kavro {
 

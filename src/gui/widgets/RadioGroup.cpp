@@ -23,7 +23,7 @@ void RadioGroup::ClearItems() {
 
 void RadioGroup::AddItem(const QString& text) {
     auto* item = new QRadioButton(text, this);
-    item->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(items.size()));
+    item->setObjectName(QStringLiteral("answerListItem%1").arg(items.size()));
     buttons->addButton(item, static_cast<int>(items.size()));
     column->insertWidget(static_cast<int>(items.size()), item);
     items.append(item);

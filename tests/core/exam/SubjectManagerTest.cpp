@@ -15,7 +15,7 @@ std::string Cp(const char* utf8) {
     return ToCp1251(QString::fromUtf8(utf8));
 }
 
-struct ShareRecorder : ExamServices {
+struct ShareRecorder : ShareService {
     struct Call {
         QString path;
         std::string user;
@@ -33,6 +33,7 @@ struct ShareRecorder : ExamServices {
         return answer;
     }
     void DisconnectNetworkShare(const QString& path) override { disconnects.push_back(path); }
+    bool NetworkShareConnected(const QString&) override { return false; }
 };
 
 SubjectManager Loaded(const std::string& text, const QString& managerPath = QStringLiteral("subjects.fqm")) {

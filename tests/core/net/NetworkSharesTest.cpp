@@ -192,7 +192,7 @@ TEST_F(ShareTest, TheSharePasswordIsInNoLogAndNoFile) {
 }
 
 // The decisions of the journal directory, against a share that answers as told (a local directory).
-class FakeShares : public ExamServices {
+class FakeShares : public ShareService {
 public:
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override {
         ++connects;
@@ -203,6 +203,7 @@ public:
             QFile(JoinPath(path, QStringLiteral("Journal.fqj"))).open(QIODevice::WriteOnly);
         return answer;
     }
+    void DisconnectNetworkShare(const QString&) override {}
     bool NetworkShareConnected(const QString&) override { return connected; }
 
     QString expectedPath;

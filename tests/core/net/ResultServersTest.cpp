@@ -1,4 +1,5 @@
 #include "net/ResultServers.h"
+#include "util/Waiting.h"
 
 #include "net/ResultMessages.h"
 #include "support/ExamFiles.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         client.Wait = [this](int ms) {
             ++waits;
-            DelayWithEvents(ms);
+            Pause(ms);
         };
         client.ConversionError = [this](const std::string& message) { conversionErrors.push_back(message); };
         client.Port = server.Port();
@@ -172,7 +173,7 @@ TEST_F(ResultServersTest, AnAddressThatIsNoDottedIPv4FailsTheSlotWithoutWaitOrCo
         EXPECT_EQ(client.Indicator(1), ServerIndicator::Red) << address;
         EXPECT_EQ(waits, 0) << address;
     }
-    DelayWithEvents(50);
+    Pause(50);
     EXPECT_TRUE(server.Connections().empty());
 }
 

@@ -144,8 +144,8 @@ TEST_F(PasswordRegisterTest, AHeldRegisterIsWaitedForAndNeverWrittenBlind) {
     {
         auto holder = OpenFile(path, ReadWriteShareNone);
         ASSERT_TRUE(holder);
-        LoadRegister(path, lines);
-        EXPECT_TRUE(lines.Empty()) << "a register held through every retry reads as empty";
+        EXPECT_EQ(LoadRegister(path, lines), RegisterLoad::NotOpened) << "held through every retry: not read";
+        EXPECT_TRUE(lines.Empty());
         EXPECT_EQ(SaveRegisterEntry(path, "Second@2@A@01/09/24", lines, random), RegisterSave::NotOpened);
         EXPECT_EQ(Bytes(path), before);
     }

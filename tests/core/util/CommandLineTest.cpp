@@ -197,7 +197,7 @@ TEST(ExamPathRoutes, EveryWayOfWritingAManagerPathOpensTheExam) {
             manager.Load(ManagerFile({ManagerEntry{"Science", entry.toStdString(), {}, {}, {}}}), managerPath);
             manager.ItemSelected(0);
             ProgramValues program;
-            ExamServices services;
+            NoShares services;
             const std::optional<QString> chosen = manager.Start(program, services);
             ASSERT_TRUE(chosen.has_value());
             const QString resolved = ResolveExamPath(*chosen);
@@ -229,7 +229,7 @@ TEST(ExamPathRoutes, TheReadmeDemoManagerOpensEverySubject) {
         for (int item = 0; item < manager.ShownCount(); ++item) {
             manager.ItemSelected(item);
             ProgramValues program;
-            ExamServices services;
+            NoShares services;
             const QString resolved = ResolveExamPath(manager.Start(program, services).value_or(QString()));
             EXPECT_FALSE(resolved.isEmpty()) << manager.Shown(item).Caption;
             opened += resolved.isEmpty() ? 0 : 1;

@@ -407,23 +407,6 @@ TEST_F(FileBackendsTest, TemporariesOfDeadWritersAreRemovedAndThoseOfLiveOnesKep
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.fqr")});
 }
 
-TEST(DelayWithEvents, WaitsTheTimeAndRunsDueTimers) {
-    bool fired = false;
-    QTimer::singleShot(30, [&] { fired = true; });
-    QElapsedTimer clock;
-    clock.start();
-    DelayWithEvents(100);
-    EXPECT_GE(clock.elapsed(), 100);
-    EXPECT_TRUE(fired);
-}
-
-TEST(DelayWithEvents, SleepsInsteadOfSpinning) {
-    const std::clock_t cpuBefore = std::clock();
-    DelayWithEvents(300);
-    const double cpuMs = 1000.0 * double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-    EXPECT_LT(cpuMs, 100.0);
-}
-
 TEST_F(FileBackendsTest, ABackendRemovedDuringTheRetryPausesStaysUsableUntilTheOpenEnds) {
     auto share = std::make_shared<MemoryShare>();
     RegisterFileBackend(share);

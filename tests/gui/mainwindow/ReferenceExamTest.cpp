@@ -1,9 +1,9 @@
 // The example exam of docs/exam-format.md in the real window: every page it has is reached at both
 // screen sizes, with its pictures. KAVRO_DOC_PICTURES=DIR saves the grabs the reference shows
 // (layout-text.png, layout-pictures.png, layout-picture-question.png at 1024x768).
-#include "gui/mainwindow/UKavro.h"
+#include "gui/mainwindow/ExamWindow.h"
 
-#include "gui/dialogs/UError.h"
+#include "gui/dialogs/MessageBoxes.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
 #include "support/ExamFiles.h"
@@ -35,11 +35,11 @@ protected:
         }
     }
 
-    MainWindowUi& Ui() { return window->Ui(); }
-    int Page() { return Ui().Notebook->currentIndex(); }
+    ExamWindowUi& Ui() { return window->Ui(); }
+    int Page() { return Ui().Pages->currentIndex(); }
     void Next() {
-        ASSERT_TRUE(Ui().ButNext->isEnabled()) << "next button disabled on page " << Page();
-        Ui().ButNext->click();
+        ASSERT_TRUE(Ui().NextButton->isEnabled()) << "next button disabled on page " << Page();
+        Ui().NextButton->click();
         QCoreApplication::processEvents();
     }
     void Save(const char* name) {
@@ -52,19 +52,20 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{3};
-    std::unique_ptr<TFmKV> window;
+    std::unique_ptr<ExamWindow> window;
 };
 
 TEST_F(ReferenceExamTest, EveryLayoutOfTheExampleExamShowsWithItsPictures) {
     const QString exam = QStringLiteral(KAVRO_RUN_DIR "/examples/reference.ukv");
     for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
         SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
-        window = std::make_unique<TFmKV>(nullptr);
+        window = std::make_unique<ExamWindow>();
         window->ExamFile = exam;
         window->Generator = &random;
         window->Today = [] { return QDate(2026, 12, 22); };
         window->resize(screen);
         window->show();
+        window->LoadExam();
         QCoreApplication::processEvents();
         ASSERT_EQ(Page(), PageTitle);
         Save("layout-title.png");

@@ -1,0 +1,105 @@
+#include "gui/dialogs/PicturePreview.h"
+
+#include "gui/widgets/ImageView.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+namespace {
+QPointer<PicturePreview> PreviewWindow;
+}
+
+PicturePreview::PicturePreview(const ImageView& source, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                         Qt::WindowCloseButtonHint),
+      image(new ImageView(this)) {
+    setObjectName(QStringLiteral("picturePreview"));
+    setWindowTitle(QStringLiteral("Preview"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    image->setObjectName(QStringLiteral("PreviewImage"));
+    image->SetStretch(true);
+    image->CopyPictureFrom(source);
+    image->setMouseTracking(true);
+    image->installEventFilter(this);
+    layout->addWidget(image);
+}
+
+PicturePreview::~PicturePreview() {
+    if (cursorOverridden)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void PicturePreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QSize size = image->Picture().size();
+    if (size.height() <= 1 && size.width() <= 1) {
+        // Nothing worth showing (a picture that was not found): close as soon as shown.
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    // A picture larger than the screen is shown whole, scaled down in proportion.
+    resize(size.width() <= available.width() && size.height() <= available.height()
+               ? size
+               : size.scaled(available.size(), Qt::KeepAspectRatio));
+    move(available.center() - rect().center());
+}
+
+bool PicturePreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != image)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (!cursorOverridden)
+            QGuiApplication::setOverrideCursor(Qt::SizeAllCursor);
+        cursorOverridden = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (cursorOverridden)
+            QGuiApplication::restoreOverrideCursor();
+        cursorOverridden = false;
+        break;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        // The grabbed point stays under the mouse because the last position is kept while dragging.
+        if (mouse->buttons() == Qt::LeftButton && mouse->modifiers() == Qt::NoModifier)
+            move(pos() + at - lastPosition);
+        else
+            lastPosition = at;
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+PicturePreview* ShowPreview(const ImageView& source, QWidget* owner) {
+    ClosePreview();
+    PreviewWindow = new PicturePreview(source, owner);
+    PreviewWindow->show();
+    return PreviewWindow;
+}
+
+bool PreviewOpen() {
+    return !PreviewWindow.isNull() && PreviewWindow->isVisible();
+}
+
+void ClosePreview() {
+    if (PreviewWindow) {
+        PreviewWindow->close();
+        PreviewWindow.clear();
+    }
+}
+
+} // namespace kavro

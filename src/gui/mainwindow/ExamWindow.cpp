@@ -1,0 +1,250 @@
+#include "gui/mainwindow/ExamWindow.h"
+
+#include "files/LoadExamSettings.h"
+#include "files/LoadInterfaceTexts.h"
+#include "gui/QtTranslation.h"
+#include "gui/dialogs/GeneralError.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PicturePreview.h"
+#include "gui/widgets/DisplayText.h"
+#include "gui/widgets/FontConvert.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+#include "net/NetworkShares.h"
+#include "texts/Cp1251.h"
+#include "texts/DatePattern.h"
+#include "util/ProgramValues.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <cmath>
+
+namespace kavro {
+
+ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowTitleHint),
+      session(std::move(examServices), *this), ExamFile(session.ExamFile), Settings(session.Settings),
+      ExamText(session.ExamText), ExamContainer(session.ExamContainer), ExamFileKind(session.ExamFileKind),
+      Texts(session.Texts), Run(session.Run), SectionLines(session.SectionLines),
+      CloseWithoutAsking(session.CloseWithoutAsking), Today(session.Today), TimeOfDay(session.TimeOfDay),
+      Generator(session.Generator) {
+    setObjectName(QStringLiteral("examWindow"));
+    setWindowTitle(QStringLiteral("Kavro"));
+    ui.Build(this);
+    session.LanguageLoaded = [this](const LanguageLoadResult& loaded) { ApplyLanguage(loaded); };
+    session.SettingsRead = [this] { ApplyExamToDisplay(); };
+    ConnectTiming();
+    ConnectControls();
+    ConnectReport();
+    ConnectRegistration();
+}
+
+ExamWindow::~ExamWindow() = default;
+
+void ExamWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutTitlePage();
+}
+
+void ExamWindow::LoadExam() {
+    RunGuarded([this] {
+        ReportVisible = true;
+        ClosePreview();
+        bool loaded = false;
+        try {
+            loaded = LoadExamFile();
+        } catch (...) {
+            ShowCaughtException();
+        }
+        if (!loaded) {
+            // An exam that did not load leaves nothing to take: the program ends with the box, and no run is
+            // recorded for it.
+            if (!CloseWithoutAsking) {
+                CloseWithoutAsking = true;
+                CloseWindow(true);
+            }
+            return;
+        }
+        NewRun();
+    });
+}
+
+bool ExamWindow::LoadExamFile() {
+    if (session.Load(Program()) != ExamLoad::Loaded)
+        return false;
+    ui.NewRunButton->hide();
+    if (RegisterDesktop)
+        RegisterDesktop(Program().StartFilePath, ExamFile);
+    ui.GroupField->setEditable(Settings.FreeEntry);
+    ui.NameField->setEditable(Settings.FreeEntry);
+    if (session.PrepareRuns() != ExamLoad::Loaded)
+        return false;
+    // The registration lists are those of this exam's journal directory.
+    RegistrationSource.reset();
+    if (Settings.KeepJournals && !Program().KeepExaminee) {
+        ui.GroupField->clear();
+        ui.NameField->clear();
+        ui.PasswordField->clear();
+        LoadRegistrationLists();
+    }
+    return true;
+}
+
+void ExamWindow::ApplyLanguage(const LanguageLoadResult& loaded) {
+    if (!loaded.SourceFound) {
+        // The texts stay as they were: the built-in Russian ones until a language section is read.
+        if (!languageRead)
+            UseQtTranslation(QtLanguage::Russian);
+        return;
+    }
+    languageRead = true;
+    UseQtTranslation(loaded.Charset == CyrillicCharset ? QtLanguage::Russian : QtLanguage::English);
+    ui.GroupLabel->setText(FromCp1251(loaded.Captions.U_LABGRUPPMEKV));
+    ui.NameLabel->setText(FromCp1251(loaded.Captions.U_LABFIOMEKV));
+    ui.PasswordLabel->setText(FromCp1251(loaded.Captions.U_LABPASSWORDKV));
+    ui.RegistrationNote->setText(FromCp1251(loaded.Captions.U_LABOPISANIEKV));
+    ui.ExamineeFrame->setTitle(FromCp1251(loaded.Captions.U_GRPGRUPPFIO));
+    ui.DontKnowChoice->setText(FromCp1251(Texts.RSNOTKNOWW));
+    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTBUTTON1));
+    charset = loaded.Charset;
+}
+
+void ExamWindow::ShowTitlePage(const TitlePage& page) {
+    const std::pair<QLabel*, const PageText&> titles[] = {{ui.TitleTopLabel, page.Top},
+                                                          {ui.SubjectLabel, page.Subject},
+                                                          {ui.TitleBottomLabel, page.Bottom},
+                                                          {ui.AuthorJobLabel, page.AuthorJob},
+                                                          {ui.AuthorNameLabel, page.AuthorName}};
+    for (const auto& [label, title] : titles) {
+        label->setText(ToDisplayText(title.Text));
+        ApplyFont(label, title.Font);
+    }
+    setWindowTitle(page.Subject.Text.empty() ? QStringLiteral("Kavro") : ToDisplayText(page.Subject.Text));
+    ui.TitleImage->SetStretch(page.StretchPicture);
+    // The picture is this exam's or none: never one an earlier exam left.
+    ui.TitleImage->ClearPicture();
+    if (page.Picture.Found)
+        ui.TitleImage->Show(DecodeForView(page.Picture.Bytes, page.Picture.Name));
+    LayoutTitlePage();
+}
+
+void ExamWindow::ShowInstructionsPage(const InstructionsPage& page) {
+    ui.Instructions->setPlainText(ToDisplayText(page.Instructions.Text));
+    ApplyViewFont(ui.Instructions, page.Instructions.Font);
+}
+
+void ExamWindow::ApplyExamToDisplay() {
+    const LoadedExam exam = session.Exam();
+    ShowTitlePage(BuildTitlePage(exam));
+    ShowInstructionsPage(BuildInstructionsPage(exam));
+    for (QTextEdit* view : ui.QuestionView)
+        ApplyViewFont(view, Settings.QuestionFont);
+    for (QTextEdit* view : ui.AnswerView)
+        ApplyViewFont(view, Settings.AnswerFont);
+    for (QTextEdit* view : ui.PictureAnswerView)
+        ApplyViewFont(view, Settings.AnswerFont);
+    ApplyFont(ui.AnswerList, Settings.AnswerFont);
+    ApplyFont(ui.DontKnowChoice, Settings.AnswerFont);
+    ApplyViewFont(ui.SummaryView, Settings.ResultFont);
+
+    Settings.ScreenDpi = screen() ? static_cast<int32_t>(std::lround(screen()->logicalDotsPerInchX())) : 96;
+    ui.ExamineeFrame->setFixedHeight(Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96);
+    ui.PasswordLabel->setVisible(Settings.UsePasswords);
+    ui.PasswordField->setVisible(Settings.UsePasswords);
+    ui.ReportButton->setVisible(Settings.ShowDetailButton);
+    ApplyTaskbarSetting();
+}
+
+void ExamWindow::ApplyTaskbarSetting() {
+    // Linux has no taskbar to hide: a full-screen window that stays on top keeps it out of reach.
+    const bool onTop = Settings.HideTaskbar;
+    if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        return;
+    // Changing a window flag hides the window; show it again once the current loading is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, onTop] {
+            setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+            onTop ? showFullScreen() : showMaximized();
+        },
+        Qt::QueuedConnection);
+}
+
+void ExamWindow::NewRun() {
+    ui.Pages->setCurrentIndex(PageTitle);
+    shownLayout = 0;
+    ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
+    ui.NextButton->setText(FromCp1251(Texts.U_BUTNEXT));
+    ui.NextButton->setEnabled(true);
+    ReportShown = false;
+    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTBUTTON1));
+    ui.ReportButton->setEnabled(false);
+    ui.NewRunButton->hide();
+    ui.ReportView->hide();
+    if (!Program().KeepExaminee) {
+        ui.GroupField->setEditText(QString());
+        ui.GroupField->setCurrentIndex(-1);
+        ui.NameField->setEditText(QString());
+        ui.NameField->setCurrentIndex(-1);
+        ui.PasswordField->clear();
+    }
+    for (QFrame* shape : ui.Shape)
+        shape->hide();
+    session.NewRun();
+    ui.NextButton->setFocus();
+    LayoutTitlePage();
+}
+
+void ExamWindow::LayoutTitlePage() {
+    const int u = width() / 8;
+    const int v = height() / 10;
+    const int right = static_cast<int>(std::floor(7.5 * u));
+    QWidget* page = ui.Pages->widget(PageTitle);
+    ui.TitleImage->setGeometry(page->rect());
+    ui.TitleTopLabel->setGeometry(0, 0, width(), ui.TitleTopLabel->heightForWidth(width()));
+    const auto blank = [](const QLabel* label) { return label->text().trimmed().isEmpty(); };
+    ui.TitleBottomLabel->setVisible(!blank(ui.TitleBottomLabel));
+    ui.TitleBottomLabel->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
+    ui.SubjectLabel->setGeometry(u, 2 * v, 6 * u, 4 * v);
+    ui.AuthorJobLabel->setVisible(!blank(ui.AuthorJobLabel));
+    ui.AuthorJobLabel->adjustSize();
+    ui.AuthorJobLabel->move(right - ui.AuthorJobLabel->width(), 7 * v);
+    ui.AuthorNameLabel->setVisible(!blank(ui.AuthorNameLabel));
+    ui.AuthorNameLabel->adjustSize();
+    ui.AuthorNameLabel->move(right - ui.AuthorNameLabel->width(), 7 * v + ui.AuthorNameLabel->height() + 6);
+}
+
+void ExamWindow::closeEvent(QCloseEvent* event) {
+    // The window stays open unless closing got through to its end.
+    event->ignore();
+    RunGuarded([this, event] {
+        if (!session.Close(CurrentExaminee(), true))
+            return;
+        ClosePreview();
+        session.Closed();
+        event->accept();
+    });
+}
+
+Examinee ExamWindow::CurrentExaminee() const {
+    return {ToCp1251(ui.GroupField->currentText()), ToCp1251(ui.NameField->currentText()),
+            ToCp1251(ui.PasswordField->text())};
+}
+
+RunContext ExamWindow::Context() const {
+    return session.Context(CurrentExaminee());
+}
+
+} // namespace kavro

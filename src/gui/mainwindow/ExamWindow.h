@@ -1,0 +1,176 @@
+#pragma once
+// ExamWindow, the main examination window: it shows what its ExamSession tells it to and forwards the
+// examinee's input to it; the session decides the flow. Its implementation is split by concern:
+// ExamWindow.cpp (loading, new run, title page, closing), ExamWindowFlow.cpp (the next button and the answer
+// controls), ExamWindowQuestion.cpp (question pages and pictures),
+// ExamWindowTiming.cpp (the answer timers), ExamWindowReport.cpp (the detailed report and its saving),
+// ExamWindowRegistration.cpp (the registration page's lists).
+
+#include "exam/AnswerTiming.h"
+#include "exam/ExamRun.h"
+#include "exam/ExamServices.h"
+#include "exam/Registration.h"
+#include "files/ExamFiles.h"
+#include "files/ExamSettings.h"
+#include "files/LoadInterfaceTexts.h"
+#include "files/StreamContainer.h"
+#include "files/TextLines.h"
+#include "gui/mainwindow/ExamWindowUi.h"
+#include "gui/widgets/ImageView.h"
+#include "results/StyledText.h"
+#include "session/ExamSession.h"
+#include "texts/InterfaceTexts.h"
+#include "util/DesktopIntegration.h"
+#include "util/Random.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavro {
+
+/// The key code of Enter (carriage return) as the registration fields' key handler receives it.
+inline constexpr int EnterKey = 13;
+
+class ExamWindow : public QWidget, private SessionDisplay {
+    Q_OBJECT
+    // First of the members: the names below refer into it.
+    ExamSession session;
+
+public:
+    /// The workstation's services; an exam that needs one that is missing (journals, the password register)
+    /// is refused with its box. Without result servers none is told of the runs; without shares none is
+    /// reachable.
+    explicit ExamWindow(ExamServices services = {}, QWidget* parent = nullptr);
+    ~ExamWindow() override;
+
+    ExamSession& Session() { return session; }
+
+    // The session's exam and run, under the names the window's users know.
+    QString& ExamFile;
+    ExamSettings& Settings;
+    TextLines& ExamText;
+    std::unique_ptr<StreamContainer>& ExamContainer;
+    ExamKind& ExamFileKind;
+    InterfaceTexts& Texts;
+    ExamRun& Run;
+    TextLines& SectionLines;
+    bool& CloseWithoutAsking;
+    bool ReportShown = false;
+    bool ReportVisible = true;
+
+    ExamWindowUi& Ui() { return ui; }
+    AnswerTiming& Timing() { return session.Timing(); }
+
+    // Injected for tests: today's date, the time of day (in days) and the run's random numbers.
+    std::function<QDate()>& Today;
+    std::function<double()>& TimeOfDay;
+    Random*& Generator;
+    /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
+    std::function<QString()> ChooseReportFile;
+    /// The file-type step of each showing: file types and recent documents on the desktop.
+    std::function<void(const QString& startFile, const QString& examFile)> RegisterDesktop =
+        [](const QString& startFile, const QString& examFile) {
+            RegisterDesktopIntegration(QCoreApplication::applicationFilePath(), startFile, examFile);
+        };
+    /// How long the registration lists wait for a journal another workstation holds.
+    RetryPolicy RegistrationRetry = RegistrationRetries;
+
+    /// Loads ExamFile and starts a run on its title page; an exam that does not load closes the window with
+    /// its box. Called by the program's entry and by a new run with another exam.
+    void LoadExam();
+
+    // The flow.
+    void OnNext();
+    /// The new-run button (ExamWindowNewRun.cpp): the same subject again, or one from the subject manager.
+    void OnNewRun();
+    void NewRun();
+    void LayoutTitlePage();
+    // The pages shown from their records (built by the session, or for any loaded exam).
+    void ShowTitlePage(const TitlePage& page);
+    void ShowInstructionsPage(const InstructionsPage& page);
+    void ShowQuestion(const QuestionPage& page) override;
+    /// Divides the shown question page between the question and its answers (again after a resize).
+    void LayoutQuestionPage();
+    void OnDontKnow();
+    /// Display positions 1..5 of the text-answer page, 1..4 of the picture-answer page.
+    void ChooseTextAnswer(int position);
+    void ChoosePictureAnswer(int position);
+    void OnAnswerListChosen();
+    void PreviewPicture(ImageView* view);
+
+    Examinee CurrentExaminee() const;
+
+    // ExamWindowReport.cpp
+    /// First press: builds the report into ReportView; later presses save it as RTF.
+    void OnReportButton();
+    /// The detailed report of the current run (times only for an unfinished run); `questionDone` is
+    /// called once per question.
+    StyledText BuildReportText(const std::function<void()>& questionDone = {}) const;
+    // The registration page (ExamWindowRegistration.cpp).
+    /// Read once in the window's life; null until read.
+    std::unique_ptr<RegistrationLines> RegistrationSource;
+    void LoadRegistrationLists();
+    void FillNamesForGroup(const std::string& group);
+    void OnGroupChosen();
+    void OnNameChosen();
+    /// A key (EnterKey is the one used) in the group, name or password field; true when the key was used.
+    bool OnEnterInRegistrationField(QWidget* field, int key);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What the session shows (SessionDisplay).
+    void ShowStage(ExamStage stage, bool offerGroups) override;
+    void ShowScoring(int steps) override;
+    void ShowSummary(const std::vector<std::string>& lines, bool scored) override;
+    void ShowRunEnd() override;
+    void ShowDontKnow(bool shown) override;
+    void ShowChoice(int position) override;
+    void Tell(NoticeKind kind, const std::string& caption, const std::string& text) override;
+    bool ConfirmQuit(const std::string& caption, const std::string& text) override;
+    void ClearPassword() override;
+    void CloseWindow(bool later) override;
+
+    // ExamWindow.cpp
+    bool LoadExamFile();
+    void ApplyLanguage(const LanguageLoadResult& loaded);
+    void ApplyExamToDisplay();
+    void ApplyTaskbarSetting();
+    RunContext Context() const;
+    ShareService& Shares() const { return session.Shares(); }
+    bool ResolveJournalDir() { return session.ResolveJournalDir(); }
+
+    // ExamWindowFlow.cpp
+    void ConnectControls();
+    bool HandleKey(QObject* watched, QKeyEvent* key);
+
+    // ExamWindowReport.cpp
+    void ConnectReport();
+    QString AskReportFile();
+    // ExamWindowRegistration.cpp
+    void ConnectRegistration();
+
+    // ExamWindowTiming.cpp
+    void ConnectTiming();
+    void OnTimeLabel(const TickOutcome& outcome);
+    void OnQuestionTimedOut();
+
+    ExamWindowUi ui;
+    StyledText shownReport;      ///< what ReportView shows, saved by the report button
+    uint8_t charset = 0;         ///< character set of the loaded language
+    bool languageRead = false;   ///< a language section was read at some load
+    int rowDivisor = 1;          ///< AllW of the shown question: the answer area holds that many rows
+    int shownLayout = 0;         ///< the page of the question shown (PageTextAnswers..); 0 on other pages
+    RegistrationList groupItems; ///< GroupField's items, for case-blind duplicate checks in constant time
+    RegistrationList nameItems;  ///< NameField's items
+    bool closing = false;
+};
+
+} // namespace kavro

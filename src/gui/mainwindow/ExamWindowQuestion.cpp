@@ -1,0 +1,147 @@
+// The three question layouts and the pictures of the main window.
+#include "gui/mainwindow/ExamWindow.h"
+
+#include "exam/AnswerOrder.h"
+#include "exam/ExamPictures.h"
+#include "exam/QuestionSection.h"
+#include "gui/dialogs/PicturePreview.h"
+#include "gui/widgets/DisplayText.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+#include "session/QuestionPage.h"
+#include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace kavro {
+
+// A question's layout is the notebook page that shows it.
+static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &&
+              static_cast<int>(QuestionLayout::PictureAnswers) == PagePictureAnswers &&
+              static_cast<int>(QuestionLayout::PictureQuestion) == PagePictureQuestion);
+
+void ExamWindow::ShowQuestion(const QuestionPage& q) {
+    const int page = static_cast<int>(q.Layout);
+    const auto& visible = q.Visible;
+    // Decoded before anything changes, so the page shows all of the question or stays as it was.
+    std::optional<ViewPicture> pictures[MaxAnswers - 1];
+    for (int k = 0; k < MaxAnswers - 1; ++k)
+        if (q.Pictures[k].Found)
+            pictures[k] = DecodeForView(q.Pictures[k].Bytes, q.Pictures[k].Name);
+    rowDivisor = q.RowDivisor;
+    shownLayout = page;
+    // Nothing that happens to the focus below may look like the examinee choosing an answer.
+    ui.Pages->setCurrentIndex(page);
+    ui.QuestionView[page - 1]->setFocus(Qt::OtherFocusReason);
+    ui.QuestionView[page - 1]->setPlainText(ToDisplayText(q.Question));
+    if (page == PageTextAnswers) {
+        for (int k = 0; k < MaxAnswers; ++k) {
+            ui.TextRadio[k]->setChecked(false);
+            ui.TextRow[k]->setVisible(visible[k]);
+            ui.AnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
+        }
+    } else if (page == PagePictureAnswers) {
+        for (int k = 0; k < MaxAnswers - 1; ++k) {
+            ui.PictureRadio[k]->setChecked(false);
+            ui.PictureRow[k]->setVisible(visible[k]);
+            if (!visible[k])
+                continue;
+            // A picture that is not found must not leave the one of an earlier question in the row.
+            ui.AnswerImage[k]->ClearPicture();
+            if (pictures[k])
+                ui.AnswerImage[k]->Show(*pictures[k]);
+            ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
+            ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
+        }
+    } else {
+        ui.QuestionImage->ClearPicture();
+        ui.AnswerList->ClearItems();
+        for (int k = 0; k < MaxAnswers - 1; ++k)
+            if (visible[k])
+                ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
+        ui.AnswerList->SetItemIndex(-1);
+        if (pictures[0])
+            ui.QuestionImage->Show(*pictures[0]);
+    }
+    LayoutQuestionPage();
+    if (Settings.DontKnowAllowed)
+        ui.DontKnowChoice->setChecked(false);
+    for (QLabel* header : ui.HeaderCaption)
+        header->setText(FromCp1251(q.Caption));
+    ui.NextButton->setEnabled(false);
+}
+
+namespace {
+
+// The height the question view needs to show all of its text when it is `width` wide, frame and
+// margins included. Measured on a copy: the view lays out its own document for its own width.
+int QuestionTextHeight(QTextEdit* view, int width) {
+    const QSize around = view->size() - view->viewport()->size();
+    const std::unique_ptr<QTextDocument> document(view->document()->clone());
+    document->setTextWidth(std::max(1, width - around.width()));
+    return static_cast<int>(std::ceil(document->size().height())) + around.height();
+}
+
+} // namespace
+
+void ExamWindow::LayoutQuestionPage() {
+    const int page = shownLayout;
+    if (page == 0)
+        return;
+    QWidget* shown = ui.Pages->currentWidget();
+    if (shown->layout())
+        shown->layout()->activate();
+    QSplitter* splitter = ui.QuestionSplitter[page - 1];
+    const int total = splitter->height() - splitter->handleWidth();
+    if (total <= 0)
+        return;
+    if (page == PagePictureQuestion) {
+        // The picture is the question: it takes what the list of answers leaves, and most of the width.
+        const int answers = std::clamp(ui.AnswerList->sizeHint().height(), total / 5, total * 2 / 5);
+        splitter->setSizes({total - answers, answers});
+        const int width = ui.PictureSplitter->width() - ui.PictureSplitter->handleWidth();
+        ui.PictureSplitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+        return;
+    }
+    // The question view as tall as its text, at least three lines and at most 45% of the page (it scrolls
+    // beyond); the answers take the rest, divided into equal rows.
+    QTextEdit* view = ui.QuestionView[page - 1];
+    const int line = view->fontMetrics().lineSpacing();
+    const int fewest = std::min(3 * line + 2 * view->frameWidth() + 8, total / 2);
+    const int question = std::clamp(QuestionTextHeight(view, splitter->width()), fewest, total * 45 / 100);
+    const int answers = total - question;
+    if (page == PageTextAnswers) {
+        const int rowHeight = std::max(answers / rowDivisor, 24);
+        for (QWidget* row : ui.TextRow)
+            row->setFixedHeight(rowHeight);
+    } else {
+        const int rowHeight = std::max((answers - 2 * ui.ScrollBox->frameWidth()) / rowDivisor, 48);
+        const int pictureColumn = Settings.ScreenDpi * 167 / 96;
+        for (int k = 0; k < 4; ++k) {
+            ui.PictureRow[k]->setFixedHeight(rowHeight);
+            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.ScrollBox->viewport()->width() - pictureColumn, 80));
+        }
+    }
+    splitter->setSizes({question, answers});
+}
+
+void ExamWindow::PreviewPicture(ImageView* view) {
+    ShowPreview(*view, this);
+}
+
+} // namespace kavro

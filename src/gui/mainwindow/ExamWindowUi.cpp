@@ -1,0 +1,320 @@
+#include "gui/mainwindow/ExamWindowUi.h"
+
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kavro {
+
+namespace {
+
+template <typename W, typename... Args> W* Named(const QString& name, Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    w->setObjectName(name);
+    return w;
+}
+
+QTextEdit* ReadOnlyView(const QString& name) {
+    auto* view = Named<QTextEdit>(name);
+    view->setReadOnly(true);
+    return view;
+}
+
+// A magnifying glass drawn here, so the button needs no icon theme and no emoji font.
+QIcon MagnifierIcon() {
+    QPixmap glyph(20, 20);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 2));
+    painter.drawEllipse(QRectF(3, 3, 10, 10));
+    painter.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(12, 12), QPointF(17, 17));
+    return QIcon(glyph);
+}
+
+QToolButton* Magnifier(const QString& name) {
+    auto* button = Named<QToolButton>(name);
+    button->setAutoRaise(true);
+    button->setIcon(MagnifierIcon());
+    button->setToolTip(QStringLiteral("Preview"));
+    return button;
+}
+
+QWidget* QuestionHeader(int index, ExamWindowUi& ui) {
+    auto* header = Named<QFrame>(QStringLiteral("Header%1").arg(index + 1));
+    header->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(4, 2, 4, 2);
+    ui.HeaderCaption[index] = Named<QLabel>(QStringLiteral("LabQuestion%1").arg(index + 1));
+    ui.TimeLabel[index] = Named<QLabel>(QStringLiteral("LabTime%1").arg(index + 1));
+    row->addWidget(ui.HeaderCaption[index], 1);
+    row->addWidget(ui.TimeLabel[index]);
+    return header;
+}
+
+// A question page: the header, then the question part above the answer part; the window divides them
+// for each question it shows.
+QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, ExamWindowUi& ui) {
+    auto* page = Named<QWidget>(QString::number(index + 1));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(QuestionHeader(index, ui));
+    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter%1").arg(index + 1), Qt::Vertical);
+    splitter->addWidget(question);
+    splitter->addWidget(answers);
+    ui.QuestionSplitter[index] = splitter;
+    column->addWidget(splitter, 1);
+    return page;
+}
+
+QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
+    ui.QuestionView[0] = ReadOnlyView(QStringLiteral("REQuestion1"));
+    ui.AnswerArea = Named<QWidget>(QStringLiteral("AnswerArea1"));
+    // Rows of an exam whose shown answers outnumber AllW overflow the area: they must never make the
+    // window taller than the screen.
+    ui.AnswerArea->setMinimumHeight(1);
+    auto* rows = new QVBoxLayout(ui.AnswerArea);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (int k = 0; k < 5; ++k) {
+        ui.TextRow[k] = Named<QFrame>(QStringLiteral("Row%1").arg(k + 1));
+        auto* row = new QHBoxLayout(ui.TextRow[k]);
+        row->setContentsMargins(8, 2, 4, 2);
+        ui.TextRadio[k] = Named<QRadioButton>(QStringLiteral("answerChoice%1").arg(k + 1));
+        ui.TextRadio[k]->setAutoExclusive(false);
+        ui.AnswerView[k] = ReadOnlyView(QStringLiteral("REAnswer%1").arg(k + 1));
+        row->addWidget(ui.TextRadio[k]);
+        row->addWidget(ui.AnswerView[k], 1);
+        rows->addWidget(ui.TextRow[k]);
+    }
+    rows->addStretch();
+    return QuestionPage(0, ui.QuestionView[0], ui.AnswerArea, ui);
+}
+
+QWidget* BuildPictureAnswersPage(ExamWindowUi& ui) {
+    ui.QuestionView[1] = ReadOnlyView(QStringLiteral("REQuestion2"));
+    ui.ScrollBox = Named<QScrollArea>(QStringLiteral("ScrollBox1"));
+    ui.ScrollBox->setWidgetResizable(true);
+    auto* content = Named<QWidget>(QStringLiteral("ScrollContent1"));
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    static const char* radioNames[4] = {"RadioButton4", "RadioButton3", "RadioButton2", "RadioButton1"};
+    static const char* magnifierNames[4] = {"SpeedButton3", "SpeedButton2", "SpeedButton1", "SpeedButton16"};
+    for (int k = 0; k < 4; ++k) {
+        ui.PictureRow[k] =
+            Named<QGroupBox>(QStringLiteral("PictureRow%1").arg(k + 1), QStringLiteral(" %1").arg(k + 1));
+        auto* row = new QHBoxLayout(ui.PictureRow[k]);
+        row->setContentsMargins(4, 2, 4, 2);
+        ui.PictureRadio[k] = Named<QRadioButton>(QLatin1String(radioNames[k]));
+        ui.PictureRadio[k]->setAutoExclusive(false);
+        ui.AnswerImage[k] = Named<ImageView>(QStringLiteral("ImageAnswer%1").arg(k + 1));
+        ui.AnswerImage[k]->SetStretch(true);
+        ui.AnswerImage[k]->SetKeepAspect(true);
+        ui.AnswerMagnifier[k] = Magnifier(QLatin1String(magnifierNames[k]));
+        ui.PictureAnswerView[k] = ReadOnlyView(QStringLiteral("REPictureAnswer%1").arg(k + 1));
+        row->addWidget(ui.PictureRadio[k]);
+        row->addWidget(ui.AnswerImage[k], 1);
+        row->addWidget(ui.AnswerMagnifier[k]);
+        row->addWidget(ui.PictureAnswerView[k]);
+        rows->addWidget(ui.PictureRow[k]);
+    }
+    rows->addStretch();
+    ui.ScrollBox->setWidget(content);
+    return QuestionPage(1, ui.QuestionView[1], ui.ScrollBox, ui);
+}
+
+QWidget* BuildPictureQuestionPage(ExamWindowUi& ui) {
+    auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
+    ui.PictureSplitter = top;
+    auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
+    auto* pictureColumn = new QVBoxLayout(pictureBox);
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    ui.QuestionImage = Named<ImageView>(QStringLiteral("ImageQuestion"));
+    ui.QuestionImage->SetStretch(true);
+    ui.QuestionImage->SetKeepAspect(true);
+    ui.QuestionMagnifier = Magnifier(QStringLiteral("SpeedButton4"));
+    pictureColumn->addWidget(ui.QuestionImage, 1);
+    pictureColumn->addWidget(ui.QuestionMagnifier, 0, Qt::AlignLeft);
+    top->addWidget(pictureBox);
+    ui.QuestionView[2] = ReadOnlyView(QStringLiteral("REQuestion3"));
+    top->addWidget(ui.QuestionView[2]);
+    top->setStretchFactor(0, 3); // the picture is the question: the larger part is its own
+    top->setStretchFactor(1, 2);
+    ui.AnswerList = Named<RadioGroup>(QStringLiteral("answerList"), QStringLiteral(u"Возможные ответы:"));
+    // An answer longer than the screen is cut at its edge rather than widening the window past it.
+    ui.AnswerList->setMinimumWidth(1);
+    return QuestionPage(2, top, ui.AnswerList, ui);
+}
+
+QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent) {
+    auto* label = Named<QLabel>(name, parent);
+    label->setAlignment(alignment);
+    label->setWordWrap(alignment & Qt::AlignHCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+QWidget* BuildTitlePage(ExamWindowUi& ui) {
+    // Labels are placed by the window from its own size, over a picture that fills the page.
+    auto* page = Named<QWidget>(QStringLiteral("4"));
+    ui.TitleImage = Named<ImageView>(QStringLiteral("ImageTitle"), page);
+    ui.TitleTopLabel = TitleLabel(QStringLiteral("LabTop"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.SubjectLabel = TitleLabel(QStringLiteral("LabTema"), Qt::AlignCenter, page);
+    ui.TitleBottomLabel = TitleLabel(QStringLiteral("LabBut"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.AuthorJobLabel = TitleLabel(QStringLiteral("LabJob"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.AuthorNameLabel = TitleLabel(QStringLiteral("LabName"), Qt::AlignRight | Qt::AlignVCenter, page);
+    return page;
+}
+
+QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
+    auto* page = Named<QWidget>(QStringLiteral("6"));
+    auto* column = new QVBoxLayout(page);
+    ui.DateLine = Named<QLabel>(QStringLiteral("dateLine"), QStringLiteral(u"Дата"));
+    ui.DateLine->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
+    column->addWidget(ui.DateLine, 0, Qt::AlignLeft);
+    column->addStretch();
+    // The window's own picture, and beside it the instruction above the frame of the fields.
+    ui.RegistrationPicture = Named<ImageView>(QStringLiteral("Image2"));
+    ui.RegistrationPicture->SetStretch(true);
+    ui.RegistrationPicture->SetKeepAspect(true);
+    ui.RegistrationPicture->SetPicture(QImage(QStringLiteral(":/mainwindow/registration.png")));
+    ui.RegistrationPicture->setFixedSize(200, 250);
+    auto* fields = new QVBoxLayout;
+    ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("examineeFrame"), QStringLiteral(u"Данные об экзаменуемом:"));
+    ui.ExamineeFrame->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    auto* grid = new QGridLayout(ui.ExamineeFrame);
+    ui.GroupLabel = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация):"));
+    ui.GroupField = Named<QComboBox>(QStringLiteral("groupField"));
+    ui.NameLabel = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Имя"));
+    ui.NameField = Named<QComboBox>(QStringLiteral("nameField"));
+    ui.PasswordLabel = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
+    ui.PasswordField = Named<QLineEdit>(QStringLiteral("passwordField"));
+    ui.PasswordField->setEchoMode(QLineEdit::Password);
+    grid->addWidget(ui.GroupLabel, 0, 0);
+    grid->addWidget(ui.GroupField, 1, 0);
+    grid->addWidget(ui.NameLabel, 2, 0);
+    grid->addWidget(ui.NameField, 3, 0);
+    grid->addWidget(ui.PasswordLabel, 4, 0);
+    grid->addWidget(ui.PasswordField, 5, 0);
+    ui.ExamineeFrame->setMinimumWidth(420);
+    ui.RegistrationNote = Named<QLabel>(QStringLiteral("StaticText1"),
+                                        QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
+                                                       u"группу (класс или организацию) и Ваши фамилию и имя."));
+    ui.RegistrationNote->setWordWrap(true);
+    ui.RegistrationNote->setAlignment(Qt::AlignCenter);
+    ui.RegistrationNote->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui.RegistrationNote->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    ui.RegistrationNote->setMaximumWidth(560);
+    fields->addWidget(ui.RegistrationNote);
+    fields->addSpacing(12);
+    fields->addWidget(ui.ExamineeFrame);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(ui.RegistrationPicture, 0, Qt::AlignVCenter);
+    centred->addSpacing(24);
+    centred->addLayout(fields);
+    centred->addStretch();
+    column->addLayout(centred);
+    column->addStretch();
+    return page;
+}
+
+QWidget* BuildResultPage(ExamWindowUi& ui) {
+    auto* page = Named<QWidget>(QStringLiteral("Result"));
+    auto* column = new QVBoxLayout(page);
+    ui.SummaryView = ReadOnlyView(QStringLiteral("summaryView"));
+    column->addWidget(ui.SummaryView, 1);
+    ui.ReportButton = Named<QPushButton>(QStringLiteral("reportButton"), QStringLiteral(u"Подробно..."));
+    column->addWidget(ui.ReportButton, 0, Qt::AlignLeft);
+    ui.ReportView = ReadOnlyView(QStringLiteral("reportView"));
+    ui.ReportView->hide();
+    column->addWidget(ui.ReportView, 2);
+    return page;
+}
+
+QFrame* BuildStatusPanel(ExamWindowUi& ui) {
+    ui.StatusPanel = Named<QFrame>(QStringLiteral("StatusPanel"));
+    ui.StatusPanel->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(ui.StatusPanel);
+    row->setContentsMargins(6, 2, 6, 2);
+    ui.StatusCaption = Named<QLabel>(QStringLiteral("StatusCaption"), QStringLiteral("Kavro"));
+    ui.DontKnowChoice = Named<QRadioButton>(QStringLiteral("dontKnowChoice"), QStringLiteral(u"Не знаю"));
+    ui.DontKnowChoice->setAutoExclusive(false);
+    ui.DontKnowChoice->hide();
+    row->addWidget(ui.StatusCaption);
+    row->addWidget(ui.DontKnowChoice);
+    row->addStretch(1);
+    // Slot 1 is the rightmost light, next to the buttons.
+    for (int i = 2; i >= 0; --i) {
+        ui.Shape[i] = Named<QFrame>(QStringLiteral("Shape%1").arg(i + 1));
+        ui.Shape[i]->setFixedSize(14, 14);
+        ui.Shape[i]->hide();
+        row->addWidget(ui.Shape[i]);
+    }
+    ui.ProgressBar = Named<QProgressBar>(QStringLiteral("ProgressBar1"));
+    ui.ProgressBar->hide();
+    row->addWidget(ui.ProgressBar);
+    ui.NewRunButton = Named<QPushButton>(QStringLiteral("newRunButton"), QStringLiteral(u"Новый"));
+    ui.NewRunButton->hide();
+    row->addWidget(ui.NewRunButton);
+    ui.NextButton = Named<QPushButton>(QStringLiteral("nextButton"), QStringLiteral(u"Далее>>"));
+    row->addWidget(ui.NextButton);
+    return ui.StatusPanel;
+}
+
+} // namespace
+
+void ExamWindowUi::Build(QWidget* window) {
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    Pages = Named<QStackedWidget>(QStringLiteral("pages"));
+    Pages->addWidget(Named<QWidget>(QStringLiteral("0")));
+    Pages->addWidget(BuildTextAnswersPage(*this));
+    Pages->addWidget(BuildPictureAnswersPage(*this));
+    Pages->addWidget(BuildPictureQuestionPage(*this));
+    Pages->addWidget(BuildTitlePage(*this));
+    Instructions = ReadOnlyView(QStringLiteral("REInstructions"));
+    auto* instructionsPage = Named<QWidget>(QStringLiteral("5"));
+    (new QVBoxLayout(instructionsPage))->addWidget(Instructions);
+    Pages->addWidget(instructionsPage);
+    Pages->addWidget(BuildRegistrationPage(*this));
+    Pages->addWidget(BuildResultPage(*this));
+    column->addWidget(Pages, 1);
+    column->addWidget(BuildStatusPanel(*this));
+}
+
+void ExamWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {
+    QFrame* shape = Shape[static_cast<std::size_t>(slot - 1)];
+    if (indicator == ServerIndicator::Hidden) {
+        shape->hide();
+        return;
+    }
+    const char* colour = indicator == ServerIndicator::Lime ? "#00ff00" : "#ff0000";
+    shape->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid #404040; border-radius: 7px; }")
+                             .arg(QLatin1String(colour)));
+    shape->show();
+}
+
+} // namespace kavro

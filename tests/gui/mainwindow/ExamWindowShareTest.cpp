@@ -1,0 +1,251 @@
+// Whole runs whose journals, report files and password register live on a Samba share of the test's
+// own, read back with smbclient as another workstation would; the share going away in the middle.
+#include "gui/mainwindow/ExamWindow.h"
+
+#include "files/Codec.h"
+#include "files/Keys.h"
+#include "gui/WorkstationServices.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/widgets/ImageView.h"
+#include "net/NetworkShares.h"
+#include "results/Journals.h"
+#include "support/ExamFiles.h"
+#include "support/SambaServer.h"
+#include "texts/Cp1251.h"
+#include "util/FileBackends.h"
+#include "util/ProgramValues.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::Cp1251Text;
+using test::SambaServer;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    ForEachJournalLine(text, [&](std::string_view line) { lines.push_back(FromCp1251(line).toStdString()); });
+    return lines;
+}
+
+const char* const TwoQuestions = "AllZ=1\nCEdit=Тема\n"
+                                 "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n"
+                                 "[V1]\nVopros=b\nAllW=2\nCorNo=1\nS1=x\nS2=y\n";
+
+// The workstation's services, with the result messages it would send written down.
+class RecordingServices : public WorkstationServices {
+public:
+    void SendGrade(int grade) override { results.push_back("@" + std::to_string(grade) + "@"); }
+    void SendUnfinished() override { results.push_back("@Not Fin@"); }
+    std::vector<std::string> results;
+};
+
+class ShareWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KAVRO_NEED_SAMBA(server);
+        DisconnectNetworkShare(server.Unc());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(server.Local(Lab())));
+        test::UseProgramDir(dir.path());
+        services->Today = [] { return QDate(2006, 3, 5); };
+    }
+    void TearDown() override {
+        if (window && window->isVisible()) {
+            window->CloseWithoutAsking = true;
+            window->close();
+        }
+        window.reset();
+        DisconnectNetworkShare(server.Unc());
+        server.Start();
+    }
+
+    // Each test its own directory on the share, so that runs of the suite never meet.
+    QString Lab() const { return QStringLiteral("lab-") + QFileInfo(dir.path()).fileName(); }
+    std::string ShareSetup(bool localFallback, bool stayConnected) const {
+        return "DbNet=1\nPathDbNet=" + server.Unc(Lab()).toStdString() + "\nLoginDbNet=" + server.User() +
+               "\nPaswDbNet=" + server.Password() + "\nDbNetLocal=" + (localFallback ? "1" : "0") +
+               "\nDbNet_1=" + (stayConnected ? "1" : "0") + "\n";
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    ExamWindow& Open(const std::string& setup, const QString& examFile = {}) {
+        const QString exam = examFile.isEmpty() ? Path(QStringLiteral("exam.ukv")) : examFile;
+        if (examFile.isEmpty())
+            test::WriteUniformExam(exam,
+                                   "[Setup]\nSaveJuornal=1\nAnRand=0\nSpisok=0\nYesReport=1\n" + setup + TwoQuestions);
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
+        services->Window = window.get();
+        window->ExamFile = exam;
+        window->Generator = &random;
+        window->Today = [] { return QDate(2006, 3, 5); };
+        window->RegistrationRetry = {3, 20};
+        window->resize(800, 600);
+        window->show();
+        window->LoadExam();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    ExamWindowUi& Ui() { return window->Ui(); }
+    void Register(const QString& name, const QString& password = {}) {
+        Ui().NextButton->click();
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageRegistration);
+        Ui().GroupField->setEditText(QStringLiteral(u"10А"));
+        Ui().NameField->setEditText(name);
+        Ui().PasswordField->setText(password);
+        Ui().NextButton->click();
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
+    }
+    void Answer(int displayPosition) {
+        Ui().TextRadio[displayPosition - 1]->click();
+        Ui().NextButton->click();
+    }
+    std::string OnShare(const QString& name) const {
+        const auto bytes = server.Fetch(Lab() + QLatin1Char('/') + name);
+        return bytes ? bytes->toStdString() : std::string("<not on the share>");
+    }
+
+    SambaServer& server = SambaServer::Shared();
+    ScopedRetryPolicy retries{{5, 20}};
+    QTemporaryDir dir;
+    MessageBoxSeam boxes;
+    Random random{11};
+    std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+    std::unique_ptr<ExamWindow> window;
+};
+
+TEST_F(ShareWindowTest, AWholeRunLandsOnTheShareJournalsReportAndRegister) {
+    Open(ShareSetup(false, true) + "YesPassword=1\nDublPwrd=0\n");
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
+    Register(QStringLiteral(u"И.И. Иванов"), QStringLiteral("Abc1"));
+    Answer(1);
+    Answer(2);
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
+
+    const std::string line = "05/03/06@10А@И.И. Иванов@1@10@" + std::to_string(window->Run.Percent) + "@" +
+                             std::to_string(window->Run.Grade) + "@1_050306 ИИ Иванов 1.fqr";
+    EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))), std::vector<std::string>{line});
+    EXPECT_EQ(Lines(OnShare(QStringLiteral("JTema.fqj"))), std::vector<std::string>{"1@exam.ukv@Тема@2@5"});
+    const std::string report =
+        UnscrambleBytes(OnShare(QStringLiteral(u"report/1_050306 ИИ Иванов 1.fqr")), ReportFileKey(), "");
+    EXPECT_NE(report.find(Cp1251Text("И.И. Иванов")), std::string::npos);
+    const std::string passwords = UnscrambleBytes(OnShare(QStringLiteral("kavro.pwl")), RegisterFileKey(), "");
+    EXPECT_EQ(Lines(passwords), std::vector<std::string>{"И.И. Иванов@Abc1@10А@05/03/06"});
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Journal.fqj")))) << "nothing in the program directory";
+
+    // The second run of the examinee: the register on the share knows him, and the release points of the
+    // first run do not lose the second run's line.
+    window->NewRun();
+    Register(QStringLiteral(u"И.И. Иванов"), QStringLiteral("Abc1"));
+    Answer(1);
+    Answer(1);
+    EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), 2u);
+    EXPECT_TRUE(boxes.records.empty());
+    EXPECT_FALSE(server.LogsContain(server.Password()));
+}
+
+TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackToTheProgramDirectoryWithNothingLost) {
+    for (const bool stayConnected : {true, false}) {
+        SCOPED_TRACE(stayConnected ? "staying connected" : "connecting at each use");
+        Open(ShareSetup(true, stayConnected));
+        ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
+        Register(QStringLiteral(u"Петров"));
+        Answer(1);
+        server.Stop();
+        QElapsedTimer clock;
+        clock.start();
+        Answer(1);
+        EXPECT_LT(clock.elapsed(), 3000) << "no wait beyond the retries";
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
+        EXPECT_FALSE(window->Settings.JournalOnShare);
+        EXPECT_EQ(window->Settings.JournalDir, Program().ProgramDir);
+        const std::vector<std::string> lines = Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj"))));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("05/03/06@10А@Петров@1@11@", 0), 0u) << lines[0];
+        EXPECT_TRUE(QFile::exists(Path(QStringLiteral(u"report/1_050306 Петров 1.fqr"))));
+        EXPECT_TRUE(boxes.records.empty()) << "a fallback is silent";
+
+        window->CloseWithoutAsking = true;
+        window->close();
+        ASSERT_TRUE(server.Start());
+        DisconnectNetworkShare(server.Unc());
+        QFile::remove(Path(QStringLiteral("Journal.fqj")));
+        QDir(Path(QStringLiteral("report"))).removeRecursively();
+    }
+}
+
+TEST_F(ShareWindowTest, TheShareGoneMidExamWithoutFallbackStopsTheProgramSilently) {
+    Open(ShareSetup(false, false) + "InfIP1=1\nIP1=127.0.0.1\n");
+    Register(QStringLiteral(u"Петров"));
+    Answer(1);
+    server.Stop();
+    Answer(1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
+    EXPECT_FALSE(window->isVisible()) << "closed without the closing question";
+    EXPECT_TRUE(services->results.empty()) << "nothing sent to the result servers";
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Journal.fqj"))));
+
+    // The same at the load: the share is unreachable from the start.
+    boxes.records.clear();
+    Open(ShareSetup(false, true));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ShareWindowTest, StayingConnectedSparesTheServerTheConnectsOfEachUse) {
+    int connects[2] = {};
+    for (const bool stayConnected : {true, false}) {
+        const int before = server.ShareConnects();
+        Open(ShareSetup(true, stayConnected));
+        for (int run = 0; run < 3; ++run) {
+            Register(QStringLiteral(u"Петров"));
+            Answer(1);
+            Answer(1);
+            window->NewRun();
+        }
+        connects[stayConnected ? 0 : 1] = server.ShareConnects() - before;
+        EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), stayConnected ? 3u : 6u);
+        window->CloseWithoutAsking = true;
+        window->close();
+        DisconnectNetworkShare(server.Unc());
+    }
+    // Staying connected: the load, then once after each run's release; else the uses of the showing too.
+    EXPECT_EQ(connects[0], 3) << "staying connected";
+    EXPECT_EQ(connects[1], 5) << "connecting at each use";
+}
+
+TEST_F(ShareWindowTest, AQuestionFileOnTheShareLoadsWithThePictureBesideIt) {
+    ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(server.Local(Lab() + QStringLiteral("/title.bmp")), "BMP"));
+    test::WriteQuestionFile(server.Local(Lab() + QStringLiteral("/lesson.fkv")),
+                            std::string("[Setup]\nSaveJuornal=0\nPathGraph=title.bmp\n") + TwoQuestions, true);
+    Open("", server.Unc(Lab() + QStringLiteral("\\lesson.fkv")));
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Тема"));
+    EXPECT_EQ(Ui().TitleImage->Picture().size(), QSize(40, 30));
+}
+
+} // namespace
+} // namespace kavro

@@ -1,0 +1,666 @@
+// Whole runs through the real main window on the offscreen platform.
+#include "gui/mainwindow/ExamWindow.h"
+
+#include "files/JournalLines.h"
+#include "gui/WorkstationServices.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PicturePreview.h"
+#include "gui/widgets/DisplayText.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
+#include "pictures/MetafileWriter.h"
+#include "support/ExamFiles.h"
+#include "support/QuietServices.h"
+#include "texts/Cp1251.h"
+#include "util/FileBackends.h"
+#include "util/ProgramValues.h"
+#include "util/WholeFileWrites.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+using test::WriteQuestionFile;
+using test::WriteUniformExam;
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+std::string ViewText(const QTextEdit* view) {
+    return Utf8(view->toPlainText());
+}
+
+std::string Picture(unsigned rgb, const char* format) {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor::fromRgb(rgb));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
+// Records what the window asks of journals and result servers.
+struct RecordingServices : test::QuietServices {
+    std::vector<std::string> calls;
+    std::function<void()> duringJournals;
+    bool acceptPassword = true;
+    bool runUnfinishedAtJournal = false;
+
+    void WriteJournals(const RunContext& context) override {
+        runUnfinishedAtJournal = context.Run.Unfinished;
+        calls.push_back("journals " + context.Examinee.Group + "/" + context.Examinee.Name);
+        if (duringJournals)
+            duringJournals();
+    }
+    PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {acceptPassword, false}; }
+    void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
+        calls.push_back("start " + examinee.Name);
+    }
+    void ReportAnswer(int question, int position, char mark) override {
+        calls.push_back("answer " + std::to_string(question) + " " + std::to_string(position) + " " + mark);
+    }
+    void SendGrade(int grade) override { calls.push_back("result @" + std::to_string(grade) + "@"); }
+    void SendUnfinished() override { calls.push_back("result @Not Fin@"); }
+};
+
+const char* const SetupHead =
+    "[Setup]\nSaveJuornal=0\nAnRand=0\nOc=Оценка:\nO5=отлично\nO4=хорошо\nO3=удовл\nO2=неуд\n";
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        test::UseProgramDir(dir.path());
+    }
+    void TearDown() override {
+        if (window && window->isVisible()) {
+            window->CloseWithoutAsking = true;
+            window->close();
+        }
+    }
+
+    QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    ExamWindow& Open(const QString& examFile, QDate today = QDate(2026, 12, 22)) {
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
+        window->ExamFile = examFile;
+        window->Generator = &random;
+        window->Today = [today] { return today; };
+        window->TimeOfDay = [this] { return clock; };
+        window->resize(1024, 768);
+        window->show();
+        window->LoadExam();
+        QCoreApplication::processEvents();
+        return *window;
+    }
+
+    ExamWindowUi& Ui() { return window->Ui(); }
+    int Page() { return Ui().Pages->currentIndex(); }
+    void Next() {
+        ASSERT_TRUE(Ui().NextButton->isEnabled()) << "next button disabled on page " << Page();
+        Ui().NextButton->click();
+    }
+    void PressEnter(QWidget* target) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(target, &press);
+    }
+    std::string Summary() { return ViewText(Ui().SummaryView); }
+
+    QTemporaryDir dir;
+    MessageBoxSeam boxes;
+    Random random{7};
+    double clock = 0.5; ///< time of day in days, moved on by the tests
+    std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+    std::unique_ptr<ExamWindow> window;
+};
+
+TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
+    const std::string text = std::string(SetupHead) +
+                             "AllZ=2\nCEdit=Тема&<hr>вторая строка\nHelpExam=Правила\nYesResult=1\n"
+                             "[V0]\nVopros=Текст?\nAllW=5\nCorNo=2\nB3=1\nB4=1\nB5=1\n"
+                             "S1=один\nS2=два\nS3=три\nS4=четыре\nS5=пять\n"
+                             "[V1]\nForm=2\nVopros=Картинки\nAllW=2\nCorNo=1\nS1=a\nS2=b\nP1=red.bmp\nP2=MISSING.bmp\n"
+                             "[V2]\nForm=3\nVopros=Часы\nAllW=3\nCorNo=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=Clock.JPG\n";
+    WriteUniformExam(Path("exam.ukv"), text,
+                     {{"red.bmp", Picture(0xFF0000, "BMP")}, {"clock.jpg", Picture(0x00FF00, "JPEG")}});
+    ExamWindow& w = Open(Path("exam.ukv"));
+
+    EXPECT_EQ(Page(), PageTitle);
+    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Тема\nвторая строка");
+    EXPECT_EQ(Utf8(w.windowTitle()), "Тема\nвторая строка");
+    Next();
+    EXPECT_EQ(Page(), PageInstructions);
+    EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    EXPECT_EQ(Utf8(Ui().StatusCaption->text()), "Kavro") << "without don't-know answers the caption stays";
+    EXPECT_EQ(Utf8(Ui().HeaderCaption[0]->text()), "  Вопрос 1 из 3");
+    EXPECT_EQ(ViewText(Ui().AnswerView[4]), "пять");
+    EXPECT_FALSE(Ui().NextButton->isEnabled());
+
+    // Enter confirms from the first four answers only.
+    Ui().TextRadio[4]->click();
+    PressEnter(Ui().TextRadio[4]);
+    EXPECT_EQ(Page(), PageTextAnswers);
+    Ui().TextRadio[1]->click();
+    EXPECT_FALSE(Ui().TextRadio[4]->isChecked());
+    PressEnter(Ui().TextRadio[1]);
+
+    ASSERT_EQ(Page(), PagePictureAnswers);
+    EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
+    EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "a missing picture hides its view";
+    EXPECT_TRUE(Ui().PictureRow[2]->isHidden());
+    Ui().PictureRadio[0]->click();
+    Next();
+
+    ASSERT_EQ(Page(), PagePictureQuestion);
+    EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "picture names are found without regard to case";
+    ASSERT_EQ(Ui().AnswerList->Count(), 3);
+    Ui().AnswerList->Item(2)->click();
+    Next();
+
+    ASSERT_EQ(Page(), PageResult);
+    EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
+    EXPECT_EQ(w.Run.ChosenAnswers[1], 1);
+    EXPECT_EQ(w.Run.ChosenAnswers[2], 3);
+    EXPECT_EQ(w.Run.Position, 2);
+    EXPECT_NE(Summary().find("Вы ответили правильно на 100 процентов ответов"), std::string::npos) << Summary();
+    EXPECT_NE(Summary().find("Оценка: отлично"), std::string::npos);
+    EXPECT_EQ(Utf8(Ui().NextButton->text()), "Конец");
+    EXPECT_TRUE(Ui().ReportButton->isEnabled());
+    EXPECT_TRUE(services->calls.empty()) << "no journals, no servers in this exam";
+
+    boxes.answers.push_back(true);
+    Next();
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
+}
+
+TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
+    test::WmfWriter wmf(QRect(0, 0, 200, 100));
+    wmf.Select(wmf.CreateBrush(0, 0x0000FF));
+    wmf.Rectangle(0, 0, 200, 100);
+    WriteUniformExam(Path("wmf.ukv"), "[Setup]\nPathGraph=Logo.WMF\nSaveJuornal=0\n", {{"logo.wmf", wmf.Finish()}});
+    Open(Path("wmf.ukv"));
+    ASSERT_TRUE(Ui().TitleImage->HasPicture());
+    EXPECT_EQ(Ui().TitleImage->Picture().size(), QSize(200, 100));
+    EXPECT_EQ(Ui().TitleImage->Picture().pixelColor(100, 50), QColor(255, 0, 0));
+}
+
+TEST_F(WindowTest, EveryPageShowsOnlyTheExamNowLoaded) {
+    WriteUniformExam(Path("first.ukv"),
+                     "[Setup]\nPathGraph=logo.bmp\nHelpExam=Правила\nCEdit=Первый\nSaveJuornal=0\nAllZ=0\n[V0]\n",
+                     {{"logo.bmp", Picture(0xFF0000, "BMP")}});
+    WriteUniformExam(Path("second.ukv"), "[Setup]\nSaveJuornal=0\nAllZ=0\n[V0]\n");
+    ExamWindow& w = Open(Path("first.ukv"));
+    ASSERT_TRUE(Ui().TitleImage->HasPicture());
+    EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
+    w.ExamFile = Path("second.ukv");
+    w.LoadExam();
+    EXPECT_EQ(Page(), PageTitle);
+    EXPECT_FALSE(Ui().TitleImage->HasPicture()) << "no picture of the exam loaded before";
+    EXPECT_EQ(ViewText(Ui().Instructions), "");
+    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "");
+    EXPECT_TRUE(w.Settings.TitlePicture.empty());
+}
+
+TEST_F(WindowTest, QtsOwnButtonsSpeakTheLanguageOfTheInterfaceTexts) {
+    const struct {
+        const char* language;
+        QString yes;
+    } cases[] = {{"0", QStringLiteral(u"&Да")}, {"1", QStringLiteral("&Yes")}, {"0", QStringLiteral(u"&Да")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteUniformExam(Path("lang.ukv"), std::string("[Setup]\nSaveJuornal=0\nLanguage=") + c.language + "\n");
+        Open(Path("lang.ukv"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), c.yes);
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+TEST_F(WindowTest, TimeOutPassesTheQuestionWithTheChosenOrAWrongAnswer) {
+    WriteQuestionFile(
+        Path("timed.fkv"),
+        std::string(SetupHead) +
+            "YTime=1\nAllZ=2\n[V0]\nAT=5\nAllW=3\nB3=1\nCorNo=1\n[V1]\nAT=5\nAllW=3\nB3=1\nCorNo=2\n[V2]\nAT=2\n",
+        false);
+    ExamWindow& w = Open(Path("timed.fkv"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    EXPECT_TRUE(w.Timing().Timers().Enabled(AnswerTimeout));
+    EXPECT_EQ(w.Timing().Timers().Interval(AnswerTimeout), 5000);
+
+    Ui().AnswerImage[0]->SetPicture(QImage(20, 20, QImage::Format_RGB32));
+    w.PreviewPicture(Ui().AnswerImage[0]);
+    ASSERT_TRUE(PreviewOpen());
+    w.Timing().Timeout(); // nothing chosen: recorded wrong (2, since 1 is right)
+    EXPECT_FALSE(PreviewOpen()) << "the time-out closes the preview";
+    EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
+    EXPECT_EQ(w.Run.Position, 1);
+    Ui().TextRadio[2]->click(); // chosen but not confirmed: that answer is recorded
+    w.Timing().Timeout();
+    EXPECT_EQ(w.Run.ChosenAnswers[1], 3);
+    EXPECT_EQ(w.Run.Position, 2);
+    EXPECT_FALSE(w.Timing().Timers().Enabled(AnswerTimeout)) << "limits of 2 seconds or less are not enforced";
+}
+
+struct DontKnowCase {
+    const char* rules;
+    const char* percentLine;
+};
+
+TEST_F(WindowTest, DontKnowAnswersUnderTheAllowanceRules) {
+    const DontKnowCase cases[] = {
+        {"RNotKnow1=0\nRNotKnow2=1\nNotKnowPlus=10\nNotKnowLimit=60\n", "на 55 процентов"},
+        {"RNotKnow1=0\nRNotKnow2=0\nNotKnowPlus3=10\nNotKnowLimit3=60\n", "на 35 процентов"},
+    };
+    for (const DontKnowCase& c : cases) {
+        SCOPED_TRACE(c.rules);
+        WriteQuestionFile(
+            Path("dk.fkv"),
+            std::string(SetupHead) + "BolNotKnow=1\n" + c.rules + "AllZ=3\n[V0]\nCorNo=1\n[V1]\n[V2]\n[V3]\n", true);
+        Open(Path("dk.fkv"));
+        Next();
+        Next();
+        EXPECT_TRUE(Ui().DontKnowChoice->isVisible());
+        Ui().DontKnowChoice->click(); // don't know, then an answer: the answer counts
+        Ui().TextRadio[0]->click();
+        Next();
+        Ui().TextRadio[0]->click(); // an answer, then don't know: don't know counts
+        Ui().DontKnowChoice->click();
+        Next();
+        QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Ui().StatusPanel, &click); // the panel itself means don't know
+        Next();
+        Ui().DontKnowChoice->click();
+        Next();
+        ASSERT_EQ(Page(), PageResult);
+        EXPECT_EQ(window->Run.ChosenAnswers[0], 1);
+        EXPECT_EQ(window->Run.ChosenAnswers[1], DontKnowAnswer);
+        EXPECT_EQ(window->Run.ChosenAnswers[2], DontKnowAnswer);
+        EXPECT_NE(Summary().find(c.percentLine), std::string::npos) << Summary();
+        EXPECT_NE(Summary().find("Ответов \"Незнаю\" - 3"), std::string::npos);
+        EXPECT_FALSE(Ui().DontKnowChoice->isVisible());
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandonedRun) {
+    WriteUniformExam(Path("reg.ukv"),
+                     std::string("[Setup]\nSaveJuornal=1\nSpisok=0\nInfIP1=1\nAllZ=3\n[V0]\n[V1]\n[V2]\n[V3]\n"));
+    ExamWindow& w = Open(Path("reg.ukv"));
+    Next();
+    Next();
+    ASSERT_EQ(Page(), PageRegistration);
+    Next();
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Не введены данные по группе.")));
+    Ui().GroupField->setEditText(QStringLiteral(" "));
+    Next();
+    ASSERT_EQ(boxes.records.size(), 2u) << "blanks are a group";
+    EXPECT_EQ(boxes.records[1].Text, ToCp1251(QStringLiteral(u"Не введены данные по экзаменуемому.")));
+    EXPECT_EQ(Page(), PageRegistration);
+    Ui().GroupField->setEditText(QStringLiteral(u"10А"));
+    Ui().NameField->setEditText(QStringLiteral(u"Иванов"));
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    Ui().TextRadio[0]->click();
+    Next();
+    Ui().TextRadio[1]->click();
+    Next();
+
+    clock += 30.0 / 86400;
+    boxes.answers.push_back(false); // No: the run goes on
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    boxes.answers.push_back(true);
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    const std::vector<std::string> expected{"start Иванов", "answer 0 0 1", "answer 1 1 0", "journals 10А/Иванов",
+                                            "result @Not Fin@"};
+    std::vector<std::string> calls;
+    for (const std::string& call : services->calls)
+        calls.push_back(Utf8(FromCp1251(call)));
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(services->runUnfinishedAtJournal);
+    EXPECT_EQ(w.Run.ChosenAnswers[2], 0);
+    EXPECT_EQ(w.Run.ChosenAnswers[3], 0) << "questions never reached stay unanswered";
+    EXPECT_NEAR(w.Run.AnswerTimes[2] * 86400, 30.0, 1e-6) << "the open question keeps the time spent on it";
+}
+
+TEST_F(WindowTest, NoInputStartsAStepWhileAHeldJournalIsWaitedFor) {
+    WriteQuestionFile(Path("held.fkv"), "[Setup]\nSaveJuornal=1\nSpisok=0\nBolNotKnow=1\nAllZ=0\n[V0]\n", false);
+    auto real = std::make_shared<WorkstationServices>();
+    window = std::make_unique<ExamWindow>(ServicesOf(real));
+    real->Window = window.get();
+    ExamWindow& w = *window;
+    w.ExamFile = Path("held.fkv");
+    w.resize(1024, 768);
+    w.show();
+    w.LoadExam();
+    Next();
+    Next();
+    Ui().GroupField->setEditText(QStringLiteral("g"));
+    Ui().NameField->setEditText(QStringLiteral("n"));
+    Next();
+    ASSERT_EQ(Page(), PageTextAnswers);
+    Ui().TextRadio[0]->click();
+
+    // The last answer's journal write waits for another workstation; meanwhile the examinee tries everything.
+    ScopedRetryPolicy patient{{40, 20}};
+    auto holder = OpenFile(Path(ResultJournalName), ReadWriteShareNone);
+    ASSERT_TRUE(holder);
+    bool triedDuringTheWait = false;
+    QTimer::singleShot(60, [&] {
+        triedDuringTheWait = w.Session().Busy();
+        PressEnter(Ui().NextButton);
+        Ui().NextButton->click();
+        Ui().TextRadio[1]->click();
+        Ui().DontKnowChoice->click();
+        w.Timing().Timeout();
+        w.close();
+    });
+    QTimer::singleShot(300, [&] { holder.reset(); });
+    Next();
+    EXPECT_TRUE(triedDuringTheWait);
+    EXPECT_EQ(Page(), PageResult);
+    EXPECT_TRUE(w.isVisible()) << "closing during the wait is refused";
+    EXPECT_TRUE(boxes.records.empty()) << "not even asked";
+    EXPECT_EQ(w.Run.ChosenAnswers[0], 1) << "the answer confirmed before the wait is the one recorded";
+    int lines = 0;
+    ForEachJournalLine(ReadWholeFile(Path(ResultJournalName)), [&](std::string_view) { ++lines; });
+    EXPECT_EQ(lines, 1) << "one run, recorded once";
+}
+
+TEST_F(WindowTest, APressWhileTheRunEndsDoesNotStepAgain) {
+    WriteQuestionFile(Path("end.fkv"), "[Setup]\nSaveJuornal=1\nSpisok=0\nAllZ=0\n[V0]\n", false);
+    ExamWindow& w = Open(Path("end.fkv"));
+    services->duringJournals = [&w] { w.OnNext(); };
+    Next();
+    Next();
+    Ui().GroupField->setEditText(QStringLiteral("g"));
+    Ui().NameField->setEditText(QStringLiteral("n"));
+    Next();
+    Ui().TextRadio[0]->click();
+    Next();
+    EXPECT_EQ(Page(), PageResult);
+    EXPECT_TRUE(w.isVisible()) << "the press during the journals must not close the window";
+    EXPECT_TRUE(boxes.records.empty());
+}
+
+TEST_F(WindowTest, ExpiredExamIsRefusedAndDeletedOnlyAfterItsLastDay) {
+    const std::string text = "[Setup]\nTrueLimDate=1\nLimDate=31/12/06\nLimDel=1\nSaveJuornal=0\n";
+    WriteQuestionFile(Path("old.fkv"), text, true);
+    ExamWindow& onLastDay = Open(Path("old.fkv"), QDate(2006, 12, 31));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onLastDay.isVisible());
+    EXPECT_EQ(Page(), PageTitle);
+    onLastDay.CloseWithoutAsking = true;
+    onLastDay.close();
+
+    ExamWindow& dayAfter = Open(Path("old.fkv"), QDate(2007, 1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dayAfter.isVisible(); }, 2000));
+    EXPECT_FALSE(QFile::exists(Path("old.fkv")));
+    EXPECT_TRUE(boxes.records.empty()) << "an expired exam closes without asking";
+}
+
+TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
+    const std::string text = "[Setup]\nCEdit=Физика\nSaveJuornal=0\nAllZ=0\n[V0]\nForm=3\nP1=C:\\Авторы\\pic.bmp\n";
+    QFile picture(Path("pic.bmp"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromStdString(Picture(0x0000FF, "BMP")));
+    picture.close();
+    for (bool scrambled : {false, true}) {
+        WriteQuestionFile(Path("q.fkv"), text, scrambled);
+        Open(Path("q.fkv"));
+        EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Физика");
+        Next();
+        Next();
+        EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "a Windows path falls back to the exam's directory";
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+    WriteQuestionFile(Path("blank.fkv"), "\n" + text, false); // a leading blank line: taken as scrambled
+    Open(Path("blank.fkv"));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Text, "I can not read section of initialization.");
+}
+
+// The question's text is read whole and the picture of a picture question is large enough to read, on the
+// screens of a lab.
+TEST_F(WindowTest, QuestionPagesGiveTheQuestionRoomOnSmallAndLargeScreens) {
+    std::string lines;
+    for (int i = 1; i <= 8; ++i)
+        lines += (i > 1 ? "&<hr>" : "") + std::string("Строка ") + std::to_string(i) + " условия задачи.";
+    QImage square(200, 200, QImage::Format_RGB32);
+    square.fill(Qt::darkBlue);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    square.save(&buffer, "BMP");
+    WriteUniformExam(Path("rooms.ukv"),
+                     std::string(SetupHead) + "AllZ=1\n[V0]\nForm=1\nAllW=5\nB3=1\nB4=1\nB5=1\nVopros=" + lines +
+                         "\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n[V1]\nForm=3\nAllW=4\nB3=1\nB4=1\nP1=clock.bmp\nS1=a\nS2=b\n"
+                         "S3=c\nS4=d\nVopros=Который час?\n",
+                     {{"clock.bmp", bmp.toStdString()}});
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        Open(Path("rooms.ukv"));
+        window->resize(screen);
+        QCoreApplication::processEvents();
+        Next();
+        Next();
+        QTextEdit* question = Ui().QuestionView[0];
+        EXPECT_LE(question->document()->size().height(), question->viewport()->height() + 1)
+            << "all eight lines of the question are visible";
+        EXPECT_FALSE(question->verticalScrollBar()->isVisible());
+        int rows = 0;
+        for (QWidget* row : Ui().TextRow)
+            rows += row->height();
+        EXPECT_GE(rows, Ui().Pages->height() / 3) << "the answers keep the larger part";
+
+        Ui().TextRadio[0]->click();
+        Next();
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        const QSize shown =
+            Ui().QuestionImage->Picture().size().scaled(Ui().QuestionImage->size(), Qt::KeepAspectRatio);
+        EXPECT_GE(shown.height(), Ui().Pages->height() / 2) << "the picture is the question";
+        EXPECT_GE(Ui().QuestionImage->width(), Ui().Pages->width() / 2);
+        EXPECT_TRUE(Ui().AnswerList->isVisible());
+        EXPECT_LE(Ui().AnswerList->sizeHint().height(), Ui().AnswerList->height()) << "every answer is visible";
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+TEST_F(WindowTest, ARowWithoutItsPictureShowsNoneOfAnEarlierQuestion) {
+    QFile picture(Path("red.bmp"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromStdString(Picture(0xFF0000, "BMP")));
+    picture.close();
+    WriteQuestionFile(Path("rows.fkv"),
+                      "[Setup]\nSaveJuornal=0\nAllZ=1\nAnRand=0\n"
+                      "[V0]\nForm=2\nAllW=2\nP1=Red.BMP\nP2=red.bmp\nS1=a\nS2=b\n"
+                      "[V1]\nForm=2\nAllW=2\nP1=missing.bmp\nP2=red.bmp\nS1=a\nS2=b\n",
+                      false);
+    Open(Path("rows.fkv"));
+    Next();
+    Next();
+    EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture()) << "the name in another letter case finds red.bmp";
+    Ui().PictureRadio[0]->click();
+    Next();
+    EXPECT_FALSE(Ui().AnswerImage[0]->HasPicture());
+    EXPECT_TRUE(Ui().AnswerImage[1]->HasPicture());
+    Ui().AnswerMagnifier[0]->click();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !PreviewOpen(); }, 2000)) << "nothing to preview: it closes at once";
+}
+
+TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> write;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"damaged.ukv",
+         [](const QString& p) { WriteWholeFile(p, std::string("\x51garbage that is not a container", 33)); },
+         "The data are damaged."},
+        {"empty.ukv", [](const QString& p) { WriteWholeFile(p, ""); }, "Stream read error"},
+        {"huge.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nAllZ=1024\n", false); }, ""},
+        {"none.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nAllZ=-1\n", false); }, ""},
+        {"badfont.fkv", [](const QString& p) { WriteQuestionFile(p, "[Setup]\nFontRes=Arial,b\n", false); },
+         "'b' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.records.clear();
+        c.write(Path(c.name));
+        ExamWindow& w = Open(Path(c.name));
+        ASSERT_EQ(boxes.records.size(), 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(boxes.records[0].Text, c.message);
+        }
+        // The window goes with the box: no blank page with a next button that does nothing, no closing
+        // question, and nothing recorded for a run that never started.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 2000));
+        EXPECT_EQ(boxes.records.size(), 1u);
+        EXPECT_FALSE(QFileInfo::exists(Path("report")));
+        EXPECT_FALSE(QFileInfo::exists(Path("Journal.fqj")));
+    }
+}
+
+// Answer counts outside 1..5 (1..4 with pictures) with every row shown, and answers of thousands of
+// characters in one line: the window stays within the screen, and the next and don't-know buttons
+// within the window.
+TEST_F(WindowTest, NoAnswerCountMakesTheWindowLargerThanTheScreen) {
+    WriteUniformExam(Path("rows.ukv"),
+                     std::string(SetupHead) +
+                         "AllZ=5\nBolNotKnow=1\n"
+                         "[V0]\nAllW=0\nB3=1\nB4=1\nB5=1\nS1=a\nS2=b\nS3=c\nS4=d\nS5=e\n"
+                         "[V1]\nAllW=1\nB3=1\nB4=1\nB5=1\n"
+                         "[V2]\nForm=2\nAllW=0\nB3=1\nB4=1\n"
+                         "[V3]\nForm=2\nAllW=255\nB3=1\nB4=1\n"
+                         "[V4]\nAllW=-7\nB3=1\nB4=1\nB5=1\n"
+                         "[V5]\nForm=3\nAllW=2\nS1=" +
+                         std::string(3000, 'w') + "\nS2=" + std::string(2000, 'v') + "\n",
+                     {});
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080), QSize(1280, 800)}) {
+        SCOPED_TRACE(screen.height());
+        Open(Path("rows.ukv"));
+        window->resize(screen);
+        QCoreApplication::processEvents();
+        Next();
+        Next();
+        for (int q = 0; q < 6; ++q) {
+            SCOPED_TRACE(q);
+            window->Run.Position = q;
+            window->ShowQuestion(window->Session().PageOfQuestion(q));
+            QCoreApplication::processEvents();
+            EXPECT_LE(window->height(), screen.height());
+            EXPECT_LE(window->width(), screen.width());
+            EXPECT_LE(window->minimumSizeHint().height(), screen.height());
+            EXPECT_LE(window->minimumSizeHint().width(), screen.width());
+            for (QWidget* button :
+                 {static_cast<QWidget*>(Ui().NextButton), static_cast<QWidget*>(Ui().DontKnowChoice)}) {
+                const QRect place(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+                EXPECT_TRUE(window->rect().contains(place)) << button->objectName().toStdString();
+            }
+        }
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+TEST_F(WindowTest, PicturesOverTheSizeLimitCountAsNoPicture) {
+    const std::string small = Picture(0xff0000, "BMP");
+    QImage largeImage(200, 200, QImage::Format_RGB32);
+    largeImage.fill(Qt::blue);
+    QByteArray large;
+    QBuffer buffer(&large);
+    buffer.open(QIODevice::WriteOnly);
+    largeImage.save(&buffer, "BMP");
+    const std::string questions = std::string(SetupHead) +
+                                  "AllZ=1\n[V0]\nForm=2\nAllW=3\nB3=1\nS1=a\nS2=b\nS3=c\nP1=small.bmp\nP2=large.bmp\n"
+                                  "P3=huge.bmp\n[V1]\nForm=3\nAllW=2\nP1=large.bmp\n";
+    // A plain exam with its pictures beside it, one of them a sparse file of 3 GB.
+    WriteQuestionFile(Path("plain.fkv"), questions, true);
+    WriteWholeFile(Path("small.bmp"), small);
+    WriteWholeFile(Path("large.bmp"), large.toStdString());
+    QFile huge(Path("huge.bmp"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(3) << 30));
+    huge.close();
+    WriteUniformExam(Path("uniform.ukv"), questions,
+                     {{"small.bmp", small}, {"large.bmp", large.toStdString()}, {"huge.bmp", small}});
+
+    qputenv("KAVRO_PICTURE_LIMIT", "50K");
+    for (const char* exam : {"plain.fkv", "uniform.ukv"}) {
+        SCOPED_TRACE(exam);
+        Open(Path(exam));
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PagePictureAnswers);
+        EXPECT_FALSE(Ui().AnswerImage[0]->isHidden());
+        EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
+        EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "120 KB over a limit of 50 KB";
+        EXPECT_EQ(Ui().AnswerImage[2]->isHidden(), std::string(exam) == "plain.fkv") << "3 GB";
+        Ui().PictureRadio[0]->click();
+        Next();
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        EXPECT_FALSE(Ui().QuestionImage->HasPicture());
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+    qunsetenv("KAVRO_PICTURE_LIMIT");
+    Open(Path("plain.fkv"));
+    Next();
+    Next();
+    EXPECT_FALSE(Ui().AnswerImage[1]->isHidden()) << "within the built-in limit";
+    EXPECT_TRUE(Ui().AnswerImage[2]->isHidden()) << "3 GB is past it";
+}
+
+TEST_F(WindowTest, AWordLongerThanAnyLineMayBreakOnScreenAndStaysWholeInTheRun) {
+    const std::string word(5000, 'x');
+    WriteUniformExam(Path("word.ukv"), std::string(SetupHead) + "AllZ=0\n[V0]\nVopros=" + word +
+                                           "\nS1=" + std::string(3000, 'y') + "\nS2=short answer\n");
+    Open(Path("word.ukv"));
+    Next();
+    Next();
+    for (const auto& [view, text] :
+         {std::pair{Ui().QuestionView[0], "  " + word}, std::pair{Ui().AnswerView[0], std::string(3000, 'y')},
+          std::pair{Ui().AnswerView[1], std::string("short answer")}}) {
+        QString shown = view->toPlainText();
+        for (const QString& piece : shown.split(QChar(0x200B)))
+            EXPECT_LE(piece.size(), MaxUnbrokenRun + 2);
+        EXPECT_EQ(Utf8(shown.remove(QChar(0x200B))), text);
+    }
+    EXPECT_EQ(ReadString(window->SectionLines, "Vopros", ""), word) << "the run keeps the text as it is";
+}
+
+} // namespace
+} // namespace kavro
