@@ -12,5 +12,6 @@ int RunScramble(const QStringList& args);
 int RunUnscramble(const QStringList& args);
 int RunManager(const QStringList& args);
 int RunText(const QStringList& args);
+int RunJournal(const QStringList& args);
 
 } // namespace kavro::pack

@@ -8,6 +8,7 @@
 #include <QPercentBarSeries>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 namespace kavro::results {
 
@@ -21,6 +22,9 @@ void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& catego
     series->attachAxis(x);
     auto* y = new QValueAxis;
     y->setRange(0, std::max(1.0, top));
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(std::max(1.0, std::ceil(top / 8)));
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
@@ -56,7 +60,8 @@ QChart* GradeChart(const std::vector<const ResultRow*>& rows) {
     auto* series = new QBarSeries;
     series->append(set);
     series->setLabelsVisible(true);
-    Finish(chart, series, categories, top * 1.15);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    Finish(chart, series, categories, top + std::max(1, top / 8));
     chart->legend()->hide();
     return chart;
 }
@@ -83,6 +88,7 @@ QChart* QuestionChart(const std::vector<const ResultRow*>& rows, const QString& 
     auto* series = new QPercentBarSeries;
     series->append({right, wrong, dontKnow});
     Finish(chart, series, categories, 100);
+    static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front())->setTickInterval(25);
     chart->legend()->setAlignment(Qt::AlignBottom);
     return chart;
 }

@@ -3,7 +3,8 @@
 #include "Charts.h"
 
 #include <QChart>
-#include <QChartView>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
@@ -15,10 +16,14 @@ namespace kavro::results {
 namespace {
 
 void DrawChart(QPainter& painter, QChart* chart, const QRectF& target) {
-    QChartView view(chart);
-    view.setRenderHint(QPainter::Antialiasing);
-    view.resize(900, 520);
-    view.render(&painter, target);
+    // Laid out at a screen's size and scaled onto the page, so its fonts keep their proportions.
+    QGraphicsScene scene;
+    scene.addItem(chart);
+    const QRectF source(0, 0, 640, 640 * target.height() / target.width());
+    chart->setGeometry(source);
+    chart->layout()->activate();
+    scene.setSceneRect(source);
+    scene.render(&painter, target, source);
 }
 
 } // namespace
@@ -51,7 +56,7 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
     // Date, group, name, subject, right, wrong, don't know, percent, grade.
     const QStringList titles = ColumnTitles();
     const std::vector<int> columns{0, 1, 2, 3, 5, 6, 7, 8, 9};
-    const std::vector<double> widths{0.14, 0.12, 0.22, 0.22, 0.06, 0.06, 0.06, 0.05, 0.07};
+    const std::vector<double> widths{0.13, 0.11, 0.21, 0.21, 0.06, 0.06, 0.08, 0.06, 0.08};
     painter.setFont(font);
     const int lineHeight = painter.fontMetrics().height() + 6;
     int y = 0;
