@@ -3,10 +3,10 @@
 #include "Charts.h"
 
 #include <QChart>
-#include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
