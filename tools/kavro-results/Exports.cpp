@@ -20,7 +20,7 @@ QStringList RowTexts(const ResultRow& row) {
             QString::number(row.DontKnow),
             row.Finished ? QString::number(row.Percent) : QString(),
             GradeText(row),
-            row.ReportPath,
+            row.Report,
             row.Source};
 }
 
@@ -123,7 +123,7 @@ QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
         } else {
             text(runs, r, 9, GradeText(row), nullptr);
         }
-        text(runs, r, 10, row.ReportPath, nullptr);
+        text(runs, r, 10, row.Report, nullptr);
         text(runs, r, 11, row.Source, nullptr);
         ++r;
     }

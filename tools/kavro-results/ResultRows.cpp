@@ -48,7 +48,7 @@ ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
     row.Percent = run.Percent;
     row.Grade = run.Grade;
     if (run.ReportPresent)
-        row.ReportPath = ReportFilePath(dir.Dir, run);
+        row.Report = FromCp1251(run.ReportFile);
     row.Directory = dirIndex;
     row.Run = runIndex;
     return row;
@@ -137,7 +137,7 @@ bool AddMonitorDatabase(ResultSet& set, const QString& path) {
 
 void ReadReportTimes(const ResultSet& set, std::vector<ResultRow>& rows) {
     for (ResultRow& row : rows) {
-        if (row.Time || row.Directory < 0 || row.ReportPath.isEmpty())
+        if (row.Time || row.Directory < 0 || row.Report.isEmpty())
             continue;
         const JournalDirectory& dir = set.Directories[static_cast<size_t>(row.Directory)];
         const std::optional<RunReport> report = ReadRunReport(dir.Dir, dir.Runs[static_cast<size_t>(row.Run)]);

@@ -56,7 +56,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     case Grade:
         return GradeText(r);
     case Report:
-        return r.ReportPath.isEmpty() ? QString() : r.ReportPath.section(QLatin1Char('/'), -1);
+        return r.Report;
     case Source:
         return r.Source;
     default:
@@ -108,7 +108,7 @@ bool ResultsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) c
     }();
     switch (left.column()) {
     case When:
-        return a.When() < b.When();
+        return std::make_pair(a.Date, a.Time.value_or(QTime(0, 0))) < std::make_pair(b.Date, b.Time.value_or(QTime(0, 0)));
     case Group:
         return collator.compare(a.Group, b.Group) < 0;
     case Name:

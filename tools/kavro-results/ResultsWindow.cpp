@@ -109,6 +109,8 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     tabs = new QTabWidget(central);
     table = new QTableView(tabs);
     table->setModel(proxy);
+    // The journal's own order is the order of writing: no sorting until a column is chosen.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table->setSortingEnabled(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,7 +120,6 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    table->sortByColumn(When, Qt::AscendingOrder);
     const int em = table->fontMetrics().horizontalAdvance(QLatin1Char('M'));
     const int widths[] = {10, 7, 14, 14, 5, 4, 4, 5, 5, 6, 14};
     for (int c = 0; c < Source; ++c)
@@ -220,7 +221,7 @@ void ResultsWindow::ReadSomeReportTimes() {
     const std::vector<ResultRow>& rows = model->Rows();
     for (int done = 0; nextReport < rows.size() && done < 50; ++nextReport) {
         const ResultRow& row = rows[nextReport];
-        if (row.Time || row.ReportPath.isEmpty() || row.Directory < 0)
+        if (row.Time || row.Report.isEmpty() || row.Directory < 0)
             continue;
         ++done;
         const JournalDirectory& d = set.Directories[static_cast<size_t>(row.Directory)];
@@ -300,7 +301,7 @@ void ResultsWindow::ShowReport(int proxyRow) {
     text->setReadOnly(true);
     QString body;
     std::optional<RunReport> report;
-    if (row.Directory >= 0 && !row.ReportPath.isEmpty()) {
+    if (row.Directory >= 0 && !row.Report.isEmpty()) {
         const JournalDirectory& d = set.Directories[static_cast<size_t>(row.Directory)];
         report = ReadRunReport(d.Dir, d.Runs[static_cast<size_t>(row.Run)]);
     }

@@ -62,6 +62,15 @@ bool HasControl(std::string_view text) {
 
 // A date as the workstations write it: day/month/year with "/" (the year through the two-digit window).
 bool ShortDate(std::string_view text, QDate& date) {
+    // The workstations' own "dd/mm/yy" without the general parser: a year of runs has one per line.
+    const auto digit = [&](size_t i) { return text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1; };
+    if (text.size() == 8 && text[2] == '/' && text[5] == '/') {
+        const int d[6] = {digit(0), digit(1), digit(3), digit(4), digit(6), digit(7)};
+        if (std::all_of(std::begin(d), std::end(d), [](int v) { return v >= 0; })) {
+            date = QDate(ExpandYear(d[4] * 10 + d[5]), d[2] * 10 + d[3], d[0] * 10 + d[1]);
+            return date.isValid();
+        }
+    }
     if (text.size() < 5 || text.size() > 10 || std::count(text.begin(), text.end(), '/') != 2)
         return false;
     try {
@@ -139,6 +148,7 @@ void ParseResults(JournalDirectory& out, std::string_view text, const std::vecto
     for (size_t i = 0; i < out.Subjects.size(); ++i)
         subjects.emplace(out.Subjects[i].Number, static_cast<int>(i));
     const std::unordered_set<std::string_view> reports(reportFiles.begin(), reportFiles.end());
+    out.Runs.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     ForEachNumberedLine(text, [&](std::string_view line, int number, bool ended) {
         if (line.find_first_not_of(" \t") == std::string_view::npos)
             return;
