@@ -31,13 +31,13 @@ QTemporaryDir& Lab() {
                 marks.push_back(static_cast<char>('0' + (r * 7 + q * 3) % 3));
             const int s = r % Subjects + 1;
             const int day = r % 28 + 1;
-            results += (day < 10 ? "0" : "") + std::to_string(day) + "/03/06@\xC8\xD1-" + std::to_string(r % 40) +
-                       "@\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED " + std::to_string(r % 997) + "@" +
-                       std::to_string(s) + "@" + marks + "@" + std::to_string(r % 100) + "@" +
-                       std::to_string(2 + r % 4) + "@" +
-                       (r % 3 == 0 ? std::to_string(s) + "_050306 \xC8\xE2\xE0\xED\xEE\xE2 " + std::to_string(r) + ".fqr"
-                                   : std::string()) +
-                       "\r\n";
+            results +=
+                (day < 10 ? "0" : "") + std::to_string(day) + "/03/06@\xC8\xD1-" + std::to_string(r % 40) +
+                "@\xC8\xE2\xE0\xED\xEE\xE2 \xC8\xE2\xE0\xED " + std::to_string(r % 997) + "@" + std::to_string(s) +
+                "@" + marks + "@" + std::to_string(r % 100) + "@" + std::to_string(2 + r % 4) + "@" +
+                (r % 3 == 0 ? std::to_string(s) + "_050306 \xC8\xE2\xE0\xED\xEE\xE2 " + std::to_string(r) + ".fqr"
+                            : std::string()) +
+                "\r\n";
         }
         kavro::WriteWholeFile(QDir(dir.path()).filePath(QStringLiteral("JTema.fqj")), subjects);
         kavro::WriteWholeFile(QDir(dir.path()).filePath(QStringLiteral("Journal.fqj")), results);

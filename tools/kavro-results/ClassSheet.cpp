@@ -2,11 +2,13 @@
 
 #include "Charts.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QLegend>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,7 +17,17 @@ namespace kavro::results {
 
 namespace {
 
+// Without shaping there are no ligatures: "fi" stays two letters that a PDF reader finds and copies.
+QFont Unligated(QFont font) {
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 void DrawChart(QPainter& painter, QChart* chart, const QRectF& target) {
+    chart->setTitleFont(Unligated(chart->titleFont()));
+    chart->legend()->setFont(Unligated(chart->legend()->font()));
+    for (QAbstractAxis* axis : chart->axes())
+        axis->setLabelsFont(Unligated(axis->labelsFont()));
     // Laid out at a screen's size and scaled onto the page, so its fonts keep their proportions.
     QGraphicsScene scene;
     scene.addItem(chart);
@@ -45,7 +57,7 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
     if (!painter.isActive())
         return QCoreApplication::translate("Results", "cannot write %1").arg(path);
     const QRect page = painter.viewport();
-    QFont font(QStringLiteral("DejaVu Sans"));
+    QFont font = Unligated(QFont(QStringLiteral("DejaVu Sans")));
     font.setPointSizeF(8.5);
     QFont headingFont = font;
     headingFont.setPointSizeF(13);

@@ -31,7 +31,7 @@ struct ResultRow {
     bool Finished = false;
     int Percent = 0;
     int Grade = 0;
-    QString Report; ///< the report file's name in report/; empty when the run has none there
+    QString Report;     ///< the report file's name in report/; empty when the run has none there
     int Directory = -1; ///< index into ResultSet::Directories; -1 for the monitor's runs
     int Run = -1;       ///< index into that directory's runs
 

@@ -108,7 +108,8 @@ bool ResultsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) c
     }();
     switch (left.column()) {
     case When:
-        return std::make_pair(a.Date, a.Time.value_or(QTime(0, 0))) < std::make_pair(b.Date, b.Time.value_or(QTime(0, 0)));
+        return std::make_pair(a.Date, a.Time.value_or(QTime(0, 0))) <
+               std::make_pair(b.Date, b.Time.value_or(QTime(0, 0)));
     case Group:
         return collator.compare(a.Group, b.Group) < 0;
     case Name:

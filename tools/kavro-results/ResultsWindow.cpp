@@ -90,6 +90,12 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     name = new QLineEdit(central);
     name->setPlaceholderText(tr("name contains…"));
     name->setClearButtonEnabled(true);
+    subject->setObjectName(QStringLiteral("subject"));
+    group->setObjectName(QStringLiteral("group"));
+    state->setObjectName(QStringLiteral("state"));
+    from->setObjectName(QStringLiteral("from"));
+    to->setObjectName(QStringLiteral("to"));
+    name->setObjectName(QStringLiteral("name"));
     subject->setMinimumContentsLength(18);
     subject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     group->setMinimumContentsLength(8);
@@ -120,10 +126,6 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    const int em = table->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    const int widths[] = {10, 7, 14, 14, 5, 4, 4, 5, 5, 6, 14};
-    for (int c = 0; c < Source; ++c)
-        table->setColumnWidth(c, widths[c] * em);
     connect(table, &QTableView::activated, this, [this](const QModelIndex& index) { ShowReport(index.row()); });
     tabs->addTab(table, tr("Runs"));
 
@@ -134,8 +136,8 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     questionView->setRenderHint(QPainter::Antialiasing);
     charts->addWidget(gradeView);
     charts->addWidget(questionView);
-    charts->setStretchFactor(0, 2);
-    charts->setStretchFactor(1, 3);
+    charts->setStretchFactor(0, 1);
+    charts->setStretchFactor(1, 1);
     tabs->addTab(charts, tr("Charts"));
 
     groups = new QTableWidget(tabs);
@@ -212,6 +214,11 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
     if (!set.Problems.isEmpty())
         QMessageBox::warning(this, windowTitle(), set.Problems.join(QLatin1Char('\n')));
     ApplyFilter();
+    // Sized to the headers and the first thousand rows (Qt's sampling), long texts capped.
+    table->resizeColumnsToContents();
+    const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
+    for (int c : {Name, Subject, Report})
+        table->setColumnWidth(c, std::min(table->columnWidth(c), widest));
     nextReport = 0;
     reportTimes->start();
 }
@@ -292,45 +299,50 @@ void ResultsWindow::Refresh() {
                          .arg(set.Directories.size()));
 }
 
-void ResultsWindow::ShowReport(int proxyRow) {
+QString ResultsWindow::ReportText(int proxyRow) const {
     const ResultRow& row = proxy->RowAt(proxyRow);
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Report: %1, %2").arg(row.Name, row.Subject));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* text = new QPlainTextEdit(&dialog);
-    text->setReadOnly(true);
-    QString body;
     std::optional<RunReport> report;
     if (row.Directory >= 0 && !row.Report.isEmpty()) {
         const JournalDirectory& d = set.Directories[static_cast<size_t>(row.Directory)];
         report = ReadRunReport(d.Dir, d.Runs[static_cast<size_t>(row.Run)]);
     }
-    QString verdicts;
+    const bool timed = report && static_cast<qsizetype>(report->AnswerSeconds.size()) == row.Marks.size();
+    QString text;
     for (qsizetype q = 0; q < row.Marks.size(); ++q) {
         const QChar m = row.Marks[q];
         const QString verdict = m == QLatin1Char('1')   ? tr("right")
                                 : m == QLatin1Char('2') ? tr("don't know")
                                                         : tr("wrong");
-        QString line = tr("Question %1: %2").arg(q + 1).arg(verdict);
-        if (report && static_cast<qsizetype>(report->AnswerSeconds.size()) == row.Marks.size()) {
+        text += tr("Question %1: %2").arg(q + 1).arg(verdict);
+        if (timed) {
             const int s = report->AnswerSeconds[static_cast<size_t>(q)];
-            line += QStringLiteral(", %1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+            text += QStringLiteral(", %1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
         }
-        verdicts += line + QLatin1Char('\n');
+        text += QLatin1Char('\n');
     }
+    text += QLatin1Char('\n');
     if (report)
-        body = FromCp1251(report->Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text += FromCp1251(report->Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     else if (row.Directory < 0)
-        body = tr("Runs of the monitor have no report file.");
+        text += tr("Runs of the monitor have no report file.");
     else
-        body = tr("This run has no report file.");
-    text->setPlainText(verdicts + QLatin1Char('\n') + body);
+        text += tr("This run has no report file.");
+    return text;
+}
+
+void ResultsWindow::ShowReport(int proxyRow) {
+    const ResultRow& row = proxy->RowAt(proxyRow);
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Report: %1, %2").arg(row.Name, row.Subject));
+    auto* layout = new QVBoxLayout(&dialog);
     auto* heading = new QLabel(
         QStringLiteral("<b>%1</b> — %2 — %3 — %4")
             .arg(row.Name.toHtmlEscaped(), row.Group.toHtmlEscaped(), row.Subject.toHtmlEscaped(), GradeText(row)),
         &dialog);
     heading->setTextFormat(Qt::RichText);
     layout->addWidget(heading);
+    auto* text = new QPlainTextEdit(ReportText(proxyRow), &dialog);
+    text->setReadOnly(true);
     layout->addWidget(text, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

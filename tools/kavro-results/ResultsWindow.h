@@ -33,6 +33,8 @@ public:
     ResultsProxy* Proxy() const { return proxy; }
     /// Shows the run's report as the detailed report (a dialog).
     void ShowReport(int proxyRow);
+    /// What that dialog shows: the verdict and answer time of each question, then the report file's text.
+    QString ReportText(int proxyRow) const;
 
 private:
     void ChooseDirectory();

@@ -3,6 +3,7 @@
 #include "net/NetworkShares.h"
 #include "results/Journals.h"
 #include "results/Report.h"
+#include "support/JournalLab.h"
 #include "support/ReportRun.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
@@ -19,44 +20,9 @@ namespace {
 
 using test::Cp1251Text;
 
-const QDate Day(2006, 3, 5);
-const QTime Clock(14, 7, 9);
-
-// A lab's journals as the workstations write them: a finished run with its report, an abandoned
-// run with its report, and a finished run of another exam without one.
-void WriteLab(const QString& dir) {
-    ASSERT_TRUE(EnsureFileExists(JoinPath(dir, QLatin1String(SubjectJournalName))));
-    ASSERT_TRUE(EnsureFileExists(JoinPath(dir, QLatin1String(ResultJournalName))));
-    Random random(7);
-    test::ReportRun physics;
-    physics.settings.WriteReportFile = true;
-    JournalWriteOptions options;
-    options.Today = Day;
-    options.Random = &random;
-    options.ReportText = [](const RunContext& context) {
-        return BuildReport(context, DesignReportFonts(), QDateTime(Day, Clock)).PlainText();
-    };
-    JournalState state;
-    physics.examFile = QStringLiteral("/exams/physics.fkv");
-    physics.run->Grade = 3;
-    ASSERT_TRUE(WriteJournalEntry(dir, MakeJournalEntry(physics.Context(), options), state, random));
-
-    physics.examinee = {Cp1251Text("ИС-21"), Cp1251Text("=HYPERLINK(\"x\") Сидоров"), ""};
-    physics.run->Unfinished = true;
-    physics.run->ChosenAnswers[1] = 0; // never reached
-    physics.run->ChosenAnswers[2] = 0;
-    ASSERT_TRUE(WriteJournalEntry(dir, MakeJournalEntry(physics.Context(), options), state, random));
-
-    test::ReportRun algebra;
-    algebra.examFile = QStringLiteral("/exams/algebra.fkv");
-    algebra.settings.WriteReportFile = false;
-    algebra.settings.SubjectTitle = Cp1251Text("Алгебра&<hr>и начала анализа");
-    algebra.examinee = {Cp1251Text("ИС-22"), Cp1251Text("Орлова"), ""};
-    algebra.run->Grade = 5;
-    algebra.run->Percent = 100;
-    JournalState other;
-    ASSERT_TRUE(WriteJournalEntry(dir, MakeJournalEntry(algebra.Context(), options), other, random));
-}
+using test::Clock;
+using test::Day;
+using test::WriteLab;
 
 void ExpectLab(const JournalDirectory& lab) {
     ASSERT_TRUE(lab.SubjectJournalRead);
