@@ -260,3 +260,31 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
 
 } // namespace
 } // namespace kavro::results
+
+namespace kavro::results {
+namespace {
+
+TEST(ResultsWordsTest, TheWindowSpeaksRussianWhereTheSystemDoes) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_TRUE(InstallTranslations());
+    {
+        ResultsWindow window;
+        window.Open({}, {});
+        EXPECT_EQ(window.windowTitle(), QStringLiteral(u"Kavro — результаты"));
+        EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral(u"Прохождения"));
+        EXPECT_EQ(ColumnTitles().front(), QStringLiteral(u"Дата и время"));
+        window.resize(1024, 768);
+        window.show();
+        QCoreApplication::processEvents();
+        const QString grabs = qEnvironmentVariableIsSet("KAVRO_GRAB") ? qEnvironmentVariable("KAVRO_GRAB") : QDir::tempPath();
+        EXPECT_TRUE(window.grab().save(grabs + QStringLiteral("/results-ru-1024x768.png")));
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_FALSE(InstallTranslations()) << "English is the source language";
+    EXPECT_EQ(ColumnTitles().front(), QStringLiteral("Date and time"));
+    QLocale::setDefault(saved);
+}
+
+} // namespace
+} // namespace kavro::results

@@ -18,6 +18,10 @@ class QTimer;
 
 namespace kavro::results {
 
+/// Installs the program's words (and Qt's own) in the language of QLocale(), which follows the
+/// system's language; English needs none. Answers whether the program's translation was found.
+bool InstallTranslations();
+
 class ResultsWindow final : public QMainWindow {
     Q_OBJECT
 public:

@@ -7,10 +7,7 @@
 #include "util/FileBackends.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QSaveFile>
-#include <QTranslator>
 #include <cstdio>
 
 using namespace kavro::results;
@@ -151,12 +148,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavro-results"));
-    QTranslator own, qt;
-    if (own.load(QLocale(), QStringLiteral("kavro-results"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        QApplication::installTranslator(&own);
-    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qt);
+    InstallTranslations();
 
     QStringList args = QApplication::arguments();
     args.removeFirst();
