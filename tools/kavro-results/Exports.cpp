@@ -55,9 +55,9 @@ QByteArray InertCsvCell(const QString& text) {
 QString IsoWhen(const ResultRow& row) {
     if (!row.Time)
         return row.Date.toString(Qt::ISODate);
-    return QDateTime(row.Date, *row.Time)
-        .toOffsetFromUtc(QDateTime(row.Date, *row.Time).offsetFromUtc())
-        .toString(Qt::ISODate);
+    // Local time carries no offset in its ISO form; the same moment at its offset does.
+    const QDateTime local(row.Date, *row.Time);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 QByteArray RunsCsv(const std::vector<ResultRow>& rows) {
