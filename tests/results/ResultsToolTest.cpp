@@ -206,6 +206,7 @@ TEST_F(ResultsToolTest, MonitorRunsJoinTheTable) {
     EXPECT_EQ(live.Subject, QStringLiteral(u"Физика"));
     EXPECT_EQ(std::make_tuple(live.Right, live.Wrong, live.DontKnow, live.Grade, live.Finished),
               std::make_tuple(1, 1, 1, 4, true));
+    EXPECT_FALSE(live.HasPercent) << "the monitor is not told the percentage: none is made up";
     EXPECT_FALSE(AddMonitorDatabase(set, Out("none.sqlite")));
     EXPECT_FALSE(QFile::exists(Out("none.sqlite"))) << "opened read-only, never created";
 }
@@ -277,7 +278,8 @@ TEST(ResultsWordsTest, TheWindowSpeaksRussianWhereTheSystemDoes) {
         window.resize(1024, 768);
         window.show();
         QCoreApplication::processEvents();
-        const QString grabs = qEnvironmentVariableIsSet("KAVRO_GRAB") ? qEnvironmentVariable("KAVRO_GRAB") : QDir::tempPath();
+        const QString grabs =
+            qEnvironmentVariableIsSet("KAVRO_GRAB") ? qEnvironmentVariable("KAVRO_GRAB") : QDir::tempPath();
         EXPECT_TRUE(window.grab().save(grabs + QStringLiteral("/results-ru-1024x768.png")));
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

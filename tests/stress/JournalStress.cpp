@@ -237,8 +237,9 @@ int Reader(const QString& dir) {
                 }
             }
             ++reads;
-            // Far more often than a teacher would, but leaving the writers the processor.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // Ten times a second, as a window refreshing far more often than a teacher would: each read
+            // lists report/, which on a share is work for the server the workstations write through.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } catch (const KavroError&) {
             // The share went away for a moment: read again.
         }

@@ -102,7 +102,7 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
                                 QString::number(row.Right),
                                 QString::number(row.Wrong),
                                 QString::number(row.DontKnow),
-                                row.Finished ? QString::number(row.Percent) : QString(),
+                                row.HasPercent ? QString::number(row.Percent) : QString(),
                                 GradeText(row)};
         int x = 0;
         for (size_t c = 0; c < columns.size(); ++c) {

@@ -18,7 +18,7 @@ QStringList RowTexts(const ResultRow& row) {
             QString::number(row.Right),
             QString::number(row.Wrong),
             QString::number(row.DontKnow),
-            row.Finished ? QString::number(row.Percent) : QString(),
+            row.HasPercent ? QString::number(row.Percent) : QString(),
             GradeText(row),
             row.Report,
             row.Source};
@@ -117,12 +117,12 @@ QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
         worksheet_write_number(runs, r, 5, row.Right, nullptr);
         worksheet_write_number(runs, r, 6, row.Wrong, nullptr);
         worksheet_write_number(runs, r, 7, row.DontKnow, nullptr);
-        if (row.Finished) {
+        if (row.HasPercent)
             worksheet_write_number(runs, r, 8, row.Percent, nullptr);
+        if (row.Finished)
             worksheet_write_number(runs, r, 9, row.Grade, nullptr);
-        } else {
+        else
             text(runs, r, 9, GradeText(row), nullptr);
-        }
         text(runs, r, 10, row.Report, nullptr);
         text(runs, r, 11, row.Source, nullptr);
         ++r;

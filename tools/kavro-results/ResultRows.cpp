@@ -46,6 +46,7 @@ ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
     row.DontKnow = run.DontKnow;
     row.Finished = run.Finished;
     row.Percent = run.Percent;
+    row.HasPercent = run.Finished;
     row.Grade = run.Grade;
     if (run.ReportPresent)
         row.Report = FromCp1251(run.ReportFile);
@@ -122,8 +123,6 @@ bool AddMonitorDatabase(ResultSet& set, const QString& path) {
                 row.Finished = number && row.Grade > 0;
                 if (!row.Finished)
                     row.Grade = 0;
-                // The monitor is not told the percentage; the share of right answers stands in for it.
-                row.Percent = row.Finished && row.Questions > 0 ? row.Right * 100 / row.Questions : 0;
                 set.Rows.push_back(row);
             }
         }
@@ -214,19 +213,22 @@ std::vector<QuestionFigures> PerQuestion(const std::vector<const ResultRow*>& ro
 std::vector<GroupFigures> PerGroup(const std::vector<const ResultRow*>& rows) {
     std::map<QString, GroupFigures> groups;
     std::map<QString, double> sums;
+    std::map<QString, int> counted;
     for (const ResultRow* row : rows) {
         GroupFigures& g = groups[row->Group];
         g.Group = row->Group;
         ++g.Runs;
         ++g.Grades[row->Finished ? row->Grade : 0];
-        if (row->Finished) {
+        if (row->Finished)
             ++g.Finished;
+        if (row->HasPercent) {
+            ++counted[row->Group];
             sums[row->Group] += row->Percent;
         }
     }
     std::vector<GroupFigures> out;
     for (auto& [name, g] : groups) {
-        g.MeanPercent = g.Finished > 0 ? sums[name] / g.Finished : 0;
+        g.MeanPercent = counted[name] > 0 ? sums[name] / counted[name] : 0;
         out.push_back(g);
     }
     return out;

@@ -30,6 +30,8 @@ struct ResultRow {
     int DontKnow = 0;
     bool Finished = false;
     int Percent = 0;
+    bool HasPercent = false; ///< finished runs of the journals; the monitor is not told the percentage
+
     int Grade = 0;
     QString Report;     ///< the report file's name in report/; empty when the run has none there
     int Directory = -1; ///< index into ResultSet::Directories; -1 for the monitor's runs
@@ -87,7 +89,7 @@ struct GroupFigures {
     QString Group;
     int Runs = 0;
     int Finished = 0;
-    double MeanPercent = 0; ///< over finished runs
+    double MeanPercent = 0; ///< over the runs whose percentage is known
     std::map<int, int> Grades;
 };
 std::vector<GroupFigures> PerGroup(const std::vector<const ResultRow*>& rows);

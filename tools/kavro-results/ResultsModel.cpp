@@ -52,7 +52,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     case DontKnow:
         return r.DontKnow;
     case Percent:
-        return r.Finished ? QVariant(r.Percent) : QVariant();
+        return r.HasPercent ? QVariant(r.Percent) : QVariant();
     case Grade:
         return GradeText(r);
     case Report:
@@ -125,7 +125,7 @@ bool ResultsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) c
     case DontKnow:
         return a.DontKnow < b.DontKnow;
     case Percent:
-        return (a.Finished ? a.Percent : -1000000) < (b.Finished ? b.Percent : -1000000);
+        return (a.HasPercent ? a.Percent : -1000000) < (b.HasPercent ? b.Percent : -1000000);
     case Grade:
         return (a.Finished ? a.Grade : -1) < (b.Finished ? b.Grade : -1);
     default:

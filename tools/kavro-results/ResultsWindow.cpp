@@ -21,9 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSaveFile>
@@ -34,6 +33,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <set>
 
@@ -74,10 +74,12 @@ bool InstallTranslations() {
     static QTranslator own, qt;
     QCoreApplication::removeTranslator(&own);
     QCoreApplication::removeTranslator(&qt);
-    const bool found = own.load(QLocale(), QStringLiteral("kavro-results"), QStringLiteral("_"), QStringLiteral(":/i18n"));
+    const bool found =
+        own.load(QLocale(), QStringLiteral("kavro-results"), QStringLiteral("_"), QStringLiteral(":/i18n"));
     if (found)
         QCoreApplication::installTranslator(&own);
-    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt);
     return found;
 }
