@@ -172,6 +172,7 @@ TEST_F(ResultsToolTest, CommandLineFailuresSayWhatIsWrong) {
          1,
          "no readable result journal"},
         {{QStringLiteral("export"), first, Out("a.txt")}, 2, "unknown export format"},
+        {{QStringLiteral("export"), QStringLiteral("\\\\127.0.0.2\\exam\\lab"), Out("a.csv")}, 1, "cannot connect"},
         {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--from"), QStringLiteral("5.3.06")},
          2,
          "YYYY-MM-DD"},

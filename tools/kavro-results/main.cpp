@@ -4,6 +4,8 @@
 #include "Exports.h"
 #include "ResultsWindow.h"
 
+#include "net/NetworkShares.h"
+#include "texts/Cp1251.h"
 #include "util/FileBackends.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <cstdio>
 
 using namespace kavro::results;
+using kavro::ToCp1251;
 
 namespace {
 
@@ -22,11 +25,15 @@ const char Usage[] =
     "Shows the runs recorded in journal directories (Journal.fqj, JTema.fqj and report/) and, with\n"
     "--database, those of a kavro-monitor database. export writes the runs the filters choose: CSV\n"
     "(UTF-8 with a byte-order mark), an xlsx spreadsheet (runs and per-question figures) or a PDF class\n"
-    "sheet with the charts.\n";
+    "sheet with the charts.\n"
+    "\n"
+    "A directory may be a share, \\\\server\\share\\dir: connected as --share-user USER (DOMAIN\\user;\n"
+    "default: the current user) with the password in KAVRO_SHARE_PASSWORD, never on the command line.\n";
 
 struct Options {
     QStringList Paths;
     QStringList Databases;
+    QString ShareUser;
     ResultFilter Filter;
     bool Export = false;
 };
@@ -71,6 +78,8 @@ Options Parse(QStringList args) {
             Fail(QStringLiteral("%1 wants a value").arg(key), 2);
         if (key == QLatin1String("--database"))
             o.Databases.append(value);
+        else if (key == QLatin1String("--share-user"))
+            o.ShareUser = value;
         else if (key == QLatin1String("--subject"))
             o.Filter.Subject = value;
         else if (key == QLatin1String("--group"))
@@ -93,6 +102,18 @@ QString Heading(const ResultFilter& f) {
     if (f.From.isValid() || f.To.isValid())
         parts << QStringLiteral("%1 – %2").arg(f.From.toString(Qt::ISODate), f.To.toString(Qt::ISODate));
     return parts.join(QStringLiteral(", "));
+}
+
+// Shares are read through the program's own SMB client, with the credentials given.
+void ConnectShares(const Options& o) {
+    const std::string password = ToCp1251(qEnvironmentVariable("KAVRO_SHARE_PASSWORD"));
+    for (const QString& path : o.Paths) {
+        if (!kavro::IsUncPath(path))
+            continue;
+        const int code = kavro::ConnectNetworkShare(path, ToCp1251(o.ShareUser), password);
+        if (code != 0 && code != 85)
+            Fail(QStringLiteral("cannot connect %1 (error %2)").arg(path).arg(code), 1);
+    }
 }
 
 int Export(const Options& o) {
@@ -153,6 +174,8 @@ int main(int argc, char** argv) {
     QStringList args = QApplication::arguments();
     args.removeFirst();
     const Options options = Parse(args);
+    kavro::UseNetworkShares();
+    ConnectShares(options);
     if (options.Export)
         return Export(options);
     ResultsWindow window;
