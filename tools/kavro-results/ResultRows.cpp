@@ -16,7 +16,7 @@ namespace kavro::results {
 namespace {
 
 ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
-                std::unordered_map<int, std::pair<QString, QString>>& subjectTexts) {
+                std::unordered_map<int, QString>& subjectTitles) {
     const JournalRun& run = dir.Runs[static_cast<size_t>(runIndex)];
     ResultRow row;
     row.Source = dir.Dir;
@@ -24,21 +24,18 @@ ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
     row.Group = FromCp1251(run.Group);
     row.Name = FromCp1251(run.Name);
     row.SubjectNumber = run.SubjectNumber;
-    auto found = subjectTexts.find(run.Subject);
-    if (found == subjectTexts.end()) {
+    auto found = subjectTitles.find(run.Subject);
+    if (found == subjectTitles.end()) {
         const JournalSubject* subject = dir.SubjectOf(run);
         const QString title = subject ? FromCp1251(subject->Title).trimmed() : QString();
-        found = subjectTexts
-                    .emplace(
-                        run.Subject,
-                        std::make_pair(title.isEmpty()
-                                           ? QCoreApplication::translate("Results", "subject %1").arg(run.SubjectNumber)
-                                           : title,
-                                       subject ? FromCp1251(subject->File) : QString()))
-                    .first;
+        found =
+            subjectTitles
+                .emplace(run.Subject, title.isEmpty()
+                                          ? QCoreApplication::translate("Results", "subject %1").arg(run.SubjectNumber)
+                                          : title)
+                .first;
     }
-    row.Subject = found->second.first;
-    row.SubjectFile = found->second.second;
+    row.Subject = found->second;
     row.Marks = QString::fromLatin1(run.Marks.data(), static_cast<qsizetype>(run.Marks.size()));
     row.Questions = static_cast<int>(run.Marks.size());
     row.Right = run.Right;
@@ -76,10 +73,10 @@ ResultSet LoadJournalDirectories(const QStringList& dirs) {
         total += d.Runs.size();
     set.Rows.reserve(total);
     for (size_t d = 0; d < set.Directories.size(); ++d) {
-        std::unordered_map<int, std::pair<QString, QString>> subjectTexts;
+        std::unordered_map<int, QString> subjectTitles;
         const JournalDirectory& dir = set.Directories[d];
         for (size_t r = 0; r < dir.Runs.size(); ++r)
-            set.Rows.push_back(RowOf(dir, static_cast<int>(d), static_cast<int>(r), subjectTexts));
+            set.Rows.push_back(RowOf(dir, static_cast<int>(d), static_cast<int>(r), subjectTitles));
     }
     return set;
 }

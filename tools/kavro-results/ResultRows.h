@@ -22,8 +22,7 @@ struct ResultRow {
     QString Name;
     int SubjectNumber = 0; ///< 0 for runs of the monitor, which knows only the title
     QString Subject;       ///< the title on one line; "subject N" when the subject journal lacks it
-    QString SubjectFile;
-    QString Marks; ///< '1' right, '0' wrong, '2' don't know, by question number
+    QString Marks;         ///< '1' right, '0' wrong, '2' don't know, by question number
     int Questions = 0;
     int Right = 0;
     int Wrong = 0;

@@ -194,7 +194,8 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
     set = LoadJournalDirectories(dirs);
     for (const QString& db : databases)
         AddMonitorDatabase(set, db);
-    std::vector<ResultRow> rows = set.Rows;
+    std::vector<ResultRow> rows = std::move(set.Rows);
+    set.Rows.clear();
     std::set<QString> subjects, groupNames;
     for (const ResultRow& row : rows) {
         subjects.insert(row.Subject);

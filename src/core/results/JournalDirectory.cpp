@@ -36,28 +36,26 @@ bool Number(std::string_view text, int32_t& value) {
     return error == std::errc() && ptr == last && first != last;
 }
 
-// Splits into at most `N` fields; answers how many the line has (more than N when it has too many).
-template <size_t N> size_t Split(std::string_view line, std::array<std::string_view, N>& fields) {
+// Splits into at most `N` fields in one pass over the line; answers how many the line has (more than
+// N when it has too many). `control`: whether a control character was seen.
+template <size_t N> size_t Split(std::string_view line, std::array<std::string_view, N>& fields, bool& control) {
     size_t count = 0;
     size_t start = 0;
-    while (true) {
-        const size_t at = line.find('@', start);
-        const std::string_view field =
-            line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+    bool seen = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto u = static_cast<unsigned char>(line[i]);
+        seen |= u < 0x20 || u == 0x7F;
+        if (u != '@')
+            continue;
         if (count < N)
-            fields[count] = field;
+            fields[count] = line.substr(start, i - start);
         ++count;
-        if (at == std::string_view::npos)
-            return count;
-        start = at + 1;
+        start = i + 1;
     }
-}
-
-bool HasControl(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7F;
-    });
+    if (count < N)
+        fields[count] = line.substr(start);
+    control = seen;
+    return count + 1;
 }
 
 // A date as the workstations write it: day/month/year with "/" (the year through the two-digit window).
@@ -110,7 +108,8 @@ void ParseSubjects(JournalDirectory& out, std::string_view text) {
             return;
         ++nonEmpty;
         std::array<std::string_view, SubjectFields> f;
-        const size_t count = Split(line, f);
+        bool control = false;
+        const size_t count = Split(line, f, control);
         if (!ended)
             return reader.Bad(number, LineProblem::Torn, "no line end: cut short or still being written", line);
         if (count < SubjectFields) {
@@ -125,7 +124,7 @@ void ParseSubjects(JournalDirectory& out, std::string_view text) {
         int32_t questions = 0;
         if (!Number(f[3], questions) || questions < 1 || !Number(f[4], s.GradeScale))
             return reader.Bad(number, LineProblem::Edited, "question count or grade scale is no number", line);
-        if (HasControl(line))
+        if (control)
             return reader.Bad(number, LineProblem::Edited, "control characters in a field", line);
         // The workstations number a line whose first field is no number by its place among the lines.
         if (!Number(f[0], s.Number) || s.Number < 1)
@@ -153,7 +152,8 @@ void ParseResults(JournalDirectory& out, std::string_view text, const std::vecto
         if (line.find_first_not_of(" \t") == std::string_view::npos)
             return;
         std::array<std::string_view, ResultFields> f;
-        const size_t count = Split(line, f);
+        bool control = false;
+        const size_t count = Split(line, f, control);
         QDate date;
         const bool dated = ShortDate(f[0], date);
         if (!ended)
@@ -175,7 +175,7 @@ void ParseResults(JournalDirectory& out, std::string_view text, const std::vecto
             return reader.Bad(number, LineProblem::Edited, "percentage or grade is no number", line);
         if (r.Grade == 0 && r.Percent != 0)
             return reader.Bad(number, LineProblem::Edited, "a percentage without a grade", line);
-        if (HasControl(line))
+        if (control)
             return reader.Bad(number, LineProblem::Edited, "control characters in a field", line);
         // A name that leaves report/ was never written by a workstation, and is never opened.
         if (f[7].find_first_of("/\\") != std::string_view::npos || f[7] == "." || f[7] == "..")
