@@ -1,5 +1,6 @@
 // Journal text from arbitrary bytes: registration lists and the record helpers keep their invariants.
 #include "exam/Registration.h"
+#include "results/JournalDirectory.h"
 #include "results/Journals.h"
 #include "texts/Cp1251.h"
 
@@ -33,6 +34,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!lines.Group(i).empty() && !lines.Name(i).empty())
                 Check(names.Contains(lines.Name(i)));
         }
+    }
+    // The results reader: every line that is not blank is a run, a subject or a line shown as unread.
+    size_t filled = 0;
+    ForEachJournalLine(
+        bytes, [&](std::string_view line) { filled += line.find_first_not_of(" \t") != std::string_view::npos; });
+    const JournalDirectory read = ParseJournals({}, bytes, bytes);
+    Check(read.Subjects.size() + read.Runs.size() + read.BadLines.size() == 2 * filled);
+    for (const JournalRun& run : read.Runs) {
+        Check(run.ReportFile.find_first_of("/\\") == std::string::npos && run.ReportFile != "..");
+        Check(static_cast<size_t>(run.Right + run.Wrong + run.DontKnow) == run.Marks.size() && !run.Marks.empty());
+        Check(run.Subject < static_cast<int>(read.Subjects.size()) && run.Date.isValid());
+        Check(run.Finished == (run.Grade != 0));
+    }
+    const size_t questions = size % 7;
+    for (const bool finished : {true, false}) {
+        const RunReport report = ParseRunReport(std::string(bytes), static_cast<int>(questions), finished);
+        Check(report.AnswerSeconds.empty() || report.AnswerSeconds.size() == questions);
+        Check(finished || !report.TimeOfDay);
     }
     const std::string field = JournalField(bytes);
     Check(field.size() == bytes.size() && field.find('@') == std::string::npos);

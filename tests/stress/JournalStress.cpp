@@ -1,13 +1,14 @@
 // Many workstations, one journal directory: processes that each finish runs against the same journals
 // at once, some killed while they hold a journal half written. `check WORKDIR` runs the whole play and
-// verifies what the journals hold; `full WORKDIR` plays it on a 2 MB tmpfs that fills up (where a tmpfs
-// can be mounted); `worker`, `die` and `register` are the parts they start. WORKDIR may be a directory
-// on a share (\\server\share\dir, see ShareAccess.h).
+// verifies what the journals hold, with a reader reading them all along; `full WORKDIR` plays it on a 2 MB tmpfs that
+// fills up (where a tmpfs can be mounted); `worker`, `die` and `register` are the parts they start. WORKDIR may be a
+// directory on a share (\\server\share\dir, see ShareAccess.h).
 #include "ShareAccess.h"
 #include "exam/Registration.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "passwords/PasswordRegister.h"
+#include "results/JournalDirectory.h"
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 #include "texts/Cp1251.h"
@@ -211,6 +212,42 @@ int Die(const QString& dir, int which) {
     return 1;
 }
 
+volatile std::sig_atomic_t readerStop = 0;
+
+// A teacher's tool reading the journals again and again while the lab writes: it must never see a
+// run vanish, nor a line that is neither a run nor cut short. Exit 3 when it does.
+int Reader(const QString& dir) {
+    if (!ConnectShareOf(dir))
+        return 1;
+    std::signal(SIGTERM, [](int) { readerStop = 1; });
+    size_t runs = 0;
+    int reads = 0;
+    while (!readerStop) {
+        try {
+            const JournalDirectory read = ReadJournalDirectory(dir);
+            if (read.Runs.size() < runs) {
+                std::fprintf(stderr, "FAIL: the reader saw %zu runs after %zu\n", read.Runs.size(), runs);
+                return 3;
+            }
+            runs = read.Runs.size();
+            for (const BadJournalLine& bad : read.BadLines) {
+                if (bad.Problem != LineProblem::Torn) {
+                    std::fprintf(stderr, "FAIL: the reader saw a line neither whole nor torn: %s\n", bad.Text.c_str());
+                    return 3;
+                }
+            }
+            ++reads;
+            // Ten times a second, as a window refreshing far more often than a teacher would: each read
+            // lists report/, which on a share is work for the server the workstations write through.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        } catch (const KavroError&) {
+            // The share went away for a moment: read again.
+        }
+    }
+    std::printf("the reader read the journals %d times while they were written\n", reads);
+    return 0;
+}
+
 pid_t Spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -271,6 +308,7 @@ int Check(const QString& workDir, int processes, int runs) {
     // `processes`, the killed workstations above it.
     const int afterCrashes = processes;
     const int firstVictim = processes + 1;
+    const pid_t reader = Spawn({"stress", "reader", dirText});
     std::vector<pid_t> workers;
     for (int id = 0; id < processes; ++id)
         workers.push_back(Spawn({"stress", "worker", dirText, std::to_string(id), std::to_string(runs)}));
@@ -299,6 +337,10 @@ int Check(const QString& workDir, int processes, int runs) {
     for (pid_t pid : dying)
         if (!WIFSIGNALED(Wait(pid)))
             check.Fail("a dying writer was not killed");
+    kill(reader, SIGTERM);
+    const int readerStatus = Wait(reader);
+    if (!WIFEXITED(readerStatus) || WEXITSTATUS(readerStatus) != 0)
+        check.Fail("the reader running beside the writers failed");
     const auto written = Clock::now();
     // The next workstation after the crashes: its runs must go in whole.
     if (Wait(Spawn({"stress", "worker", dirText, std::to_string(afterCrashes), "12"})) != 0)
@@ -410,6 +452,14 @@ int Check(const QString& workDir, int processes, int runs) {
     if (torn != 2 || tornSubjects != 2)
         check.Fail("the dying writers left " + std::to_string(torn) + " and " + std::to_string(tornSubjects) +
                    " torn lines instead of 2 and 2");
+
+    // The teacher's reader takes every whole line for a run, and only the dying writers' lines for torn.
+    const JournalDirectory read = ReadJournalDirectory(dir);
+    if (read.Runs.size() != lines - fallbackLines - torn || read.BadLines.size() != 4 ||
+        std::any_of(read.BadLines.begin(), read.BadLines.end(),
+                    [](const BadJournalLine& bad) { return bad.Problem != LineProblem::Torn; }))
+        check.Fail("the reader finds " + std::to_string(read.Runs.size()) + " runs and " +
+                   std::to_string(read.BadLines.size()) + " unread lines");
 
     // And the registration page reads what the crashes left.
     RegistrationLines source;
@@ -527,6 +577,8 @@ int main(int argc, char** argv) {
         return Worker(QString::fromStdString(args[2]), std::stoi(args[3]), std::stoi(args[4]));
     if (args.size() >= 4 && args[1] == "die")
         return Die(QString::fromStdString(args[2]), std::stoi(args[3]));
+    if (args.size() >= 3 && args[1] == "reader")
+        return Reader(QString::fromStdString(args[2]));
     if (args.size() >= 3 && args[1] == "register")
         return RegisterWriter(QString::fromStdString(args[2]));
     if (args.size() >= 3 && args[1] == "full")

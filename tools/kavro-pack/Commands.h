@@ -13,5 +13,6 @@ int RunUnscramble(const QStringList& args);
 int RunManager(const QStringList& args);
 int RunText(const QStringList& args);
 int RunCheck(const QStringList& args);
+int RunJournal(const QStringList& args);
 
 } // namespace kavro::pack

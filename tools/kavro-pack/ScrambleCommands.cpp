@@ -144,6 +144,10 @@ int RunText(const QStringList& args) {
     const QString file = a.Positional[0];
     const QFileInfo info(file);
     const QString suffix = info.suffix().toLower();
+    // Journals are plain text: any key would only turn them into noise.
+    if (suffix == QLatin1String("fqj"))
+        throw Failure(Display(file) + " is a journal: plain Windows-1251 text, not scrambled; kavro-pack journal " +
+                      Display(info.absolutePath()) + " prints its runs");
     const bool container = suffix == QLatin1String("ukv");
 
     KeyRole role = KeyRole::Exam;

@@ -96,11 +96,21 @@ const Command Commands[] = {
      "Prints the plain content of FILE as UTF-8. The key follows the extension: .fkv and .ukv the exam\n"
      "key (.ukv prints the exam text of the container), .fqm the manager key, .pwl the register key,\n"
      ".fqr the report key. Passwords (register entries, share passwords of manager files and of\n"
-     "[Setup]) are shown as *** unless --show-secrets is given.\n"
+     "[Setup]) are shown as *** unless --show-secrets is given. A journal (.fqj) is plain text, not\n"
+     "scrambled: the journal command prints its runs.\n"
      "\n"
      "  --key-role ROLE   use the key of ROLE whatever the extension\n"
      "  --show-secrets    print passwords in clear\n",
      RunText},
+    {"journal", "journal DIR                 print the runs recorded in a journal directory",
+     "usage: kavro-pack journal DIR\n"
+     "\n"
+     "Prints the runs of DIR's result journal (Journal.fqj) joined to its subject journal (JTema.fqj)\n"
+     "as UTF-8, one run a line, fields separated by tabs: date, group, name, subject number and title,\n"
+     "the verdict on each question (1 right, 0 wrong, 2 don't know), the counts, percentage, grade or\n"
+     "\"not finished\", and the report file. Lines that are no run (cut short, foreign, edited by hand)\n"
+     "follow as comments starting with \"#\". DIR may be \\\\server\\share\\dir.\n",
+     RunJournal},
 };
 
 void PrintUsage(std::FILE* to) {

@@ -409,7 +409,8 @@ std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
         return names;
     while (const smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, listing)) {
         if (entry->smbc_type == SMBC_FILE)
-            names.push_back(QString::fromUtf8(entry->name));
+            // name is declared char[1]: taken as an array, Qt would stop after its first character.
+            names.push_back(QString::fromUtf8(static_cast<const char*>(entry->name)));
     }
     smbc_getFunctionClosedir(context)(context, listing);
     return names;

@@ -41,8 +41,23 @@ const FoldTable& Table() {
 } // namespace
 
 QString FromCp1251(std::string_view bytes) {
-    QStringDecoder decode("windows-1251");
-    return decode.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // One byte, one character: the codec's answer for each byte, taken once, spares a codec lookup
+    // per text (the results tool decodes hundreds of thousands of names).
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QStringDecoder decode("windows-1251");
+        for (int i = 0; i < 256; ++i) {
+            const char byte = static_cast<char>(i);
+            const QString c = decode.decode(QByteArrayView(&byte, 1));
+            t[static_cast<size_t>(i)] = c.size() == 1 ? c.at(0).unicode() : char16_t{0xFFFD};
+        }
+        return t;
+    }();
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char c : bytes)
+        *out++ = table[static_cast<unsigned char>(c)];
+    return text;
 }
 
 std::string ToCp1251(const QString& text, bool* ok) {

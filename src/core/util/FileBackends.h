@@ -37,6 +37,8 @@ struct OpenMode {
 // The modes the system uses.
 inline constexpr OpenMode ReadShareRead{FileAccess::Read, FileShare::Read};
 inline constexpr OpenMode ReadShareNone{FileAccess::Read, FileShare::None};
+/// A reader that never stands in a writer's way (the results tools reading journals during a lab).
+inline constexpr OpenMode ReadShareReadWrite{FileAccess::Read, FileShare::ReadWrite};
 inline constexpr OpenMode WriteShareRead{FileAccess::Write, FileShare::Read};
 inline constexpr OpenMode WriteShareNone{FileAccess::Write, FileShare::None};
 inline constexpr OpenMode ReadWriteShareRead{FileAccess::ReadWrite, FileShare::Read};

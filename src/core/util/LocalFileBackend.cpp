@@ -166,6 +166,10 @@ public:
         const int fd = OpenRegular(Encoded(path), flags);
         if (fd < 0)
             return nullptr;
+        // A reader that lets others read and write denies nobody anything, as on Windows: it takes no
+        // lock, so a workstation appending to a journal is never kept waiting by it.
+        if (mode.Access == FileAccess::Read && mode.Share == FileShare::ReadWrite)
+            return std::make_unique<LocalFile>(fd);
         // Reading while letting others read is the only open that may coexist with another.
         const bool shared = mode.Access == FileAccess::Read && mode.Share != FileShare::None;
         if (RetryOnInterrupt([&] { return ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB); }) != 0) {

@@ -55,6 +55,9 @@ TEST_F(FileBackendsTest, SharingModesExcludeEachOtherWhileTheFirstOpenLives) {
     const Case cases[] = {
         {"two readers that share reading", ReadShareRead, ReadShareRead, true},
         {"reader sharing read+write, reader", {FileAccess::Read, FileShare::ReadWrite}, ReadShareRead, true},
+        {"reader sharing read+write, then writer", ReadShareReadWrite, WriteShareRead, true},
+        {"writer, then reader sharing read+write", WriteShareRead, ReadShareReadWrite, true},
+        {"subject lookup, then reader sharing read+write", ReadWriteShareRead, ReadShareReadWrite, true},
         {"reader, then writer", ReadShareRead, WriteShareRead, false},
         {"writer, then reader", WriteShareRead, ReadShareRead, false},
         {"reader that shares nothing, reader", ReadShareNone, ReadShareRead, false},

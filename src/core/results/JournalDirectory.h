@@ -1,0 +1,104 @@
+#pragma once
+// Reading a journal directory after (or during) a lab: the subject journal joined to the result
+// journal, one run per well-formed line. Lines that are cut short, come from elsewhere or were edited
+// by hand are kept aside with the reason, never guessed into a run. The files are opened for reading
+// while letting others read and write, so a workstation appending a line is never kept waiting.
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavro {
+
+/// One line of the subject journal (texts in Windows-1251, as stored).
+struct JournalSubject {
+    int32_t Number = 0;
+    std::string File;
+    std::string Title; ///< with any "&<hr>" line break as a blank
+    int QuestionCount = 0;
+    int32_t GradeScale = 0;
+};
+
+/// One line of the result journal (texts in Windows-1251, as stored).
+struct JournalRun {
+    QDate Date;
+    std::string Group;
+    std::string Name;
+    int32_t SubjectNumber = 0;
+    int Subject = -1;  ///< index into JournalDirectory::Subjects; -1 when the subject journal lacks the number
+    std::string Marks; ///< one verdict per question: '1' right, '0' wrong, '2' don't know
+    int Right = 0;
+    int Wrong = 0;
+    int DontKnow = 0;
+    bool Finished = false; ///< abandoned runs are written with 0 as percentage and grade
+    int32_t Percent = 0;
+    int32_t Grade = 0;
+    std::string ReportFile; ///< the report's file name in report/; empty when none was named
+    bool ReportPresent = false;
+    int Line = 0; ///< 1-based line of Journal.fqj
+};
+
+enum class LineProblem {
+    Torn,    ///< cut short: fewer fields than a record has, or no line end yet
+    Foreign, ///< not a record of this journal at all
+    Edited,  ///< shaped like a record, with a field no workstation writes
+};
+
+struct BadJournalLine {
+    QString File; ///< the journal's file name
+    int Line = 0;
+    LineProblem Problem = LineProblem::Foreign;
+    std::string Why;  ///< in English, for the tools
+    std::string Text; ///< as stored
+};
+
+struct JournalDirectory {
+    QString Dir;
+    bool SubjectJournalRead = false; ///< JTema.fqj was there and readable
+    bool ResultJournalRead = false;
+    std::vector<JournalSubject> Subjects;
+    std::vector<JournalRun> Runs;
+    std::vector<BadJournalLine> BadLines;
+
+    /// The run's subject, null when the subject journal does not list its number.
+    const JournalSubject* SubjectOf(const JournalRun& run) const {
+        return run.Subject >= 0 ? &Subjects[static_cast<size_t>(run.Subject)] : nullptr;
+    }
+};
+
+/// What a run's report file adds: the time of day the report was written and each question's answer
+/// time, read from its plain text.
+struct RunReport {
+    std::string Text;               ///< the plain report (Windows-1251, CR LF)
+    std::optional<QTime> TimeOfDay; ///< finished runs only: abandoned runs' reports carry no header
+    std::vector<int> AnswerSeconds; ///< by question number; empty when the text does not give one per question
+};
+
+/// Parses the two journals' texts as read from `dir` (nothing: the journal was missing or unreadable).
+/// `reportFiles`: the names in report/ (Windows-1251), to tell which runs' reports are there.
+JournalDirectory ParseJournals(const QString& dir, std::optional<std::string_view> subjectText,
+                               std::optional<std::string_view> resultText,
+                               const std::vector<std::string>& reportFiles = {});
+
+/// Reads the journal directory `dir` (local or \\server\share\...). Throws EFOpenError when the result
+/// journal is missing or cannot be read; a missing subject journal leaves every run without its subject.
+JournalDirectory ReadJournalDirectory(const QString& dir);
+
+/// The path of the run's report file; empty when it names none or a name that would leave report/.
+QString ReportFilePath(const QString& dir, const JournalRun& run);
+
+/// Reads and unscrambles the run's report file; nothing when it is missing or unreadable.
+std::optional<RunReport> ReadRunReport(const QString& dir, const JournalRun& run);
+
+/// The time of day and answer times of a report's plain text, for a run of `questionCount` questions.
+RunReport ParseRunReport(std::string text, int questionCount, bool finished);
+
+/// The same text, Windows-1251, with "&<hr>" and control characters as blanks: one line in any table.
+std::string OneLine(std::string_view text);
+
+} // namespace kavro

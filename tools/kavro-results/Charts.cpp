@@ -1,0 +1,96 @@
+#include "Charts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QCoreApplication>
+#include <QPercentBarSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace kavro::results {
+
+namespace {
+
+void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top) {
+    chart->addSeries(series);
+    auto* x = new QBarCategoryAxis;
+    x->append(categories);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    auto* y = new QValueAxis;
+    y->setRange(0, std::max(1.0, top));
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(std::max(1.0, std::ceil(top / 8)));
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    chart->setAnimationOptions(QChart::NoAnimation);
+}
+
+} // namespace
+
+QChart* GradeChart(const std::vector<const ResultRow*>& rows) {
+    auto* chart = new QChart;
+    chart->setTitle(QCoreApplication::translate("Results", "Grades (%1 runs)").arg(rows.size()));
+    const std::map<int, int> counts = GradeCounts(rows);
+    // The usual grades always have a bar, so two charts side by side compare at a glance.
+    std::map<int, int> shown{{2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    for (const auto& [grade, count] : counts)
+        shown[grade] = count;
+    auto* set = new QBarSet(QCoreApplication::translate("Results", "Runs"));
+    set->setColor(QColor(0x3b, 0x6e, 0xb5));
+    QStringList categories;
+    int top = 0;
+    for (const auto& [grade, count] : shown) {
+        if (grade == 0)
+            continue;
+        categories << QString::number(grade);
+        *set << count;
+        top = std::max(top, count);
+    }
+    if (shown.count(0)) {
+        categories << QCoreApplication::translate("Results", "not finished");
+        *set << shown[0];
+        top = std::max(top, shown[0]);
+    }
+    auto* series = new QBarSeries;
+    series->append(set);
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    Finish(chart, series, categories, top + std::max(1, top / 8));
+    chart->legend()->hide();
+    return chart;
+}
+
+QChart* QuestionChart(const std::vector<const ResultRow*>& rows, const QString& subject) {
+    auto* chart = new QChart;
+    const std::vector<QuestionFigures> figures = PerQuestion(rows, subject);
+    chart->setTitle(subject.isEmpty()
+                        ? QCoreApplication::translate("Results", "Answers per question")
+                        : QCoreApplication::translate("Results", "Answers per question: %1").arg(subject));
+    auto* right = new QBarSet(QCoreApplication::translate("Results", "right"));
+    auto* wrong = new QBarSet(QCoreApplication::translate("Results", "wrong"));
+    auto* dontKnow = new QBarSet(QCoreApplication::translate("Results", "don't know"));
+    right->setColor(QColor(0x3c, 0x9a, 0x4a));
+    wrong->setColor(QColor(0xd0, 0x43, 0x3a));
+    dontKnow->setColor(QColor(0xb8, 0xb8, 0xb8));
+    QStringList categories;
+    for (size_t q = 0; q < figures.size(); ++q) {
+        categories << QString::number(q + 1);
+        *right << figures[q].Right;
+        *wrong << figures[q].Wrong;
+        *dontKnow << figures[q].DontKnow;
+    }
+    auto* series = new QPercentBarSeries;
+    series->append({right, wrong, dontKnow});
+    Finish(chart, series, categories, 100);
+    static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front())->setTickInterval(25);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+} // namespace kavro::results

@@ -1,0 +1,23 @@
+#pragma once
+// The spreadsheet exports of the shown runs: CSV (UTF-8 with a byte-order mark, so spreadsheet
+// programs take the Cyrillic right) and xlsx (numbers as numbers, dates as dates).
+
+#include "ResultRows.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace kavro::results {
+
+/// Date and time as ISO 8601 in local time with the offset; the date alone when the time is unknown.
+QString IsoWhen(const ResultRow& row);
+
+/// The CSV of the rows: byte-order mark, a header line, one run a line, CR LF.
+QByteArray RunsCsv(const std::vector<ResultRow>& rows);
+
+/// Writes the xlsx file: a sheet of runs and one of per-question figures of each subject. An empty
+/// text on success, else what went wrong.
+QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path);
+
+} // namespace kavro::results

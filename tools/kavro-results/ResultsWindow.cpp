@@ -1,0 +1,416 @@
+#include "ResultsWindow.h"
+
+#include "Charts.h"
+#include "ClassSheet.h"
+#include "Exports.h"
+
+#include "texts/Cp1251.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTranslator>
+#include <QVBoxLayout>
+#include <set>
+
+namespace kavro::results {
+
+namespace {
+
+// The date edits show "any" at their minimum: no bound.
+const QDate NoDate(2000, 1, 1);
+
+QTableWidgetItem* Cell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QTableWidgetItem* Cell(double value) {
+    auto* item = new QTableWidgetItem;
+    item->setData(Qt::DisplayRole, value);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+QDateEdit* DateEdit(QWidget* parent) {
+    auto* edit = new QDateEdit(parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setMinimumDate(NoDate);
+    edit->setSpecialValueText(ResultsWindow::tr("any"));
+    edit->setDate(NoDate);
+    return edit;
+}
+
+} // namespace
+
+bool InstallTranslations() {
+    static QTranslator own, qt;
+    QCoreApplication::removeTranslator(&own);
+    QCoreApplication::removeTranslator(&qt);
+    const bool found =
+        own.load(QLocale(), QStringLiteral("kavro-results"), QStringLiteral("_"), QStringLiteral(":/i18n"));
+    if (found)
+        QCoreApplication::installTranslator(&own);
+    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt);
+    return found;
+}
+
+ResultsWindow::ResultsWindow(QWidget* parent)
+    : QMainWindow(parent), model(new ResultsModel(this)), proxy(new ResultsProxy(this)) {
+    setWindowTitle(tr("Kavro results"));
+    proxy->setSourceModel(model);
+    proxy->setDynamicSortFilter(false);
+
+    QToolBar* tools = addToolBar(tr("Results"));
+    tools->setMovable(false);
+    tools->addAction(tr("Open journal directory…"), this, &ResultsWindow::ChooseDirectory);
+    tools->addAction(tr("Open monitor database…"), this, &ResultsWindow::ChooseDatabase);
+    tools->addAction(tr("Export…"), this, &ResultsWindow::ChooseExport);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* filters = new QHBoxLayout;
+    subject = new QComboBox(central);
+    group = new QComboBox(central);
+    state = new QComboBox(central);
+    state->addItems({tr("all runs"), tr("finished"), tr("not finished")});
+    from = DateEdit(central);
+    to = DateEdit(central);
+    name = new QLineEdit(central);
+    name->setPlaceholderText(tr("name contains…"));
+    name->setClearButtonEnabled(true);
+    subject->setObjectName(QStringLiteral("subject"));
+    group->setObjectName(QStringLiteral("group"));
+    state->setObjectName(QStringLiteral("state"));
+    from->setObjectName(QStringLiteral("from"));
+    to->setObjectName(QStringLiteral("to"));
+    name->setObjectName(QStringLiteral("name"));
+    subject->setMinimumContentsLength(18);
+    subject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    group->setMinimumContentsLength(8);
+    group->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    const auto labelled = [&](const QString& text, QWidget* w, int stretch) {
+        filters->addWidget(new QLabel(text, central));
+        filters->addWidget(w, stretch);
+    };
+    labelled(tr("Subject"), subject, 3);
+    labelled(tr("Group"), group, 1);
+    labelled(tr("From"), from, 0);
+    labelled(tr("To"), to, 0);
+    labelled(tr("Name"), name, 2);
+    filters->addWidget(state);
+    layout->addLayout(filters);
+
+    tabs = new QTabWidget(central);
+    table = new QTableView(tabs);
+    table->setModel(proxy);
+    // The journal's own order is the order of writing: no sorting until a column is chosen.
+    table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    connect(table, &QTableView::activated, this, [this](const QModelIndex& index) { ShowReport(index.row()); });
+    tabs->addTab(table, tr("Runs"));
+
+    auto* charts = new QSplitter(Qt::Horizontal, tabs);
+    gradeView = new QChartView(charts);
+    questionView = new QChartView(charts);
+    gradeView->setRenderHint(QPainter::Antialiasing);
+    questionView->setRenderHint(QPainter::Antialiasing);
+    charts->addWidget(gradeView);
+    charts->addWidget(questionView);
+    charts->setStretchFactor(0, 1);
+    charts->setStretchFactor(1, 1);
+    tabs->addTab(charts, tr("Charts"));
+
+    groups = new QTableWidget(tabs);
+    groups->verticalHeader()->hide();
+    groups->setSortingEnabled(true);
+    tabs->addTab(groups, tr("Groups"));
+
+    damaged = new QTableWidget(tabs);
+    damaged->verticalHeader()->hide();
+    damaged->setColumnCount(5);
+    damaged->setHorizontalHeaderLabels({tr("Journal"), tr("Line"), tr("Kind"), tr("Why"), tr("Text")});
+    damaged->horizontalHeader()->setStretchLastSection(true);
+    tabs->addTab(damaged, tr("Unreadable lines"));
+    layout->addWidget(tabs, 1);
+    setCentralWidget(central);
+
+    summary = new QLabel(this);
+    statusBar()->addWidget(summary, 1);
+
+    reportTimes = new QTimer(this);
+    reportTimes->setInterval(0);
+    connect(reportTimes, &QTimer::timeout, this, &ResultsWindow::ReadSomeReportTimes);
+
+    for (QComboBox* box : {subject, group, state})
+        connect(box, &QComboBox::currentIndexChanged, this, &ResultsWindow::ApplyFilter);
+    for (QDateEdit* edit : {from, to})
+        connect(edit, &QDateEdit::dateChanged, this, &ResultsWindow::ApplyFilter);
+    connect(name, &QLineEdit::textChanged, this, &ResultsWindow::ApplyFilter);
+    resize(1200, 760);
+    Refresh();
+}
+
+void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatabases) {
+    dirs = newDirs;
+    databases = newDatabases;
+    set = LoadJournalDirectories(dirs);
+    for (const QString& db : databases)
+        AddMonitorDatabase(set, db);
+    std::vector<ResultRow> rows = std::move(set.Rows);
+    set.Rows.clear();
+    std::set<QString> subjects, groupNames;
+    for (const ResultRow& row : rows) {
+        subjects.insert(row.Subject);
+        groupNames.insert(row.Group);
+    }
+    const QSignalBlocker a(subject), b(group);
+    subject->clear();
+    group->clear();
+    subject->addItem(tr("all subjects"));
+    group->addItem(tr("all groups"));
+    for (const QString& s : subjects)
+        subject->addItem(s, s);
+    for (const QString& g : groupNames)
+        group->addItem(g.isEmpty() ? tr("(no group)") : g, g);
+    model->SetRows(std::move(rows));
+
+    damaged->setSortingEnabled(false);
+    int lines = 0;
+    for (const JournalDirectory& d : set.Directories)
+        lines += static_cast<int>(d.BadLines.size());
+    damaged->setRowCount(lines);
+    int i = 0;
+    for (const JournalDirectory& d : set.Directories) {
+        for (const BadJournalLine& bad : d.BadLines) {
+            damaged->setItem(i, 0, Cell(d.Dir + QLatin1Char('/') + bad.File));
+            damaged->setItem(i, 1, Cell(bad.Line));
+            damaged->setItem(i, 2, Cell(ProblemText(bad.Problem)));
+            damaged->setItem(i, 3, Cell(QString::fromStdString(bad.Why)));
+            damaged->setItem(i, 4, Cell(FromCp1251(bad.Text)));
+            ++i;
+        }
+    }
+    damaged->resizeColumnsToContents();
+    tabs->setTabText(3, lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
+    if (!set.Problems.isEmpty())
+        QMessageBox::warning(this, windowTitle(), set.Problems.join(QLatin1Char('\n')));
+    ApplyFilter();
+    // Sized to the headers and the first thousand rows (Qt's sampling), long texts capped.
+    table->resizeColumnsToContents();
+    const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
+    for (int c : {Name, Subject, Report})
+        table->setColumnWidth(c, std::min(table->columnWidth(c), widest));
+    nextReport = 0;
+    reportTimes->start();
+}
+
+void ResultsWindow::ReadSomeReportTimes() {
+    // A few reports per turn of the event loop: the table stays usable while a year's reports are read.
+    const std::vector<ResultRow>& rows = model->Rows();
+    for (int done = 0; nextReport < rows.size() && done < 50; ++nextReport) {
+        const ResultRow& row = rows[nextReport];
+        if (row.Time || row.Report.isEmpty() || row.Directory < 0)
+            continue;
+        ++done;
+        const JournalDirectory& d = set.Directories[static_cast<size_t>(row.Directory)];
+        const std::optional<RunReport> report = ReadRunReport(d.Dir, d.Runs[static_cast<size_t>(row.Run)]);
+        if (report && report->TimeOfDay)
+            model->SetTime(static_cast<int>(nextReport), *report->TimeOfDay);
+    }
+    if (nextReport >= rows.size())
+        reportTimes->stop();
+}
+
+void ResultsWindow::ApplyFilter() {
+    ResultFilter f;
+    f.Subject = subject->currentData().toString();
+    f.Group = group->currentIndex() > 0 ? group->currentData().toString() : QString();
+    if (from->date() != NoDate)
+        f.From = from->date();
+    if (to->date() != NoDate)
+        f.To = to->date();
+    f.Name = name->text().trimmed();
+    f.Finished = static_cast<ResultFilter::State>(std::max(0, state->currentIndex()));
+    proxy->SetFilter(f);
+    proxy->sort(table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
+    Refresh();
+}
+
+void ResultsWindow::Refresh() {
+    const std::vector<ResultRow> shown = proxy->ShownRows();
+    const std::vector<const ResultRow*> pointers = Pointers(shown);
+    QChart* oldGrade = gradeView->chart();
+    QChart* oldQuestion = questionView->chart();
+    gradeView->setChart(GradeChart(pointers));
+    questionView->setChart(QuestionChart(pointers, ChartSubject(pointers, proxy->Filter().Subject)));
+    delete oldGrade;
+    delete oldQuestion;
+
+    const std::vector<GroupFigures> figures = PerGroup(pointers);
+    groups->setSortingEnabled(false);
+    groups->clear();
+    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),
+                             tr("Mean percent"),  QStringLiteral("5"), QStringLiteral("4"),
+                             QStringLiteral("3"), QStringLiteral("2"), tr("not finished")};
+    groups->setColumnCount(static_cast<int>(titles.size()));
+    groups->setHorizontalHeaderLabels(titles);
+    groups->setRowCount(static_cast<int>(figures.size()));
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const GroupFigures& g = figures[i];
+        const int r = static_cast<int>(i);
+        groups->setItem(r, 0, Cell(g.Group.isEmpty() ? tr("(no group)") : g.Group));
+        groups->setItem(r, 1, Cell(g.Runs));
+        groups->setItem(r, 2, Cell(g.Finished));
+        groups->setItem(r, 3, Cell(std::round(g.MeanPercent * 10) / 10));
+        const int grades[] = {5, 4, 3, 2, 0};
+        for (int k = 0; k < 5; ++k) {
+            const auto found = g.Grades.find(grades[k]);
+            groups->setItem(r, 4 + k, Cell(found == g.Grades.end() ? 0 : found->second));
+        }
+    }
+    groups->setSortingEnabled(true);
+    groups->resizeColumnsToContents();
+    int bad = 0;
+    for (const JournalDirectory& d : set.Directories)
+        bad += static_cast<int>(d.BadLines.size());
+    summary->setText(tr("%1 of %2 runs shown; %3 unreadable lines; %4 journal directories")
+                         .arg(shown.size())
+                         .arg(model->Rows().size())
+                         .arg(bad)
+                         .arg(set.Directories.size()));
+}
+
+QString ResultsWindow::ReportText(int proxyRow) const {
+    const ResultRow& row = proxy->RowAt(proxyRow);
+    std::optional<RunReport> report;
+    if (row.Directory >= 0 && !row.Report.isEmpty()) {
+        const JournalDirectory& d = set.Directories[static_cast<size_t>(row.Directory)];
+        report = ReadRunReport(d.Dir, d.Runs[static_cast<size_t>(row.Run)]);
+    }
+    const bool timed = report && static_cast<qsizetype>(report->AnswerSeconds.size()) == row.Marks.size();
+    QString text;
+    for (qsizetype q = 0; q < row.Marks.size(); ++q) {
+        const QChar m = row.Marks[q];
+        const QString verdict = m == QLatin1Char('1')   ? tr("right")
+                                : m == QLatin1Char('2') ? tr("don't know")
+                                                        : tr("wrong");
+        text += tr("Question %1: %2").arg(q + 1).arg(verdict);
+        if (timed) {
+            const int s = report->AnswerSeconds[static_cast<size_t>(q)];
+            text += QStringLiteral(", %1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+        }
+        text += QLatin1Char('\n');
+    }
+    text += QLatin1Char('\n');
+    if (report)
+        text += FromCp1251(report->Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    else if (row.Directory < 0)
+        text += tr("Runs of the monitor have no report file.");
+    else
+        text += tr("This run has no report file.");
+    return text;
+}
+
+void ResultsWindow::ShowReport(int proxyRow) {
+    const ResultRow& row = proxy->RowAt(proxyRow);
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Report: %1, %2").arg(row.Name, row.Subject));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(
+        QStringLiteral("<b>%1</b> — %2 — %3 — %4")
+            .arg(row.Name.toHtmlEscaped(), row.Group.toHtmlEscaped(), row.Subject.toHtmlEscaped(), GradeText(row)),
+        &dialog);
+    heading->setTextFormat(Qt::RichText);
+    layout->addWidget(heading);
+    auto* text = new QPlainTextEdit(ReportText(proxyRow), &dialog);
+    text->setReadOnly(true);
+    layout->addWidget(text, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(760, 600);
+    dialog.exec();
+}
+
+void ResultsWindow::ChooseDirectory() {
+    const QString dir = QFileDialog::getExistingDirectory(this, tr("Journal directory"));
+    if (!dir.isEmpty())
+        Open(dirs + QStringList{dir}, databases);
+}
+
+void ResultsWindow::ChooseDatabase() {
+    const QString file = QFileDialog::getOpenFileName(this, tr("Monitor database"), {},
+                                                      tr("SQLite databases (*.sqlite *.db);;All files (*)"));
+    if (!file.isEmpty())
+        Open(dirs, databases + QStringList{file});
+}
+
+void ResultsWindow::ChooseExport() {
+    QString filter;
+    const QString path = QFileDialog::getSaveFileName(
+        this, tr("Export"), {}, tr("Spreadsheet (*.xlsx);;CSV (*.csv);;Class sheet (*.pdf)"), &filter);
+    if (path.isEmpty())
+        return;
+    const QString error = ExportTo(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), error);
+}
+
+QString ResultsWindow::ExportTo(const QString& path) {
+    std::vector<ResultRow> rows = proxy->ShownRows();
+    ReadReportTimes(set, rows);
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    if (suffix == QLatin1String("csv")) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(rows)) < 0 || !file.commit())
+            return tr("cannot write %1: %2").arg(path, file.errorString());
+        return {};
+    }
+    if (suffix == QLatin1String("xlsx"))
+        return WriteXlsx(rows, path);
+    if (suffix == QLatin1String("pdf")) {
+        const std::vector<const ResultRow*> pointers = Pointers(rows);
+        return WriteClassSheet(rows, subject->currentText(), ChartSubject(pointers, proxy->Filter().Subject), path);
+    }
+    return tr("unknown export format \"%1\" (csv, xlsx or pdf)").arg(suffix);
+}
+
+} // namespace kavro::results

@@ -1,0 +1,72 @@
+#pragma once
+// The teacher's window: the runs of the opened journal directories as a sortable, filtered table,
+// the charts of grades and of each question, figures per group and the lines that could not be read.
+
+#include "ResultsModel.h"
+
+#include <QMainWindow>
+
+class QChartView;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTableWidget;
+class QTabWidget;
+class QTimer;
+
+namespace kavro::results {
+
+/// Installs the program's words (and Qt's own) in the language of QLocale(), which follows the
+/// system's language; English needs none. Answers whether the program's translation was found.
+bool InstallTranslations();
+
+class ResultsWindow final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit ResultsWindow(QWidget* parent = nullptr);
+
+    /// Loads these journal directories and databases in place of what was shown.
+    void Open(const QStringList& dirs, const QStringList& databases);
+    /// Exports the shown rows; the format follows the extension. An empty text on success.
+    QString ExportTo(const QString& path);
+
+    QTabWidget* Tabs() const { return tabs; }
+    QTableView* Table() const { return table; }
+    ResultsProxy* Proxy() const { return proxy; }
+    /// Shows the run's report as the detailed report (a dialog).
+    void ShowReport(int proxyRow);
+    /// What that dialog shows: the verdict and answer time of each question, then the report file's text.
+    QString ReportText(int proxyRow) const;
+
+private:
+    void ChooseDirectory();
+    void ChooseDatabase();
+    void ChooseExport();
+    void ApplyFilter();
+    void Refresh();
+    void ReadSomeReportTimes();
+
+    QStringList dirs, databases;
+    ResultSet set;
+    ResultsModel* model;
+    ResultsProxy* proxy;
+    QTabWidget* tabs;
+    QTableView* table;
+    QComboBox* subject;
+    QComboBox* group;
+    QComboBox* state;
+    QDateEdit* from;
+    QDateEdit* to;
+    QLineEdit* name;
+    QChartView* gradeView;
+    QChartView* questionView;
+    QTableWidget* groups;
+    QTableWidget* damaged;
+    QLabel* summary;
+    QTimer* reportTimes;
+    size_t nextReport = 0;
+};
+
+} // namespace kavro::results

@@ -1,0 +1,185 @@
+// kavro-results: the runs of lab journal directories for the teacher, in a window or exported.
+
+#include "ClassSheet.h"
+#include "Exports.h"
+#include "ResultsWindow.h"
+
+#include "net/NetworkShares.h"
+#include "texts/Cp1251.h"
+#include "util/FileBackends.h"
+
+#include <QApplication>
+#include <QSaveFile>
+#include <cstdio>
+
+using namespace kavro::results;
+using kavro::ToCp1251;
+
+namespace {
+
+const char Usage[] =
+    "usage: kavro-results [DIR...] [--database FILE]\n"
+    "       kavro-results export DIR... OUT.csv|OUT.xlsx|OUT.pdf [--subject TITLE] [--group GROUP]\n"
+    "                     [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--database FILE]\n"
+    "\n"
+    "Shows the runs recorded in journal directories (Journal.fqj, JTema.fqj and report/) and, with\n"
+    "--database, those of a kavro-monitor database. export writes the runs the filters choose: CSV\n"
+    "(UTF-8 with a byte-order mark), an xlsx spreadsheet (runs and per-question figures) or a PDF class\n"
+    "sheet with the charts.\n"
+    "\n"
+    "A directory may be a share, \\\\server\\share\\dir: connected as --share-user USER (DOMAIN\\user;\n"
+    "default: the current user) with the password in KAVRO_SHARE_PASSWORD, never on the command line.\n";
+
+struct Options {
+    QStringList Paths;
+    QStringList Databases;
+    QString ShareUser;
+    ResultFilter Filter;
+    bool Export = false;
+};
+
+[[noreturn]] void Fail(const QString& message, int code) {
+    std::fprintf(stderr, "kavro-results: %s\n", message.toLocal8Bit().constData());
+    std::exit(code);
+}
+
+QDate DateOption(const QString& option, const QString& value) {
+    const QDate date = QDate::fromString(value, Qt::ISODate);
+    if (!date.isValid())
+        Fail(QStringLiteral("%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, value), 2);
+    return date;
+}
+
+Options Parse(QStringList args) {
+    Options o;
+    if (!args.isEmpty() && args.front() == QLatin1String("export")) {
+        o.Export = true;
+        args.removeFirst();
+    }
+    bool options = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString arg = args[i];
+        if (options && arg == QLatin1String("--")) {
+            options = false;
+            continue;
+        }
+        if (!options || !arg.startsWith(QLatin1String("--"))) {
+            o.Paths.append(arg);
+            continue;
+        }
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        const QString key = equals < 0 ? arg : arg.left(equals);
+        QString value;
+        if (equals >= 0)
+            value = arg.mid(equals + 1);
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            Fail(QStringLiteral("%1 wants a value").arg(key), 2);
+        if (key == QLatin1String("--database"))
+            o.Databases.append(value);
+        else if (key == QLatin1String("--share-user"))
+            o.ShareUser = value;
+        else if (key == QLatin1String("--subject"))
+            o.Filter.Subject = value;
+        else if (key == QLatin1String("--group"))
+            o.Filter.Group = value;
+        else if (key == QLatin1String("--from"))
+            o.Filter.From = DateOption(key, value);
+        else if (key == QLatin1String("--to"))
+            o.Filter.To = DateOption(key, value);
+        else
+            Fail(QStringLiteral("unknown option %1 (see kavro-results --help)").arg(key), 2);
+    }
+    return o;
+}
+
+QString Heading(const ResultFilter& f) {
+    QStringList parts;
+    parts << (f.Subject.isEmpty() ? QApplication::translate("Results", "all subjects") : f.Subject);
+    if (!f.Group.isEmpty())
+        parts << f.Group;
+    if (f.From.isValid() || f.To.isValid())
+        parts << QStringLiteral("%1 – %2").arg(f.From.toString(Qt::ISODate), f.To.toString(Qt::ISODate));
+    return parts.join(QStringLiteral(", "));
+}
+
+// Shares are read through the program's own SMB client, with the credentials given.
+void ConnectShares(const Options& o) {
+    const std::string password = ToCp1251(qEnvironmentVariable("KAVRO_SHARE_PASSWORD"));
+    for (const QString& path : o.Paths) {
+        if (!kavro::IsUncPath(path))
+            continue;
+        const int code = kavro::ConnectNetworkShare(path, ToCp1251(o.ShareUser), password);
+        if (code != 0 && code != 85)
+            Fail(QStringLiteral("cannot connect %1 (error %2)").arg(path).arg(code), 1);
+    }
+}
+
+int Export(const Options& o) {
+    if (o.Paths.size() < 2)
+        Fail(QStringLiteral("export wants at least one journal directory and the output file"), 2);
+    const QString out = o.Paths.back();
+    const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx") && suffix != QLatin1String("pdf"))
+        Fail(QStringLiteral("unknown export format of %1: the name must end in .csv, .xlsx or .pdf").arg(out), 2);
+    ResultSet set = LoadJournalDirectories(o.Paths.mid(0, o.Paths.size() - 1));
+    for (const QString& db : o.Databases)
+        AddMonitorDatabase(set, db);
+    if (!set.Problems.isEmpty())
+        Fail(set.Problems.join(QStringLiteral("; ")), 1);
+    std::vector<ResultRow> rows = Filtered(set.Rows, o.Filter);
+    ReadReportTimes(set, rows);
+    QString error;
+    if (suffix == QLatin1String("csv")) {
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(rows)) < 0 || !file.commit())
+            error = QStringLiteral("cannot write %1: %2").arg(out, file.errorString());
+    } else if (suffix == QLatin1String("xlsx")) {
+        error = WriteXlsx(rows, out);
+    } else {
+        const std::vector<const ResultRow*> pointers = Pointers(rows);
+        error = WriteClassSheet(rows, Heading(o.Filter), ChartSubject(pointers, o.Filter.Subject), out);
+    }
+    if (!error.isEmpty())
+        Fail(error, 1);
+    int bad = 0;
+    for (const auto& d : set.Directories)
+        bad += static_cast<int>(d.BadLines.size());
+    std::fprintf(stderr, "kavro-results: %zu runs written to %s", rows.size(), out.toLocal8Bit().constData());
+    if (bad > 0)
+        std::fprintf(stderr, "; %d journal lines could not be read (see the window's unreadable lines)", bad);
+    std::fputc('\n', stderr);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+    }
+    const bool exporting = argc > 1 && std::string(argv[1]) == "export";
+    // An export shows no window: it needs no display.
+    if (exporting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavro-results"));
+    InstallTranslations();
+
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
+    const Options options = Parse(args);
+    kavro::UseNetworkShares();
+    ConnectShares(options);
+    if (options.Export)
+        return Export(options);
+    ResultsWindow window;
+    window.Open(options.Paths, options.Databases);
+    window.show();
+    return QApplication::exec();
+}
