@@ -85,6 +85,7 @@ TEXTS = [
     ("U_REPORTQVEST", "Ответ:", "Answer:"),
     ("U_REPORTYES", "верен", "right"),
     ("U_REPORTNOT", "неверен", "wrong"),
+    ("U_REPORTTIMEOUT", "Время ответа истекло", "The time for the answer ran out"),
     ("U_INFORMATION", "Информация", "Information"),
     ("U_DLGREGFILEFKV", "Произвести регистрацию расширения .%s за файлом %s расположенного в %s ?",
      "Register the extension .%s for the file %s located in %s ?"),

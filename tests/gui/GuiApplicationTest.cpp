@@ -1,8 +1,13 @@
 #include "gui/GuiApplication.h"
+#include "gui/QtTranslation.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "util/KavroError.h"
 
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -89,4 +94,33 @@ TEST(GuiApplication, AFailingCaptionProviderStillShowsTheError) {
     ASSERT_EQ(seam.records.size(), 1u);
     EXPECT_EQ(seam.records[0].Caption, ErrorCaption);
     EXPECT_EQ(seam.records[0].Text, "Stream read error");
+}
+
+// Each test runs in a process of its own, so this one sees the application as the program starts it:
+// no exam loaded, no language section read.
+TEST(GuiApplication, QtsOwnDialogsSpeakRussianBeforeAnyExamIsLoaded) {
+    EXPECT_EQ(CurrentQtLanguage(), QtLanguage::Russian);
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral(u"&Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral(u"&Нет"));
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral(u"Отмена"));
+
+    // The open dialog of an exam chosen at start-up, and the save dialog of the report.
+    const struct {
+        QFileDialog::AcceptMode mode;
+        QDialogButtonBox::StandardButton accept;
+        QString text;
+    } dialogs[] = {{QFileDialog::AcceptOpen, QDialogButtonBox::Open, QStringLiteral(u"&Открыть")},
+                   {QFileDialog::AcceptSave, QDialogButtonBox::Save, QStringLiteral(u"&Сохранить")}};
+    for (const auto& d : dialogs) {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(d.mode);
+        const auto* dialogButtons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(dialogButtons, nullptr);
+        ASSERT_NE(dialogButtons->button(d.accept), nullptr);
+        EXPECT_EQ(dialogButtons->button(d.accept)->text(), d.text);
+        EXPECT_EQ(dialogButtons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral(u"Отмена"));
+    }
 }

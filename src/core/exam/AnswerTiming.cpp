@@ -2,6 +2,7 @@
 
 #include "texts/FormatNumbers.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <limits>
 
@@ -88,7 +89,12 @@ void AnswerTiming::Tick() {
 void AnswerTiming::Timeout() {
     if (!settings.TimeLimited)
         return;
-    run.CurrentChosen = ChoiceOnTimeout(run.CurrentChosen, run.CurrentCorrect, answerChosen && answerChosen());
+    const bool chosen = answerChosen && answerChosen();
+    run.CurrentChosen = ChoiceOnTimeout(run.CurrentChosen, run.CurrentCorrect, chosen);
+    // Only the step this time-out runs records the question as timed out: a step that is refused
+    // because another is under way must leave no mark for an answer the examinee gives later.
+    run.CurrentTimedOut = !chosen;
+    const auto clearMark = qScopeGuard([this] { run.CurrentTimedOut = false; });
     emit QuestionTimedOut();
 }
 

@@ -62,7 +62,9 @@ public:
     /// The tick handler; emits TimeLabelUpdate.
     void Tick();
 
-    /// The time-out handler: with limits on, settles CurrentChosen and emits QuestionTimedOut.
+    /// The time-out handler: with limits on, settles CurrentChosen and emits QuestionTimedOut. While the
+    /// signal runs, CurrentTimedOut tells whether the answer is the time-out's stand-in (nothing was
+    /// chosen), so that the next-button step it runs records the question as timed out.
     void Timeout();
 
 signals:

@@ -48,6 +48,7 @@ bool RecordAnswer(ExamRun& run, double now) {
     // The stored answers are single bytes in the journals and reports.
     run.CorrectAnswers[q] = static_cast<uint8_t>(run.CurrentCorrect & 0xFF);
     run.ChosenAnswers[q] = static_cast<uint8_t>(run.CurrentChosen & 0xFF);
+    run.TimedOut[q] = run.CurrentTimedOut;
     return true;
 }
 
@@ -64,6 +65,8 @@ void ResetRun(ExamRun& run) {
     for (auto& row : run.AnswerOrder)
         row.fill(0);
     run.AnswerTimes.fill(0.0);
+    run.TimedOut.fill(false);
+    run.CurrentTimedOut = false;
     run.Position = -1;
     run.Unfinished = true;
 }

@@ -28,9 +28,13 @@ struct ExamRun {
     std::array<uint8_t, MaxQuestions> ChosenAnswers{};
     /// In days: the time of day the question was shown, then the time spent on it once recorded.
     std::array<double, MaxQuestions> AnswerTimes{};
+    /// The time ran out before any answer was chosen: the recorded answer is the wrong one the
+    /// time-out put in its place, which the examinee never chose.
+    std::array<bool, MaxQuestions> TimedOut{};
     int32_t Position = -1;          ///< position of the question now shown; -1 before the first
     int32_t CurrentCorrect = 0;     ///< display position of the shown question's correct answer
     int32_t CurrentChosen = 0;      ///< display position chosen for the shown question
+    bool CurrentTimedOut = false;   ///< CurrentChosen was put in by a time-out (see AnswerTiming::Timeout)
     int32_t CurrentTimeLimitMs = 0; ///< time limit of the shown question; 0 = none
     int32_t TickSeconds = 0;        ///< one-second ticks since the question's timing started
     int32_t TickLimitSeconds = 0;   ///< whole seconds of CurrentTimeLimitMs
@@ -60,15 +64,15 @@ int CurrentQuestion(const ExamRun& run);
 void MarkQuestionShown(ExamRun& run, double now);
 
 /// Records the answer of the current question: its time spent up to `now` (time of day in days),
-/// the correct and the chosen display position. Returns false and records nothing when no valid
-/// question is shown.
+/// the correct and the chosen display position, and whether it timed out (CurrentTimedOut). Returns
+/// false and records nothing when no valid question is shown.
 bool RecordAnswer(ExamRun& run, double now);
 
 /// The window is closed during a question: the run stays unfinished and the current question keeps
 /// the time spent on it so far.
 void AbandonRun(ExamRun& run, double now);
 
-/// Clears the answers, answer orders and times for a new run; Position -1, Unfinished true. The
+/// Clears the answers, answer orders, times and time-outs for a new run; Position -1, Unfinished true. The
 /// question order, Percent and Grade stay.
 void ResetRun(ExamRun& run);
 

@@ -50,8 +50,11 @@ QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, i
                           const InterfaceTexts& texts) {
     const int32_t corNo = ReadInteger(section, "CorNo", 1);
     const int allW = AnswerCount(ReadInteger(section, "AllW", 2), 1);
-    const bool dontKnow = run.ChosenAnswers[static_cast<size_t>(q)] == DontKnowAnswer;
-    const int k = ChosenSlot(run, q);
+    // A question whose time ran out unanswered is recorded with a wrong answer the examinee never
+    // chose: it is counted wrong, but no answer is shown as chosen.
+    const bool timedOut = run.TimedOut[static_cast<size_t>(q)];
+    const bool dontKnow = !timedOut && run.ChosenAnswers[static_cast<size_t>(q)] == DontKnowAnswer;
+    const int k = timedOut ? -1 : ChosenSlot(run, q);
 
     QuestionBlock block;
     std::string& t = block.Answers;
@@ -84,8 +87,11 @@ QuestionBlock ListAnswers(const TextLines& section, const ExamRun& run, int q, i
             break;
         }
     }
-    if (dontKnow && (reportKind == 0 || reportKind == 1 || reportKind == 3))
+    const bool listsUnanswered = reportKind == 0 || reportKind == 1 || reportKind == 3;
+    if (dontKnow && listsUnanswered)
         t.append(CrLf).append(std::to_string(allW + 1)).append(". [ ][*] ").append(texts.RSNOTKNOWW);
+    if (timedOut && listsUnanswered)
+        t.append(CrLf).append(texts.U_REPORTTIMEOUT);
     return block;
 }
 

@@ -110,6 +110,8 @@ const KeySource Keys[] = {
     {"U_REPORTQVEST", "Ответ:", Use::Text, &IT::U_REPORTQVEST, nullptr},
     {"U_REPORTYES", "верен", Use::Text, &IT::U_REPORTYES, nullptr},
     {"U_REPORTNOT", "неверен", Use::Text, &IT::U_REPORTNOT, nullptr},
+    // A key of this program's own: the report's line for a question whose time ran out unanswered.
+    {"U_REPORTTIMEOUT", "Время ответа истекло", Use::Text, &IT::U_REPORTTIMEOUT, nullptr},
 
     {"U_INFORMATION", "Информация", Use::Unused, nullptr, nullptr},
     {"U_DLGREGFILEFKV", "Произвести регистрацию расширения .%s за файлом %s расположенного в %s ?", Use::Unused,

@@ -80,6 +80,7 @@ struct InterfaceTexts {
     std::string U_REPORTQVEST;
     std::string U_REPORTYES;
     std::string U_REPORTNOT;
+    std::string U_REPORTTIMEOUT; ///< a question whose time ran out before any answer was chosen
 };
 
 /// Every field at its built-in Russian default (Windows-1251); M_SETEX1RES holds the name of report kind 0.

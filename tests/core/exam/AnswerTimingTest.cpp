@@ -25,7 +25,10 @@ protected:
         timing = std::make_unique<AnswerTiming>(*run, settings, texts, [this] { return answerChosen; });
         QObject::connect(timing.get(), &AnswerTiming::TimeLabelUpdate,
                          [this](const TickOutcome& outcome) { labels.push_back(outcome); });
-        QObject::connect(timing.get(), &AnswerTiming::QuestionTimedOut, [this] { ++timedOut; });
+        QObject::connect(timing.get(), &AnswerTiming::QuestionTimedOut, [this] {
+            ++timedOut;
+            markedDuringStep = run->CurrentTimedOut;
+        });
     }
 
     // As the question page does: set the limit, then arm the timers.
@@ -51,6 +54,7 @@ protected:
     InterfaceTexts texts;
     bool answerChosen = false;
     int timedOut = 0;
+    bool markedDuringStep = false;
     std::vector<TickOutcome> labels;
     std::unique_ptr<AnswerTiming> timing;
 };
@@ -146,6 +150,8 @@ TEST_F(Timing, TimeLimitIsSetOnlyWithLimitsOnAndCannotOverflow) {
         EXPECT_EQ(TimeLimitMs(at), ms) << at;
 }
 
+// Only a stand-in answer is marked as timed out, and only while the step the time-out runs: a step that
+// is refused leaves no mark for the answer the examinee gives afterwards.
 TEST_F(Timing, TimeoutRecordsTheChoiceSoFarOrAWrongAnswer) {
     struct Case {
         bool chosen;
@@ -157,13 +163,16 @@ TEST_F(Timing, TimeoutRecordsTheChoiceSoFarOrAWrongAnswer) {
     };
     settings.TimeLimited = true;
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chosen << " " << c.currentChosen << " " << c.currentCorrect);
         answerChosen = c.chosen;
         run->CurrentChosen = c.currentChosen;
         run->CurrentCorrect = c.currentCorrect;
         const int before = timedOut;
         timing->Timeout();
-        EXPECT_EQ(run->CurrentChosen, c.recorded) << c.chosen << " " << c.currentChosen << " " << c.currentCorrect;
+        EXPECT_EQ(run->CurrentChosen, c.recorded);
         EXPECT_EQ(timedOut, before + 1);
+        EXPECT_EQ(markedDuringStep, !c.chosen);
+        EXPECT_FALSE(run->CurrentTimedOut);
     }
 }
 

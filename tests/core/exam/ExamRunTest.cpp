@@ -167,7 +167,9 @@ TEST_F(RunRecording, AbandonedRunKeepsTimeSoFarAndStaysUnfinished) {
 }
 
 TEST_F(RunRecording, ResetClearsTheAnswersButKeepsOrderAndLastResult) {
-    Answer(0, 2, 2, 0.1, 0.2);
+    run->CurrentTimedOut = true;
+    Answer(0, 2, 1, 0.1, 0.2);
+    ASSERT_TRUE(run->TimedOut[2]);
     run->AnswerOrder[2] = {1, 0, 2, 0, 0};
     run->Percent = 70;
     run->Grade = 4;
@@ -178,6 +180,8 @@ TEST_F(RunRecording, ResetClearsTheAnswersButKeepsOrderAndLastResult) {
     EXPECT_EQ(run->CorrectAnswers[2], 0);
     EXPECT_EQ(run->ChosenAnswers[2], 0);
     EXPECT_EQ(run->AnswerTimes[2], 0.0);
+    EXPECT_FALSE(run->TimedOut[2]);
+    EXPECT_FALSE(run->CurrentTimedOut);
     EXPECT_EQ(run->AnswerOrder[2], (std::array<int32_t, MaxAnswers>{}));
     EXPECT_EQ(run->QuestionOrder[0], 2);
     EXPECT_EQ(run->Percent, 70);

@@ -113,6 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{5, ""}, KindCase{-1, ""}),
     [](const auto& info) { return "Kind" + std::to_string(info.index); });
 
+// Question 2 timed out unanswered: its recorded answer 1 is the time-out's stand-in, counted wrong but
+// never shown as chosen; the other questions are reported as before.
+class TimedOutReports : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(TimedOutReports, ShowTheQuestionAsTimedOutWithNoAnswerChosen) {
+    test::ReportRun r;
+    r.run->TimedOut[1] = true;
+    r.settings.ReportKind = GetParam().kind;
+    EXPECT_EQ(Questions(Build(r).text), Crlf(GetParam().questions));
+}
+
+const std::string Right1 = Block(1, Q1, "\n1. [+][*] 2\n2. [-][ ] 3", true, "00:12");
+const std::string DontKnow3 = Block(3, Q3, "\n1. [-][ ] да\n2. [+][ ] нет" + DontKnowLine, false, "00:03");
+const std::string TimedOutLine = "\nВремя ответа истекло";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TimedOutReports,
+    ::testing::Values(
+        KindCase{0, Right1 + Block(2, Q2, "\n1. [-][ ] 3\n2. [+][ ] 4\n3. [-][ ] 5" + TimedOutLine, false, "01:05") +
+                        DontKnow3},
+        KindCase{1, Block(1, Q1, "\nПравильный: \n2\nВыбранный :2", true, "00:12") +
+                        Block(2, Q2, "\nПравильный: \n4" + TimedOutLine, false, "01:05") +
+                        Block(3, Q3, "\nПравильный: \nнет" + DontKnowLine, false, "00:03")},
+        KindCase{2, Block(1, Q1, "Выбранный :\n2", true, "00:12")},
+        KindCase{3, Block(2, Q2, TimedOutLine, false, "01:05") + Block(3, Q3, DontKnowLine, false, "00:03")}),
+    [](const auto& info) { return "Kind" + std::to_string(info.param.kind); });
+
 struct HeaderCase {
     const char* name;
     bool author;
