@@ -1,17 +1,17 @@
 #include "net/SmbFileBackend.h"
 
+#include "net/SmbClientLibrary.h"
 #include "texts/Cp1251.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
-
-#include <libsmbclient.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace kavro {
@@ -107,6 +107,9 @@ QByteArray SmbUrl(const QString& uncPath) {
 }
 
 struct SmbFileBackend::Session {
+    QString library;
+    const SmbClientApi* api = nullptr; // loaded with the first context
+    bool loadFailed = false;
     SMBCCTX* context = nullptr;
     std::uint16_t port = 0;
     std::map<QString, Credentials> kept; // by ShareKey
@@ -116,30 +119,60 @@ struct SmbFileBackend::Session {
     std::map<QString, QElapsedTimer> silent; // servers that did not answer, by name
 
     ~Session() {
-        if (context)
-            smbc_free_context(context, 1);
+        if (context) {
+            Forget(context);
+            api->smbc_free_context(context, 1);
+        }
         for (auto& entry : kept)
             Wipe(entry.second);
         Wipe(candidate);
     }
 
-    static void Authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
-                             int workgroupLength, char* user, int userLength, char* password, int passwordLength) {
-        auto* self = static_cast<Session*>(smbc_getOptionUserData(context));
-        const QString key = (QString::fromUtf8(server) + QLatin1Char('\\') + QString::fromUtf8(share)).toLower();
+    // The authentication callback finds its session by context: its user data can only be read through
+    // the library, and the callback is not told which one loaded it. Never destroyed, because sessions
+    // that live in static objects end at exit after it.
+    static std::mutex& ContextsLock() {
+        static auto* lock = new std::mutex;
+        return *lock;
+    }
+    static std::map<SMBCCTX*, Session*>& Contexts() {
+        static auto* contexts = new std::map<SMBCCTX*, Session*>;
+        return *contexts;
+    }
+    static void Forget(SMBCCTX* made) {
+        const std::lock_guard guard(ContextsLock());
+        Contexts().erase(made);
+    }
+
+    // The credentials that answer for the share `key` now; null when none were given for it.
+    const Credentials* GivenFor(const QString& key) const {
         const Credentials* found = nullptr;
-        if (!self->checking.isEmpty() && key == self->checking) {
-            found = &self->candidate;
-        } else if (auto it = self->kept.find(key); it != self->kept.end()) {
+        if (!checking.isEmpty() && key == checking) {
+            found = &candidate;
+        } else if (auto it = kept.find(key); it != kept.end()) {
             found = &it->second;
         }
-        // Without credentials of its own the share gets libsmbclient's defaults, already in the buffers; an
-        // empty user keeps the current user, an empty password with it the current user's.
+        return found && (!found->User.empty() || !found->Password.empty()) ? found : nullptr;
+    }
+
+    static void Authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
+                             int workgroupLength, char* user, int userLength, char* password, int passwordLength) {
+        Session* self = nullptr;
+        {
+            const std::lock_guard guard(ContextsLock());
+            if (auto it = Contexts().find(context); it != Contexts().end())
+                self = it->second;
+        }
+        if (!self)
+            return;
+        const QString key = (QString::fromUtf8(server) + QLatin1Char('\\') + QString::fromUtf8(share)).toLower();
+        const Credentials* found = self->GivenFor(key);
+        // Without credentials of its own the share gets what the workstation has: libsmbclient's defaults,
+        // already in the buffers (its configuration, the current user), a Kerberos ticket when there is one.
         if (!found)
             return;
         if (found->User.empty()) {
-            if (!found->Password.empty())
-                CopyInto(password, passwordLength, found->Password);
+            CopyInto(password, passwordLength, found->Password);
             return;
         }
         if (!found->Workgroup.empty())
@@ -151,23 +184,53 @@ struct SmbFileBackend::Session {
     SMBCCTX* Context() {
         if (context)
             return context;
-        SMBCCTX* made = smbc_new_context();
+        if (loadFailed)
+            return nullptr;
+        if (!api) {
+            QString error;
+            api = LoadSmbClient(library, &error);
+            if (!api) {
+                loadFailed = true;
+                errno = ELIBACC;
+                qWarning("Network shares are unavailable: %s", qPrintable(error));
+                return nullptr;
+            }
+        }
+        SMBCCTX* made = api->smbc_new_context();
         if (!made)
             return nullptr;
-        smbc_setDebug(made, 0);
-        smbc_setOptionDebugToStderr(made, 1);
-        smbc_setTimeout(made, ServerTimeoutMs);
-        smbc_setPort(made, port);
-        smbc_setOptionUserData(made, this);
-        smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
-        // A refused password must not turn into a guest session that seems to work.
-        smbc_setOptionNoAutoAnonymousLogin(made, 1);
-        if (!smbc_init_context(made)) {
-            smbc_free_context(made, 0);
+        api->smbc_setDebug(made, 0);
+        api->smbc_setOptionDebugToStderr(made, 1);
+        // Bounds every request of a call, the connection's negotiation and session setup included.
+        api->smbc_setTimeout(made, ServerTimeoutMs);
+        api->smbc_setPort(made, port);
+        api->smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
+        {
+            const std::lock_guard guard(ContextsLock());
+            Contexts()[made] = this;
+        }
+        if (!api->smbc_init_context(made)) {
+            Forget(made);
+            api->smbc_free_context(made, 0);
             return nullptr;
         }
         context = made;
         return context;
+    }
+
+    // The context, set up for a call on the share `key`. Given credentials are used alone: a refused
+    // password must not turn into a guest session that seems to work. A share without any gets what the
+    // workstation has and, when the server refuses that, an anonymous session (which the server maps to
+    // its guest account where it allows one).
+    SMBCCTX* ContextForShare(const QString& key) {
+        SMBCCTX* made = Context();
+        if (!made)
+            return nullptr;
+        const bool given = GivenFor(key) != nullptr;
+        api->smbc_setOptionNoAutoAnonymousLogin(made, given);
+        api->smbc_setOptionUseKerberos(made, !given);
+        api->smbc_setOptionFallbackAfterKerberos(made, !given);
+        return made;
     }
 
     static QString Server(const QString& uncPath) {
@@ -182,7 +245,7 @@ struct SmbFileBackend::Session {
                 return nullptr;
             silent.erase(it);
         }
-        return Context();
+        return ContextForShare(ShareKey(path));
     }
 
     void Failed(const QString& path) {
@@ -192,7 +255,7 @@ struct SmbFileBackend::Session {
 
     void PurgeIdleSessions() {
         if (context)
-            smbc_getFunctionPurgeCachedServers(context)(context);
+            api->smbc_getFunctionPurgeCachedServers(context)(context);
     }
 };
 
@@ -202,7 +265,7 @@ class SmbFile final : public SharedFile {
 public:
     SmbFile(std::shared_ptr<SmbFileBackend::Session> session, SMBCFILE* file)
         : session(std::move(session)), file(file) {}
-    ~SmbFile() override { smbc_getFunctionClose(Ctx())(Ctx(), file); }
+    ~SmbFile() override { Api().smbc_getFunctionClose(Ctx())(Ctx(), file); }
 
     std::optional<std::string> ReadAll() override {
         const std::int64_t size = Size();
@@ -229,18 +292,18 @@ public:
         // Writing first and cutting the tail afterwards never leaves the file empty in between.
         if (!Seek(0) || !Write(bytes))
             return false;
-        return smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0;
+        return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0;
     }
 
     bool Append(std::string_view bytes) override {
         // libsmbclient refuses O_APPEND: the end is asked of the server under the lock of the open.
-        const off_t end = smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END);
+        const off_t end = Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END);
         return end >= 0 && Write(bytes);
     }
 
     std::int64_t Size() override {
         struct stat info {};
-        if (smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) != 0)
+        if (Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) != 0)
             return -1;
         return info.st_size;
     }
@@ -250,15 +313,16 @@ public:
 
 private:
     SMBCCTX* Ctx() const { return session->context; }
+    const SmbClientApi& Api() const { return *session->api; }
 
     bool Seek(std::int64_t offset) {
-        return smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
+        return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
     }
 
     std::optional<std::string> ReadRest(std::string& content) {
         std::string buffer(ReadChunk, '\0');
         for (;;) {
-            const ssize_t got = smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
+            const ssize_t got = Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
             if (got < 0)
                 return std::nullopt;
             if (got == 0)
@@ -269,7 +333,7 @@ private:
 
     bool Write(std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t put = smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size());
+            const ssize_t put = Api().smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size());
             if (put <= 0)
                 return false;
             bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -295,7 +359,9 @@ smbc_share_mode ShareModeOf(FileShare share) {
 
 } // namespace
 
-SmbFileBackend::SmbFileBackend() : session(std::make_shared<Session>()) {}
+SmbFileBackend::SmbFileBackend(const QString& library) : session(std::make_shared<Session>()) {
+    session->library = library;
+}
 
 SmbFileBackend::~SmbFileBackend() = default;
 
@@ -324,8 +390,8 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         flags |= O_CREAT | O_EXCL;
         break;
     }
-    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
-    SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
+    session->api->smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
+    SMBCFILE* file = session->api->smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
     if (!file) {
         session->Failed(path);
         return nullptr;
@@ -333,7 +399,7 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
     auto opened = std::make_unique<SmbFile>(session, file);
     // A directory opens like a file on some servers; the interface serves files only.
     struct stat info {};
-    if (smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
+    if (session->api->smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
         return nullptr;
     return opened;
 }
@@ -342,7 +408,7 @@ bool SmbFileBackend::Exists(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
         if (context)
             session->Failed(path);
         return false;
@@ -354,7 +420,8 @@ std::int64_t SmbFileBackend::SizeOf(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0 ||
+        S_ISDIR(info.st_mode))
         return -1;
     return info.st_size;
 }
@@ -368,10 +435,11 @@ bool SmbFileBackend::MakeDirectories(const QString& path) {
     for (qsizetype i = 2; i < names.size(); ++i) {
         partial += QLatin1Char('\\') + names[i];
         // An existing directory refuses mkdir; the stat below decides.
-        smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755);
+        session->api->smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755);
     }
     struct stat info {};
-    return smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return session->api->smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 bool SmbFileBackend::Remove(const QString& path) {
@@ -380,13 +448,13 @@ bool SmbFileBackend::Remove(const QString& path) {
     if (!context)
         return false;
     struct stat info {};
-    if (smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
+    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
         return errno == ENOENT;
     if (S_ISDIR(info.st_mode))
         return false;
     if ((info.st_mode & S_IWUSR) == 0)
-        smbc_getFunctionChmod(context)(context, url.constData(), 0666);
-    return smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
+        session->api->smbc_getFunctionChmod(context)(context, url.constData(), 0666);
+    return session->api->smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
 }
 
 bool SmbFileBackend::RenameNoReplace(const QString& from, const QString& to) {
@@ -404,14 +472,17 @@ std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(dir);
     if (!context)
         return names;
-    SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, url.constData());
+    SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, url.constData());
     if (!listing)
         return names;
-    while (const smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, listing)) {
-        if (entry->smbc_type == SMBC_FILE)
-            names.push_back(QString::fromUtf8(entry->name));
+    while (const smbc_dirent* entry = session->api->smbc_getFunctionReaddir(context)(context, listing)) {
+        if (entry->smbc_type == SMBC_FILE) {
+            // `name` is declared as char[1] and holds more: read it as the C string it is.
+            const char* name = entry->name;
+            names.push_back(QString::fromUtf8(name));
+        }
     }
-    smbc_getFunctionClosedir(context)(context, listing);
+    session->api->smbc_getFunctionClosedir(context)(context, listing);
     return names;
 }
 
@@ -421,30 +492,34 @@ bool SmbFileBackend::Rename(const QString& from, const QString& to) {
     SMBCCTX* context = source.isEmpty() || target.isEmpty() ? nullptr : session->ContextFor(from);
     if (!context)
         return false;
-    return smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) == 0;
+    return session->api->smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) == 0;
 }
 
 void SmbFileBackend::SetPort(std::uint16_t port) {
     session->port = port;
     if (session->context)
-        smbc_setPort(session->context, port);
+        session->api->smbc_setPort(session->context, port);
 }
 
 int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, const std::string& password) {
     const QString key = ShareKey(uncPath);
     if (key.isEmpty())
         return ENOENT;
-    SMBCCTX* context = session->Context();
-    if (!context)
-        return ENOMEM;
     // A session that is still open would answer with the credentials it was made with.
     session->PurgeIdleSessions();
     session->checking = key;
     session->candidate = MakeCredentials(user, password);
+    SMBCCTX* context = session->ContextForShare(key);
+    if (!context) {
+        const int error = errno != 0 ? errno : ENOMEM;
+        session->checking.clear();
+        Wipe(session->candidate);
+        return error;
+    }
     const QByteArray root = SmbUrl(ShareRoot(uncPath));
     int answer = 0;
-    if (SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, root.constData())) {
-        smbc_getFunctionClosedir(context)(context, listing);
+    if (SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, root.constData())) {
+        session->api->smbc_getFunctionClosedir(context)(context, listing);
     } else {
         answer = errno != 0 ? errno : EIO;
     }
@@ -481,7 +556,7 @@ bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
         if (context)
             session->Failed(uncPath);
         return false;
