@@ -148,6 +148,13 @@ bool SambaServer::LogsContain(const std::string& secret) const {
     return false;
 }
 
+void SambaServer::BecomeAnotherWorkstation() const {
+    auto own = std::make_shared<SmbFileBackend>();
+    own->SetPort(port);
+    own->KeepCredentials(Unc(), user, password);
+    RegisterFileBackend(own);
+}
+
 SambaServer& SambaServer::Shared() {
     static SambaServer server;
     if (!server.Running() && server.Start())

@@ -44,6 +44,10 @@ public:
     /// The server's logs (and the share's files) contain `secret`.
     bool LogsContain(const std::string& secret) const;
 
+    /// For a forked child that plays another workstation: a share client of its own with the account's
+    /// credentials serves the share from now on (the parent's connection is not the child's to use).
+    void BecomeAnotherWorkstation() const;
+
     /// The server the tests of this program share, started on first use and stopped at exit; the share
     /// backend of the program is pointed at it.
     static SambaServer& Shared();

@@ -132,9 +132,18 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
 
 void RunRecorder::Finish() {
     if (held) {
-        BackendFor(path).Remove(path);
-        held->WriteAll({});
-        held.reset();
+        FileBackend& backend = BackendFor(path);
+        if (backend.CanRenameOpenFile()) {
+            backend.Remove(path);
+            held->WriteAll({});
+            held.reset();
+        } else {
+            // A share deletes no file that is open: emptied first, so that a recovery that takes it in
+            // between writes nothing, then let go and removed.
+            held->WriteAll({});
+            held.reset();
+            backend.Remove(path);
+        }
     }
     path.clear();
 }
@@ -150,20 +159,35 @@ int RecoverAbandonedRuns(const QString& journalDir, Random& random) {
         const QString path = JoinPath(dir, name);
         // A lock we can take means that the program of the run is gone; while we hold it no other
         // workstation can take it, and before we let it go the file is removed and emptied.
-        const std::unique_ptr<SharedFile> file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting);
+        std::unique_ptr<SharedFile> file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting);
         if (!file)
             continue;
         const std::optional<std::string> content = file->ReadAll();
-        if (!content || content->empty())
-            continue; // replaced or finished meanwhile
+        if (!content)
+            continue;
+        if (content->empty()) {
+            // Replaced or finished meanwhile. Locally the name already stands for another file; on a
+            // share it is the finished record itself, which its program could not delete while it held it.
+            if (!backend.CanRenameOpenFile()) {
+                file.reset();
+                backend.Remove(path);
+            }
+            continue;
+        }
         const std::optional<JournalEntry> entry = ParseRunRecord(UnscrambleBytes(*content, ReportFileKey(), {}));
         if (!entry)
             continue;
         JournalState state; // a subject of its own, looked up afresh
         if (!WriteJournalEntry(journalDir, *entry, state, random))
             continue;
-        backend.Remove(path);
-        file->WriteAll({});
+        if (backend.CanRenameOpenFile()) {
+            backend.Remove(path);
+            file->WriteAll({});
+        } else {
+            file->WriteAll({});
+            file.reset();
+            backend.Remove(path);
+        }
         ++recorded;
     }
     return recorded;

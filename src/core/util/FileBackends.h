@@ -93,8 +93,9 @@ public:
     /// False where a rename cannot replace a file in one step (a share: libsmbclient deletes the old file
     /// first); WriteWholeFile then writes into the file it holds.
     virtual bool CanReplaceHeldFile() const { return true; }
-    /// False where a file cannot be renamed while it is open (a share opened without delete sharing):
-    /// WriteNewFile then creates the file in place, and a run's record is closed before it is renamed.
+    /// False where a file cannot be renamed or deleted while it is open (a share opened without delete
+    /// sharing): WriteNewFile then creates the file in place, and a file is closed before it is renamed
+    /// or removed.
     virtual bool CanRenameOpenFile() const { return true; }
     /// Renames `from` to `to` unless `to` exists: then false, and both stay as they were. Two writers
     /// can never both claim one name.
