@@ -104,6 +104,18 @@ QString SambaServer::Local(const QString& relative) const {
     return dir.filePath(QStringLiteral("share")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
 }
 
+QString SambaServer::PublicUnc(const QString& relative) const {
+    QString tail = relative;
+    tail.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("\\\\127.0.0.1\\public") + (tail.isEmpty() ? QString() : QLatin1Char('\\') + tail);
+}
+
+QString SambaServer::PublicLocal(const QString& relative) const {
+    QString tail = relative;
+    tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return dir.filePath(QStringLiteral("public")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
+}
+
 QByteArray SambaServer::Smbclient(const QString& commands, bool* ok) const {
     QProcess client;
     client.start(QStringLiteral("smbclient"),

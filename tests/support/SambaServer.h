@@ -33,6 +33,10 @@ public:
     QString Unc(const QString& relative = {}) const;
     /// The same place in the share's directory on this machine.
     QString Local(const QString& relative = {}) const;
+    /// \\127.0.0.1\public\<relative>: a read-only share that guests may read.
+    QString PublicUnc(const QString& relative = {}) const;
+    /// The same place in the public share's directory on this machine.
+    QString PublicLocal(const QString& relative = {}) const;
 
     /// Runs smbclient's commands on the share with the account (password from a file, never argv).
     /// Its output; `ok` tells whether it succeeded.

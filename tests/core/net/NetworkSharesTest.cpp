@@ -191,6 +191,35 @@ TEST_F(ShareTest, TheSharePasswordIsInNoLogAndNoFile) {
     EXPECT_FALSE(server.LogsContain(server.Password()));
 }
 
+TEST_F(ShareTest, AShareWithoutCredentialsOpensAsTheServerAllowsButRefusedOnesNeverTurnGuest) {
+    QFile exam(server.PublicLocal(QStringLiteral("Урок 1.fkv")));
+    ASSERT_TRUE(exam.open(QIODevice::WriteOnly));
+    exam.write("exam");
+    exam.close();
+    QFile own(server.Local(QStringLiteral("own.fqj")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+    const QString lesson = server.PublicUnc(QStringLiteral("Урок 1.fkv"));
+
+    // Nothing configured: the workstation's user (whose empty password the server refuses), then a guest.
+    EXPECT_EQ(ResolveExamPath(lesson), lesson);
+    EXPECT_EQ(ReadWholeFile(lesson), "exam");
+    EXPECT_FALSE(FileExists(server.Unc(QStringLiteral("own.fqj")))) << "a share for its account only";
+    EXPECT_EQ(ConnectNetworkShare(server.PublicUnc(), "", ""), ShareConnected);
+    DisconnectNetworkShare(server.PublicUnc());
+
+    // Credentials given and refused: no guest session stands in for them until the share is disconnected.
+    EXPECT_EQ(ConnectNetworkShare(server.PublicUnc(), server.User(), "wrong"), ShareLogonFailure);
+    EXPECT_FALSE(FileExists(lesson));
+    EXPECT_THROW(ReadWholeFile(lesson), EFOpenError);
+    EXPECT_FALSE(NetworkShareConnected(server.PublicUnc()));
+    EXPECT_EQ(ConnectNetworkShare(server.PublicUnc(), server.User(), server.Password()), ShareConnected)
+        << "the right password replaces the refused one";
+    EXPECT_EQ(ReadWholeFile(lesson), "exam");
+    DisconnectNetworkShare(server.PublicUnc());
+    EXPECT_TRUE(FileExists(lesson)) << "a guest again once nothing is configured";
+}
+
 // The decisions of the journal directory, against a share that answers as told (a local directory).
 class FakeShares : public ExamServices {
 public:
