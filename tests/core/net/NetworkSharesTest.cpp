@@ -220,6 +220,25 @@ TEST_F(ShareTest, AShareWithoutCredentialsOpensAsTheServerAllowsButRefusedOnesNe
     EXPECT_TRUE(FileExists(lesson)) << "a guest again once nothing is configured";
 }
 
+TEST(ShareLibraryTest, WithoutLibsmbclientSharePathsFailAndSayWhy) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    SmbFileBackend missing(QStringLiteral("libsmbclient-not-installed.so.0"));
+    const QString path = QStringLiteral("\\\\server\\share\\Journal.fqj");
+    EXPECT_FALSE(missing.Open(path, ReadShareRead, FileDisposition::OpenExisting));
+    EXPECT_FALSE(missing.Exists(path));
+    EXPECT_EQ(missing.SizeOf(path), -1);
+    EXPECT_FALSE(missing.MakeDirectories(QStringLiteral("\\\\server\\share\\report")));
+    EXPECT_TRUE(missing.ListFiles(QStringLiteral("\\\\server\\share")).empty());
+    EXPECT_NE(missing.CheckShare(path, "user", "password"), 0);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1) << "said once";
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("Network shares are unavailable")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("libsmbclient-not-installed.so.0")));
+}
+
 // The decisions of the journal directory, against a share that answers as told (a local directory).
 class FakeShares : public ExamServices {
 public:
