@@ -75,6 +75,7 @@ void SambaServer::Stop() {
         return;
     // smbd leads a session of its own: its group is the server and the children serving clients.
     ::kill(-pid, SIGTERM);
+    ::kill(-pid, SIGCONT); // a frozen server takes the signal only once it runs again
     const auto gone = [pid] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
@@ -90,6 +91,27 @@ void SambaServer::Stop() {
     // Children serving a client may outlive the parent for a moment; the port must be free for a restart.
     for (int i = 0; i < 200 && ::kill(-pid, 0) == 0; ++i)
         ::usleep(25000);
+}
+
+namespace {
+
+pid_t ServerPid(const QTemporaryDir& dir) {
+    QFile pidFile(dir.filePath(QStringLiteral("smbd.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+}
+
+} // namespace
+
+void SambaServer::Freeze() {
+    if (const pid_t pid = ServerPid(dir); running && pid > 1)
+        ::kill(-pid, SIGSTOP);
+}
+
+void SambaServer::Thaw() {
+    if (const pid_t pid = ServerPid(dir); running && pid > 1)
+        ::kill(-pid, SIGCONT);
 }
 
 QString SambaServer::Unc(const QString& relative) const {

@@ -22,6 +22,10 @@ public:
     bool Start();
     void Stop();
     bool Running() const { return running; }
+    /// Stops the server and the processes serving its clients with SIGSTOP, as a hung file server or a
+    /// pulled cable looks to its clients: connections stay open and nothing answers. Thaw lets it go on.
+    void Freeze();
+    void Thaw();
     /// True when smbd could not run on this machine at all (not installed, not root).
     bool Unavailable() const { return unavailable; }
     QString Why() const { return why; }

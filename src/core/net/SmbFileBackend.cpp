@@ -13,6 +13,8 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace kavro {
 
@@ -74,8 +76,11 @@ void CopyInto(char* buffer, int length, const std::string& text) {
     buffer[n] = '\0';
 }
 
-bool ServerSilent(int error) {
-    return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
+// A failure that came only after libsmbclient's timeout ran out (it reports most of them as EINVAL or
+// EIO), or one that says the server cannot be reached.
+bool ServerSilent(int error, qint64 waitedMs) {
+    return waitedMs >= ServerTimeoutMs * 9 / 10 || error == ETIMEDOUT || error == EHOSTUNREACH ||
+           error == ENETUNREACH || error == EHOSTDOWN;
 }
 
 } // namespace
@@ -116,7 +121,9 @@ struct SmbFileBackend::Session {
     // While a share is checked, its candidate credentials answer instead of the kept ones.
     QString checking;
     Credentials candidate;
-    std::map<QString, QElapsedTimer> silent; // servers that did not answer, by name
+    std::map<QString, QElapsedTimer> silent;               // servers that did not answer, by name
+    std::vector<std::pair<QString, SMBCFILE*>> owedCloses; // by server, let go while it was silent
+    QElapsedTimer operation;                               // since the start of the backend's current call
 
     ~Session() {
         if (context) {
@@ -238,19 +245,67 @@ struct SmbFileBackend::Session {
         return names.isEmpty() ? QString() : names[0].toLower();
     }
 
+    // True while `server` is known not to answer: calls fail at once instead of waiting for it again.
+    bool Silent(const QString& server) {
+        const auto it = silent.find(server);
+        if (it == silent.end())
+            return false;
+        if (it->second.elapsed() < UnreachableMemoMs)
+            return true;
+        silent.erase(it);
+        return false;
+    }
+
     // The context for an operation on `path`, or null while its server is known to be silent.
     SMBCCTX* ContextFor(const QString& path) {
-        if (auto it = silent.find(Server(path)); it != silent.end()) {
-            if (it->second.elapsed() < UnreachableMemoMs)
-                return nullptr;
-            silent.erase(it);
+        operation.start();
+        if (Silent(Server(path))) {
+            errno = ETIMEDOUT;
+            return nullptr;
         }
         return ContextForShare(ShareKey(path));
     }
 
-    void Failed(const QString& path) {
-        if (ServerSilent(errno))
-            silent[Server(path)].start();
+    // After a call on `path` that the server answered: the files let go while it was silent are closed
+    // now, since it holds them (and their sharing modes) until then.
+    void Answered(const QString& path) { AnsweredBy(Server(path)); }
+    void AnsweredBy(const QString& server) {
+        for (auto it = owedCloses.begin(); it != owedCloses.end();) {
+            if (it->first != server) {
+                ++it;
+                continue;
+            }
+            SMBCFILE* file = it->second;
+            it = owedCloses.erase(it);
+            Close(server, file);
+        }
+    }
+
+    // After a failed call of the operation that ContextFor began.
+    void Failed(const QString& path) { FailedOn(Server(path), operation.elapsed()); }
+    void FailedOn(const QString& server, qint64 waitedMs) {
+        const int error = errno;
+        if (ServerSilent(error, waitedMs)) {
+            silent[server].start();
+            // A request that timed out may still be carried out when the server wakes up (an open that
+            // then holds its file): its connection goes, and the server lets go of what it did there.
+            PurgeIdleSessions();
+        } else {
+            AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause
+        }
+        errno = error;
+    }
+
+    // Closes `file` of `server` now, or once the server answers again.
+    void Close(const QString& server, SMBCFILE* file) {
+        if (Silent(server)) {
+            owedCloses.emplace_back(server, file);
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (api->smbc_getFunctionClose(context)(context, file) != 0)
+            FailedOn(server, clock.elapsed());
     }
 
     void PurgeIdleSessions() {
@@ -261,11 +316,13 @@ struct SmbFileBackend::Session {
 
 namespace {
 
+// Each call on an open file fails at once while its server is known to be silent, and one that the
+// server leaves unanswered (libsmbclient's timeout) makes it so.
 class SmbFile final : public SharedFile {
 public:
-    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, SMBCFILE* file)
-        : session(std::move(session)), file(file) {}
-    ~SmbFile() override { Api().smbc_getFunctionClose(Ctx())(Ctx(), file); }
+    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, const QString& path, SMBCFILE* file)
+        : session(std::move(session)), server(SmbFileBackend::Session::Server(path)), file(file) {}
+    ~SmbFile() override { session->Close(server, file); }
 
     std::optional<std::string> ReadAll() override {
         const std::int64_t size = Size();
@@ -290,20 +347,22 @@ public:
 
     bool WriteAll(std::string_view bytes) override {
         // Writing first and cutting the tail afterwards never leaves the file empty in between.
-        if (!Seek(0) || !Write(bytes))
+        if (!Seek(0) || !Write(bytes) || Hung())
             return false;
-        return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0;
+        return Answered(
+            [&] { return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())); });
     }
 
     bool Append(std::string_view bytes) override {
         // libsmbclient refuses O_APPEND: the end is asked of the server under the lock of the open.
-        const off_t end = Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END);
-        return end >= 0 && Write(bytes);
+        if (Hung())
+            return false;
+        return Answered([&] { return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END); }) && Write(bytes);
     }
 
     std::int64_t Size() override {
         struct stat info {};
-        if (Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) != 0)
+        if (Hung() || !Answered([&] { return Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info); }))
             return -1;
         return info.st_size;
     }
@@ -315,6 +374,26 @@ private:
     SMBCCTX* Ctx() const { return session->context; }
     const SmbClientApi& Api() const { return *session->api; }
 
+    bool Hung() {
+        if (!session->Silent(server))
+            return false;
+        errno = ETIMEDOUT;
+        return true;
+    }
+    // Makes one call to the server: true when it succeeded; a failed one may have found the server silent.
+    template <typename Call> bool Answered(Call call, std::int64_t* result = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::int64_t answer = call();
+        if (result)
+            *result = answer;
+        if (answer >= 0)
+            return true;
+        session->FailedOn(server, clock.elapsed());
+        return false;
+    }
+
+    // Moves the local offset only: no request goes to the server.
     bool Seek(std::int64_t offset) {
         return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
     }
@@ -322,8 +401,11 @@ private:
     std::optional<std::string> ReadRest(std::string& content) {
         std::string buffer(ReadChunk, '\0');
         for (;;) {
-            const ssize_t got = Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
-            if (got < 0)
+            if (Hung())
+                return std::nullopt;
+            std::int64_t got = 0;
+            if (!Answered([&] { return Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size()); },
+                          &got))
                 return std::nullopt;
             if (got == 0)
                 return std::move(content);
@@ -333,8 +415,12 @@ private:
 
     bool Write(std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t put = Api().smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size());
-            if (put <= 0)
+            if (Hung())
+                return false;
+            std::int64_t put = 0;
+            if (!Answered([&] { return Api().smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size()); },
+                          &put) ||
+                put == 0)
                 return false;
             bytes.remove_prefix(static_cast<std::size_t>(put));
         }
@@ -342,6 +428,7 @@ private:
     }
 
     std::shared_ptr<SmbFileBackend::Session> session;
+    QString server;
     SMBCFILE* file;
 };
 
@@ -396,7 +483,8 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         session->Failed(path);
         return nullptr;
     }
-    auto opened = std::make_unique<SmbFile>(session, file);
+    session->Answered(path);
+    auto opened = std::make_unique<SmbFile>(session, path, file);
     // A directory opens like a file on some servers; the interface serves files only.
     struct stat info {};
     if (session->api->smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
@@ -413,6 +501,7 @@ bool SmbFileBackend::Exists(const QString& path) {
             session->Failed(path);
         return false;
     }
+    session->Answered(path);
     return !S_ISDIR(info.st_mode);
 }
 
@@ -420,10 +509,13 @@ std::int64_t SmbFileBackend::SizeOf(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0 ||
-        S_ISDIR(info.st_mode))
+    if (!context)
         return -1;
-    return info.st_size;
+    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        session->Failed(path);
+        return -1;
+    }
+    return S_ISDIR(info.st_mode) ? -1 : info.st_size;
 }
 
 bool SmbFileBackend::MakeDirectories(const QString& path) {
@@ -434,8 +526,12 @@ bool SmbFileBackend::MakeDirectories(const QString& path) {
     QString partial = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
     for (qsizetype i = 2; i < names.size(); ++i) {
         partial += QLatin1Char('\\') + names[i];
-        // An existing directory refuses mkdir; the stat below decides.
-        session->api->smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755);
+        // An existing directory refuses mkdir; the stat below decides. A silent server ends it here.
+        if (session->api->smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755) != 0 &&
+            ServerSilent(errno, session->operation.elapsed())) {
+            session->Failed(path);
+            return false;
+        }
     }
     struct stat info {};
     return session->api->smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 &&
@@ -448,8 +544,10 @@ bool SmbFileBackend::Remove(const QString& path) {
     if (!context)
         return false;
     struct stat info {};
-    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
+    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        session->Failed(path);
         return errno == ENOENT;
+    }
     if (S_ISDIR(info.st_mode))
         return false;
     if ((info.st_mode & S_IWUSR) == 0)
@@ -473,8 +571,11 @@ std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
     if (!context)
         return names;
     SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, url.constData());
-    if (!listing)
+    if (!listing) {
+        session->Failed(dir);
         return names;
+    }
+    session->Answered(dir);
     while (const smbc_dirent* entry = session->api->smbc_getFunctionReaddir(context)(context, listing)) {
         if (entry->smbc_type == SMBC_FILE) {
             // `name` is declared as char[1] and holds more: read it as the C string it is.
@@ -492,7 +593,15 @@ bool SmbFileBackend::Rename(const QString& from, const QString& to) {
     SMBCCTX* context = source.isEmpty() || target.isEmpty() ? nullptr : session->ContextFor(from);
     if (!context)
         return false;
-    return session->api->smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) == 0;
+    if (session->api->smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) != 0) {
+        session->Failed(from);
+        return false;
+    }
+    return true;
+}
+
+bool SmbFileBackend::Unreachable(const QString& path) {
+    return session->Silent(Session::Server(path));
 }
 
 void SmbFileBackend::SetPort(std::uint16_t port) {
@@ -505,6 +614,9 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
     const QString key = ShareKey(uncPath);
     if (key.isEmpty())
         return ENOENT;
+    session->operation.start();
+    if (session->Silent(Session::Server(uncPath)))
+        return ETIMEDOUT;
     // A session that is still open would answer with the credentials it was made with.
     session->PurgeIdleSessions();
     session->checking = key;
@@ -522,6 +634,7 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
         session->api->smbc_getFunctionClosedir(context)(context, listing);
     } else {
         answer = errno != 0 ? errno : EIO;
+        session->FailedOn(Session::Server(uncPath), session->operation.elapsed());
     }
     session->checking.clear();
     Wipe(session->candidate);
@@ -561,6 +674,7 @@ bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
             session->Failed(uncPath);
         return false;
     }
+    session->Answered(uncPath);
     return S_ISDIR(info.st_mode);
 }
 

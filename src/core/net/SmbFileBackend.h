@@ -41,6 +41,9 @@ public:
     bool Rename(const QString& from, const QString& to) override;
     bool RenameNoReplace(const QString& from, const QString& to) override;
     std::vector<QString> ListFiles(const QString& dir) override;
+    /// A call that libsmbclient's timeout ended makes its server silent for a while: calls on it then fail
+    /// at once, files let go meanwhile are closed once it answers again.
+    bool Unreachable(const QString& path) override;
     bool CanReplaceHeldFile() const override { return false; }
     bool CanRenameOpenFile() const override { return false; }
 

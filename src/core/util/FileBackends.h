@@ -97,6 +97,8 @@ public:
     /// sharing): WriteNewFile then creates the file in place, and a file is closed before it is renamed
     /// or removed.
     virtual bool CanRenameOpenFile() const { return true; }
+    /// True while the server of `path` is known not to answer: retrying an open would only wait for it.
+    virtual bool Unreachable(const QString&) { return false; }
     /// Renames `from` to `to` unless `to` exists: then false, and both stay as they were. Two writers
     /// can never both claim one name.
     virtual bool RenameNoReplace(const QString& from, const QString& to) = 0;
@@ -144,7 +146,8 @@ private:
 };
 
 /// Opens an existing file (never creating it), retrying while another program holds it; events run
-/// during the pauses (DelayWithEvents). nullptr after the last failed attempt.
+/// during the pauses (DelayWithEvents). nullptr after the last failed attempt, or at once when the
+/// file's server does not answer.
 std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode);
 std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode, RetryPolicy policy);
 
