@@ -295,7 +295,7 @@ TEST_F(ShareTest, EveryCallOnAHungServerFailsWithinItsBound) {
     EXPECT_TRUE(other.Open(journal, ReadWriteShareNone, FileDisposition::OpenExisting));
 }
 
-TEST(ShareLibraryTest, WithoutLibsmbclientSharePathsFailAndSayWhy) {
+TEST(SmbClientLibrary, WhenItCannotBeLoadedSharePathsFailAndSayWhy) {
     static QStringList warnings;
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
