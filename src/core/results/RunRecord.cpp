@@ -101,6 +101,15 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
     }
     MemoryStream scrambled;
     ScrambleStream(MemoryStream(RunRecordText(entry)), scrambled, ReportFileKey(), random);
+    if (!backend.CanRenameOpenFile()) {
+        // Where an open file cannot take another's name (a share), a record given up for a rename even for
+        // a moment would be written by another workstation's recovery while its run goes on. It is held
+        // from its creation instead and rewritten in place; a crash in the middle of that rewrite leaves a
+        // record that reads as none, which recovery then leaves alone.
+        if (!held)
+            held = backend.Open(path, WriteShareRead, FileDisposition::CreateNew);
+        return held && held->WriteAll(scrambled.Data()) && held->Sync();
+    }
     for (int tries = 0; tries < 3; ++tries) {
         TemporaryFile next = CreateTemporaryFile(dir);
         if (!next.File)
@@ -109,12 +118,7 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
             backend.Remove(next.Path);
             return false;
         }
-        // The new file is locked before it takes the name, so the name never stands for an unlocked record
-        // (where the backend lets an open file be renamed; elsewhere it is held again once it has it).
-        if (!backend.CanRenameOpenFile()) {
-            next.File.reset();
-            held.reset();
-        }
+        // The new file is locked before it takes the name, so the name never stands for an unlocked record.
         if (!backend.Rename(next.Path, path)) {
             if (!backend.Exists(next.Path))
                 continue; // taken for a dead writer's by a cleaner in between: write it again
@@ -124,8 +128,8 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
         // Whoever opened the old record before the rename finds it empty once it gets the lock.
         if (held)
             held->WriteAll({});
-        held = next.File ? std::move(next.File) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
-        return held != nullptr;
+        held = std::move(next.File);
+        return true;
     }
     return false;
 }
