@@ -106,8 +106,11 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
         // a moment would be written by another workstation's recovery while its run goes on. It is held
         // from its creation instead and rewritten in place; a crash in the middle of that rewrite leaves a
         // record that reads as none, which recovery then leaves alone.
-        if (!held)
-            held = backend.Open(path, WriteShareRead, FileDisposition::CreateNew);
+        if (held && held->WriteAll(scrambled.Data()) && held->Sync())
+            return true;
+        // A server that went away and came back has forgotten the open: the record is taken again.
+        held.reset();
+        held = backend.Open(path, WriteShareRead, FileDisposition::OpenAlways);
         return held && held->WriteAll(scrambled.Data()) && held->Sync();
     }
     for (int tries = 0; tries < 3; ++tries) {
@@ -143,9 +146,14 @@ void RunRecorder::Finish() {
             held.reset();
         } else {
             // A share deletes no file that is open: emptied first, so that a recovery that takes it in
-            // between writes nothing, then let go and removed.
-            held->WriteAll({});
+            // between writes nothing, then let go and removed. A server that went away meanwhile has
+            // forgotten the open: the record is opened again, waiting for the server as a journal does.
+            bool emptied = held->WriteAll({});
             held.reset();
+            if (!emptied) {
+                if (auto again = OpenWithRetries(path, ReadWriteShareNone))
+                    again->WriteAll({});
+            }
             backend.Remove(path);
         }
     }
