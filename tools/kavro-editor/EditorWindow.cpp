@@ -54,10 +54,14 @@ EditorWindow::EditorWindow(PagePreview* renderer, QWidget* parent)
     checkDock->setObjectName(QStringLiteral("checkDock"));
     checkDock->setWidget(check);
     addDockWidget(Qt::BottomDockWidgetArea, checkDock);
+    resizeDocks({checkDock}, {130}, Qt::Vertical);
     auto* previewDock = new QDockWidget(tr("Page preview"), this);
     previewDock->setObjectName(QStringLiteral("previewDock"));
     previewDock->setWidget(preview);
     addDockWidget(Qt::RightDockWidgetArea, previewDock);
+    // Without a page renderer the preview would only take room from the fields.
+    if (!renderer)
+        previewDock->hide();
 
     BuildMenus();
     menuBar()

@@ -142,11 +142,13 @@ QWidget* QuestionEditor::BuildQuestion() {
         grid->addWidget(binder->Create(answer, section, QLatin1String(answer.Name), answers), k, 2);
         if (k <= 4) {
             const ExamKey& picture = QuestionKey(("P" + slot).c_str());
-            grid->addWidget(binder->Create(picture, section, QLatin1String(picture.Name), answers), k, 3);
+            QWidget* pictureField = binder->Create(picture, section, QLatin1String(picture.Name), answers);
+            pictureField->setMinimumWidth(220);
+            grid->addWidget(pictureField, k, 3);
         }
     }
     grid->setColumnStretch(2, 3);
-    grid->setColumnStretch(3, 2);
+    grid->setColumnStretch(3, 1);
     connect(rightAnswer, &QButtonGroup::idClicked, this, [this, &right](int k) {
         document.Change(tr("Change \"%1\"").arg(KeyLabel(right)), {},
                         [&](ExamDocument& exam) { exam.Questions[current].Set(right.Name, std::to_string(k)); });

@@ -18,6 +18,7 @@ constexpr KeyGroup FormGroups[] = {KeyGroup::TitlePage,        KeyGroup::Registr
 
 QLabel* HelpLabel(const ExamKey& key, QWidget* parent) {
     auto* help = new QLabel(KeyHelp(key), parent);
+    help->setTextFormat(Qt::PlainText); // the explanations name "&<hr>", which is no markup here
     help->setWordWrap(true);
     help->setForegroundRole(QPalette::PlaceholderText);
     return help;
