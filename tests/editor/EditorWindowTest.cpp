@@ -264,6 +264,21 @@ TEST(EditorWordsTest, TheTableAndTheTranslationsFollowTheLanguage) {
                                                                          : GroupLabelEn(KeyGroup::ResultServers));
         EXPECT_TRUE(groupFound);
     }
+
+    // The whole window in Russian, to be looked at.
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    QApplication::installTranslator(&russian);
+    {
+        EditorWindow window;
+        window.resize(1024, 768);
+        window.show();
+        window.findChild<QTabWidget*>(QStringLiteral("editorTabs"))->setCurrentIndex(1);
+        QApplication::processEvents();
+        EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("addQuestion"))->text(), QStringLiteral("Добавить"));
+        QDir().mkpath(QStringLiteral(KAVRO_GRAB_DIR));
+        EXPECT_TRUE(window.grab().save(QStringLiteral(KAVRO_GRAB_DIR "/editor-russian-1024x768.png")));
+    }
+    QApplication::removeTranslator(&russian);
     QLocale::setDefault(QLocale::system());
 }
 

@@ -28,6 +28,8 @@ const ExamKey& QuestionKey(const char* name) {
 
 QString QuestionListText(const KeySection& question, int index) {
     QString text = MultiLineShown(question.Effective("Vopros")).simplified();
+    if (text.isEmpty())
+        text = QuestionEditor::tr("(no question text)");
     if (text.size() > 60)
         text = text.left(57) + QStringLiteral("...");
     return QStringLiteral("%1. %2").arg(index + 1).arg(text);

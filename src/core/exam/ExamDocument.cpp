@@ -142,6 +142,8 @@ KeySection NewQuestion() {
 
 ExamDocument::ExamDocument() {
     Setup.Set("Version", "1.1");
+    // Typing the name in: a list-only registration locks everyone out until an examinee list exists.
+    Setup.Set("Spisok", "0");
     Questions.push_back(NewQuestion());
 }
 

@@ -59,7 +59,7 @@ struct DocumentLine {
 
 class ExamDocument {
 public:
-    /// A new exam: one question with two answers.
+    /// A new exam: one question with two answers; examinees type their group and name.
     ExamDocument();
 
     /// The document of section text (Windows-1251). Questions are [V0]..[V<AllZ>] (AllZ held to
