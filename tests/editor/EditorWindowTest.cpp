@@ -250,6 +250,9 @@ TEST(EditorWordsTest, TheTableAndTheTranslationsFollowTheLanguage) {
     ASSERT_TRUE(russian.load(QStringLiteral(KAVRO_EDITOR_QM)));
     EXPECT_EQ(russian.translate("kavro::editor::EditorWindow", "&File"), QStringLiteral("&Файл"));
     EXPECT_EQ(russian.translate("kavro::editor::QuestionEditor", "Answers"), QStringLiteral("Ответы"));
+    QFile words(QStringLiteral(KAVRO_SOURCE_DIR "/tools/kavro-editor/translations/kavro-editor_ru.ts"));
+    ASSERT_TRUE(words.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(words.readAll().contains("type=\"unfinished\"")) << "a word of the editor has no Russian yet";
 
     for (const auto& [locale, russianWords] : {std::pair{QLocale::Russian, true}, std::pair{QLocale::English, false}}) {
         QLocale::setDefault(QLocale(locale));

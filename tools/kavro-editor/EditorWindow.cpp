@@ -211,8 +211,16 @@ void EditorWindow::GoTo(const DocumentLine& line) {
     case DocumentLine::Place::Question:
         tabs->setCurrentIndex(1);
         questions->SelectQuestion(line.Question);
-        field = questions->findChild<QWidget*>(line.Key == "CorNo" ? QStringLiteral("CorNo1")
-                                                                   : QString::fromLatin1(line.Key.c_str()));
+        if (line.Key == "CorNo") {
+            // The mark of the answer it names, when there is one.
+            const int marked =
+                QString::fromStdString(
+                    document.Exam().Questions[static_cast<size_t>(questions->CurrentQuestion())].Effective("CorNo"))
+                    .toInt();
+            field = questions->findChild<QWidget*>(QStringLiteral("CorNo%1").arg(std::clamp(marked, 1, 5)));
+        } else {
+            field = questions->findChild<QWidget*>(QString::fromLatin1(line.Key.c_str()));
+        }
         if (!field)
             field = questions->findChild<QWidget*>(QStringLiteral("Vopros"));
         break;
