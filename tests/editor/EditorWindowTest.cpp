@@ -1,5 +1,6 @@
 // The exam editor as a teacher uses it, on the real window (offscreen), controls found by object name.
 #include "EditorWindow.h"
+#include "CheckPanel.h"
 #include "PagePreview.h"
 #include "SettingsForm.h"
 
@@ -181,12 +182,18 @@ TEST_F(EditorWindowTest, ACheckerMessageLeadsToItsField) {
     Retype(Find<QLineEdit>("IP1"), QStringLiteral("lab-server"));
     ShowQuestions(0);
     auto* messages = Find<QListWidget>("checkMessages");
-    window.findChild<QWidget*>(QStringLiteral("checkDock"))->show();
-    QTest::qWait(400); // the check waits for typing to pause
+    auto* check = window.findChild<CheckPanel*>();
+    ASSERT_NE(check, nullptr);
     QListWidgetItem* about = nullptr;
-    for (int i = 0; i < messages->count(); ++i)
-        if (messages->item(i)->text().contains(QLatin1String("IP1")))
-            about = messages->item(i);
+    // The panel checks by itself once typing pauses.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < messages->count(); ++i)
+                if (messages->item(i)->text().contains(QLatin1String("IP1")))
+                    about = messages->item(i);
+            return about != nullptr;
+        },
+        5000));
     ASSERT_NE(about, nullptr);
     emit messages->itemClicked(about);
     EXPECT_EQ(Find<QTabWidget>("editorTabs")->currentIndex(), 0);
@@ -195,7 +202,7 @@ TEST_F(EditorWindowTest, ACheckerMessageLeadsToItsField) {
     // A wrong answer number leads to the question it is in.
     window.Document().Change(QStringLiteral("test"), {},
                              [](ExamDocument& exam) { exam.Questions[4].Set("CorNo", "9"); });
-    QTest::qWait(400);
+    check->CheckNow();
     about = nullptr;
     for (int i = 0; i < messages->count(); ++i)
         if (messages->item(i)->text().contains(QLatin1String("CorNo")))
