@@ -108,6 +108,10 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
         edit->setPlaceholderText(QString::fromUtf8(key.Default));
         if (key.Type == KeyType::Secret)
             edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+        // Numbers, dates and addresses are short: a field the width of the window only hides its label.
+        if (key.Type == KeyType::Integer || key.Type == KeyType::Real || key.Type == KeyType::Date ||
+            key.Type == KeyType::Colour || key.Type == KeyType::Address)
+            edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
         connect(edit, &QLineEdit::textEdited, this, typed);
         bound.Show = [edit](const std::optional<std::string>& v) {
             const QString shown = FromCp1251(v.value_or(""));

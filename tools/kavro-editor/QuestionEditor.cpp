@@ -61,6 +61,8 @@ QWidget* QuestionEditor::BuildList() {
     auto* layout = new QVBoxLayout(panel);
     list = new QListWidget(panel);
     list->setObjectName(QStringLiteral("questionList"));
+    list->setTextElideMode(Qt::ElideRight);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(list, 1);
     connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != current) {
