@@ -252,6 +252,22 @@ TEST_F(EditorWindowTest, TheWindowFitsSmallAndLargeScreens) {
     }
 }
 
+// The packed examples open with their pictures: from the container, or beside the question file.
+TEST(EditorFilesTest, ThePackedExamplesOpenWithTheirPictures) {
+    for (const char* file : {"/examples/demo.ukv", "/examples/reference.ukv", "/examples/plain/science.fkv"}) {
+        SCOPED_TRACE(file);
+        MessageBoxSeam boxes;
+        EditorWindow window;
+        ASSERT_TRUE(window.OpenFile(QStringLiteral(KAVRO_RUN_DIR) + QLatin1String(file)));
+        EXPECT_TRUE(boxes.records.empty());
+        EXPECT_FALSE(window.Document().Exam().NamedPictures().empty());
+        auto* messages = window.findChild<QListWidget*>(QStringLiteral("checkMessages"));
+        for (int i = 0; i < messages->count(); ++i)
+            EXPECT_FALSE(messages->item(i)->text().startsWith(QLatin1String("Error")))
+                << messages->item(i)->text().toStdString();
+    }
+}
+
 TEST(EditorWordsTest, TheTableAndTheTranslationsFollowTheLanguage) {
     QTranslator russian;
     ASSERT_TRUE(russian.load(QStringLiteral(KAVRO_EDITOR_QM)));
