@@ -213,15 +213,20 @@ TEST_F(EditorWindowTest, ACheckerMessageLeadsToItsField) {
     EXPECT_EQ(Find<QListWidget>("questionList")->currentRow(), 4);
 }
 
-TEST_F(EditorWindowTest, ABadPictureIsRefusedAndNothingChanges) {
+TEST_F(EditorWindowTest, WhatTheProgramCannotShowIsRefusedAndNothingChanges) {
+    QLineEdit* top = Find<QLineEdit>("TopEdit");
+    const QString before = top->text();
+    Type(top, QStringLiteral("☃"));
+    EXPECT_EQ(top->text(), before) << "a character outside Windows-1251 is not taken";
+
     ShowQuestions(2);
     QFile fake(Path("fake.png"));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write("not a picture");
     fake.close();
-    const std::string before = window.Document().Exam().Text();
+    const std::string text = window.Document().Exam().Text();
     DropFile(Find<QLineEdit>("P1"), Path("fake.png"));
-    EXPECT_EQ(window.Document().Exam().Text(), before);
+    EXPECT_EQ(window.Document().Exam().Text(), text);
     EXPECT_FALSE(window.isWindowModified());
 }
 

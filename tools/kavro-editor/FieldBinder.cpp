@@ -79,6 +79,7 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
         if (!TypedToCp1251(text, bytes)) {
             emit Problem(
                 tr("\"%1\" holds a character that Windows-1251 cannot hold; it was not taken.").arg(KeyLabel(key)));
+            Refresh(); // the field shows again what the exam holds
             return;
         }
         Edit(key, section, bytes);
