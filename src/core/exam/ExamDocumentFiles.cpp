@@ -20,9 +20,11 @@ namespace kavro {
 
 namespace {
 
-// Where a picture the exam names lies beside the exam file: its file-name part in the exam's directory.
+// Where a picture the exam names lies beside the exam file: its file-name part in the exam's directory;
+// empty for a name that leaves no usable file name ("..", control characters).
 QString PicturePathBeside(const QString& examPath, const std::string& name) {
-    return QFileInfo(examPath).absoluteDir().filePath(FromCp1251(PictureFileName(name)));
+    const std::string file = EntryFileName(name);
+    return file.empty() ? QString() : QFileInfo(examPath).absoluteDir().filePath(FromCp1251(file));
 }
 
 bool HasNonAscii(std::string_view bytes) {
@@ -73,8 +75,9 @@ LoadedDocument LoadExamDocument(const QString& path) {
     }
     loaded.Document = ExamDocument::FromText(text);
     for (const std::string& name : ExamPictureNames(TextLines(loaded.Document.Text()))) {
-        const QString file = FindFileAnyCase(PicturePathBeside(path, name));
-        if (file.isEmpty())
+        const QString beside = PicturePathBeside(path, name);
+        const QString file = beside.isEmpty() ? QString() : FindFileAnyCase(beside);
+        if (file.isEmpty() || !QFileInfo(file).isFile())
             loaded.MissingPictures.push_back(name);
         else
             loaded.Document.SetPicture(name, ReadWholeFile(file));
@@ -104,6 +107,9 @@ void SaveExamDocument(const ExamDocument& document, const QString& path, ExamFil
     if (format != ExamFileFormat::Uniform) {
         for (const auto& [name, bytes] : document.NamedPictures()) {
             const QString target = PicturePathBeside(path, name);
+            if (target.isEmpty())
+                throw KavroError(ToCp1251(QStringLiteral("The picture name \"%1\" gives no file name to save it under")
+                                              .arg(FromCp1251(name))));
             const QString existing = FindFileAnyCase(target);
             if (!existing.isEmpty()) {
                 // The teacher's own file of that name is never replaced by another picture.

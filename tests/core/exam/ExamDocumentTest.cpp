@@ -236,6 +236,22 @@ TEST_F(ExamDocumentFilesTest, TextKeepsItsEncodingAndPicturesAreFoundInAnyCase) 
     EXPECT_THROW(LoadExamDocument(Path("bad.txt")), KavroError);
 }
 
+// Picture names come from the exam: none of them may lead a write out of the exam's directory.
+TEST_F(ExamDocumentFilesTest, PictureNamesStayInTheExamsDirectory) {
+    ExamDocument document = ExamDocument::FromText("[Setup]\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nP1=..\\..\\up.png\r\n");
+    document.SetPicture("..\\..\\up.png", "png");
+    QDir(dir.path()).mkpath(QStringLiteral("exam"));
+    SaveExamDocument(document, Path("exam/exam.txt"), ExamFileFormat::Text, TextEncoding::Utf8);
+    EXPECT_EQ(Read(Path("exam/up.png")), "png");
+    EXPECT_FALSE(QFileInfo::exists(Path("up.png")));
+
+    document.Questions[0].Set("P2", "C:\\pics\\..");
+    document.SetPicture("C:\\pics\\..", "dots");
+    EXPECT_THROW(SaveExamDocument(document, Path("exam/exam.fkv"), ExamFileFormat::QuestionFile, TextEncoding::Utf8),
+                 KavroError);
+    EXPECT_EQ(LoadExamDocument(Path("exam/exam.txt")).MissingPictures.size(), 0u);
+}
+
 TEST_F(ExamDocumentFilesTest, ATeachersOtherFileIsNeverReplaced) {
     ExamDocument document = WithPictures();
     Write(Path("a.png"), "the teacher's own a.png");
