@@ -1,6 +1,5 @@
 #include "exam/ExamDocument.h"
 
-#include "files/ExamFiles.h"
 #include "files/ExamSource.h"
 #include "files/TextLines.h"
 #include "texts/Cp1251.h"
