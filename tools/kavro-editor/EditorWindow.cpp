@@ -182,8 +182,19 @@ bool EditorWindow::Save() {
 }
 
 bool EditorWindow::SaveAs() {
-    const QString file = QFileDialog::getSaveFileName(this, tr("Save the exam"), path, ExamFilter());
-    return !file.isEmpty() && SaveFile(file);
+    QFileDialog dialog(this, tr("Save the exam"), path, ExamFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets that of the chosen kind, which decides the form written.
+    const auto suffixOf = [](const QString& filter) {
+        const qsizetype star = filter.indexOf(QLatin1String("*."));
+        return star < 0 ? QString() : filter.mid(star + 2, 3);
+    };
+    dialog.setDefaultSuffix(path.isEmpty() ? QStringLiteral("txt") : QFileInfo(path).suffix());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return SaveFile(dialog.selectedFiles().first());
 }
 
 bool EditorWindow::MayDiscard() {
