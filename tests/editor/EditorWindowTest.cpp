@@ -2,6 +2,7 @@
 #include "EditorWindow.h"
 #include "CheckPanel.h"
 #include "PagePreview.h"
+#include "RenderCommand.h"
 #include "SettingsForm.h"
 
 #include "exam/QuestionSection.h"
@@ -322,6 +323,58 @@ TEST(PagePreviewTest, PageAndScreenOptions) {
     EXPECT_EQ(ParseScreenSize(QStringLiteral("1366x768")), QSize(1366, 768));
     for (const char* bad : {"1024*768", "100x100", "99999x768", "1024x", "x768"})
         EXPECT_FALSE(ParseScreenSize(QLatin1String(bad))) << bad;
+}
+
+// Draws every page as a plain picture of the screen's size, and remembers what it was asked.
+class FakeRenderer : public PagePreview {
+public:
+    QImage Render(const ExamDocument& document, const QString&, const PageId& page, QSize screen) override {
+        asked = page;
+        questions = static_cast<int>(document.Questions.size());
+        QImage image(screen, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return image;
+    }
+    PageId asked;
+    int questions = 0;
+};
+
+TEST(RenderCommandTest, APageIsWrittenOrTheReasonGiven) {
+    QTemporaryDir dir;
+    const QString exam = QStringLiteral(KAVRO_RUN_DIR "/examples/reference.ukv");
+    FakeRenderer renderer;
+    RenderRequest request{exam, QStringLiteral("question:5"), QStringLiteral("1366x768"),
+                          dir.filePath(QStringLiteral("p.png"))};
+    const RenderOutcome written = RenderPage(request, &renderer);
+    EXPECT_EQ(written.Status, 0) << written.Message.toStdString();
+    EXPECT_EQ(renderer.asked, (PageId{PageId::Kind::Question, 5}));
+    EXPECT_EQ(renderer.questions, 6);
+    EXPECT_EQ(QImage(request.Out).size(), QSize(1366, 768));
+
+    const struct {
+        const char* Case;
+        RenderRequest Request;
+        int Status;
+    } refused[] = {
+        {"no such question", {exam, QStringLiteral("question:6"), QStringLiteral("1024x768"), request.Out}, 1},
+        {"bad page", {exam, QStringLiteral("page2"), QStringLiteral("1024x768"), request.Out}, 2},
+        {"bad screen", {exam, QStringLiteral("title"), QStringLiteral("1024"), request.Out}, 2},
+        {"no output", {exam, QStringLiteral("title"), QStringLiteral("1024x768"), QString()}, 2},
+        {"unreadable exam",
+         {dir.filePath(QStringLiteral("none.ukv")), QStringLiteral("title"), QStringLiteral("1024x768"), request.Out},
+         2},
+        {"unwritable output",
+         {exam, QStringLiteral("title"), QStringLiteral("1024x768"), dir.filePath(QStringLiteral("no/dir/p.png"))},
+         1},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Case);
+        const RenderOutcome outcome = RenderPage(c.Request, &renderer);
+        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_FALSE(outcome.Message.isEmpty());
+    }
+    EXPECT_EQ(RenderPage({exam, QStringLiteral("title"), QStringLiteral("1024x768"), request.Out}, nullptr).Status, 1)
+        << "a build without a renderer writes nothing and says so";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // kavro-editor: the teacher's exam editor. `--render` writes one page as a picture with no window.
 
 #include "EditorWindow.h"
-#include "PagePreview.h"
+#include "RenderCommand.h"
 
 #include "gui/QtTranslation.h"
 
@@ -10,38 +10,37 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 using namespace kavro::editor;
 
-int Fail(const QString& message) {
-    std::fprintf(stderr, "kavro-editor: %s\n", message.toLocal8Bit().constData());
-    return 2;
-}
-
 int Render(const QCommandLineParser& options) {
     const QStringList files = options.positionalArguments();
-    if (files.size() != 1)
-        return Fail(QCoreApplication::translate("main", "--render needs exactly one exam file"));
-    const std::optional<PageId> page = ParsePageId(options.value(QStringLiteral("page")));
-    if (!page)
-        return Fail(QCoreApplication::translate("main", "--page must be title, instructions or question:N"));
-    const std::optional<QSize> screen = ParseScreenSize(options.value(QStringLiteral("screen")));
-    if (!screen)
-        return Fail(QCoreApplication::translate("main", "--screen must be WIDTHxHEIGHT, such as 1024x768"));
-    if (!options.isSet(QStringLiteral("out")))
-        return Fail(QCoreApplication::translate("main", "--render needs --out PAGE.png"));
-    std::fprintf(stderr, "kavro-editor: %s\n",
-                 QCoreApplication::translate("main", "this build has no page renderer; no page was written")
-                     .toLocal8Bit()
-                     .constData());
-    return 1;
+    RenderOutcome outcome;
+    if (files.size() != 1) {
+        outcome = {2, QCoreApplication::translate("main", "--render needs exactly one exam file")};
+    } else {
+        RenderRequest request;
+        request.File = files.first();
+        request.Page = options.value(QStringLiteral("page"));
+        request.Screen = options.value(QStringLiteral("screen"));
+        request.Out = options.value(QStringLiteral("out"));
+        outcome = RenderPage(request, nullptr);
+    }
+    if (outcome.Status != 0)
+        std::fprintf(stderr, "kavro-editor: %s\n", outcome.Message.toLocal8Bit().constData());
+    return outcome.Status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A page is drawn without a screen: --render needs no display.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--render") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavro-editor"));
 

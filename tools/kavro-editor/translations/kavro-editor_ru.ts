@@ -4,17 +4,17 @@
 <context>
     <name>kavro::editor::CheckPanel</name>
     <message>
-        <location filename="../CheckPanel.cpp" line="68"/>
+        <location filename="../CheckPanel.cpp" line="+68"/>
         <source>Error: %1</source>
         <translation>Ошибка: %1</translation>
     </message>
     <message>
-        <location filename="../CheckPanel.cpp" line="68"/>
+        <location line="+0"/>
         <source>Warning: %1</source>
         <translation>Предупреждение: %1</translation>
     </message>
     <message>
-        <location filename="../CheckPanel.cpp" line="72"/>
+        <location line="+4"/>
         <source>No mistakes found.</source>
         <translation>Ошибок не найдено.</translation>
     </message>
@@ -22,127 +22,127 @@
 <context>
     <name>kavro::editor::EditorWindow</name>
     <message>
-        <location filename="../EditorWindow.cpp" line="32"/>
+        <location filename="../EditorWindow.cpp" line="+32"/>
         <source>Exam files (*.txt *.fkv *.ukv);;Exam text (*.txt);;Question file (*.fkv);;Uniform exam file (*.ukv);;All files (*)</source>
         <translation>Файлы экзаменов (*.txt *.fkv *.ukv);;Текст экзамена (*.txt);;Файл вопросов (*.fkv);;Единый файл экзамена (*.ukv);;Все файлы (*)</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="48"/>
+        <location line="+16"/>
         <source>Settings</source>
         <translation>Настройки</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="50"/>
+        <location line="+2"/>
         <source>Questions</source>
         <translation>Вопросы</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="53"/>
+        <location line="+3"/>
         <source>Checker</source>
         <translation>Проверка</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="58"/>
+        <location line="+5"/>
         <source>Page preview</source>
         <translation>Просмотр страницы</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="81"/>
+        <location line="+23"/>
         <source>&amp;File</source>
         <translation>&amp;Файл</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="89"/>
+        <location line="+8"/>
         <source>&amp;New</source>
         <translation>&amp;Новый</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="91"/>
+        <location line="+2"/>
         <source>&amp;Open...</source>
         <translation>&amp;Открыть...</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="93"/>
+        <location line="+2"/>
         <source>&amp;Save</source>
         <translation>&amp;Сохранить</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="95"/>
+        <location line="+2"/>
         <source>Save &amp;as...</source>
         <translation>Сохранить &amp;как...</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="98"/>
+        <location line="+3"/>
         <source>&amp;Quit</source>
         <translation>В&amp;ыход</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="100"/>
+        <location line="+2"/>
         <source>&amp;Edit</source>
         <translation>&amp;Правка</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="102"/>
+        <location line="+2"/>
         <source>&amp;Undo</source>
         <translation>&amp;Отменить</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="105"/>
+        <location line="+3"/>
         <source>&amp;Redo</source>
         <translation>&amp;Повторить</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="110"/>
+        <location line="+5"/>
         <source>&amp;View</source>
         <translation>&amp;Вид</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="120"/>
+        <location line="+10"/>
         <source>New exam</source>
         <translation>Новый экзамен</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="138"/>
+        <location line="+18"/>
         <source>Open</source>
         <translation>Открыть</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="139"/>
+        <location line="+1"/>
         <source>%1 cannot be opened: %2</source>
         <translation>Не удаётся открыть %1: %2</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="151"/>
+        <location line="+12"/>
         <source>Saved %1</source>
         <translation>Сохранено: %1</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="155"/>
+        <location line="+4"/>
         <source>Save</source>
         <translation>Сохранить</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="156"/>
+        <location line="+1"/>
         <source>%1 cannot be saved: %2</source>
         <translation>Не удаётся сохранить %1: %2</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="175"/>
+        <location line="+19"/>
         <source>Open an exam</source>
         <translation>Открыть экзамен</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="185"/>
+        <location line="+10"/>
         <source>Save the exam</source>
         <translation>Сохранить экзамен</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="191"/>
+        <location line="+17"/>
         <source>Unsaved changes</source>
         <translation>Несохранённые изменения</translation>
     </message>
     <message>
-        <location filename="../EditorWindow.cpp" line="192"/>
+        <location line="+1"/>
         <source>The exam has changes that are not saved. Discard them?</source>
         <translation>В экзамене есть несохранённые изменения. Отбросить их?</translation>
     </message>
@@ -150,52 +150,52 @@
 <context>
     <name>kavro::editor::FieldBinder</name>
     <message>
-        <location filename="../FieldBinder.cpp" line="63"/>
+        <location filename="../FieldBinder.cpp" line="+63"/>
         <source>Pictures (*.bmp *.ico *.jpg *.jpeg *.png *.gif *.wmf *.emf)</source>
         <translation>Картинки (*.bmp *.ico *.jpg *.jpeg *.png *.gif *.wmf *.emf)</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="69"/>
+        <location line="+6"/>
         <source>Change &quot;%1&quot;</source>
         <translation>Изменить «%1»</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="81"/>
+        <location line="+12"/>
         <source>&quot;%1&quot; holds a character that Windows-1251 cannot hold; it was not taken.</source>
         <translation>В поле «%1» есть знак, которого нет в Windows-1251; изменение не принято.</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="128"/>
+        <location line="+52"/>
         <source>Choose...</source>
         <translation>Выбрать...</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="129"/>
+        <location line="+1"/>
         <source>Add a picture from a file (or drop one on the field)</source>
         <translation>Добавить картинку из файла (или перетащить её на поле)</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="132"/>
+        <location line="+3"/>
         <source>Add a picture</source>
         <translation>Добавить картинку</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="160"/>
+        <location line="+28"/>
         <source>%1 is no picture file of the formats BMP, ICO, JPEG, PNG, GIF, WMF or EMF.</source>
         <translation>%1 — не картинка в формате BMP, ICO, JPEG, PNG, GIF, WMF или EMF.</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="167"/>
+        <location line="+7"/>
         <source>%1 cannot be decoded as a picture.</source>
         <translation>%1 не читается как картинка.</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="172"/>
+        <location line="+5"/>
         <source>The name of %1 holds characters that Windows-1251 cannot hold.</source>
         <translation>В имени %1 есть знаки, которых нет в Windows-1251.</translation>
     </message>
     <message>
-        <location filename="../FieldBinder.cpp" line="175"/>
+        <location line="+3"/>
         <source>Add the picture %1</source>
         <translation>Добавить картинку %1</translation>
     </message>
@@ -203,22 +203,22 @@
 <context>
     <name>kavro::editor::PreviewPanel</name>
     <message>
-        <location filename="../PreviewPanel.cpp" line="59"/>
+        <location filename="../PreviewPanel.cpp" line="+59"/>
         <source>Title page</source>
         <translation>Титульная страница</translation>
     </message>
     <message>
-        <location filename="../PreviewPanel.cpp" line="60"/>
+        <location line="+1"/>
         <source>Instructions</source>
         <translation>Правила</translation>
     </message>
     <message>
-        <location filename="../PreviewPanel.cpp" line="62"/>
+        <location line="+2"/>
         <source>Question %1</source>
         <translation>Вопрос %1</translation>
     </message>
     <message>
-        <location filename="../PreviewPanel.cpp" line="66"/>
+        <location line="+4"/>
         <source>This build of the editor draws no pages: the examination window&apos;s page code is not linked into it.</source>
         <translation>Эта сборка редактора не рисует страниц: код страниц окна экзамена в неё не входит.</translation>
     </message>
@@ -226,98 +226,98 @@
 <context>
     <name>kavro::editor::QuestionEditor</name>
     <message>
-        <location filename="../QuestionEditor.cpp" line="32"/>
+        <location filename="../QuestionEditor.cpp" line="+32"/>
         <source>(no question text)</source>
         <translation>(нет текста вопроса)</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="78"/>
+        <location line="+48"/>
         <source>Add</source>
         <translation>Добавить</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="79"/>
+        <location line="+1"/>
         <source>Add a question</source>
         <translation>Добавить вопрос</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="80"/>
+        <location line="+1"/>
         <source>Duplicate</source>
         <translation>Копировать</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="81"/>
+        <location line="+1"/>
         <source>Duplicate the question</source>
         <translation>Копировать вопрос</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="82"/>
+        <location line="+1"/>
         <source>Delete</source>
         <translation>Удалить</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="84"/>
+        <location line="+2"/>
         <source>Up</source>
         <translation>Выше</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="86"/>
+        <location line="+2"/>
         <source>Down</source>
         <translation>Ниже</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="102"/>
+        <location line="+16"/>
         <source>Text answers</source>
         <translation>Текстовые ответы</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="103"/>
+        <location line="+1"/>
         <source>Picture answers</source>
         <translation>Ответы-картинки</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="104"/>
+        <location line="+1"/>
         <source>Picture question with a list of answers</source>
         <translation>Вопрос с картинкой и списком ответов</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="107"/>
-        <location filename="../QuestionEditor.cpp" line="155"/>
+        <location line="+3"/>
+        <location line="+48"/>
         <source>Change &quot;%1&quot;</source>
         <translation>Изменить «%1»</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="123"/>
+        <location line="-32"/>
         <source>Answers</source>
         <translation>Ответы</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="125"/>
+        <location line="+2"/>
         <source>Right</source>
         <translation>Верный</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="126"/>
+        <location line="+1"/>
         <source>Shown</source>
         <translation>Виден</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="127"/>
+        <location line="+1"/>
         <source>Text</source>
         <translation>Текст</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="128"/>
+        <location line="+1"/>
         <source>Picture</source>
         <translation>Картинка</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="179"/>
+        <location line="+51"/>
         <source>Move the question</source>
         <translation>Переместить вопрос</translation>
     </message>
     <message>
-        <location filename="../QuestionEditor.cpp" line="187"/>
+        <location line="+8"/>
         <source>Delete the question</source>
         <translation>Удалить вопрос</translation>
     </message>
@@ -325,7 +325,7 @@
 <context>
     <name>kavro::editor::SettingsForm</name>
     <message>
-        <location filename="../SettingsForm.cpp" line="107"/>
+        <location filename="../SettingsForm.cpp" line="+107"/>
         <source>Change &quot;%1&quot;</source>
         <translation>Изменить «%1»</translation>
     </message>
@@ -333,57 +333,37 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../main.cpp" line="26"/>
+        <location filename="../main.cpp" line="+23"/>
         <source>--render needs exactly one exam file</source>
         <translation>для --render нужен ровно один файл экзамена</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="29"/>
-        <source>--page must be title, instructions or question:N</source>
-        <translation>--page: title, instructions или question:N</translation>
-    </message>
-    <message>
-        <location filename="../main.cpp" line="32"/>
-        <source>--screen must be WIDTHxHEIGHT, such as 1024x768</source>
-        <translation>--screen: ШИРИНАxВЫСОТА, например 1024x768</translation>
-    </message>
-    <message>
-        <location filename="../main.cpp" line="34"/>
-        <source>--render needs --out PAGE.png</source>
-        <translation>для --render нужен --out СТРАНИЦА.png</translation>
-    </message>
-    <message>
-        <location filename="../main.cpp" line="36"/>
-        <source>this build has no page renderer; no page was written</source>
-        <translation>в этой сборке нет отрисовки страниц; страница не записана</translation>
-    </message>
-    <message>
-        <location filename="../main.cpp" line="57"/>
+        <location line="+33"/>
         <source>The teacher&apos;s exam editor.</source>
         <translation>Редактор экзаменов для преподавателя.</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="60"/>
+        <location line="+3"/>
         <source>An exam text, .fkv or .ukv file to open.</source>
         <translation>Открываемый текст экзамена, файл .fkv или .ukv.</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="62"/>
+        <location line="+2"/>
         <source>Write one page of FILE as a picture, with no window.</source>
         <translation>Записать одну страницу ФАЙЛА картинкой, без окна.</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="64"/>
+        <location line="+2"/>
         <source>title, instructions or question:N.</source>
         <translation>title, instructions или question:N.</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="66"/>
+        <location line="+2"/>
         <source>Screen size, such as 1024x768.</source>
         <translation>Размер экрана, например 1024x768.</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="68"/>
+        <location line="+2"/>
         <source>The picture to write (PNG).</source>
         <translation>Записываемая картинка (PNG).</translation>
     </message>
