@@ -179,6 +179,24 @@ TEST_F(EditorWindowTest, TheQuestionListEditsAreStepsAndAllZFollows) {
     EXPECT_EQ(lastQuestion->text(), QStringLiteral("5"));
 }
 
+// A title-font section that exists differs from one that does not: the box says which, and undo
+// takes the section back.
+TEST_F(EditorWindowTest, ATitleFontSectionIsSwitchedOnAndOffAsOneStep) {
+    window.Document().Reset(ExamDocument());
+    auto* section = Find<QGroupBox>("FontTopStr");
+    EXPECT_FALSE(section->isChecked());
+    section->setChecked(true);
+    ASSERT_EQ(window.Document().Exam().Fonts.count("FontTopStr"), 1u);
+    Retype(Find<QLineEdit>("FontTopStr.Size"), QStringLiteral("18"));
+    EXPECT_EQ(window.Document().Exam().Fonts.at("FontTopStr").Value("Size"), "18");
+    EXPECT_NE(window.Document().Exam().Text().find("[FontTopStr]\r\nSize=18\r\n"), std::string::npos);
+    Trigger("undoAction");
+    Trigger("undoAction");
+    EXPECT_FALSE(section->isChecked());
+    EXPECT_EQ(window.Document().Exam().Fonts.count("FontTopStr"), 0u);
+    EXPECT_EQ(Find<QLineEdit>("FontTopStr.Size")->text(), QString());
+}
+
 TEST_F(EditorWindowTest, ACheckerMessageLeadsToItsField) {
     Retype(Find<QLineEdit>("IP1"), QStringLiteral("lab-server"));
     ShowQuestions(0);
