@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build pkg-config g++
-    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-l10n-tools
     zlib1g-dev libjpeg-dev
     libsmbclient-dev samba smbclient
     libgtest-dev libbenchmark-dev

@@ -1,0 +1,129 @@
+// Loading and saving an exam document in the three file forms.
+
+#include "exam/ExamDocument.h"
+
+#include "files/Codec.h"
+#include "files/ExamFiles.h"
+#include "files/ExamSource.h"
+#include "files/Keys.h"
+#include "files/StreamContainer.h"
+#include "files/TextLines.h"
+#include "texts/Cp1251.h"
+#include "util/FileBackends.h"
+#include "util/KavroError.h"
+#include "util/WholeFileWrites.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kavro {
+
+namespace {
+
+// Where a picture the exam names lies beside the exam file: its file-name part in the exam's directory;
+// empty for a name that leaves no usable file name ("..", control characters).
+QString PicturePathBeside(const QString& examPath, const std::string& name) {
+    const std::string file = EntryFileName(name);
+    return file.empty() ? QString() : QFileInfo(examPath).absoluteDir().filePath(FromCp1251(file));
+}
+
+bool HasNonAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ExamFileFormat ExamFileFormatOf(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("ukv"))
+        return ExamFileFormat::Uniform;
+    if (suffix == QLatin1String("fkv"))
+        return ExamFileFormat::QuestionFile;
+    return ExamFileFormat::Text;
+}
+
+LoadedDocument LoadExamDocument(const QString& path) {
+    LoadedDocument loaded;
+    loaded.Format = ExamFileFormatOf(path);
+    const std::string bytes = ReadWholeFile(path);
+    if (loaded.Format == ExamFileFormat::Uniform) {
+        StreamContainer container;
+        LoadUniformExam(bytes, ExamFileKey(), container);
+        if (!HasExamText(container))
+            throw ECorruptFile();
+        loaded.Document = ExamDocument::FromText(UniformExamText(container));
+        for (const std::string& name : container.Names()) {
+            if (EqualsNoCase(name, ExamTextEntry))
+                continue;
+            MemoryStream picture;
+            container.GetStream(name, picture);
+            loaded.Document.SetPicture(name, std::move(picture.Data()));
+        }
+        return loaded;
+    }
+    std::string text;
+    if (loaded.Format == ExamFileFormat::QuestionFile) {
+        text = UnscrambleBytes(bytes, ExamFileKey(), PlainExamMarker);
+    } else {
+        const bool utf8 =
+            bytes.starts_with("\xEF\xBB\xBF") || (IsValidUtf8(bytes) && HasNonAscii(bytes)) || !HasNonAscii(bytes);
+        loaded.Encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+        text = SourceToCp1251(bytes);
+    }
+    loaded.Document = ExamDocument::FromText(text);
+    for (const std::string& name : ExamPictureNames(TextLines(loaded.Document.Text()))) {
+        const QString beside = PicturePathBeside(path, name);
+        const QString file = beside.isEmpty() ? QString() : FindFileAnyCase(beside);
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            loaded.MissingPictures.push_back(name);
+        else
+            loaded.Document.SetPicture(name, ReadWholeFile(file));
+    }
+    return loaded;
+}
+
+std::string ExamFileBytes(const ExamDocument& document, ExamFileFormat format, TextEncoding encoding, Random& random) {
+    std::string text = document.Text();
+    switch (format) {
+    case ExamFileFormat::Uniform:
+        return BuildUniformExam(std::move(text), document.NamedPictures(), true, random);
+    case ExamFileFormat::QuestionFile: {
+        MemoryStream scrambled;
+        ScrambleStream(MemoryStream(std::move(text)), scrambled, ExamFileKey(), random);
+        return std::move(scrambled.Data());
+    }
+    case ExamFileFormat::Text:
+        break;
+    }
+    return encoding == TextEncoding::Utf8 ? Cp1251ToUtf8(text) : text;
+}
+
+void SaveExamDocument(const ExamDocument& document, const QString& path, ExamFileFormat format, TextEncoding encoding,
+                      Random& random) {
+    std::vector<std::pair<QString, const std::string*>> beside;
+    if (format != ExamFileFormat::Uniform) {
+        for (const auto& [name, bytes] : document.NamedPictures()) {
+            const QString target = PicturePathBeside(path, name);
+            if (target.isEmpty())
+                throw KavroError(ToCp1251(QStringLiteral("The picture name \"%1\" gives no file name to save it under")
+                                              .arg(FromCp1251(name))));
+            const QString existing = FindFileAnyCase(target);
+            if (!existing.isEmpty()) {
+                // The teacher's own file of that name is never replaced by another picture.
+                if (ReadWholeFile(existing) != bytes)
+                    throw KavroError(ToCp1251(QStringLiteral("A different file %1 is already beside the exam")
+                                                  .arg(QDir::toNativeSeparators(existing))));
+                continue;
+            }
+            beside.emplace_back(target, document.Picture(name));
+        }
+    }
+    WriteWholeFile(path, ExamFileBytes(document, format, encoding, random));
+    for (const auto& [target, bytes] : beside)
+        WriteWholeFile(target, *bytes);
+}
+
+} // namespace kavro

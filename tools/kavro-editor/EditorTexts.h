@@ -1,0 +1,25 @@
+#pragma once
+// The words of the key table in the interface's language, and the conversions the fields need.
+
+#include "files/ExamKeys.h"
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace kavro::editor {
+
+/// True when the system's language (QLocale's default) is Russian: the table's Russian words are used.
+bool RussianInterface();
+
+QString KeyLabel(const ExamKey& key);
+QString KeyHelp(const ExamKey& key);
+QString GroupLabel(KeyGroup group);
+
+/// A value as a multi-line field shows it: "&<hr>" as line breaks.
+QString MultiLineShown(std::string_view value);
+
+/// Text typed into a field as Windows-1251; false when it holds a character the code page cannot hold.
+bool TypedToCp1251(const QString& text, std::string& bytes);
+
+} // namespace kavro::editor

@@ -1,0 +1,248 @@
+#include "EditorWindow.h"
+
+#include "CheckPanel.h"
+#include "PreviewPanel.h"
+#include "QuestionEditor.h"
+#include "SettingsForm.h"
+
+#include "gui/dialogs/GeneralError.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "texts/Cp1251.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace kavro::editor {
+
+namespace {
+
+std::string Cp1251Of(const QString& text) {
+    return ToCp1251(text);
+}
+
+QString ExamFilter() {
+    return EditorWindow::tr("Exam files (*.txt *.fkv *.ukv);;Exam text (*.txt);;Question file (*.fkv);;"
+                            "Uniform exam file (*.ukv);;All files (*)");
+}
+
+} // namespace
+
+EditorWindow::EditorWindow(PagePreview* renderer, QWidget* parent)
+    : QMainWindow(parent), tabs(new QTabWidget(this)), settings(new SettingsForm(document, this)),
+      questions(new QuestionEditor(document, this)), check(new CheckPanel(document, this)),
+      preview(new PreviewPanel(document, renderer, this)) {
+    setObjectName(QStringLiteral("examEditor"));
+    tabs->setObjectName(QStringLiteral("editorTabs"));
+    auto* settingsScroll = new QScrollArea(tabs);
+    settingsScroll->setObjectName(QStringLiteral("settingsTab"));
+    settingsScroll->setWidget(settings);
+    settingsScroll->setWidgetResizable(true);
+    tabs->addTab(settingsScroll, tr("Settings"));
+    questions->setObjectName(QStringLiteral("questionsTab"));
+    tabs->addTab(questions, tr("Questions"));
+    setCentralWidget(tabs);
+
+    auto* checkDock = new QDockWidget(tr("Checker"), this);
+    checkDock->setObjectName(QStringLiteral("checkDock"));
+    checkDock->setWidget(check);
+    addDockWidget(Qt::BottomDockWidgetArea, checkDock);
+    resizeDocks({checkDock}, {130}, Qt::Vertical);
+    auto* previewDock = new QDockWidget(tr("Page preview"), this);
+    previewDock->setObjectName(QStringLiteral("previewDock"));
+    previewDock->setWidget(preview);
+    addDockWidget(Qt::RightDockWidgetArea, previewDock);
+    // Without a page renderer the preview would only take room from the fields.
+    if (!renderer)
+        previewDock->hide();
+
+    BuildMenus();
+    menuBar()
+        ->findChild<QMenu*>(QStringLiteral("viewMenu"))
+        ->addActions({checkDock->toggleViewAction(), previewDock->toggleViewAction()});
+    connect(&document, &EditorDocument::Changed, this, &EditorWindow::Refresh);
+    connect(&document.History(), &QUndoStack::cleanChanged, this, &EditorWindow::UpdateTitle);
+    connect(check, &CheckPanel::GoTo, this, &EditorWindow::GoTo);
+    for (FieldBinder* binder : {&settings->Fields(), &questions->Fields()})
+        connect(binder, &FieldBinder::Problem, this,
+                [this](const QString& message) { statusBar()->showMessage(message, 10000); });
+    resize(1024, 768);
+    UpdateTitle();
+}
+
+void EditorWindow::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    const auto add = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        return action;
+    };
+    ConnectGuarded(add(file, "newAction", tr("&New"), QKeySequence::New), &QAction::triggered, this,
+                   &EditorWindow::NewExam);
+    ConnectGuarded(add(file, "openAction", tr("&Open..."), QKeySequence::Open), &QAction::triggered, this,
+                   &EditorWindow::Open);
+    ConnectGuarded(add(file, "saveAction", tr("&Save"), QKeySequence::Save), &QAction::triggered, this,
+                   &EditorWindow::Save);
+    ConnectGuarded(add(file, "saveAsAction", tr("Save &as..."), QKeySequence::SaveAs), &QAction::triggered, this,
+                   &EditorWindow::SaveAs);
+    file->addSeparator();
+    connect(add(file, "quitAction", tr("&Quit"), QKeySequence::Quit), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    QAction* undo = document.History().createUndoAction(this, tr("&Undo"));
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = document.History().createRedoAction(this, tr("&Redo"));
+    redo->setObjectName(QStringLiteral("redoAction"));
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addActions({undo, redo});
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->setObjectName(QStringLiteral("viewMenu"));
+}
+
+void EditorWindow::Refresh() {
+    settings->Refresh();
+    questions->Refresh();
+}
+
+void EditorWindow::UpdateTitle() {
+    const QString name = path.isEmpty() ? tr("New exam") : QFileInfo(path).fileName();
+    setWindowTitle(QStringLiteral("%1[*] - kavro-editor").arg(name));
+    setWindowModified(!document.History().isClean());
+}
+
+bool EditorWindow::OpenFile(const QString& file) {
+    try {
+        LoadedDocument loaded = LoadExamDocument(file);
+        path = QFileInfo(file).absoluteFilePath();
+        encoding = loaded.Encoding;
+        preview->SetExamPath(path);
+        document.Reset(std::move(loaded.Document));
+        questions->SelectQuestion(0);
+        check->CheckNow();
+        UpdateTitle();
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorBox(
+            Cp1251Of(tr("Open")),
+            Cp1251Of(tr("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(file)).arg(FromCp1251(e.what()))));
+        return false;
+    }
+}
+
+bool EditorWindow::SaveFile(const QString& file) {
+    try {
+        SaveExamDocument(document.Exam(), file, ExamFileFormatOf(file), encoding);
+        path = QFileInfo(file).absoluteFilePath();
+        preview->SetExamPath(path);
+        document.History().setClean();
+        UpdateTitle();
+        statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+        return true;
+    } catch (const std::exception& e) {
+        ShowErrorBox(
+            Cp1251Of(tr("Save")),
+            Cp1251Of(tr("%1 cannot be saved: %2").arg(QDir::toNativeSeparators(file)).arg(FromCp1251(e.what()))));
+        return false;
+    }
+}
+
+void EditorWindow::NewExam() {
+    if (!MayDiscard())
+        return;
+    path.clear();
+    encoding = TextEncoding::Utf8;
+    preview->SetExamPath({});
+    document.Reset(ExamDocument());
+    questions->SelectQuestion(0);
+    UpdateTitle();
+}
+
+void EditorWindow::Open() {
+    if (!MayDiscard())
+        return;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open an exam"), QFileInfo(path).path(), ExamFilter());
+    if (!file.isEmpty())
+        OpenFile(file);
+}
+
+bool EditorWindow::Save() {
+    return path.isEmpty() ? SaveAs() : SaveFile(path);
+}
+
+bool EditorWindow::SaveAs() {
+    QFileDialog dialog(this, tr("Save the exam"), path, ExamFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without an extension gets that of the chosen kind, which decides the form written.
+    const auto suffixOf = [](const QString& filter) {
+        const qsizetype star = filter.indexOf(QLatin1String("*."));
+        return star < 0 ? QString() : filter.mid(star + 2, 3);
+    };
+    dialog.setDefaultSuffix(path.isEmpty() ? QStringLiteral("txt") : QFileInfo(path).suffix());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog,
+            [&](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return SaveFile(dialog.selectedFiles().first());
+}
+
+bool EditorWindow::MayDiscard() {
+    return document.History().isClean() ||
+           ConfirmWarningBox(Cp1251Of(tr("Unsaved changes")),
+                             Cp1251Of(tr("The exam has changes that are not saved. Discard them?")));
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+    if (MayDiscard())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void EditorWindow::GoTo(const DocumentLine& line) {
+    QWidget* field = nullptr;
+    switch (line.Where) {
+    case DocumentLine::Place::Setup:
+    case DocumentLine::Place::FontSection:
+        tabs->setCurrentIndex(0);
+        if (!line.Key.empty())
+            field = settings->findChild<QWidget*>(QString::fromLatin1(line.Key.c_str()));
+        break;
+    case DocumentLine::Place::Question:
+        tabs->setCurrentIndex(1);
+        questions->SelectQuestion(line.Question);
+        if (line.Key == "CorNo") {
+            // The mark of the answer it names, when there is one.
+            const int marked =
+                QString::fromStdString(
+                    document.Exam().Questions[static_cast<size_t>(questions->CurrentQuestion())].Effective("CorNo"))
+                    .toInt();
+            field = questions->findChild<QWidget*>(QStringLiteral("CorNo%1").arg(std::clamp(marked, 1, 5)));
+        } else {
+            field = questions->findChild<QWidget*>(QString::fromLatin1(line.Key.c_str()));
+        }
+        if (!field)
+            field = questions->findChild<QWidget*>(QStringLiteral("Vopros"));
+        break;
+    case DocumentLine::Place::Other:
+        break;
+    }
+    if (!field)
+        return;
+    if (auto* scroll = qobject_cast<QScrollArea*>(tabs->currentWidget()))
+        scroll->ensureWidgetVisible(field);
+    field->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace kavro::editor

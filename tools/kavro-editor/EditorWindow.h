@@ -1,0 +1,60 @@
+#pragma once
+// The teacher's exam editor: the settings form and the questions in tabs, the checker's messages and the
+// page preview in docks, and the file commands. A thin shell over ExamDocument.
+
+#include "EditorDocument.h"
+#include "PagePreview.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QTabWidget;
+
+namespace kavro::editor {
+
+class CheckPanel;
+class PreviewPanel;
+class QuestionEditor;
+class SettingsForm;
+
+class EditorWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    /// `renderer` draws the preview's pages; null: the preview says it has none.
+    explicit EditorWindow(PagePreview* renderer = nullptr, QWidget* parent = nullptr);
+
+    EditorDocument& Document() { return document; }
+    QString FilePath() const { return path; }
+
+    /// Opens an exam file (text, .fkv, .ukv); an error is shown in a box and answers false.
+    bool OpenFile(const QString& file);
+    /// Saves in the form the extension names (a text file keeps its encoding, a new one is UTF-8).
+    bool SaveFile(const QString& file);
+    /// Leads to the field a line of the document's text holds.
+    void GoTo(const DocumentLine& line);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void NewExam();
+    void Open();
+    bool Save();
+    bool SaveAs();
+    /// True when there is nothing unsaved, or the teacher agreed to lose it.
+    bool MayDiscard();
+    void Refresh();
+    void UpdateTitle();
+
+    EditorDocument document;
+    QString path;
+    TextEncoding encoding = TextEncoding::Utf8;
+    QTabWidget* tabs;
+    SettingsForm* settings;
+    QuestionEditor* questions;
+    CheckPanel* check;
+    PreviewPanel* preview;
+};
+
+} // namespace kavro::editor

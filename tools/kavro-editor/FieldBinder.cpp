@@ -1,0 +1,194 @@
+#include "FieldBinder.h"
+
+#include "EditorTexts.h"
+
+#include "files/ExamSource.h"
+#include "files/TextLines.h"
+#include "pictures/PictureDecoder.h"
+#include "texts/Cp1251.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+namespace kavro::editor {
+
+namespace {
+
+QString LocalFileOf(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
+        return {};
+    return mime->urls().first().toLocalFile();
+}
+
+bool FlagValue(const ExamKey& key, const std::optional<std::string>& value) {
+    int32_t number = key.IntegerDefault();
+    if (value)
+        ParseInteger(*value, number);
+    return (number & 0xFF) != 0;
+}
+
+} // namespace
+
+PictureLineEdit::PictureLineEdit(QWidget* parent) : QLineEdit(parent) {
+    setAcceptDrops(true);
+}
+
+void PictureLineEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFileOf(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QLineEdit::dragEnterEvent(event);
+}
+
+void PictureLineEdit::dropEvent(QDropEvent* event) {
+    const QString file = LocalFileOf(event->mimeData());
+    if (file.isEmpty()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    emit FileDropped(file);
+}
+
+QString PictureFileFilter() {
+    return FieldBinder::tr("Pictures (*.bmp *.ico *.jpg *.jpeg *.png *.gif *.wmf *.emf)");
+}
+
+FieldBinder::FieldBinder(EditorDocument& document, QObject* parent) : QObject(parent), document(document) {}
+
+void FieldBinder::Edit(const ExamKey& key, const SectionOf& section, std::optional<std::string> value) {
+    document.Change(tr("Change \"%1\"").arg(KeyLabel(key)), section.Name() + QLatin1Char('.') + QLatin1String(key.Name),
+                    [&](ExamDocument& exam) {
+                        if (KeySection* target = section.Find(exam))
+                            target->Set(key.Name, value);
+                    });
+}
+
+QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QString& objectName, QWidget* parent) {
+    const auto typed = [this, &key, section](const QString& text) {
+        std::string bytes;
+        if (!TypedToCp1251(text, bytes)) {
+            emit Problem(
+                tr("\"%1\" holds a character that Windows-1251 cannot hold; it was not taken.").arg(KeyLabel(key)));
+            Refresh(); // the field shows again what the exam holds
+            return;
+        }
+        Edit(key, section, bytes);
+    };
+    QWidget* field = nullptr; // what goes into the form
+    QWidget* value = nullptr; // the widget holding the value
+    Field bound{&key, section, nullptr, {}};
+    if (key.Type == KeyType::Flag) {
+        auto* box = new QCheckBox(KeyLabel(key), parent);
+        connect(box, &QCheckBox::toggled, this,
+                [this, &key, section](bool on) { Edit(key, section, std::string(on ? "1" : "0")); });
+        bound.Show = [box, &key](const std::optional<std::string>& v) { box->setChecked(FlagValue(key, v)); };
+        field = value = box;
+    } else if (key.Type == KeyType::MultiLineText) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setTabChangesFocus(true);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 12);
+        connect(edit, &QPlainTextEdit::textChanged, this, [edit, typed] { typed(edit->toPlainText()); });
+        bound.Show = [edit](const std::optional<std::string>& v) {
+            const QString shown = MultiLineShown(v.value_or(""));
+            if (edit->toPlainText() != shown)
+                edit->setPlainText(shown);
+        };
+        field = value = edit;
+    } else {
+        QLineEdit* edit = key.Type == KeyType::Picture ? new PictureLineEdit(parent) : new QLineEdit(parent);
+        edit->setPlaceholderText(QString::fromUtf8(key.Default));
+        if (key.Type == KeyType::Secret)
+            edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+        // Numbers, dates and addresses are short: a field the width of the window only hides its label.
+        if (key.Type == KeyType::Integer || key.Type == KeyType::Real || key.Type == KeyType::Date ||
+            key.Type == KeyType::Colour || key.Type == KeyType::Address)
+            edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
+        connect(edit, &QLineEdit::textEdited, this, typed);
+        bound.Show = [edit](const std::optional<std::string>& v) {
+            const QString shown = FromCp1251(v.value_or(""));
+            if (edit->text() != shown)
+                edit->setText(shown);
+        };
+        field = value = edit;
+        if (key.Type == KeyType::Picture) {
+            connect(static_cast<PictureLineEdit*>(edit), &PictureLineEdit::FileDropped, this,
+                    [this, &key, section](const QString& path) { AddPicture(path, key, section); });
+            auto* row = new QWidget(parent);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            edit->setParent(row);
+            layout->addWidget(edit, 1);
+            auto* choose = new QToolButton(row);
+            choose->setObjectName(objectName + QLatin1String("Choose"));
+            choose->setText(tr("Choose..."));
+            choose->setToolTip(tr("Add a picture from a file (or drop one on the field)"));
+            layout->addWidget(choose);
+            connect(choose, &QToolButton::clicked, this, [this, row, &key, section] {
+                const QString path = QFileDialog::getOpenFileName(row, tr("Add a picture"), {}, PictureFileFilter());
+                if (!path.isEmpty())
+                    AddPicture(path, key, section);
+            });
+            field = row;
+        }
+    }
+    value->setObjectName(objectName);
+    value->setToolTip(KeyHelp(key));
+    bound.Widget = value;
+    fields.push_back(std::move(bound));
+    const QSignalBlocker quiet(value);
+    fields.back().Show(std::nullopt);
+    return field;
+}
+
+void FieldBinder::Refresh() {
+    auto& exam = const_cast<ExamDocument&>(document.Exam()); // read only: Find also serves the edits
+    for (const Field& f : fields) {
+        const KeySection* section = f.Section.Find(exam);
+        const QSignalBlocker quiet(f.Widget);
+        f.Show(section ? section->Value(f.Key->Name) : std::nullopt);
+    }
+}
+
+bool FieldBinder::AddPicture(const QString& path, const ExamKey& key, const SectionOf& section) {
+    QFile file(path);
+    if (PictureFormatOf(path) == PictureFormat::None || !file.open(QIODevice::ReadOnly)) {
+        emit Problem(tr("%1 is no picture file of the formats BMP, ICO, JPEG, PNG, GIF, WMF or EMF.")
+                         .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    const QByteArray read = file.readAll();
+    std::string bytes(read.constData(), static_cast<size_t>(read.size()));
+    if (!PictureDecodes(bytes, path)) {
+        emit Problem(tr("%1 cannot be decoded as a picture.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    std::string fileName;
+    if (!TypedToCp1251(QFileInfo(path).fileName(), fileName)) {
+        emit Problem(tr("The name of %1 holds characters that Windows-1251 cannot hold.").arg(path));
+        return false;
+    }
+    document.Change(tr("Add the picture %1").arg(QFileInfo(path).fileName()), {}, [&](ExamDocument& exam) {
+        KeySection* target = section.Find(exam);
+        if (!target)
+            return;
+        std::string name = PictureFileName(fileName);
+        const std::string* held = exam.Picture(name);
+        if (held && *held != bytes)
+            name = exam.FreePictureName(name);
+        exam.SetPicture(name, std::move(bytes));
+        target->Set(key.Name, name);
+    });
+    return true;
+}
+
+} // namespace kavro::editor

@@ -1,0 +1,78 @@
+#include "PreviewPanel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kavro::editor {
+
+namespace {
+
+const QSize Screens[] = {{1024, 768}, {1366, 768}, {1920, 1080}};
+
+} // namespace
+
+PreviewPanel::PreviewPanel(EditorDocument& document, PagePreview* renderer, QWidget* parent)
+    : QWidget(parent), document(document), renderer(renderer), pageChoice(new QComboBox(this)),
+      screenChoice(new QComboBox(this)), picture(new QLabel(this)) {
+    setObjectName(QStringLiteral("pagePreview"));
+    pageChoice->setObjectName(QStringLiteral("previewPage"));
+    screenChoice->setObjectName(QStringLiteral("previewScreen"));
+    for (const QSize& screen : Screens)
+        screenChoice->addItem(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()), screen);
+    auto* layout = new QVBoxLayout(this);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(pageChoice, 1);
+    choices->addWidget(screenChoice);
+    layout->addLayout(choices);
+    auto* scroll = new QScrollArea(this);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setWordWrap(true);
+    scroll->setWidget(picture);
+    scroll->setWidgetResizable(true);
+    layout->addWidget(scroll, 1);
+    connect(pageChoice, &QComboBox::activated, this, &PreviewPanel::Update);
+    connect(screenChoice, &QComboBox::activated, this, &PreviewPanel::Update);
+    connect(&document, &EditorDocument::Changed, this, &PreviewPanel::Update);
+    Update();
+}
+
+void PreviewPanel::ShowPage(const PageId& page) {
+    Update();
+    const int index = page.Page == PageId::Kind::Title          ? 0
+                      : page.Page == PageId::Kind::Instructions ? 1
+                                                                : 2 + page.Question;
+    if (index < pageChoice->count())
+        pageChoice->setCurrentIndex(index);
+    Update();
+}
+
+void PreviewPanel::Update() {
+    const int questions = static_cast<int>(document.Exam().Questions.size());
+    const int chosen = std::max(0, pageChoice->currentIndex());
+    if (pageChoice->count() != questions + 2) {
+        const QSignalBlocker quiet(pageChoice);
+        pageChoice->clear();
+        pageChoice->addItem(tr("Title page"));
+        pageChoice->addItem(tr("Instructions"));
+        for (int n = 0; n < questions; ++n)
+            pageChoice->addItem(tr("Question %1").arg(n + 1));
+        pageChoice->setCurrentIndex(std::min(chosen, pageChoice->count() - 1));
+    }
+    if (!renderer) {
+        picture->setText(tr("This build of the editor draws no pages: the examination window's page code "
+                            "is not linked into it."));
+        return;
+    }
+    const int index = pageChoice->currentIndex();
+    const PageId page = index == 0   ? PageId{PageId::Kind::Title, 0}
+                        : index == 1 ? PageId{PageId::Kind::Instructions, 0}
+                                     : PageId{PageId::Kind::Question, index - 2};
+    const QImage image = renderer->Render(document.Exam(), examPath, page, screenChoice->currentData().toSize());
+    picture->setPixmap(QPixmap::fromImage(image));
+}
+
+} // namespace kavro::editor

@@ -1,0 +1,35 @@
+#pragma once
+// The page preview: a page of the document (title, instructions, a question) at a chosen screen size,
+// drawn by the renderer it is given.
+
+#include "EditorDocument.h"
+#include "PagePreview.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+
+namespace kavro::editor {
+
+class PreviewPanel : public QWidget {
+    Q_OBJECT
+public:
+    /// `renderer` may be null: the panel then says that this build draws no pages.
+    PreviewPanel(EditorDocument& document, PagePreview* renderer, QWidget* parent = nullptr);
+
+    void SetExamPath(const QString& path) { examPath = path; }
+    /// Shows `page` (and keeps the list of pages in step with the questions).
+    void ShowPage(const PageId& page);
+    void Update();
+
+private:
+    EditorDocument& document;
+    PagePreview* renderer;
+    QString examPath;
+    QComboBox* pageChoice;
+    QComboBox* screenChoice;
+    QLabel* picture;
+};
+
+} // namespace kavro::editor
