@@ -16,6 +16,8 @@ inline constexpr char ReportDirectoryName[] = "report";
 /// NUL each end a line; a line end at the very end adds no empty line. (A NUL ends only its line, so a
 /// block of zeros left by a crash never hides the records after it.)
 template <typename OnLine> void ForEachJournalLine(std::string_view text, OnLine&& onLine) {
+    if (text.empty())
+        return; // its data may be null, which memchr must never see
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool hasNul = std::memchr(p, '\0', text.size()) != nullptr;
