@@ -5,10 +5,12 @@
 #include "EditorDocument.h"
 #include "PagePreview.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
+class QTimer;
 
 namespace kavro::editor {
 
@@ -22,6 +24,8 @@ public:
     /// Shows `page` (and keeps the list of pages in step with the questions).
     void ShowPage(const PageId& page);
     void Update();
+    /// The picture shown: the page drawn last (null while none is).
+    QImage Shown() const { return shown; }
 
 private:
     EditorDocument& document;
@@ -30,6 +34,8 @@ private:
     QComboBox* pageChoice;
     QComboBox* screenChoice;
     QLabel* picture;
+    QTimer* pending; ///< a drawing after edits, once the typing pauses
+    QImage shown;
 };
 
 } // namespace kavro::editor
