@@ -28,8 +28,8 @@ namespace {
 
 const QString Reference = QStringLiteral(KAVRO_RUN_DIR "/examples/reference.ukv");
 
-// Pixels that differ between two pictures of one size (all of them when the sizes differ).
-qsizetype Differing(const QImage& a, const QImage& b) {
+// Pixels that differ between two pictures of one size (all of them when the sizes differ), and where.
+qsizetype Differing(const QImage& a, const QImage& b, QRect* where = nullptr) {
     if (a.size() != b.size())
         return qsizetype(a.width()) * a.height() + 1;
     const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
@@ -38,7 +38,11 @@ qsizetype Differing(const QImage& a, const QImage& b) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col)
-            count += p[col] != q[col];
+            if (p[col] != q[col]) {
+                ++count;
+                if (where)
+                    *where |= QRect(col, row, 1, 1);
+            }
     }
     return count;
 }
@@ -87,13 +91,22 @@ TEST_F(ExamPagePreviewTest, EveryPageMatchesTheExaminationWindow) {
             ASSERT_FALSE(drawn.isNull());
             Save(examinee, QStringLiteral("window-%1-%2.png").arg(name, size));
             Save(drawn, QStringLiteral("preview-%1-%2.png").arg(name, size));
-            EXPECT_EQ(Differing(drawn, examinee), 0);
+            QRect where;
+            EXPECT_EQ(Differing(drawn, examinee, &where), 0)
+                << where.x() << "," << where.y() << " " << where.width() << "x" << where.height();
         };
         const auto next = [&] {
             // The preview draws each question's answer order afresh from the same seed.
             random.Seed(1);
             ui.NextButton->click();
             QCoreApplication::processEvents();
+            // The time label as it reads in the question's first second, whatever this machine's speed
+            // (the label's timer runs on from the question before); no timer fires before the grab.
+            if (ui.Pages->currentIndex() != PageInstructions) {
+                window.Run.TickSeconds = 0;
+                window.Timing().Tick();
+                QCoreApplication::sendPostedEvents();
+            }
         };
         ASSERT_EQ(ui.Pages->currentIndex(), PageTitle);
         compare({PageId::Kind::Title, 0}, QStringLiteral("title"));
@@ -145,8 +158,7 @@ TEST_F(ExamPagePreviewTest, ThePreviewDockShowsAnEditedQuestion) {
               0);
     ExamDocument original = editor.Document().Exam();
     original.Questions[0] = LoadExamDocument(Reference).Document.Questions[0];
-    EXPECT_NE(Differing(after, renderer.Render(original, Reference, {PageId::Kind::Question, 0}, QSize(1024, 768))),
-              0)
+    EXPECT_NE(Differing(after, renderer.Render(original, Reference, {PageId::Kind::Question, 0}, QSize(1024, 768))), 0)
         << "the page shows the new text";
 }
 

@@ -71,7 +71,7 @@ QImage ExamWindowPreview::Render(const ExamDocument& document, const QString& ex
     } catch (...) {
         return {};
     }
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     return window.grab().toImage();
 }
 

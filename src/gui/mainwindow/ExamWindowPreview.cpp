@@ -24,12 +24,18 @@ void ExamWindow::ShowPreviewPage(ExamStage stage, int n) {
         ShowStage(stage, false);
         return;
     }
-    // What starting a run or advancing to the question shows, without starting its timers.
+    // What starting a run or advancing to the question shows.
     ExamRun run = Run;
     ResetRun(run);
-    ShowQuestion(BuildQuestionPage(session.Exam(), run, n, n, *Generator));
+    const QuestionPage page = BuildQuestionPage(session.Exam(), run, n, n, *Generator);
+    Timing().SetQuestionTimeLimit(page.TimeLimitSeconds);
+    ShowQuestion(page);
     if (Settings.DontKnowAllowed)
         ShowDontKnow(true);
+    // The time label as it reads from the question's first second on; no time-out is left to run.
+    Timing().StartQuestionTiming();
+    Timing().StopAnswerTimeout();
+    Timing().Tick();
 }
 
 } // namespace kavro
