@@ -153,6 +153,7 @@ TEST_F(ExamPagePreviewTest, ThePreviewDockShowsAnEditedQuestion) {
     QTRY_VERIFY_WITH_TIMEOUT(panel->Shown() != before, 5000);
     const QImage after = panel->Shown();
     Save(after, QStringLiteral("editor-preview-edited.png"));
+    Save(editor.grab().toImage(), QStringLiteral("editor-with-preview-1600x1000.png"));
     EXPECT_EQ(Differing(after, renderer.Render(editor.Document().Exam(), Reference, {PageId::Kind::Question, 0},
                                                QSize(1024, 768))),
               0);

@@ -18,7 +18,8 @@ const QSize Screens[] = {{1024, 768}, {1366, 768}, {1920, 1080}};
 
 PreviewPanel::PreviewPanel(EditorDocument& document, PagePreview* renderer, QWidget* parent)
     : QWidget(parent), document(document), renderer(renderer), pageChoice(new QComboBox(this)),
-      screenChoice(new QComboBox(this)), picture(new QLabel(this)), pending(new QTimer(this)) {
+      screenChoice(new QComboBox(this)), picture(new QLabel(this)), scroll(new QScrollArea(this)),
+      pending(new QTimer(this)) {
     setObjectName(QStringLiteral("pagePreview"));
     pageChoice->setObjectName(QStringLiteral("previewPage"));
     screenChoice->setObjectName(QStringLiteral("previewScreen"));
@@ -29,7 +30,6 @@ PreviewPanel::PreviewPanel(EditorDocument& document, PagePreview* renderer, QWid
     choices->addWidget(pageChoice, 1);
     choices->addWidget(screenChoice);
     layout->addLayout(choices);
-    auto* scroll = new QScrollArea(this);
     picture->setAlignment(Qt::AlignCenter);
     picture->setWordWrap(true);
     scroll->setWidget(picture);
@@ -82,7 +82,20 @@ void PreviewPanel::Update() {
     if (shown.isNull())
         picture->setText(tr("This page cannot be drawn: the exam does not load. See the checker's messages."));
     else
-        picture->setPixmap(QPixmap::fromImage(shown));
+        ShowScaled();
+}
+
+void PreviewPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ShowScaled();
+}
+
+void PreviewPanel::ShowScaled() {
+    if (shown.isNull())
+        return;
+    const int width = std::max(scroll->viewport()->width() - 2, 160);
+    picture->setPixmap(
+        QPixmap::fromImage(shown.width() > width ? shown.scaledToWidth(width, Qt::SmoothTransformation) : shown));
 }
 
 } // namespace kavro::editor
