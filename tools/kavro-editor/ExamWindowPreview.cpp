@@ -1,5 +1,6 @@
 #include "ExamWindowPreview.h"
 
+#include "gui/QtTranslation.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/mainwindow/ExamWindow.h"
 #include "util/Random.h"
@@ -23,6 +24,21 @@ ExamDocument PagesOnly(const ExamDocument& document) {
     return copy;
 }
 
+// Loading an exam switches Qt's own words to the exam's language; the editor keeps its own.
+class KeepQtLanguage {
+public:
+    KeepQtLanguage() : language(CurrentQtLanguage()) {}
+    ~KeepQtLanguage() {
+        if (CurrentQtLanguage() != language)
+            UseQtTranslation(language);
+    }
+    KeepQtLanguage(const KeepQtLanguage&) = delete;
+    KeepQtLanguage& operator=(const KeepQtLanguage&) = delete;
+
+private:
+    QtLanguage language;
+};
+
 } // namespace
 
 QImage ExamWindowPreview::Render(const ExamDocument& document, const QString& examPath, const PageId& page,
@@ -40,6 +56,7 @@ QImage ExamWindowPreview::Render(const ExamDocument& document, const QString& ex
             out.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
             return {};
     }
+    const KeepQtLanguage editorLanguage;
     // The same answer order at every drawing, so the preview does not reshuffle at each keystroke.
     Random random(1);
     ExamWindow window;
@@ -71,7 +88,8 @@ QImage ExamWindowPreview::Render(const ExamDocument& document, const QString& ex
     } catch (...) {
         return {};
     }
-    QCoreApplication::processEvents();
+    // Posted events only: the editor's own input must not run in the middle of a drawing.
+    QCoreApplication::sendPostedEvents();
     return window.grab().toImage();
 }
 
