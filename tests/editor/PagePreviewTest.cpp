@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -124,6 +125,33 @@ TEST_F(ExamPagePreviewTest, EveryPageMatchesTheExaminationWindow) {
         window.CloseWithoutAsking = true;
         window.close();
         Program().NoJournalSwitch = false;
+    }
+}
+
+TEST_F(ExamPagePreviewTest, SettingsThatRefuseARunDoNotHideThePages) {
+    // Each would stop the examination window at loading; the teacher still sees the pages, and the
+    // exam's directory gets nothing (an expired exam with LimDel deletes itself when it is loaded).
+    const struct {
+        const char* Case;
+        std::vector<std::pair<const char*, const char*>> Keys;
+    } cases[] = {
+        {"expired, deleted when loaded", {{"TrueLimDate", "1"}, {"LimDate", "01.01.2001"}, {"LimDel", "1"}}},
+        {"journals on a share nobody reaches",
+         {{"DbNet", "1"}, {"PathDbNet", "\\\\nowhere\\share"}, {"DbNetLocal", "0"}}},
+    };
+    ExamWindowPreview preview;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        ExamDocument document = LoadExamDocument(Reference).Document;
+        for (const auto& [key, value] : c.Keys)
+            document.Setup.Set(key, std::string(value));
+        const QString examPath = dir.filePath(QStringLiteral("exam.ukv"));
+        const QImage page = preview.Render(document, examPath, {PageId::Kind::Question, 1}, QSize(1024, 768));
+        EXPECT_EQ(page.size(), QSize(1024, 768));
+        EXPECT_EQ(Differing(page, preview.Render(LoadExamDocument(Reference).Document, examPath,
+                                                 {PageId::Kind::Question, 1}, QSize(1024, 768))),
+                  0);
+        EXPECT_FALSE(QFile::exists(examPath));
     }
 }
 
