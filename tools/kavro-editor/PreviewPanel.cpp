@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kavro::editor {
@@ -17,7 +18,8 @@ const QSize Screens[] = {{1024, 768}, {1366, 768}, {1920, 1080}};
 
 PreviewPanel::PreviewPanel(EditorDocument& document, PagePreview* renderer, QWidget* parent)
     : QWidget(parent), document(document), renderer(renderer), pageChoice(new QComboBox(this)),
-      screenChoice(new QComboBox(this)), picture(new QLabel(this)) {
+      screenChoice(new QComboBox(this)), picture(new QLabel(this)), scroll(new QScrollArea(this)),
+      pending(new QTimer(this)) {
     setObjectName(QStringLiteral("pagePreview"));
     pageChoice->setObjectName(QStringLiteral("previewPage"));
     screenChoice->setObjectName(QStringLiteral("previewScreen"));
@@ -28,7 +30,6 @@ PreviewPanel::PreviewPanel(EditorDocument& document, PagePreview* renderer, QWid
     choices->addWidget(pageChoice, 1);
     choices->addWidget(screenChoice);
     layout->addLayout(choices);
-    auto* scroll = new QScrollArea(this);
     picture->setAlignment(Qt::AlignCenter);
     picture->setWordWrap(true);
     scroll->setWidget(picture);
@@ -36,7 +37,11 @@ PreviewPanel::PreviewPanel(EditorDocument& document, PagePreview* renderer, QWid
     layout->addWidget(scroll, 1);
     connect(pageChoice, &QComboBox::activated, this, &PreviewPanel::Update);
     connect(screenChoice, &QComboBox::activated, this, &PreviewPanel::Update);
-    connect(&document, &EditorDocument::Changed, this, &PreviewPanel::Update);
+    // A page is a whole window drawn afresh: while the teacher types, only the pause draws it.
+    pending->setSingleShot(true);
+    pending->setInterval(250);
+    connect(pending, &QTimer::timeout, this, &PreviewPanel::Update);
+    connect(&document, &EditorDocument::Changed, pending, qOverload<>(&QTimer::start));
     Update();
 }
 
@@ -51,6 +56,7 @@ void PreviewPanel::ShowPage(const PageId& page) {
 }
 
 void PreviewPanel::Update() {
+    pending->stop();
     const int questions = static_cast<int>(document.Exam().Questions.size());
     const int chosen = std::max(0, pageChoice->currentIndex());
     if (pageChoice->count() != questions + 2) {
@@ -62,6 +68,7 @@ void PreviewPanel::Update() {
             pageChoice->addItem(tr("Question %1").arg(n + 1));
         pageChoice->setCurrentIndex(std::min(chosen, pageChoice->count() - 1));
     }
+    shown = QImage();
     if (!renderer) {
         picture->setText(tr("This build of the editor draws no pages: the examination window's page code "
                             "is not linked into it."));
@@ -71,8 +78,24 @@ void PreviewPanel::Update() {
     const PageId page = index == 0   ? PageId{PageId::Kind::Title, 0}
                         : index == 1 ? PageId{PageId::Kind::Instructions, 0}
                                      : PageId{PageId::Kind::Question, index - 2};
-    const QImage image = renderer->Render(document.Exam(), examPath, page, screenChoice->currentData().toSize());
-    picture->setPixmap(QPixmap::fromImage(image));
+    shown = renderer->Render(document.Exam(), examPath, page, screenChoice->currentData().toSize());
+    if (shown.isNull())
+        picture->setText(tr("This page cannot be drawn: the exam does not load. See the checker's messages."));
+    else
+        ShowScaled();
+}
+
+void PreviewPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ShowScaled();
+}
+
+void PreviewPanel::ShowScaled() {
+    if (shown.isNull())
+        return;
+    const int width = std::max(scroll->viewport()->width() - 2, 160);
+    picture->setPixmap(
+        QPixmap::fromImage(shown.width() > width ? shown.scaledToWidth(width, Qt::SmoothTransformation) : shown));
 }
 
 } // namespace kavro::editor

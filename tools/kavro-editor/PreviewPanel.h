@@ -5,10 +5,13 @@
 #include "EditorDocument.h"
 #include "PagePreview.h"
 
+#include <QImage>
 #include <QWidget>
 
 class QComboBox;
 class QLabel;
+class QScrollArea;
+class QTimer;
 
 namespace kavro::editor {
 
@@ -22,14 +25,27 @@ public:
     /// Shows `page` (and keeps the list of pages in step with the questions).
     void ShowPage(const PageId& page);
     void Update();
+    /// The picture shown: the page drawn last (null while none is).
+    QImage Shown() const { return shown; }
+    /// Room for a page that can still be read beside the fields.
+    QSize sizeHint() const override { return {560, 480}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The page scaled to the panel's width (the teacher sees the whole page; the picture keeps its size).
+    void ShowScaled();
+
     EditorDocument& document;
     PagePreview* renderer;
     QString examPath;
     QComboBox* pageChoice;
     QComboBox* screenChoice;
     QLabel* picture;
+    QScrollArea* scroll;
+    QTimer* pending; ///< a drawing after edits, once the typing pauses
+    QImage shown;
 };
 
 } // namespace kavro::editor

@@ -1,12 +1,17 @@
 // kavro-editor: the teacher's exam editor. `--render` writes one page as a picture with no window.
 
 #include "EditorWindow.h"
+#include "ExamWindowPreview.h"
 #include "RenderCommand.h"
 
 #include "gui/QtTranslation.h"
+#include "util/CommandLine.h"
+#include "util/ProgramLocation.h"
+#include "util/ProgramValues.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
@@ -16,7 +21,18 @@ namespace {
 
 using namespace kavro::editor;
 
-int Render(const QCommandLineParser& options) {
+// The pages are drawn with the language file the examination program reads: its program directory,
+// else the shipped one (a teacher's machine without a lab directory).
+void UseExaminationLanguage() {
+    const kavro::ProgramLocation location =
+        kavro::LocateProgramDir(QCoreApplication::applicationDirPath(), {},
+                                qEnvironmentVariable(kavro::ProgramDirVariable), QStringLiteral(KAVRO_LAB_DIR));
+    const bool inDir = QFileInfo::exists(location.Dir + QStringLiteral("Language.fll"));
+    kavro::Program().ProgramDir = inDir || location.ShippedDir.isEmpty() ? location.Dir : location.ShippedDir;
+    kavro::Program().Installed = location.Installed;
+}
+
+int Render(const QCommandLineParser& options, PagePreview& renderer) {
     const QStringList files = options.positionalArguments();
     RenderOutcome outcome;
     if (files.size() != 1) {
@@ -27,7 +43,7 @@ int Render(const QCommandLineParser& options) {
         request.Page = options.value(QStringLiteral("page"));
         request.Screen = options.value(QStringLiteral("screen"));
         request.Out = options.value(QStringLiteral("out"));
-        outcome = RenderPage(request, nullptr);
+        outcome = RenderPage(request, &renderer);
     }
     if (outcome.Status != 0)
         std::fprintf(stderr, "kavro-editor: %s\n", outcome.Message.toLocal8Bit().constData());
@@ -37,7 +53,8 @@ int Render(const QCommandLineParser& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A page is drawn without a screen: --render needs no display.
+    // A page is drawn without a screen: --render needs no display, and draws on the offscreen platform
+    // unless another is asked for.
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--render") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -67,10 +84,12 @@ int main(int argc, char** argv) {
     options.addOption({QStringLiteral("out"), QCoreApplication::translate("main", "The picture to write (PNG)."),
                        QStringLiteral("PAGE.png")});
     options.process(app);
+    UseExaminationLanguage();
+    ExamWindowPreview renderer;
     if (options.isSet(QStringLiteral("render")))
-        return Render(options);
+        return Render(options, renderer);
 
-    EditorWindow window;
+    EditorWindow window(&renderer);
     if (!options.positionalArguments().isEmpty())
         window.OpenFile(options.positionalArguments().first());
     window.show();

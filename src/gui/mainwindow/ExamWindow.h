@@ -4,7 +4,7 @@
 // ExamWindow.cpp (loading, new run, title page, closing), ExamWindowFlow.cpp (the next button and the answer
 // controls), ExamWindowQuestion.cpp (question pages and pictures),
 // ExamWindowTiming.cpp (the answer timers), ExamWindowReport.cpp (the detailed report and its saving),
-// ExamWindowRegistration.cpp (the registration page's lists).
+// ExamWindowRegistration.cpp (the registration page's lists), ExamWindowPreview.cpp (pages without a run).
 
 #include "exam/AnswerTiming.h"
 #include "exam/ExamRun.h"
@@ -103,6 +103,16 @@ public:
     void PreviewPicture(ImageView* view);
 
     Examinee CurrentExaminee() const;
+
+    // ExamWindowPreview.cpp: the pages of an exam shown without a run, for the editor's preview. The
+    // window then only shows pages: it is never registered with the desktop, prepares no journals and
+    // records nothing.
+    /// Loads ExamFile for showing its pages; false when it did not load (refused or expired). Exceptions
+    /// of a damaged file pass through.
+    bool LoadExamForPreview();
+    /// Shows the title page (ExamStage::Title), the instructions or question `n` as a run shows it when it
+    /// reaches that page, the question at position `n` of a run in the file's order.
+    void ShowPreviewPage(ExamStage stage, int n = 0);
 
     // ExamWindowReport.cpp
     /// First press: builds the report into ReportView; later presses save it as RTF.

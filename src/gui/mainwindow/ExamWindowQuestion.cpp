@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -132,9 +133,14 @@ void ExamWindow::LayoutQuestionPage() {
     } else {
         const int rowHeight = std::max((answers - 2 * ui.ScrollBox->frameWidth()) / rowDivisor, 48);
         const int pictureColumn = Settings.ScreenDpi * 167 / 96;
+        // The viewport's width once the rows have these heights: a page shown for the first time still
+        // has the scroll bar that its rows of unknown height needed.
+        int viewport = ui.ScrollBox->maximumViewportSize().width();
+        if (rowHeight * rowDivisor > answers - 2 * ui.ScrollBox->frameWidth())
+            viewport -= ui.ScrollBox->verticalScrollBar()->sizeHint().width();
         for (int k = 0; k < 4; ++k) {
             ui.PictureRow[k]->setFixedHeight(rowHeight);
-            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.ScrollBox->viewport()->width() - pictureColumn, 80));
+            ui.PictureAnswerView[k]->setFixedWidth(std::max(viewport - pictureColumn, 80));
         }
     }
     splitter->setSizes({question, answers});

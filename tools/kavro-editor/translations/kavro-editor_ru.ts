@@ -203,7 +203,7 @@
 <context>
     <name>kavro::editor::PreviewPanel</name>
     <message>
-        <location filename="../PreviewPanel.cpp" line="+59"/>
+        <location filename="../PreviewPanel.cpp" line="+65"/>
         <source>Title page</source>
         <translation>Титульная страница</translation>
     </message>
@@ -218,9 +218,14 @@
         <translation>Вопрос %1</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>This build of the editor draws no pages: the examination window&apos;s page code is not linked into it.</source>
         <translation>Эта сборка редактора не рисует страниц: код страниц окна экзамена в неё не входит.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>This page cannot be drawn: the exam does not load. See the checker&apos;s messages.</source>
+        <translation>Эту страницу нельзя нарисовать: экзамен не загружается. Смотрите сообщения проверки.</translation>
     </message>
 </context>
 <context>
@@ -333,12 +338,12 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../main.cpp" line="+23"/>
+        <location filename="../main.cpp" line="+39"/>
         <source>--render needs exactly one exam file</source>
         <translation>для --render нужен ровно один файл экзамена</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+34"/>
         <source>The teacher&apos;s exam editor.</source>
         <translation>Редактор экзаменов для преподавателя.</translation>
     </message>
