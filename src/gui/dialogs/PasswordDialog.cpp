@@ -27,7 +27,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     Prompt = new QLabel(this);
     Prompt->setObjectName(QStringLiteral("prompt"));
     Password = new QLineEdit(this);
-    Password->setObjectName(QStringLiteral("Password"));
+    Password->setObjectName(QStringLiteral("passwordField"));
     Password->setEchoMode(QLineEdit::Password);
     Prompt->setBuddy(Password);
     auto* buttons = new QDialogButtonBox(this);

@@ -24,7 +24,7 @@ PicturePreview::PicturePreview(const ImageView& source, QWidget* owner)
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    image->setObjectName(QStringLiteral("PreviewImage"));
+    image->setObjectName(QStringLiteral("previewPicture"));
     image->SetStretch(true);
     image->CopyPictureFrom(source);
     image->setMouseTracking(true);

@@ -200,7 +200,7 @@ void ExamWindow::NewRun() {
         ui.NameField->setCurrentIndex(-1);
         ui.PasswordField->clear();
     }
-    for (QFrame* shape : ui.Shape)
+    for (QFrame* shape : ui.ServerLight)
         shape->hide();
     session.NewRun();
     ui.NextButton->setFocus();

@@ -130,11 +130,11 @@ void ExamWindow::LayoutQuestionPage() {
         for (QWidget* row : ui.TextRow)
             row->setFixedHeight(rowHeight);
     } else {
-        const int rowHeight = std::max((answers - 2 * ui.ScrollBox->frameWidth()) / rowDivisor, 48);
+        const int rowHeight = std::max((answers - 2 * ui.PictureAnswerArea->frameWidth()) / rowDivisor, 48);
         const int pictureColumn = Settings.ScreenDpi * 167 / 96;
         for (int k = 0; k < 4; ++k) {
             ui.PictureRow[k]->setFixedHeight(rowHeight);
-            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.ScrollBox->viewport()->width() - pictureColumn, 80));
+            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.PictureAnswerArea->viewport()->width() - pictureColumn, 80));
         }
     }
     splitter->setSizes({question, answers});

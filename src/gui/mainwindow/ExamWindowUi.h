@@ -55,7 +55,7 @@ struct ExamWindowUi {
     std::array<QTextEdit*, 5> AnswerView{};
 
     // Page 2: four picture rows, display positions 1..4.
-    QScrollArea* ScrollBox = nullptr;
+    QScrollArea* PictureAnswerArea = nullptr;
     std::array<QGroupBox*, 4> PictureRow{};
     std::array<QRadioButton*, 4> PictureRadio{}; ///< for display positions 1..4
     std::array<ImageView*, 4> AnswerImage{};
@@ -100,7 +100,7 @@ struct ExamWindowUi {
     QFrame* StatusPanel = nullptr;
     QLabel* StatusCaption = nullptr;
     QRadioButton* DontKnowChoice = nullptr;
-    std::array<QFrame*, 3> Shape{}; ///< result-server indicators of slots 1..3
+    std::array<QFrame*, 3> ServerLight{}; ///< result-server indicators of slots 1..3
     QProgressBar* ProgressBar = nullptr;
     QPushButton* NewRunButton = nullptr;
     QPushButton* NextButton = nullptr;
