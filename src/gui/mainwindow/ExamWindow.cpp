@@ -87,8 +87,7 @@ bool ExamWindow::LoadExamFile() {
     ui.NewRunButton->hide();
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
-    ui.GroupField->setEditable(Settings.FreeEntry);
-    ui.NameField->setEditable(Settings.FreeEntry);
+    SetRegistrationMode(Settings.FreeEntry);
     if (session.PrepareRuns() != ExamLoad::Loaded)
         return false;
     // The registration lists are those of this exam's journal directory.

@@ -26,11 +26,15 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QWidget>
+
+class QComboBox;
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace kavro {
+
+class RegistrationKeys;
 
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
@@ -118,7 +122,12 @@ public:
     void OnGroupChosen();
     void OnNameChosen();
     /// A key (EnterKey is the one used) in the group, name or password field; true when the key was used.
+    /// Enter moves to the next field, and from the last one runs the next step.
     bool OnEnterInRegistrationField(QWidget* field, int key);
+    /// Enter in the list of `box` pointing at `item` (null when at none): the item is chosen, and on.
+    void OnEnterInList(QComboBox* box, const QString& item);
+    /// Puts the focus in `box` and drops its list down; typing still goes into the box.
+    void OfferRegistrationList(QComboBox* box);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,6 +165,7 @@ private:
     QString AskReportFile();
     // ExamWindowRegistration.cpp
     void ConnectRegistration();
+    void SetRegistrationMode(bool freeEntry);
 
     // ExamWindowTiming.cpp
     void ConnectTiming();
@@ -171,6 +181,7 @@ private:
     RegistrationList groupItems; ///< GroupField's items, for case-blind duplicate checks in constant time
     RegistrationList nameItems;  ///< NameField's items
     bool closing = false;
+    RegistrationKeys* registrationKeys = nullptr; ///< Enter in the registration fields and their lists
 };
 
 } // namespace kavro

@@ -195,8 +195,10 @@ void ExamWindow::ShowStage(ExamStage stage, bool offerGroups) {
         break;
     case ExamStage::Registration:
         ui.Pages->setCurrentIndex(PageRegistration);
-        if (offerGroups && ui.GroupField->count() > 0)
-            ui.GroupField->showPopup();
+        if (offerGroups)
+            OfferRegistrationList(ui.GroupField);
+        else
+            ui.GroupField->setFocus(Qt::OtherFocusReason);
         break;
     case ExamStage::Question:
     case ExamStage::Result:
