@@ -31,10 +31,15 @@ class QComboBox;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kavro {
 
 class RegistrationKeys;
+
+/// The key that opens the preview of the shown question's picture (of the chosen answer's, on the
+/// picture-answer page); the magnifier buttons are for the mouse and stay out of the Tab order.
+inline constexpr Qt::Key MagnifierKey = Qt::Key_F3;
 
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
@@ -105,6 +110,11 @@ public:
     void ChoosePictureAnswer(int position);
     void OnAnswerListChosen();
     void PreviewPicture(ImageView* view);
+    /// The arrow keys: the choice moves `step` answers on among those shown (the first arrow down chooses
+    /// the first).
+    void MoveChoice(int step);
+    /// MagnifierKey: the question's picture, or the chosen (else the first) answer's picture.
+    void PreviewShownPicture();
 
     Examinee CurrentExaminee() const;
 
@@ -133,6 +143,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the session shows (SessionDisplay).
@@ -159,6 +170,12 @@ private:
     // ExamWindowFlow.cpp
     void ConnectControls();
     bool HandleKey(QObject* watched, QKeyEvent* key);
+    bool IsAnswerControl(QObject* watched) const;
+    /// The radio button of a display position on the shown page; null when there is none.
+    QWidget* AnswerControl(int position) const;
+    /// The display positions shown on the question page.
+    std::vector<int> ShownAnswers() const;
+    void MarkChosenRow(int position);
 
     // ExamWindowReport.cpp
     void ConnectReport();

@@ -44,6 +44,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
         if (q.Pictures[k].Found)
             pictures[k] = DecodeForView(q.Pictures[k].Bytes, q.Pictures[k].Name);
     rowDivisor = q.RowDivisor;
+    // A preview belongs to the question it was opened from.
+    ClosePreview();
     shownLayout = page;
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Pages->setCurrentIndex(page);
@@ -65,7 +67,9 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             ui.AnswerImage[k]->ClearPicture();
             if (pictures[k])
                 ui.AnswerImage[k]->Show(*pictures[k]);
+            // A picture that does not decode is no picture: nothing to show and nothing to magnify.
             ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
+            ui.AnswerMagnifier[k]->setVisible(ui.AnswerImage[k]->HasPicture());
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
     } else {
@@ -75,15 +79,23 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             if (visible[k])
                 ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
         ui.AnswerList->SetItemIndex(-1);
+        for (int i = 0; i < ui.AnswerList->Count(); ++i)
+            ui.AnswerList->Item(i)->installEventFilter(this);
         if (pictures[0])
             ui.QuestionImage->Show(*pictures[0]);
+        ui.QuestionMagnifier->setVisible(ui.QuestionImage->HasPicture());
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
         ui.DontKnowChoice->setChecked(false);
     for (QLabel* header : ui.HeaderCaption)
         header->setText(FromCp1251(q.Caption));
+    MarkChosenRow(0);
     ui.NextButton->setEnabled(false);
+    // The keyboard starts at the first answer, which the focus alone does not choose.
+    const std::vector<int> shown = ShownAnswers();
+    if (QWidget* first = shown.empty() ? nullptr : AnswerControl(shown.front()))
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
@@ -134,7 +146,8 @@ void ExamWindow::LayoutQuestionPage() {
         const int pictureColumn = Settings.ScreenDpi * 167 / 96;
         for (int k = 0; k < 4; ++k) {
             ui.PictureRow[k]->setFixedHeight(rowHeight);
-            ui.PictureAnswerView[k]->setFixedWidth(std::max(ui.PictureAnswerArea->viewport()->width() - pictureColumn, 80));
+            ui.PictureAnswerView[k]->setFixedWidth(
+                std::max(ui.PictureAnswerArea->viewport()->width() - pictureColumn, 80));
         }
     }
     splitter->setSizes({question, answers});

@@ -56,7 +56,9 @@ QToolButton* Magnifier(const QString& name) {
     auto* button = Named<QToolButton>(name);
     button->setAutoRaise(true);
     button->setIcon(MagnifierIcon());
-    button->setToolTip(QStringLiteral("Preview"));
+    button->setToolTip(QStringLiteral("Preview (F3)"));
+    // Reached by its key: between the answers in the Tab order it would only be in the way.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
@@ -301,6 +303,15 @@ void ExamWindowUi::Build(QWidget* window) {
     Pages->addWidget(BuildResultPage(*this));
     column->addWidget(Pages, 1);
     column->addWidget(BuildStatusPanel(*this));
+    // The answer under the keyboard and the answer chosen are marked so that they are seen from a distance,
+    // not by a focus outline of a pixel.
+    for (int page = PageTextAnswers; page <= PagePictureQuestion; ++page)
+        Pages->widget(page)->setStyleSheet(
+            QStringLiteral("QRadioButton { padding: 5px; border: 3px solid transparent; }"
+                           "QRadioButton::indicator { width: 18px; height: 18px; }"
+                           "QRadioButton:focus { background: %1; border: 3px solid %2; border-radius: 6px; }"
+                           "QFrame[chosen=\"true\"], QGroupBox[chosen=\"true\"] { background: %3; }")
+                .arg(QLatin1String(FocusMarkColour), QLatin1String(FocusBorderColour), QLatin1String(ChosenRowColour)));
 }
 
 void ExamWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {

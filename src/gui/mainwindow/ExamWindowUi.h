@@ -38,6 +38,11 @@ enum Page : int {
     PageResult = 7
 };
 
+/// Colours of the answer under the keyboard and of the chosen answer's row on the question pages.
+inline constexpr const char* FocusMarkColour = "#ffd84d";
+inline constexpr const char* FocusBorderColour = "#1f4fbf";
+inline constexpr const char* ChosenRowColour = "#fff1b8";
+
 struct ExamWindowUi {
     QStackedWidget* Pages = nullptr;
 

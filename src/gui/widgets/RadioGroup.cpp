@@ -26,6 +26,8 @@ void RadioGroup::AddItem(const QString& text) {
     item->setObjectName(QStringLiteral("answerListItem%1").arg(items.size()));
     buttons->addButton(item, static_cast<int>(items.size()));
     column->insertWidget(static_cast<int>(items.size()), item);
+    // Shown now rather than when the layout gets round to it, so that it can take the focus at once.
+    item->show();
     items.append(item);
 }
 

@@ -158,10 +158,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_EQ(ViewText(Ui().AnswerView[4]), "пять");
     EXPECT_FALSE(Ui().NextButton->isEnabled());
 
-    // Enter confirms from the first four answers only.
     Ui().TextRadio[4]->click();
-    PressEnter(Ui().TextRadio[4]);
-    EXPECT_EQ(Page(), PageTextAnswers);
     Ui().TextRadio[1]->click();
     EXPECT_FALSE(Ui().TextRadio[4]->isChecked());
     PressEnter(Ui().TextRadio[1]);
@@ -195,6 +192,95 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
+}
+
+// How many pixels of `widget` as it is drawn have the colour `colour`.
+int PixelsOf(QWidget* widget, const char* colour) {
+    const QImage drawn = widget->grab().toImage();
+    const QRgb wanted = QColor(QLatin1String(colour)).rgb();
+    int count = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            count += drawn.pixel(x, y) == wanted;
+    return count;
+}
+
+// Every layout by keyboard alone: the arrows move the choice among the answers shown (the first arrow down
+// chooses the first), Enter confirms from any answer, F3 previews the picture, and the next question closes
+// the preview; the answer under the keyboard is marked plainly at both sizes; a picture that does not decode
+// counts as missing and is offered no magnifier.
+TEST_F(WindowTest, TheKeyboardAloneAnswersEveryLayout) {
+    const std::string text = std::string(SetupHead) +
+                             "AllZ=2\n[V0]\nAllW=3\nB3=1\nCorNo=2\nS1=один\nS2=два\nS3=три\n"
+                             "[V1]\nForm=2\nAllW=3\nB3=1\nS1=a\nS2=b\nS3=c\nP1=red.bmp\nP2=bad.bmp\nP3=red.bmp\n"
+                             "[V2]\nForm=3\nAllW=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=clock.jpg\n";
+    WriteUniformExam(Path("keys.ukv"), text,
+                     {{"red.bmp", Picture(0xFF0000, "BMP")},
+                      {"bad.bmp", "BM not a bitmap at all"},
+                      {"clock.jpg", Picture(0x00FF00, "JPEG")}});
+    const auto key = [this](Qt::Key k) { QTest::keyClick(window->focusWidget(), k); };
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        ExamWindow& w = Open(Path("keys.ukv"));
+        w.resize(screen);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PageTextAnswers);
+        EXPECT_EQ(w.focusWidget(), Ui().TextRadio[0]);
+        EXPECT_EQ(w.Run.CurrentChosen, 0) << "the focus alone chooses nothing";
+        key(Qt::Key_Down);
+        EXPECT_EQ(w.Run.CurrentChosen, 1);
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Down);
+        EXPECT_EQ(w.Run.CurrentChosen, 3) << "the last answer shown is the end";
+        key(Qt::Key_Up);
+        EXPECT_EQ(w.Run.CurrentChosen, 2);
+        EXPECT_TRUE(Ui().TextRadio[1]->isChecked());
+        EXPECT_EQ(w.focusWidget(), Ui().TextRadio[1]);
+        QCoreApplication::processEvents();
+        if (qEnvironmentVariableIsSet("KAVRO_GRAB_DIR"))
+            w.grab().save(qEnvironmentVariable("KAVRO_GRAB_DIR") + QStringLiteral("/keys-%1.png").arg(screen.width()));
+        EXPECT_GT(PixelsOf(Ui().TextRadio[1], FocusMarkColour), 100) << "the answer under the keyboard is marked";
+        EXPECT_EQ(PixelsOf(Ui().TextRadio[0], FocusMarkColour), 0);
+        EXPECT_GT(PixelsOf(Ui().TextRow[1], ChosenRowColour), 100) << "and its row is marked as chosen";
+        EXPECT_EQ(PixelsOf(Ui().TextRow[0], ChosenRowColour), 0);
+        key(Qt::Key_Return);
+
+        ASSERT_EQ(Page(), PagePictureAnswers);
+        EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
+        EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "a picture that does not decode is a missing one";
+        EXPECT_TRUE(Ui().AnswerMagnifier[1]->isHidden());
+        EXPECT_FALSE(Ui().AnswerMagnifier[0]->isHidden());
+        for (QToolButton* magnifier : Ui().AnswerMagnifier)
+            EXPECT_EQ(magnifier->focusPolicy(), Qt::NoFocus) << "not in the Tab order between the answers";
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        EXPECT_EQ(w.Run.CurrentChosen, 3);
+        key(MagnifierKey);
+        ASSERT_TRUE(PreviewOpen()) << "F3 previews the chosen answer's picture";
+        key(Qt::Key_Return);
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        EXPECT_FALSE(PreviewOpen()) << "the preview goes with its question";
+
+        EXPECT_FALSE(Ui().QuestionMagnifier->isHidden());
+        key(Qt::Key_Down);
+        EXPECT_EQ(Ui().AnswerList->ItemIndex(), 0);
+        key(Qt::Key_Down);
+        EXPECT_EQ(Ui().AnswerList->ItemIndex(), 1);
+        EXPECT_EQ(w.focusWidget(), Ui().AnswerList->Item(1));
+        key(MagnifierKey);
+        EXPECT_TRUE(PreviewOpen());
+        key(Qt::Key_Return);
+        ASSERT_EQ(Page(), PageResult);
+        EXPECT_FALSE(PreviewOpen());
+        EXPECT_EQ(w.Run.ChosenAnswers[1], 3);
+        EXPECT_EQ(w.Run.ChosenAnswers[2], 2);
+        w.CloseWithoutAsking = true;
+        w.close();
+    }
 }
 
 TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
