@@ -1,5 +1,6 @@
 #include "gui/dialogs/PasswordDialog.h"
 
+#include "gui/dialogs/DialogFocus.h"
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
@@ -61,6 +62,7 @@ void PasswordDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ShowFocusFromTheStart(this);
     Password->setFocus();
 }
 
