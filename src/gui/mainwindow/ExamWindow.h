@@ -176,6 +176,8 @@ private:
     /// The display positions shown on the question page.
     std::vector<int> ShownAnswers() const;
     void MarkChosenRow(int position);
+    /// The keys of `page` on the line at the bottom.
+    void ShowKeysHint(int page);
 
     // ExamWindowReport.cpp
     void ConnectReport();

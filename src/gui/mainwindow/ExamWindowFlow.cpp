@@ -56,6 +56,7 @@ template <typename F> OnExit(F) -> OnExit<F>;
 
 void ExamWindow::ConnectControls() {
     ConnectGuarded(ui.NextButton, &QPushButton::clicked, this, &ExamWindow::OnNext);
+    ConnectGuarded(ui.Pages, &QStackedWidget::currentChanged, this, &ExamWindow::ShowKeysHint);
     ConnectGuarded(ui.NewRunButton, &QPushButton::clicked, this, &ExamWindow::OnNewRun);
     for (int k = 0; k < 5; ++k) {
         ConnectGuarded(ui.TextRadio[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
@@ -278,6 +279,17 @@ void ExamWindow::ShowChoice(int position) {
     MarkChosenRow(position);
     ui.NextButton->setEnabled(true);
     ui.NextButton->setFocus();
+}
+
+void ExamWindow::ShowKeysHint(int page) {
+    const std::string* keys = nullptr;
+    if (page >= PageTextAnswers && page <= PagePictureQuestion)
+        keys = &Texts.U_KEYSQUESTION;
+    else if (page == PageRegistration)
+        keys = &Texts.U_KEYSREGISTRATION;
+    else if (page != PageEmpty)
+        keys = &Texts.U_KEYSNEXT;
+    ui.KeysHint->setText(keys ? FromCp1251(*keys) : QString());
 }
 
 void ExamWindow::MarkChosenRow(int position) {

@@ -262,9 +262,14 @@ QFrame* BuildStatusPanel(ExamWindowUi& ui) {
     ui.DontKnowChoice = Named<QRadioButton>(QStringLiteral("dontKnowChoice"), QStringLiteral(u"Не знаю"));
     ui.DontKnowChoice->setAutoExclusive(false);
     ui.DontKnowChoice->hide();
+    // The keys of the page shown, for an examinee without a mouse.
+    ui.KeysHint = Named<QLabel>(QStringLiteral("keysHint"));
+    ui.KeysHint->setStyleSheet(QStringLiteral("QLabel { color: #303030; }"));
+    ui.KeysHint->setMinimumWidth(1);
     row->addWidget(ui.StatusCaption);
     row->addWidget(ui.DontKnowChoice);
-    row->addStretch(1);
+    row->addSpacing(16);
+    row->addWidget(ui.KeysHint, 1);
     // Slot 1 is the rightmost light, next to the buttons.
     for (int i = 2; i >= 0; --i) {
         ui.ServerLight[i] = Named<QFrame>(QStringLiteral("serverLight%1").arg(i + 1));

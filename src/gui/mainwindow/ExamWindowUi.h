@@ -105,6 +105,7 @@ struct ExamWindowUi {
     QFrame* StatusPanel = nullptr;
     QLabel* StatusCaption = nullptr;
     QRadioButton* DontKnowChoice = nullptr;
+    QLabel* KeysHint = nullptr;           ///< the keys of the page shown
     std::array<QFrame*, 3> ServerLight{}; ///< result-server indicators of slots 1..3
     QProgressBar* ProgressBar = nullptr;
     QPushButton* NewRunButton = nullptr;

@@ -230,6 +230,10 @@ TEST_F(WindowTest, TheKeyboardAloneAnswersEveryLayout) {
         ASSERT_EQ(Page(), PageTextAnswers);
         EXPECT_EQ(w.focusWidget(), Ui().TextRadio[0]);
         EXPECT_EQ(w.Run.CurrentChosen, 0) << "the focus alone chooses nothing";
+        EXPECT_EQ(Utf8(Ui().KeysHint->text()),
+                  "Стрелки вверх и вниз - выбор ответа, Enter - ответить, F3 - рисунок крупно");
+        EXPECT_TRUE(Ui().KeysHint->isVisible());
+        EXPECT_LE(Ui().KeysHint->sizeHint().width(), Ui().KeysHint->width()) << "the keys are read whole";
         key(Qt::Key_Down);
         EXPECT_EQ(w.Run.CurrentChosen, 1);
         for (int i = 0; i < 3; ++i)
@@ -280,6 +284,28 @@ TEST_F(WindowTest, TheKeyboardAloneAnswersEveryLayout) {
         EXPECT_EQ(w.Run.ChosenAnswers[2], 2);
         w.CloseWithoutAsking = true;
         w.close();
+    }
+}
+
+TEST_F(WindowTest, TheKeysOfEachPageAreListedInTheLanguageOfTheExam) {
+    struct Case {
+        const char* language;
+        const char* next;
+        const char* question;
+    };
+    const Case cases[] = {{"0", "Enter - далее", "Стрелки вверх и вниз - выбор ответа"},
+                          {"1", "Enter: next", "Arrow keys up and down: choose an answer"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteUniformExam(Path("lang.ukv"), std::string(SetupHead) + "Language=" + c.language + "\nAllZ=0\n[V0]\n");
+        Open(Path("lang.ukv"));
+        EXPECT_EQ(Utf8(Ui().KeysHint->text()), c.next) << "title page";
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PageTextAnswers);
+        EXPECT_EQ(Utf8(Ui().KeysHint->text()).rfind(c.question, 0), 0u) << Utf8(Ui().KeysHint->text());
+        window->CloseWithoutAsking = true;
+        window->close();
     }
 }
 
