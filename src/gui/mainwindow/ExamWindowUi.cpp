@@ -106,7 +106,8 @@ QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
         ui.TextRadio[k]->setAutoExclusive(false);
         ui.AnswerView[k] = ReadOnlyView(QStringLiteral("answerText%1").arg(k + 1));
         row->addWidget(ui.TextRadio[k]);
-        row->addWidget(ui.AnswerView[k], 1);
+        row->addWidget(ui.AnswerView[k]);
+        row->addStretch(1);
         rows->addWidget(ui.TextRow[k]);
     }
     rows->addStretch();
@@ -134,9 +135,10 @@ QWidget* BuildPictureAnswersPage(ExamWindowUi& ui) {
         ui.AnswerMagnifier[k] = Magnifier(QStringLiteral("answerMagnifier%1").arg(k + 1));
         ui.PictureAnswerView[k] = ReadOnlyView(QStringLiteral("pictureAnswerText%1").arg(k + 1));
         row->addWidget(ui.PictureRadio[k]);
-        row->addWidget(ui.AnswerImage[k], 1);
+        row->addWidget(ui.AnswerImage[k]);
         row->addWidget(ui.AnswerMagnifier[k]);
         row->addWidget(ui.PictureAnswerView[k]);
+        row->addStretch(1);
         rows->addWidget(ui.PictureRow[k]);
     }
     rows->addStretch();

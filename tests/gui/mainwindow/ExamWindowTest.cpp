@@ -20,12 +20,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -306,6 +308,104 @@ TEST_F(WindowTest, TheKeysOfEachPageAreListedInTheLanguageOfTheExam) {
         EXPECT_EQ(Utf8(Ui().KeysHint->text()).rfind(c.question, 0), 0u) << Utf8(Ui().KeysHint->text());
         window->CloseWithoutAsking = true;
         window->close();
+    }
+}
+
+std::string Bitmap(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+// All of the view's text is in sight: no line cut at its right edge or below it.
+void ExpectWhole(const QTextEdit* view) {
+    SCOPED_TRACE(view->objectName().toStdString() + " " + std::to_string(view->width()) + "x" +
+                 std::to_string(view->height()) + " ideal " + std::to_string(view->document()->idealWidth()));
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_LE(view->document()->size().height(), view->viewport()->height() + 1);
+    EXPECT_LE(view->document()->idealWidth(), view->viewport()->width() + 1);
+}
+
+// Every layout on the screens of a lab, grabbed: a picture answer's picture is as large as its row allows,
+// short answers are in boxes of their own size, no text is cut, and the preview is never smaller than the
+// page's view of its picture.
+TEST_F(WindowTest, EveryLayoutUsesTheScreenAndCutsNoText) {
+    std::string longAnswer;
+    for (int i = 0; i < 30; ++i)
+        longAnswer += "слово" + std::to_string(i) + " ";
+    const std::string text = std::string(SetupHead) +
+                             "AllZ=2\n[V0]\nVopros=Сколько?\nAllW=4\nB3=1\nB4=1\nS1=один\nS2=два\nS3=" + longAnswer +
+                             "\nS4=четыре\n"
+                             "[V1]\nForm=2\nVopros=Какой?\nAllW=4\nB3=1\nB4=1\nS1=a\nS2=b\nS3=c\nS4=d\n"
+                             "P1=p.bmp\nP2=p.bmp\nP3=p.bmp\nP4=p.bmp\n"
+                             "[V2]\nForm=3\nVopros=Где?\nAllW=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=p.bmp\n";
+    WriteUniformExam(Path("screens.ukv"), text, {{"p.bmp", Bitmap(QSize(400, 300), Qt::darkGreen)}});
+    const QString grabs = qEnvironmentVariable("KAVRO_GRAB_DIR");
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        SCOPED_TRACE(size);
+        const auto grab = [&](const char* page) {
+            QCoreApplication::processEvents();
+            if (!grabs.isEmpty())
+                window->grab().save(
+                    grabs + QStringLiteral("/%1-%2.png").arg(QLatin1String(page), QString::fromStdString(size)));
+        };
+        ExamWindow& w = Open(Path("screens.ukv"));
+        w.resize(screen);
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PageTextAnswers);
+        grab("text");
+        const int areaWidth = Ui().AnswerArea->width();
+        for (int k = 0; k < 4; ++k)
+            ExpectWhole(Ui().AnswerView[k]);
+        EXPECT_LT(Ui().AnswerView[0]->width(), areaWidth / 4) << "a short answer in a box of its own size";
+        EXPECT_GT(Ui().AnswerView[2]->width(), areaWidth / 2) << "a long one as wide as it needs";
+        Ui().TextRadio[0]->click();
+        Next();
+
+        ASSERT_EQ(Page(), PagePictureAnswers);
+        grab("pictures");
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const ImageView* image = Ui().AnswerImage[k];
+            const QGroupBox* row = Ui().PictureRow[k];
+            EXPECT_TRUE(image->isVisible());
+            EXPECT_GE(image->height(), row->height() * 6 / 10) << "the picture as tall as the row allows";
+            EXPECT_NEAR(image->width() * 3, image->height() * 4, 8) << "in its own proportions";
+            const QRect inRow(image->mapTo(row, QPoint()), image->size());
+            EXPECT_TRUE(row->contentsRect().contains(inRow));
+            ExpectWhole(Ui().PictureAnswerView[k]);
+        }
+        const QWidget* lastRow = Ui().PictureRow[3];
+        EXPECT_LE(lastRow->mapTo(Ui().PictureAnswerArea->viewport(), QPoint(0, lastRow->height())).y(),
+                  Ui().PictureAnswerArea->viewport()->height())
+            << "the last row is not cut";
+        if (screen.height() >= 1080) {
+            EXPECT_GE(Ui().AnswerImage[0]->height(), 150);
+        }
+        Ui().PictureRadio[0]->click();
+        Ui().AnswerMagnifier[0]->click();
+        ASSERT_TRUE(PreviewOpen());
+        auto* preview = w.findChild<PicturePreview*>();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->Image()->width(), Ui().AnswerImage[0]->width());
+        EXPECT_GE(preview->Image()->height(), Ui().AnswerImage[0]->height());
+        EXPECT_GE(preview->Image()->width(), 400) << "at least its own size on every screen here";
+        Next();
+
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        grab("question-picture");
+        ExpectWhole(Ui().QuestionView[2]);
+        for (int i = 0; i < Ui().AnswerList->Count(); ++i)
+            EXPECT_LE(Ui().AnswerList->Item(i)->sizeHint().width(), Ui().AnswerList->Item(i)->width());
+        w.CloseWithoutAsking = true;
+        w.close();
     }
 }
 
