@@ -243,6 +243,9 @@ TEST_F(SubjectManagerDialogTest, TheFirstArrowDownChoosesTheFirstSubject) {
         QTest::keyClick(&List(), arrow);
         EXPECT_EQ(d.Subjects().SelectedEntry(), 1);
         EXPECT_TRUE(Start().isEnabled());
+        QTest::keyClick(&List(), Qt::Key_Return);
+        EXPECT_TRUE(d.ExamChosen) << "Enter starts the subject chosen";
+        EXPECT_TRUE(d.ChosenExamPath.endsWith(QStringLiteral("b.fkv"))) << d.ChosenExamPath.toStdString();
     }
 }
 
