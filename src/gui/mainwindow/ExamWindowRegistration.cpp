@@ -136,7 +136,7 @@ void ExamWindow::ConnectRegistration() {
 void ExamWindow::SetRegistrationMode(bool freeEntry) {
     for (QComboBox* box : {ui.GroupField, ui.NameField}) {
         box->setEditable(freeEntry);
-        if (!freeEntry)
+        if (!freeEntry || (box->completer() && box->completer()->completionMode() == QCompleter::PopupCompletion))
             continue;
         // The suggestions of free entry are a completer's list: the typed keys stay in the field and the list
         // narrows to the items that hold them, where the box's own list would take the keys for itself.
