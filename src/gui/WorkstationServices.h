@@ -41,7 +41,7 @@ public:
     void SendGrade(int grade) override;
     void SendUnfinished() override;
     void CloseServerConnections() override;
-    /// The slots' lights become the window's Shape1..3 (the window outlives these services' use).
+    /// The slots' lights become the window's server lights (the window outlives these services' use).
     void ShowIndicatorsIn(ExamWindowUi& ui, QObject* window);
     ResultServers& Servers() { return *servers; }
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override;

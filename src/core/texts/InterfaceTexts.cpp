@@ -112,6 +112,12 @@ const KeySource Keys[] = {
     {"U_REPORTNOT", "неверен", Use::Text, &IT::U_REPORTNOT, nullptr},
     // A key of this program's own: the report's line for a question whose time ran out unanswered.
     {"U_REPORTTIMEOUT", "Время ответа истекло", Use::Text, &IT::U_REPORTTIMEOUT, nullptr},
+    // Keys of this program's own: the keys an examinee without a mouse uses, on the line at the bottom.
+    {"U_KEYSNEXT", "Enter - далее", Use::Text, &IT::U_KEYSNEXT, nullptr},
+    {"U_KEYSREGISTRATION", "Enter - к следующему полю, в последнем поле - далее", Use::Text, &IT::U_KEYSREGISTRATION,
+     nullptr},
+    {"U_KEYSQUESTION", "Стрелки вверх и вниз - выбор ответа, Enter - ответить, F3 - рисунок крупно", Use::Text,
+     &IT::U_KEYSQUESTION, nullptr},
 
     {"U_INFORMATION", "Информация", Use::Unused, nullptr, nullptr},
     {"U_DLGREGFILEFKV", "Произвести регистрацию расширения .%s за файлом %s расположенного в %s ?", Use::Unused,

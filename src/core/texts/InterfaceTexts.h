@@ -80,7 +80,10 @@ struct InterfaceTexts {
     std::string U_REPORTQVEST;
     std::string U_REPORTYES;
     std::string U_REPORTNOT;
-    std::string U_REPORTTIMEOUT; ///< a question whose time ran out before any answer was chosen
+    std::string U_REPORTTIMEOUT;    ///< a question whose time ran out before any answer was chosen
+    std::string U_KEYSNEXT;         ///< the keys of the title, instructions and result pages
+    std::string U_KEYSREGISTRATION; ///< the keys of the registration page
+    std::string U_KEYSQUESTION;     ///< the keys of a question page
 };
 
 /// Every field at its built-in Russian default (Windows-1251); M_SETEX1RES holds the name of report kind 0.

@@ -1,5 +1,7 @@
 #include "gui/dialogs/MessageBoxes.h"
 
+#include "gui/dialogs/DialogFocus.h"
+
 #include "texts/Cp1251.h"
 
 #include <QApplication>
@@ -70,6 +72,7 @@ bool Show(MessageBoxKind kind, const std::string& caption, const std::string& te
         box->setEscapeButton(first);
     }
     box->setDefaultButton(first);
+    ShowFocusFromTheStart(box.get());
     box->exec();
     // An OK box reports OK however it was closed, as the platform's OK-only box does.
     return !question || box->clickedButton() == first;

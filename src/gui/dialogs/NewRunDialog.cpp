@@ -1,5 +1,6 @@
 #include "gui/dialogs/NewRunDialog.h"
 
+#include "gui/dialogs/DialogFocus.h"
 #include "util/ProgramValues.h"
 
 #include <QGroupBox>
@@ -84,6 +85,7 @@ void NewRunDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ShowFocusFromTheStart(this);
 }
 
 } // namespace kavro

@@ -1,5 +1,6 @@
 #include "gui/dialogs/PasswordDialog.h"
 
+#include "gui/dialogs/DialogFocus.h"
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
@@ -27,7 +28,7 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
     Prompt = new QLabel(this);
     Prompt->setObjectName(QStringLiteral("prompt"));
     Password = new QLineEdit(this);
-    Password->setObjectName(QStringLiteral("Password"));
+    Password->setObjectName(QStringLiteral("passwordField"));
     Password->setEchoMode(QLineEdit::Password);
     Prompt->setBuddy(Password);
     auto* buttons = new QDialogButtonBox(this);
@@ -61,6 +62,7 @@ void PasswordDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ShowFocusFromTheStart(this);
     Password->setFocus();
 }
 

@@ -24,9 +24,13 @@ PicturePreview::PicturePreview(const ImageView& source, QWidget* owner)
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    image->setObjectName(QStringLiteral("PreviewImage"));
+    image->setObjectName(QStringLiteral("previewPicture"));
     image->SetStretch(true);
+    image->SetKeepAspect(true);
     image->CopyPictureFrom(source);
+    // What the page shows, so that the preview is never smaller than the page's own view of it.
+    if (source.Stretch() && source.HasPicture())
+        shownOnPage = source.Picture().size().scaled(source.size(), Qt::KeepAspectRatio);
     image->setMouseTracking(true);
     image->installEventFilter(this);
     layout->addWidget(image);
@@ -47,10 +51,12 @@ void PicturePreview::showEvent(QShowEvent* event) {
     }
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(), size);
-    // A picture larger than the screen is shown whole, scaled down in proportion.
-    resize(size.width() <= available.width() && size.height() <= available.height()
-               ? size
-               : size.scaled(available.size(), Qt::KeepAspectRatio));
+    // At its own size or as large as the page showed it, whichever is larger; a picture larger than the
+    // screen is shown whole, scaled down in proportion.
+    const QSize wanted = shownOnPage.width() > size.width() ? shownOnPage : size;
+    resize(wanted.width() <= available.width() && wanted.height() <= available.height()
+               ? wanted
+               : wanted.scaled(available.size(), Qt::KeepAspectRatio));
     move(available.center() - rect().center());
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 
 namespace kavro {
 
@@ -25,6 +26,8 @@ protected:
 private:
     ImageView* image;
     QPoint lastPosition;
+    QSize shownOnPage; ///< the size the picture had on the page it came from
+
     bool cursorOverridden = false;
 };
 

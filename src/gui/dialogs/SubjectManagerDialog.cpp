@@ -1,6 +1,7 @@
 #include "gui/dialogs/SubjectManagerDialog.h"
 
 #include "files/ManagerFile.h"
+#include "gui/dialogs/DialogFocus.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -95,6 +97,9 @@ SubjectManagerDialog::SubjectManagerDialog(ShareService& examServices, QWidget* 
     connect(SubjectList, &QListWidget::itemClicked, this, &SubjectManagerDialog::OnSubjectClicked);
     connect(SubjectList, &QListWidget::itemChanged, this, &SubjectManagerDialog::OnSubjectChecked);
     connect(SubjectList, &QListWidget::itemDoubleClicked, this, &SubjectManagerDialog::OnStart);
+    SubjectList->installEventFilter(this);
+    // The list shows where the keyboard is from the first moment: a frame nobody can miss.
+    SubjectList->setStyleSheet(QStringLiteral("QListWidget:focus { border: 2px solid #1f4fbf; }"));
     connect(StartButton, &QPushButton::clicked, this, &SubjectManagerDialog::OnStart);
     connect(CancelButton, &QPushButton::clicked, this, &SubjectManagerDialog::OnCancel);
 
@@ -206,6 +211,22 @@ void SubjectManagerDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ShowFocusFromTheStart(this);
+    SubjectList->setFocus(Qt::OtherFocusReason);
+}
+
+bool SubjectManagerDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == SubjectList && event->type() == QEvent::KeyPress && SubjectList->selectedItems().isEmpty() &&
+        SubjectList->count() > 0) {
+        // The list makes its first row current on focus without choosing it: the first arrow chooses the
+        // first (or, up, the last) subject instead of moving past it.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            SubjectList->setCurrentRow(key == Qt::Key_Down ? 0 : SubjectList->count() - 1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::optional<QString> ChooseSubject(ShareService& services, QWidget* parent) {

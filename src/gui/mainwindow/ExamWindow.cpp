@@ -87,8 +87,7 @@ bool ExamWindow::LoadExamFile() {
     ui.NewRunButton->hide();
     if (RegisterDesktop)
         RegisterDesktop(Program().StartFilePath, ExamFile);
-    ui.GroupField->setEditable(Settings.FreeEntry);
-    ui.NameField->setEditable(Settings.FreeEntry);
+    SetRegistrationMode(Settings.FreeEntry);
     if (session.PrepareRuns() != ExamLoad::Loaded)
         return false;
     // The registration lists are those of this exam's journal directory.
@@ -200,7 +199,7 @@ void ExamWindow::NewRun() {
         ui.NameField->setCurrentIndex(-1);
         ui.PasswordField->clear();
     }
-    for (QFrame* shape : ui.Shape)
+    for (QFrame* shape : ui.ServerLight)
         shape->hide();
     session.NewRun();
     ui.NextButton->setFocus();

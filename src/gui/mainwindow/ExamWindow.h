@@ -26,11 +26,20 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QWidget>
+
+class QComboBox;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kavro {
+
+class RegistrationKeys;
+
+/// The key that opens the preview of the shown question's picture (of the chosen answer's, on the
+/// picture-answer page); the magnifier buttons are for the mouse and stay out of the Tab order.
+inline constexpr Qt::Key MagnifierKey = Qt::Key_F3;
 
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
@@ -101,6 +110,11 @@ public:
     void ChoosePictureAnswer(int position);
     void OnAnswerListChosen();
     void PreviewPicture(ImageView* view);
+    /// The arrow keys: the choice moves `step` answers on among those shown (the first arrow down chooses
+    /// the first).
+    void MoveChoice(int step);
+    /// MagnifierKey: the question's picture, or the chosen (else the first) answer's picture.
+    void PreviewShownPicture();
 
     Examinee CurrentExaminee() const;
 
@@ -128,12 +142,18 @@ public:
     void OnGroupChosen();
     void OnNameChosen();
     /// A key (EnterKey is the one used) in the group, name or password field; true when the key was used.
+    /// Enter moves to the next field, and from the last one runs the next step.
     bool OnEnterInRegistrationField(QWidget* field, int key);
+    /// Enter in the list of `box` pointing at `item` (null when at none): the item is chosen, and on.
+    void OnEnterInList(QComboBox* box, const QString& item);
+    /// Puts the focus in `box` and drops its list down; typing still goes into the box.
+    void OfferRegistrationList(QComboBox* box);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the session shows (SessionDisplay).
@@ -160,12 +180,21 @@ private:
     // ExamWindowFlow.cpp
     void ConnectControls();
     bool HandleKey(QObject* watched, QKeyEvent* key);
+    bool IsAnswerControl(QObject* watched) const;
+    /// The radio button of a display position on the shown page; null when there is none.
+    QWidget* AnswerControl(int position) const;
+    /// The display positions shown on the question page.
+    std::vector<int> ShownAnswers() const;
+    void MarkChosenRow(int position);
+    /// The keys of `page` on the line at the bottom.
+    void ShowKeysHint(int page);
 
     // ExamWindowReport.cpp
     void ConnectReport();
     QString AskReportFile();
     // ExamWindowRegistration.cpp
     void ConnectRegistration();
+    void SetRegistrationMode(bool freeEntry);
 
     // ExamWindowTiming.cpp
     void ConnectTiming();
@@ -181,6 +210,7 @@ private:
     RegistrationList groupItems; ///< GroupField's items, for case-blind duplicate checks in constant time
     RegistrationList nameItems;  ///< NameField's items
     bool closing = false;
+    RegistrationKeys* registrationKeys = nullptr; ///< Enter in the registration fields and their lists
 };
 
 } // namespace kavro

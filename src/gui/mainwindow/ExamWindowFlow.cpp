@@ -3,6 +3,7 @@
 
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/MessageBoxes.h"
+#include "gui/dialogs/PicturePreview.h"
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
@@ -54,6 +56,7 @@ template <typename F> OnExit(F) -> OnExit<F>;
 
 void ExamWindow::ConnectControls() {
     ConnectGuarded(ui.NextButton, &QPushButton::clicked, this, &ExamWindow::OnNext);
+    ConnectGuarded(ui.Pages, &QStackedWidget::currentChanged, this, &ExamWindow::ShowKeysHint);
     ConnectGuarded(ui.NewRunButton, &QPushButton::clicked, this, &ExamWindow::OnNewRun);
     for (int k = 0; k < 5; ++k) {
         ConnectGuarded(ui.TextRadio[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
@@ -74,11 +77,11 @@ void ExamWindow::ConnectControls() {
     ConnectGuarded(ui.AnswerList, &RadioGroup::Clicked, this, &ExamWindow::OnAnswerListChosen);
     ConnectGuarded(ui.DontKnowChoice, &QRadioButton::clicked, this, &ExamWindow::OnDontKnow);
     ui.StatusPanel->installEventFilter(this);
-    // Enter confirms from the first four answers of each picture-less and picture layout (not the fifth).
-    for (int k = 0; k < 4; ++k) {
-        ui.TextRadio[k]->installEventFilter(this);
-        ui.PictureRadio[k]->installEventFilter(this);
-    }
+    // The arrow keys move the choice and Enter confirms it, from every answer as in any radio group.
+    for (QRadioButton* radio : ui.TextRadio)
+        radio->installEventFilter(this);
+    for (QRadioButton* radio : ui.PictureRadio)
+        radio->installEventFilter(this);
     ui.NextButton->installEventFilter(this);
     // A question page is divided again whenever its space changes (the window, the don't-know panel).
     for (QSplitter* splitter : ui.QuestionSplitter)
@@ -125,13 +128,98 @@ bool ExamWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool ExamWindow::HandleKey(QObject* watched, QKeyEvent* key) {
-    if (!IsEnter(key))
-        return false;
-    const auto confirms = [watched](const auto& buttons) {
-        return std::find(buttons.begin(), buttons.begin() + 4, watched) != buttons.begin() + 4;
+bool ExamWindow::IsAnswerControl(QObject* watched) const {
+    const auto holds = [watched](const auto& controls) {
+        return std::find(controls.begin(), controls.end(), watched) != controls.end();
     };
-    if (watched != ui.NextButton && !confirms(ui.TextRadio) && !confirms(ui.PictureRadio))
+    if (holds(ui.TextRadio) || holds(ui.PictureRadio))
+        return true;
+    for (int i = 0; i < ui.AnswerList->Count(); ++i)
+        if (watched == ui.AnswerList->Item(i))
+            return true;
+    return false;
+}
+
+QWidget* ExamWindow::AnswerControl(int position) const {
+    if (shownLayout == PageTextAnswers && position >= 1 && position <= 5)
+        return ui.TextRadio[static_cast<std::size_t>(position - 1)];
+    if (shownLayout == PagePictureAnswers && position >= 1 && position <= 4)
+        return ui.PictureRadio[static_cast<std::size_t>(position - 1)];
+    if (shownLayout == PagePictureQuestion)
+        return ui.AnswerList->Item(position - 1);
+    return nullptr;
+}
+
+std::vector<int> ExamWindow::ShownAnswers() const {
+    std::vector<int> positions;
+    if (shownLayout == PageTextAnswers) {
+        for (int k = 0; k < 5; ++k)
+            if (!ui.TextRow[k]->isHidden())
+                positions.push_back(k + 1);
+    } else if (shownLayout == PagePictureAnswers) {
+        for (int k = 0; k < 4; ++k)
+            if (!ui.PictureRow[k]->isHidden())
+                positions.push_back(k + 1);
+    } else if (shownLayout == PagePictureQuestion) {
+        for (int i = 0; i < ui.AnswerList->Count(); ++i)
+            positions.push_back(i + 1);
+    }
+    return positions;
+}
+
+void ExamWindow::MoveChoice(int step) {
+    const std::vector<int> positions = ShownAnswers();
+    if (positions.empty())
+        return;
+    // With nothing chosen yet (or "don't know"), the first arrow down chooses the first answer.
+    const auto at = std::find(positions.begin(), positions.end(), Run.CurrentChosen);
+    int index = step > 0 ? 0 : static_cast<int>(positions.size()) - 1;
+    if (at != positions.end())
+        index = std::clamp(static_cast<int>(at - positions.begin()) + step, 0, static_cast<int>(positions.size()) - 1);
+    const int position = positions[static_cast<std::size_t>(index)];
+    if (shownLayout == PagePictureQuestion)
+        ui.AnswerList->SetItemIndex(position - 1);
+    session.ChooseAnswer(position);
+    // The focus stays with the answers, on the one chosen, so the next arrow moves on from it.
+    if (QWidget* control = AnswerControl(Run.CurrentChosen))
+        control->setFocus(Qt::OtherFocusReason);
+}
+
+void ExamWindow::PreviewShownPicture() {
+    ImageView* view = nullptr;
+    if (shownLayout == PagePictureQuestion) {
+        view = ui.QuestionImage;
+    } else if (shownLayout == PagePictureAnswers) {
+        // The chosen answer's picture, else the first there is.
+        for (int position : ShownAnswers()) {
+            ImageView* answer = ui.AnswerImage[static_cast<std::size_t>(position - 1)];
+            if (!answer->HasPicture())
+                continue;
+            if (!view || position == Run.CurrentChosen)
+                view = answer;
+        }
+    }
+    if (view && view->HasPicture())
+        PreviewPicture(view);
+}
+
+bool ExamWindow::HandleKey(QObject* watched, QKeyEvent* key) {
+    const bool onAnswer = IsAnswerControl(watched);
+    if (shownLayout != 0 && (onAnswer || watched == ui.NextButton)) {
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            RunGuarded([this] { MoveChoice(-1); });
+            return true;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            RunGuarded([this] { MoveChoice(1); });
+            return true;
+        default:
+            break;
+        }
+    }
+    if (!IsEnter(key) || (watched != ui.NextButton && !onAnswer))
         return false;
     if (watched == ui.NextButton) {
         if (ui.NextButton->isEnabled())
@@ -143,6 +231,14 @@ bool ExamWindow::HandleKey(QObject* watched, QKeyEvent* key) {
     ui.NextButton->setFocus();
     RunGuarded([this] { OnNext(); });
     return true;
+}
+
+void ExamWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == MagnifierKey && shownLayout != 0) {
+        RunGuarded([this] { PreviewShownPicture(); });
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ExamWindow::ChooseTextAnswer(int position) {
@@ -180,8 +276,35 @@ void ExamWindow::ShowChoice(int position) {
     else if (shownLayout == PagePictureQuestion && position == DontKnowAnswer)
         ui.AnswerList->SetItemIndex(-1);
     ui.DontKnowChoice->setChecked(position == DontKnowAnswer);
+    MarkChosenRow(position);
     ui.NextButton->setEnabled(true);
     ui.NextButton->setFocus();
+}
+
+void ExamWindow::ShowKeysHint(int page) {
+    const std::string* keys = nullptr;
+    if (page >= PageTextAnswers && page <= PagePictureQuestion)
+        keys = &Texts.U_KEYSQUESTION;
+    else if (page == PageRegistration)
+        keys = &Texts.U_KEYSREGISTRATION;
+    else if (page != PageEmpty)
+        keys = &Texts.U_KEYSNEXT;
+    ui.KeysHint->setText(keys ? FromCp1251(*keys) : QString());
+}
+
+void ExamWindow::MarkChosenRow(int position) {
+    const auto mark = [this](QWidget* row, bool chosen) {
+        if (row->property("chosen").toBool() == chosen)
+            return;
+        row->setProperty("chosen", chosen);
+        // A style sheet reads a property again only when the widget is polished again.
+        row->style()->unpolish(row);
+        row->style()->polish(row);
+    };
+    for (int k = 0; k < 5; ++k)
+        mark(ui.TextRow[k], shownLayout == PageTextAnswers && k + 1 == position);
+    for (int k = 0; k < 4; ++k)
+        mark(ui.PictureRow[k], shownLayout == PagePictureAnswers && k + 1 == position);
 }
 
 void ExamWindow::ShowStage(ExamStage stage, bool offerGroups) {
@@ -195,8 +318,10 @@ void ExamWindow::ShowStage(ExamStage stage, bool offerGroups) {
         break;
     case ExamStage::Registration:
         ui.Pages->setCurrentIndex(PageRegistration);
-        if (offerGroups && ui.GroupField->count() > 0)
-            ui.GroupField->showPopup();
+        if (offerGroups)
+            OfferRegistrationList(ui.GroupField);
+        else
+            ui.GroupField->setFocus(Qt::OtherFocusReason);
         break;
     case ExamStage::Question:
     case ExamStage::Result:
@@ -218,6 +343,7 @@ void ExamWindow::ShowDontKnow(bool shown) {
 
 void ExamWindow::ShowScoring(int steps) {
     shownLayout = 0;
+    ClosePreview();
     ui.Pages->setCurrentIndex(PageResult);
     ui.ProgressBar->setRange(0, steps);
     ui.ProgressBar->setValue(0);

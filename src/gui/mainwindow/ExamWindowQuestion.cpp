@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -45,6 +46,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
         if (q.Pictures[k].Found)
             pictures[k] = DecodeForView(q.Pictures[k].Bytes, q.Pictures[k].Name);
     rowDivisor = q.RowDivisor;
+    // A preview belongs to the question it was opened from.
+    ClosePreview();
     shownLayout = page;
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
     ui.Pages->setCurrentIndex(page);
@@ -66,7 +69,9 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             ui.AnswerImage[k]->ClearPicture();
             if (pictures[k])
                 ui.AnswerImage[k]->Show(*pictures[k]);
+            // A picture that does not decode is no picture: nothing to show and nothing to magnify.
             ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
+            ui.AnswerMagnifier[k]->setVisible(ui.AnswerImage[k]->HasPicture());
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
     } else {
@@ -76,15 +81,23 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             if (visible[k])
                 ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
         ui.AnswerList->SetItemIndex(-1);
+        for (int i = 0; i < ui.AnswerList->Count(); ++i)
+            ui.AnswerList->Item(i)->installEventFilter(this);
         if (pictures[0])
             ui.QuestionImage->Show(*pictures[0]);
+        ui.QuestionMagnifier->setVisible(ui.QuestionImage->HasPicture());
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
         ui.DontKnowChoice->setChecked(false);
     for (QLabel* header : ui.HeaderCaption)
         header->setText(FromCp1251(q.Caption));
+    MarkChosenRow(0);
     ui.NextButton->setEnabled(false);
+    // The keyboard starts at the first answer, which the focus alone does not choose.
+    const std::vector<int> shown = ShownAnswers();
+    if (QWidget* first = shown.empty() ? nullptr : AnswerControl(shown.front()))
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 namespace {
@@ -96,6 +109,24 @@ int QuestionTextHeight(QTextEdit* view, int width) {
     const std::unique_ptr<QTextDocument> document(view->document()->clone());
     document->setTextWidth(std::max(1, width - around.width()));
     return static_cast<int>(std::ceil(document->size().height())) + around.height();
+}
+
+// An answer's text view as wide as its longest line and as tall as its text (a line at least), within
+// `room`: a short answer is not a box across the screen, and a long one wraps and scrolls beyond the room.
+void FitAnswerView(QTextEdit* view, QSize room) {
+    const int frame = 2 * view->frameWidth();
+    // Measured as if a scroll bar stood in the view: one left from an earlier size must not wrap a line
+    // that fits, or the text would no longer fit and the bar would stay.
+    const int bar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const std::unique_ptr<QTextDocument> document(view->document()->clone());
+    document->setTextWidth(-1);
+    const int line = view->fontMetrics().lineSpacing();
+    // Room for the caret's pixel and a rounding of the ideal width, so that a line that fits does not wrap.
+    const int ideal = static_cast<int>(std::ceil(document->idealWidth())) + frame + bar + 4;
+    const int width = std::clamp(std::max(ideal, 8 * line), 1, std::max(1, room.width()));
+    document->setTextWidth(std::max(1, width - frame - bar));
+    const int tall = static_cast<int>(std::ceil(document->size().height())) + frame;
+    view->setFixedSize(width, std::clamp(tall, std::min(line + frame, room.height()), std::max(1, room.height())));
 }
 
 } // namespace
@@ -126,24 +157,45 @@ void ExamWindow::LayoutQuestionPage() {
     const int fewest = std::min(3 * line + 2 * view->frameWidth() + 8, total / 2);
     const int question = std::clamp(QuestionTextHeight(view, splitter->width()), fewest, total * 45 / 100);
     const int answers = total - question;
+    // The rows are sized for the room the splitter really gives the answers.
+    splitter->setSizes({question, answers});
     if (page == PageTextAnswers) {
-        const int rowHeight = std::max(answers / rowDivisor, 24);
-        for (QWidget* row : ui.TextRow)
+        const int rowHeight = std::max(ui.AnswerArea->height() / rowDivisor, 24);
+        for (int k = 0; k < 5; ++k) {
+            QWidget* row = ui.TextRow[k];
             row->setFixedHeight(rowHeight);
+            const QMargins margins = row->layout()->contentsMargins();
+            const int beside =
+                margins.left() + margins.right() + ui.TextRadio[k]->sizeHint().width() + 2 * row->layout()->spacing();
+            FitAnswerView(ui.AnswerView[k],
+                          QSize(ui.AnswerArea->width() - beside, rowHeight - margins.top() - margins.bottom()));
+        }
     } else {
-        const int rowHeight = std::max((answers - 2 * ui.ScrollBox->frameWidth()) / rowDivisor, 48);
-        const int pictureColumn = Settings.ScreenDpi * 167 / 96;
+        const int room = ui.PictureAnswerArea->height() - 2 * ui.PictureAnswerArea->frameWidth();
+        const int rowHeight = std::max(room / rowDivisor, 48);
         // The viewport's width once the rows have these heights: a page shown for the first time still
         // has the scroll bar that its rows of unknown height needed.
-        int viewport = ui.ScrollBox->maximumViewportSize().width();
-        if (rowHeight * rowDivisor > answers - 2 * ui.ScrollBox->frameWidth())
-            viewport -= ui.ScrollBox->verticalScrollBar()->sizeHint().width();
+        int rowWidth = ui.PictureAnswerArea->maximumViewportSize().width();
+        if (rowHeight * rowDivisor > room)
+            rowWidth -= ui.PictureAnswerArea->verticalScrollBar()->sizeHint().width();
         for (int k = 0; k < 4; ++k) {
-            ui.PictureRow[k]->setFixedHeight(rowHeight);
-            ui.PictureAnswerView[k]->setFixedWidth(std::max(viewport - pictureColumn, 80));
+            QGroupBox* row = ui.PictureRow[k];
+            row->setFixedHeight(rowHeight);
+            // The picture as large as the row allows, in its own proportions, and up to 3/5 of the row's
+            // width; the text takes what is left.
+            const QMargins margins = row->layout()->contentsMargins();
+            const int title = row->fontMetrics().height() + 4;
+            const int high = std::max(16, rowHeight - title - margins.top() - margins.bottom() - 4);
+            const int beside = margins.left() + margins.right() + ui.PictureRadio[k]->sizeHint().width() +
+                               ui.AnswerMagnifier[k]->sizeHint().width() + 4 * row->layout()->spacing() + 8;
+            const int usable = std::max(1, rowWidth - beside);
+            ImageView* image = ui.AnswerImage[k];
+            const QSize picture = image->HasPicture() ? image->Picture().size() : QSize(1, 1);
+            image->setFixedSize(picture.scaled(QSize(usable * 3 / 5, high), Qt::KeepAspectRatio).expandedTo({1, 1}));
+            const int text = usable - (image->isHidden() ? 0 : image->width());
+            FitAnswerView(ui.PictureAnswerView[k], QSize(text, high));
         }
     }
-    splitter->setSizes({question, answers});
 }
 
 void ExamWindow::PreviewPicture(ImageView* view) {

@@ -6,8 +6,11 @@
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 
+#include <QAbstractItemView>
 #include <QChildEvent>
 #include <QComboBox>
+#include <QCompleter>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,10 +19,9 @@
 
 namespace kavro {
 
-namespace {
-
-// Sends Enter in the three fields to OnEnterInRegistrationField. An editable combo box hands its keys to a line
-// edit it creates when made editable, so the filter follows the boxes' new children too.
+// Sends Enter in the three fields, and in the lists that drop down from them, to the window. An editable combo
+// box hands its keys to a line edit it creates when made editable, so the filter follows the boxes' new children
+// too; a list is a window of its own.
 class RegistrationKeys : public QObject {
 public:
     RegistrationKeys(ExamWindow& window, std::initializer_list<QWidget*> fields) : QObject(&window), window(window) {
@@ -30,12 +32,29 @@ public:
         }
     }
 
+    /// Enter in `list` (the box's own list or its suggestions) takes the item it points at and moves on.
+    void WatchList(QAbstractItemView* list, QComboBox* box) {
+        if (lists.contains(list))
+            return;
+        lists.insert(list, box);
+        list->installEventFilter(this);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ChildAdded) {
             static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
         } else if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (QComboBox* box = lists.value(watched)) {
+                    auto* list = static_cast<QAbstractItemView*>(watched);
+                    const QString item =
+                        list->currentIndex().isValid() ? list->currentIndex().data().toString() : QString();
+                    list->window()->hide();
+                    box->hidePopup();
+                    RunGuarded([&] { window.OnEnterInList(box, item); });
+                    return true;
+                }
                 QWidget* field = FieldOf(watched);
                 if (field && window.OnEnterInRegistrationField(field, EnterKey))
                     return true;
@@ -55,7 +74,10 @@ private:
     }
 
     ExamWindow& window;
+    QHash<QObject*, QComboBox*> lists;
 };
+
+namespace {
 
 // Makes `items` mirror the box again when someone emptied or filled the box directly.
 void Resync(const QComboBox* box, RegistrationList& items) {
@@ -98,7 +120,9 @@ void ExamWindow::ConnectRegistration() {
     // Typed texts are added by OnEnterInRegistrationField, without duplicates and only in free-entry mode.
     ui.GroupField->setInsertPolicy(QComboBox::NoInsert);
     ui.NameField->setInsertPolicy(QComboBox::NoInsert);
-    new RegistrationKeys(*this, {ui.GroupField, ui.NameField, ui.PasswordField});
+    registrationKeys = new RegistrationKeys(*this, {ui.GroupField, ui.NameField, ui.PasswordField});
+    for (QComboBox* box : {ui.GroupField, ui.NameField})
+        registrationKeys->WatchList(box->view(), box);
     ConnectGuarded(ui.GroupField, &QComboBox::activated, this, &ExamWindow::OnGroupChosen);
     ConnectGuarded(ui.NameField, &QComboBox::activated, this, &ExamWindow::OnNameChosen);
     // A source that could not be read when the window was shown is tried again when the page is entered,
@@ -107,6 +131,49 @@ void ExamWindow::ConnectRegistration() {
         if (page == PageRegistration && Settings.KeepJournals && !RegistrationSource && !Program().KeepExaminee)
             LoadRegistrationLists();
     });
+}
+
+void ExamWindow::SetRegistrationMode(bool freeEntry) {
+    for (QComboBox* box : {ui.GroupField, ui.NameField}) {
+        box->setEditable(freeEntry);
+        if (!freeEntry || (box->completer() && box->completer()->completionMode() == QCompleter::PopupCompletion))
+            continue;
+        // The suggestions of free entry are a completer's list: the typed keys stay in the field and the list
+        // narrows to the items that hold them, where the box's own list would take the keys for itself.
+        auto* suggestions = new QCompleter(box->model(), box);
+        suggestions->setCompletionMode(QCompleter::PopupCompletion);
+        suggestions->setCaseSensitivity(Qt::CaseInsensitive);
+        suggestions->setFilterMode(Qt::MatchContains);
+        box->setCompleter(suggestions);
+        registrationKeys->WatchList(suggestions->popup(), box);
+    }
+}
+
+void ExamWindow::OfferRegistrationList(QComboBox* box) {
+    box->setFocus(Qt::OtherFocusReason);
+    if (box->count() == 0)
+        return;
+    if (QCompleter* suggestions = box->isEditable() ? box->completer() : nullptr) {
+        suggestions->setCompletionPrefix(box->currentText());
+        suggestions->complete();
+    } else {
+        box->showPopup();
+    }
+}
+
+void ExamWindow::OnEnterInList(QComboBox* box, const QString& item) {
+    const int index = item.isNull() ? -1 : box->findText(item, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index >= 0) {
+        box->setCurrentIndex(index);
+        if (box->isEditable())
+            box->setEditText(item);
+    }
+    if (index >= 0 && box == ui.GroupField) {
+        // The group's names are offered in the next field, as a click on the group offers them.
+        OnGroupChosen();
+        return;
+    }
+    OnEnterInRegistrationField(box, EnterKey);
 }
 
 void ExamWindow::LoadRegistrationLists() {
@@ -150,8 +217,10 @@ void ExamWindow::OnGroupChosen() {
     if (ui.NameField->isEditable())
         ui.NameField->setEditText(QString());
     FillNamesForGroup(ToCp1251(ui.GroupField->currentText()));
-    if (!Program().KeepExaminee && ui.NameField->count() > 0)
-        ui.NameField->showPopup();
+    if (Program().KeepExaminee)
+        ui.NameField->setFocus(Qt::OtherFocusReason);
+    else
+        OfferRegistrationList(ui.NameField);
 }
 
 void ExamWindow::OnNameChosen() {
@@ -161,17 +230,24 @@ void ExamWindow::OnNameChosen() {
 }
 
 bool ExamWindow::OnEnterInRegistrationField(QWidget* field, int key) {
-    if (!Settings.FreeEntry || key != EnterKey)
+    if (key != EnterKey)
         return false;
-    QWidget* const afterName = Settings.UsePasswords ? static_cast<QWidget*>(ui.PasswordField) : ui.NextButton;
+    // Enter moves on from every field; only free entry adds what was typed to the lists.
+    const bool lastIsName = !Settings.UsePasswords;
     if (field == ui.GroupField) {
-        AddTyped(ui.GroupField, groupItems);
-        ui.NameField->setFocus();
-    } else if (field == ui.NameField) {
-        AddTyped(ui.NameField, nameItems);
-        afterName->setFocus();
-    } else if (field == ui.PasswordField) {
-        afterName->setFocus();
+        if (Settings.FreeEntry)
+            AddTyped(ui.GroupField, groupItems);
+        ui.NameField->setFocus(Qt::OtherFocusReason);
+    } else if (field == ui.NameField && !lastIsName) {
+        if (Settings.FreeEntry)
+            AddTyped(ui.NameField, nameItems);
+        ui.PasswordField->setFocus(Qt::OtherFocusReason);
+    } else if (field == ui.NameField || field == ui.PasswordField) {
+        if (field == ui.NameField && Settings.FreeEntry)
+            AddTyped(ui.NameField, nameItems);
+        // Enter in the last field is the next button's press.
+        ui.NextButton->setFocus(Qt::OtherFocusReason);
+        RunGuarded([this] { OnNext(); });
     } else {
         return false;
     }

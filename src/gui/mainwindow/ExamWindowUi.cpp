@@ -56,17 +56,19 @@ QToolButton* Magnifier(const QString& name) {
     auto* button = Named<QToolButton>(name);
     button->setAutoRaise(true);
     button->setIcon(MagnifierIcon());
-    button->setToolTip(QStringLiteral("Preview"));
+    button->setToolTip(QStringLiteral("Preview (F3)"));
+    // Reached by its key: between the answers in the Tab order it would only be in the way.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
 QWidget* QuestionHeader(int index, ExamWindowUi& ui) {
-    auto* header = Named<QFrame>(QStringLiteral("Header%1").arg(index + 1));
+    auto* header = Named<QFrame>(QStringLiteral("questionHeader%1").arg(index + 1));
     header->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(4, 2, 4, 2);
-    ui.HeaderCaption[index] = Named<QLabel>(QStringLiteral("LabQuestion%1").arg(index + 1));
-    ui.TimeLabel[index] = Named<QLabel>(QStringLiteral("LabTime%1").arg(index + 1));
+    ui.HeaderCaption[index] = Named<QLabel>(QStringLiteral("questionCounter%1").arg(index + 1));
+    ui.TimeLabel[index] = Named<QLabel>(QStringLiteral("answerTimeLabel%1").arg(index + 1));
     row->addWidget(ui.HeaderCaption[index], 1);
     row->addWidget(ui.TimeLabel[index]);
     return header;
@@ -79,7 +81,7 @@ QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, ExamWindow
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(QuestionHeader(index, ui));
-    auto* splitter = Named<QSplitter>(QStringLiteral("Splitter%1").arg(index + 1), Qt::Vertical);
+    auto* splitter = Named<QSplitter>(QStringLiteral("questionSplitter%1").arg(index + 1), Qt::Vertical);
     splitter->addWidget(question);
     splitter->addWidget(answers);
     ui.QuestionSplitter[index] = splitter;
@@ -88,8 +90,8 @@ QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, ExamWindow
 }
 
 QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
-    ui.QuestionView[0] = ReadOnlyView(QStringLiteral("REQuestion1"));
-    ui.AnswerArea = Named<QWidget>(QStringLiteral("AnswerArea1"));
+    ui.QuestionView[0] = ReadOnlyView(QStringLiteral("questionText1"));
+    ui.AnswerArea = Named<QWidget>(QStringLiteral("textAnswerArea"));
     // Rows of an exam whose shown answers outnumber AllW overflow the area: they must never make the
     // window taller than the screen.
     ui.AnswerArea->setMinimumHeight(1);
@@ -97,14 +99,15 @@ QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (int k = 0; k < 5; ++k) {
-        ui.TextRow[k] = Named<QFrame>(QStringLiteral("Row%1").arg(k + 1));
+        ui.TextRow[k] = Named<QFrame>(QStringLiteral("textAnswerRow%1").arg(k + 1));
         auto* row = new QHBoxLayout(ui.TextRow[k]);
         row->setContentsMargins(8, 2, 4, 2);
         ui.TextRadio[k] = Named<QRadioButton>(QStringLiteral("answerChoice%1").arg(k + 1));
         ui.TextRadio[k]->setAutoExclusive(false);
-        ui.AnswerView[k] = ReadOnlyView(QStringLiteral("REAnswer%1").arg(k + 1));
+        ui.AnswerView[k] = ReadOnlyView(QStringLiteral("answerText%1").arg(k + 1));
         row->addWidget(ui.TextRadio[k]);
-        row->addWidget(ui.AnswerView[k], 1);
+        row->addWidget(ui.AnswerView[k]);
+        row->addStretch(1);
         rows->addWidget(ui.TextRow[k]);
     }
     rows->addStretch();
@@ -112,52 +115,51 @@ QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
 }
 
 QWidget* BuildPictureAnswersPage(ExamWindowUi& ui) {
-    ui.QuestionView[1] = ReadOnlyView(QStringLiteral("REQuestion2"));
-    ui.ScrollBox = Named<QScrollArea>(QStringLiteral("ScrollBox1"));
-    ui.ScrollBox->setWidgetResizable(true);
-    auto* content = Named<QWidget>(QStringLiteral("ScrollContent1"));
+    ui.QuestionView[1] = ReadOnlyView(QStringLiteral("questionText2"));
+    ui.PictureAnswerArea = Named<QScrollArea>(QStringLiteral("pictureAnswerArea"));
+    ui.PictureAnswerArea->setWidgetResizable(true);
+    auto* content = Named<QWidget>(QStringLiteral("pictureAnswerRows"));
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    static const char* radioNames[4] = {"RadioButton4", "RadioButton3", "RadioButton2", "RadioButton1"};
-    static const char* magnifierNames[4] = {"SpeedButton3", "SpeedButton2", "SpeedButton1", "SpeedButton16"};
     for (int k = 0; k < 4; ++k) {
         ui.PictureRow[k] =
-            Named<QGroupBox>(QStringLiteral("PictureRow%1").arg(k + 1), QStringLiteral(" %1").arg(k + 1));
+            Named<QGroupBox>(QStringLiteral("pictureAnswerRow%1").arg(k + 1), QStringLiteral(" %1").arg(k + 1));
         auto* row = new QHBoxLayout(ui.PictureRow[k]);
         row->setContentsMargins(4, 2, 4, 2);
-        ui.PictureRadio[k] = Named<QRadioButton>(QLatin1String(radioNames[k]));
+        ui.PictureRadio[k] = Named<QRadioButton>(QStringLiteral("pictureAnswerChoice%1").arg(k + 1));
         ui.PictureRadio[k]->setAutoExclusive(false);
-        ui.AnswerImage[k] = Named<ImageView>(QStringLiteral("ImageAnswer%1").arg(k + 1));
+        ui.AnswerImage[k] = Named<ImageView>(QStringLiteral("answerPicture%1").arg(k + 1));
         ui.AnswerImage[k]->SetStretch(true);
         ui.AnswerImage[k]->SetKeepAspect(true);
-        ui.AnswerMagnifier[k] = Magnifier(QLatin1String(magnifierNames[k]));
-        ui.PictureAnswerView[k] = ReadOnlyView(QStringLiteral("REPictureAnswer%1").arg(k + 1));
+        ui.AnswerMagnifier[k] = Magnifier(QStringLiteral("answerMagnifier%1").arg(k + 1));
+        ui.PictureAnswerView[k] = ReadOnlyView(QStringLiteral("pictureAnswerText%1").arg(k + 1));
         row->addWidget(ui.PictureRadio[k]);
-        row->addWidget(ui.AnswerImage[k], 1);
+        row->addWidget(ui.AnswerImage[k]);
         row->addWidget(ui.AnswerMagnifier[k]);
         row->addWidget(ui.PictureAnswerView[k]);
+        row->addStretch(1);
         rows->addWidget(ui.PictureRow[k]);
     }
     rows->addStretch();
-    ui.ScrollBox->setWidget(content);
-    return QuestionPage(1, ui.QuestionView[1], ui.ScrollBox, ui);
+    ui.PictureAnswerArea->setWidget(content);
+    return QuestionPage(1, ui.QuestionView[1], ui.PictureAnswerArea, ui);
 }
 
 QWidget* BuildPictureQuestionPage(ExamWindowUi& ui) {
-    auto* top = Named<QSplitter>(QStringLiteral("Splitter4"), Qt::Horizontal);
+    auto* top = Named<QSplitter>(QStringLiteral("pictureSplitter"), Qt::Horizontal);
     ui.PictureSplitter = top;
-    auto* pictureBox = Named<QWidget>(QStringLiteral("QuestionPictureBox"));
+    auto* pictureBox = Named<QWidget>(QStringLiteral("questionPictureBox"));
     auto* pictureColumn = new QVBoxLayout(pictureBox);
     pictureColumn->setContentsMargins(0, 0, 0, 0);
-    ui.QuestionImage = Named<ImageView>(QStringLiteral("ImageQuestion"));
+    ui.QuestionImage = Named<ImageView>(QStringLiteral("questionPicture"));
     ui.QuestionImage->SetStretch(true);
     ui.QuestionImage->SetKeepAspect(true);
-    ui.QuestionMagnifier = Magnifier(QStringLiteral("SpeedButton4"));
+    ui.QuestionMagnifier = Magnifier(QStringLiteral("questionMagnifier"));
     pictureColumn->addWidget(ui.QuestionImage, 1);
     pictureColumn->addWidget(ui.QuestionMagnifier, 0, Qt::AlignLeft);
     top->addWidget(pictureBox);
-    ui.QuestionView[2] = ReadOnlyView(QStringLiteral("REQuestion3"));
+    ui.QuestionView[2] = ReadOnlyView(QStringLiteral("questionText3"));
     top->addWidget(ui.QuestionView[2]);
     top->setStretchFactor(0, 3); // the picture is the question: the larger part is its own
     top->setStretchFactor(1, 2);
@@ -178,12 +180,12 @@ QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent
 QWidget* BuildTitlePage(ExamWindowUi& ui) {
     // Labels are placed by the window from its own size, over a picture that fills the page.
     auto* page = Named<QWidget>(QStringLiteral("4"));
-    ui.TitleImage = Named<ImageView>(QStringLiteral("ImageTitle"), page);
-    ui.TitleTopLabel = TitleLabel(QStringLiteral("LabTop"), Qt::AlignHCenter | Qt::AlignTop, page);
-    ui.SubjectLabel = TitleLabel(QStringLiteral("LabTema"), Qt::AlignCenter, page);
-    ui.TitleBottomLabel = TitleLabel(QStringLiteral("LabBut"), Qt::AlignHCenter | Qt::AlignTop, page);
-    ui.AuthorJobLabel = TitleLabel(QStringLiteral("LabJob"), Qt::AlignRight | Qt::AlignVCenter, page);
-    ui.AuthorNameLabel = TitleLabel(QStringLiteral("LabName"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.TitleImage = Named<ImageView>(QStringLiteral("titlePicture"), page);
+    ui.TitleTopLabel = TitleLabel(QStringLiteral("titleTopLabel"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.SubjectLabel = TitleLabel(QStringLiteral("subjectLabel"), Qt::AlignCenter, page);
+    ui.TitleBottomLabel = TitleLabel(QStringLiteral("titleBottomLabel"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.AuthorJobLabel = TitleLabel(QStringLiteral("authorJobLabel"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.AuthorNameLabel = TitleLabel(QStringLiteral("authorNameLabel"), Qt::AlignRight | Qt::AlignVCenter, page);
     return page;
 }
 
@@ -195,7 +197,7 @@ QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
     column->addWidget(ui.DateLine, 0, Qt::AlignLeft);
     column->addStretch();
     // The window's own picture, and beside it the instruction above the frame of the fields.
-    ui.RegistrationPicture = Named<ImageView>(QStringLiteral("Image2"));
+    ui.RegistrationPicture = Named<ImageView>(QStringLiteral("registrationPicture"));
     ui.RegistrationPicture->SetStretch(true);
     ui.RegistrationPicture->SetKeepAspect(true);
     ui.RegistrationPicture->SetPicture(QImage(QStringLiteral(":/mainwindow/registration.png")));
@@ -204,11 +206,11 @@ QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
     ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("examineeFrame"), QStringLiteral(u"Данные об экзаменуемом:"));
     ui.ExamineeFrame->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
     auto* grid = new QGridLayout(ui.ExamineeFrame);
-    ui.GroupLabel = Named<QLabel>(QStringLiteral("Label3"), QStringLiteral(u"Группа (класс, организация):"));
+    ui.GroupLabel = Named<QLabel>(QStringLiteral("groupLabel"), QStringLiteral(u"Группа (класс, организация):"));
     ui.GroupField = Named<QComboBox>(QStringLiteral("groupField"));
-    ui.NameLabel = Named<QLabel>(QStringLiteral("Label4"), QStringLiteral(u"Фамилия, Имя"));
+    ui.NameLabel = Named<QLabel>(QStringLiteral("nameLabel"), QStringLiteral(u"Фамилия, Имя"));
     ui.NameField = Named<QComboBox>(QStringLiteral("nameField"));
-    ui.PasswordLabel = Named<QLabel>(QStringLiteral("Label6"), QStringLiteral(u"Введите пароль"));
+    ui.PasswordLabel = Named<QLabel>(QStringLiteral("passwordLabel"), QStringLiteral(u"Введите пароль"));
     ui.PasswordField = Named<QLineEdit>(QStringLiteral("passwordField"));
     ui.PasswordField->setEchoMode(QLineEdit::Password);
     grid->addWidget(ui.GroupLabel, 0, 0);
@@ -218,7 +220,7 @@ QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
     grid->addWidget(ui.PasswordLabel, 4, 0);
     grid->addWidget(ui.PasswordField, 5, 0);
     ui.ExamineeFrame->setMinimumWidth(420);
-    ui.RegistrationNote = Named<QLabel>(QStringLiteral("StaticText1"),
+    ui.RegistrationNote = Named<QLabel>(QStringLiteral("registrationNote"),
                                         QStringLiteral(u"В списках данных об экзамениуемых введите или выберите:  Вашу "
                                                        u"группу (класс или организацию) и Ваши фамилию и имя."));
     ui.RegistrationNote->setWordWrap(true);
@@ -254,25 +256,30 @@ QWidget* BuildResultPage(ExamWindowUi& ui) {
 }
 
 QFrame* BuildStatusPanel(ExamWindowUi& ui) {
-    ui.StatusPanel = Named<QFrame>(QStringLiteral("StatusPanel"));
+    ui.StatusPanel = Named<QFrame>(QStringLiteral("statusPanel"));
     ui.StatusPanel->setFrameShape(QFrame::StyledPanel);
     auto* row = new QHBoxLayout(ui.StatusPanel);
     row->setContentsMargins(6, 2, 6, 2);
-    ui.StatusCaption = Named<QLabel>(QStringLiteral("StatusCaption"), QStringLiteral("Kavro"));
+    ui.StatusCaption = Named<QLabel>(QStringLiteral("statusCaption"), QStringLiteral("Kavro"));
     ui.DontKnowChoice = Named<QRadioButton>(QStringLiteral("dontKnowChoice"), QStringLiteral(u"Не знаю"));
     ui.DontKnowChoice->setAutoExclusive(false);
     ui.DontKnowChoice->hide();
+    // The keys of the page shown, for an examinee without a mouse.
+    ui.KeysHint = Named<QLabel>(QStringLiteral("keysHint"));
+    ui.KeysHint->setStyleSheet(QStringLiteral("QLabel { color: #303030; }"));
+    ui.KeysHint->setMinimumWidth(1);
     row->addWidget(ui.StatusCaption);
     row->addWidget(ui.DontKnowChoice);
-    row->addStretch(1);
+    row->addSpacing(16);
+    row->addWidget(ui.KeysHint, 1);
     // Slot 1 is the rightmost light, next to the buttons.
     for (int i = 2; i >= 0; --i) {
-        ui.Shape[i] = Named<QFrame>(QStringLiteral("Shape%1").arg(i + 1));
-        ui.Shape[i]->setFixedSize(14, 14);
-        ui.Shape[i]->hide();
-        row->addWidget(ui.Shape[i]);
+        ui.ServerLight[i] = Named<QFrame>(QStringLiteral("serverLight%1").arg(i + 1));
+        ui.ServerLight[i]->setFixedSize(14, 14);
+        ui.ServerLight[i]->hide();
+        row->addWidget(ui.ServerLight[i]);
     }
-    ui.ProgressBar = Named<QProgressBar>(QStringLiteral("ProgressBar1"));
+    ui.ProgressBar = Named<QProgressBar>(QStringLiteral("resultProgress"));
     ui.ProgressBar->hide();
     row->addWidget(ui.ProgressBar);
     ui.NewRunButton = Named<QPushButton>(QStringLiteral("newRunButton"), QStringLiteral(u"Новый"));
@@ -295,7 +302,7 @@ void ExamWindowUi::Build(QWidget* window) {
     Pages->addWidget(BuildPictureAnswersPage(*this));
     Pages->addWidget(BuildPictureQuestionPage(*this));
     Pages->addWidget(BuildTitlePage(*this));
-    Instructions = ReadOnlyView(QStringLiteral("REInstructions"));
+    Instructions = ReadOnlyView(QStringLiteral("instructionsView"));
     auto* instructionsPage = Named<QWidget>(QStringLiteral("5"));
     (new QVBoxLayout(instructionsPage))->addWidget(Instructions);
     Pages->addWidget(instructionsPage);
@@ -303,10 +310,19 @@ void ExamWindowUi::Build(QWidget* window) {
     Pages->addWidget(BuildResultPage(*this));
     column->addWidget(Pages, 1);
     column->addWidget(BuildStatusPanel(*this));
+    // The answer under the keyboard and the answer chosen are marked so that they are seen from a distance,
+    // not by a focus outline of a pixel.
+    for (int page = PageTextAnswers; page <= PagePictureQuestion; ++page)
+        Pages->widget(page)->setStyleSheet(
+            QStringLiteral("QRadioButton { padding: 5px; border: 3px solid transparent; }"
+                           "QRadioButton::indicator { width: 18px; height: 18px; }"
+                           "QRadioButton:focus { background: %1; border: 3px solid %2; border-radius: 6px; }"
+                           "QFrame[chosen=\"true\"], QGroupBox[chosen=\"true\"] { background: %3; }")
+                .arg(QLatin1String(FocusMarkColour), QLatin1String(FocusBorderColour), QLatin1String(ChosenRowColour)));
 }
 
 void ExamWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {
-    QFrame* shape = Shape[static_cast<std::size_t>(slot - 1)];
+    QFrame* shape = ServerLight[static_cast<std::size_t>(slot - 1)];
     if (indicator == ServerIndicator::Hidden) {
         shape->hide();
         return;

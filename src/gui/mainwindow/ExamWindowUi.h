@@ -38,6 +38,11 @@ enum Page : int {
     PageResult = 7
 };
 
+/// Colours of the answer under the keyboard and of the chosen answer's row on the question pages.
+inline constexpr const char* FocusMarkColour = "#ffd84d";
+inline constexpr const char* FocusBorderColour = "#1f4fbf";
+inline constexpr const char* ChosenRowColour = "#fff1b8";
+
 struct ExamWindowUi {
     QStackedWidget* Pages = nullptr;
 
@@ -55,7 +60,7 @@ struct ExamWindowUi {
     std::array<QTextEdit*, 5> AnswerView{};
 
     // Page 2: four picture rows, display positions 1..4.
-    QScrollArea* ScrollBox = nullptr;
+    QScrollArea* PictureAnswerArea = nullptr;
     std::array<QGroupBox*, 4> PictureRow{};
     std::array<QRadioButton*, 4> PictureRadio{}; ///< for display positions 1..4
     std::array<ImageView*, 4> AnswerImage{};
@@ -100,7 +105,8 @@ struct ExamWindowUi {
     QFrame* StatusPanel = nullptr;
     QLabel* StatusCaption = nullptr;
     QRadioButton* DontKnowChoice = nullptr;
-    std::array<QFrame*, 3> Shape{}; ///< result-server indicators of slots 1..3
+    QLabel* KeysHint = nullptr;           ///< the keys of the page shown
+    std::array<QFrame*, 3> ServerLight{}; ///< result-server indicators of slots 1..3
     QProgressBar* ProgressBar = nullptr;
     QPushButton* NewRunButton = nullptr;
     QPushButton* NextButton = nullptr;

@@ -26,8 +26,8 @@ void RadioGroup::AddItem(const QString& text) {
     item->setObjectName(QStringLiteral("answerListItem%1").arg(items.size()));
     buttons->addButton(item, static_cast<int>(items.size()));
     column->insertWidget(static_cast<int>(items.size()), item);
-    // Shown now rather than when the layout gets round to it, so that the group's size hint counts the
-    // item as soon as it is added (the page is divided by it right after it is filled).
+    // Shown now rather than when the layout gets round to it: the group's size hint counts the item as soon
+    // as it is added (the page is divided by it right after it is filled), and it can take the focus at once.
     item->show();
     items.append(item);
 }

@@ -229,6 +229,26 @@ TEST_F(SubjectManagerDialogTest, HugeLinesAreShown) {
     EXPECT_EQ(d.ChosenExamPath, QStringLiteral("a.fkv"));
 }
 
+// By keyboard alone: the list has the focus, drawn from the start, and the first arrow down chooses the
+// first subject (the list had made it current without choosing it); Enter starts it.
+TEST_F(SubjectManagerDialogTest, TheFirstArrowDownChoosesTheFirstSubject) {
+    for (const Qt::Key arrow : {Qt::Key_Down, Qt::Key_Up}) {
+        SubjectManagerDialog& d = Open("Физика@a.fkv\nХимия@b.fkv\nБиология@c.fkv\n");
+        EXPECT_EQ(d.focusWidget(), &List());
+        EXPECT_TRUE(d.testAttribute(Qt::WA_KeyboardFocusChange)) << "the focus is drawn before any key";
+        QTest::keyClick(&List(), arrow);
+        const int first = arrow == Qt::Key_Down ? 0 : 2;
+        EXPECT_EQ(d.Subjects().SelectedEntry(), first);
+        EXPECT_EQ(Marks(), (std::vector<bool>{first == 0, false, first == 2}));
+        QTest::keyClick(&List(), arrow);
+        EXPECT_EQ(d.Subjects().SelectedEntry(), 1);
+        EXPECT_TRUE(Start().isEnabled());
+        QTest::keyClick(&List(), Qt::Key_Return);
+        EXPECT_TRUE(d.ExamChosen) << "Enter starts the subject chosen";
+        EXPECT_TRUE(d.ChosenExamPath.endsWith(QStringLiteral("b.fkv"))) << d.ChosenExamPath.toStdString();
+    }
+}
+
 TEST_F(SubjectManagerDialogTest, TheCloseBoxLeavesWithoutAnExam) {
     SubjectManagerDialog& d = Open("A@a.fkv");
     ClickItem(0);

@@ -14,7 +14,9 @@
 #include "util/ProgramValues.h"
 #include "util/WholeFileWrites.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -169,8 +172,61 @@ TEST_F(RegistrationWindowTest, FreeEntryListsTheJournalsExamineesAndTakesTypedOn
     Ui().NameField->setEditText(QStringLiteral(u"Сидоров"));
     PressEnter(Ui().NameField->lineEdit());
     EXPECT_EQ(Items(Ui().NameField), (std::vector<std::string>{"Иванов Иван", "Сидоров"}));
-    EXPECT_EQ(window->focusWidget(), Ui().NextButton) << "no password field: on to the next button";
+    EXPECT_EQ(Ui().Pages->currentIndex(), PageTextAnswers) << "no password field: Enter in the name goes on";
     EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 4u) << "the page writes no file";
+}
+
+// Where the keys of an examinee without a mouse go: into the field under the focus, whatever list is offered.
+QWidget* KeyTarget(QWidget* window) {
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return window->focusWidget();
+}
+
+// QTest types Latin letters only.
+void Type(QWidget* window, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(KeyTarget(window), &press);
+    }
+}
+
+// The focus starts in the group field; the lists offered never take what is typed (they narrow to it);
+// one Enter takes the item pointed at and moves to the next field, and from the last field goes on.
+TEST_F(RegistrationWindowTest, TheKeyboardAloneFillsThePageAndGoesOn) {
+    WriteCp1251("Journal.fqj", "05/03/06@10А@Иванов Иван@1@1@100@5@\n"
+                               "05/03/06@9Б@Петров@1@0@0@2@\n"
+                               "05/03/06@10Б@Сидоров@1@0@0@2@\n");
+    for (const bool passwords : {false, true}) {
+        SCOPED_TRACE(passwords);
+        Open(std::string("Spisok=0\n") + (passwords ? "YesPassword=1\n" : "") + ThreeQuestions);
+        ToRegistration();
+        EXPECT_EQ(window->focusWidget(), Ui().GroupField);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the groups are offered at once";
+        QTest::keyClicks(KeyTarget(window.get()), QStringLiteral("10"));
+        EXPECT_EQ(Ui().GroupField->currentText(), QStringLiteral("10")) << "typing goes into the field";
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(Ui().GroupField->completer()->completionCount(), 2) << "the list follows what is typed";
+        QTest::keyClick(KeyTarget(window.get()), Qt::Key_Down);
+        QTest::keyClick(KeyTarget(window.get()), Qt::Key_Return);
+        EXPECT_EQ(Ui().GroupField->currentText(), QStringLiteral(u"10А"));
+        EXPECT_EQ(window->focusWidget(), Ui().NameField);
+        EXPECT_EQ(Items(Ui().NameField), std::vector<std::string>{"Иванов Иван"});
+        Type(window.get(), QStringLiteral(u"Новиков"));
+        EXPECT_EQ(Ui().NameField->currentText(), QStringLiteral(u"Новиков"));
+        QTest::keyClick(KeyTarget(window.get()), Qt::Key_Return);
+        if (passwords) {
+            EXPECT_EQ(window->focusWidget(), Ui().PasswordField);
+            QTest::keyClick(KeyTarget(window.get()), Qt::Key_Return);
+            ASSERT_EQ(boxes.records.size(), 1u) << "the empty password is refused, from the keyboard too";
+            EXPECT_EQ(Ui().Pages->currentIndex(), PageRegistration);
+            boxes.records.clear();
+        } else {
+            EXPECT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
+        }
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
 }
 
 TEST_F(RegistrationWindowTest, ListOnlyOffersTheExamineeListAndIgnoresEnter) {
@@ -184,9 +240,10 @@ TEST_F(RegistrationWindowTest, ListOnlyOffersTheExamineeListAndIgnoresEnter) {
     Ui().NameField->hidePopup();
     Choose(Ui().GroupField, 4);
     EXPECT_TRUE(Items(Ui().NameField).empty()) << "a group without names";
-    EXPECT_FALSE(window->OnEnterInRegistrationField(Ui().GroupField, EnterKey));
+    Ui().NameField->hidePopup();
     PressEnter(Ui().GroupField);
-    EXPECT_EQ(Ui().GroupField->count(), 5);
+    EXPECT_EQ(Ui().GroupField->count(), 5) << "nothing is added to a fixed list";
+    EXPECT_EQ(window->focusWidget(), Ui().NameField) << "but Enter still moves on";
 }
 
 TEST_F(RegistrationWindowTest, AHeldJournalIsGivenUpOnAndTheListsComeWhenItIsFree) {

@@ -74,7 +74,7 @@ protected:
         Ui().NextButton->click();
     }
     bool Lit(int slot, const char* colour) {
-        const QFrame* shape = Ui().Shape[static_cast<std::size_t>(slot - 1)];
+        const QFrame* shape = Ui().ServerLight[static_cast<std::size_t>(slot - 1)];
         return shape->isVisible() && shape->styleSheet().contains(QLatin1String(colour));
     }
 
@@ -91,12 +91,12 @@ TEST_F(ServersWindowTest, AWholeRunReachesEveryEnabledServerAndTheLightsFollowTh
     EXPECT_TRUE(Lit(2, "#00ff00"));
     EXPECT_TRUE(Lit(3, "#ff0000")) << "a slot without an address fails at once";
     // Slot 1 is the rightmost light, slot 3 the leftmost.
-    EXPECT_GT(Ui().Shape[0]->x(), Ui().Shape[1]->x());
-    EXPECT_GT(Ui().Shape[1]->x(), Ui().Shape[2]->x());
+    EXPECT_GT(Ui().ServerLight[0]->x(), Ui().ServerLight[1]->x());
+    EXPECT_GT(Ui().ServerLight[1]->x(), Ui().ServerLight[2]->x());
     for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
         window->resize(size);
         QCoreApplication::processEvents();
-        EXPECT_LT(Ui().Shape[0]->geometry().right(), Ui().NextButton->x()) << "the lights stay clear of the button";
+        EXPECT_LT(Ui().ServerLight[0]->geometry().right(), Ui().NextButton->x()) << "the lights stay clear of the button";
     }
 
     Answer(1);
@@ -119,7 +119,7 @@ TEST_F(ServersWindowTest, AWholeRunReachesEveryEnabledServerAndTheLightsFollowTh
     Ui().NewRunButton->click();
     ASSERT_EQ(Ui().Pages->currentIndex(), PageTitle);
     for (int slot = 1; slot <= 3; ++slot)
-        EXPECT_FALSE(Ui().Shape[static_cast<std::size_t>(slot - 1)]->isVisible()) << slot;
+        EXPECT_FALSE(Ui().ServerLight[static_cast<std::size_t>(slot - 1)]->isVisible()) << slot;
 }
 
 TEST_F(ServersWindowTest, ClosingDuringAQuestionSendsNotFinishedAndABadNumberShowsOneBox) {

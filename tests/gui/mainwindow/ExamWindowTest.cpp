@@ -20,12 +20,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -158,10 +160,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_EQ(ViewText(Ui().AnswerView[4]), "пять");
     EXPECT_FALSE(Ui().NextButton->isEnabled());
 
-    // Enter confirms from the first four answers only.
     Ui().TextRadio[4]->click();
-    PressEnter(Ui().TextRadio[4]);
-    EXPECT_EQ(Page(), PageTextAnswers);
     Ui().TextRadio[1]->click();
     EXPECT_FALSE(Ui().TextRadio[4]->isChecked());
     PressEnter(Ui().TextRadio[1]);
@@ -195,6 +194,219 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
+}
+
+// How many pixels of `widget` as it is drawn have the colour `colour`.
+int PixelsOf(QWidget* widget, const char* colour) {
+    const QImage drawn = widget->grab().toImage();
+    const QRgb wanted = QColor(QLatin1String(colour)).rgb();
+    int count = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            count += drawn.pixel(x, y) == wanted;
+    return count;
+}
+
+// Every layout by keyboard alone: the arrows move the choice among the answers shown (the first arrow down
+// chooses the first), Enter confirms from any answer, F3 previews the picture, and the next question closes
+// the preview; the answer under the keyboard is marked plainly at both sizes; a picture that does not decode
+// counts as missing and is offered no magnifier.
+TEST_F(WindowTest, TheKeyboardAloneAnswersEveryLayout) {
+    const std::string text = std::string(SetupHead) +
+                             "AllZ=2\n[V0]\nAllW=3\nB3=1\nCorNo=2\nS1=один\nS2=два\nS3=три\n"
+                             "[V1]\nForm=2\nAllW=3\nB3=1\nS1=a\nS2=b\nS3=c\nP1=red.bmp\nP2=bad.bmp\nP3=red.bmp\n"
+                             "[V2]\nForm=3\nAllW=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=clock.jpg\n";
+    WriteUniformExam(Path("keys.ukv"), text,
+                     {{"red.bmp", Picture(0xFF0000, "BMP")},
+                      {"bad.bmp", "BM not a bitmap at all"},
+                      {"clock.jpg", Picture(0x00FF00, "JPEG")}});
+    const auto key = [this](Qt::Key k) { QTest::keyClick(window->focusWidget(), k); };
+    for (const QSize screen : {QSize(1024, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(screen.width());
+        ExamWindow& w = Open(Path("keys.ukv"));
+        w.resize(screen);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PageTextAnswers);
+        EXPECT_EQ(w.focusWidget(), Ui().TextRadio[0]);
+        EXPECT_EQ(w.Run.CurrentChosen, 0) << "the focus alone chooses nothing";
+        EXPECT_EQ(Utf8(Ui().KeysHint->text()),
+                  "Стрелки вверх и вниз - выбор ответа, Enter - ответить, F3 - рисунок крупно");
+        EXPECT_TRUE(Ui().KeysHint->isVisible());
+        EXPECT_LE(Ui().KeysHint->sizeHint().width(), Ui().KeysHint->width()) << "the keys are read whole";
+        key(Qt::Key_Down);
+        EXPECT_EQ(w.Run.CurrentChosen, 1);
+        for (int i = 0; i < 3; ++i)
+            key(Qt::Key_Down);
+        EXPECT_EQ(w.Run.CurrentChosen, 3) << "the last answer shown is the end";
+        key(Qt::Key_Up);
+        EXPECT_EQ(w.Run.CurrentChosen, 2);
+        EXPECT_TRUE(Ui().TextRadio[1]->isChecked());
+        EXPECT_EQ(w.focusWidget(), Ui().TextRadio[1]);
+        QCoreApplication::processEvents();
+        if (qEnvironmentVariableIsSet("KAVRO_GRAB_DIR"))
+            w.grab().save(qEnvironmentVariable("KAVRO_GRAB_DIR") + QStringLiteral("/keys-%1.png").arg(screen.width()));
+        EXPECT_GT(PixelsOf(Ui().TextRadio[1], FocusMarkColour), 100) << "the answer under the keyboard is marked";
+        EXPECT_EQ(PixelsOf(Ui().TextRadio[0], FocusMarkColour), 0);
+        EXPECT_GT(PixelsOf(Ui().TextRow[1], ChosenRowColour), 100) << "and its row is marked as chosen";
+        EXPECT_EQ(PixelsOf(Ui().TextRow[0], ChosenRowColour), 0);
+        key(Qt::Key_Return);
+
+        ASSERT_EQ(Page(), PagePictureAnswers);
+        EXPECT_EQ(w.Run.ChosenAnswers[0], 2);
+        EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "a picture that does not decode is a missing one";
+        EXPECT_TRUE(Ui().AnswerMagnifier[1]->isHidden());
+        EXPECT_FALSE(Ui().AnswerMagnifier[0]->isHidden());
+        for (QToolButton* magnifier : Ui().AnswerMagnifier)
+            EXPECT_EQ(magnifier->focusPolicy(), Qt::NoFocus) << "not in the Tab order between the answers";
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        EXPECT_EQ(w.Run.CurrentChosen, 3);
+        key(MagnifierKey);
+        ASSERT_TRUE(PreviewOpen()) << "F3 previews the chosen answer's picture";
+        key(Qt::Key_Return);
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        EXPECT_FALSE(PreviewOpen()) << "the preview goes with its question";
+
+        EXPECT_FALSE(Ui().QuestionMagnifier->isHidden());
+        key(Qt::Key_Down);
+        EXPECT_EQ(Ui().AnswerList->ItemIndex(), 0);
+        key(Qt::Key_Down);
+        EXPECT_EQ(Ui().AnswerList->ItemIndex(), 1);
+        EXPECT_EQ(w.focusWidget(), Ui().AnswerList->Item(1));
+        key(MagnifierKey);
+        EXPECT_TRUE(PreviewOpen());
+        key(Qt::Key_Return);
+        ASSERT_EQ(Page(), PageResult);
+        EXPECT_FALSE(PreviewOpen());
+        EXPECT_EQ(w.Run.ChosenAnswers[1], 3);
+        EXPECT_EQ(w.Run.ChosenAnswers[2], 2);
+        w.CloseWithoutAsking = true;
+        w.close();
+    }
+}
+
+TEST_F(WindowTest, TheKeysOfEachPageAreListedInTheLanguageOfTheExam) {
+    struct Case {
+        const char* language;
+        const char* next;
+        const char* question;
+    };
+    const Case cases[] = {{"0", "Enter - далее", "Стрелки вверх и вниз - выбор ответа"},
+                          {"1", "Enter: next", "Arrow keys up and down: choose an answer"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        WriteUniformExam(Path("lang.ukv"), std::string(SetupHead) + "Language=" + c.language + "\nAllZ=0\n[V0]\n");
+        Open(Path("lang.ukv"));
+        EXPECT_EQ(Utf8(Ui().KeysHint->text()), c.next) << "title page";
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PageTextAnswers);
+        EXPECT_EQ(Utf8(Ui().KeysHint->text()).rfind(c.question, 0), 0u) << Utf8(Ui().KeysHint->text());
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
+std::string Bitmap(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes.toStdString();
+}
+
+// All of the view's text is in sight: no line cut at its right edge or below it.
+void ExpectWhole(const QTextEdit* view) {
+    SCOPED_TRACE(view->objectName().toStdString() + " " + std::to_string(view->width()) + "x" +
+                 std::to_string(view->height()) + " ideal " + std::to_string(view->document()->idealWidth()));
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    EXPECT_LE(view->document()->size().height(), view->viewport()->height() + 1);
+    EXPECT_LE(view->document()->idealWidth(), view->viewport()->width() + 1);
+}
+
+// Every layout on the screens of a lab, grabbed: a picture answer's picture is as large as its row allows,
+// short answers are in boxes of their own size, no text is cut, and the preview is never smaller than the
+// page's view of its picture.
+TEST_F(WindowTest, EveryLayoutUsesTheScreenAndCutsNoText) {
+    std::string longAnswer;
+    for (int i = 0; i < 30; ++i)
+        longAnswer += "слово" + std::to_string(i) + " ";
+    const std::string text = std::string(SetupHead) +
+                             "AllZ=2\n[V0]\nVopros=Сколько?\nAllW=4\nB3=1\nB4=1\nS1=один\nS2=два\nS3=" + longAnswer +
+                             "\nS4=четыре\n"
+                             "[V1]\nForm=2\nVopros=Какой?\nAllW=4\nB3=1\nB4=1\nS1=a\nS2=b\nS3=c\nS4=d\n"
+                             "P1=p.bmp\nP2=p.bmp\nP3=p.bmp\nP4=p.bmp\n"
+                             "[V2]\nForm=3\nVopros=Где?\nAllW=3\nB3=1\nS1=x\nS2=y\nS3=z\nP1=p.bmp\n";
+    WriteUniformExam(Path("screens.ukv"), text, {{"p.bmp", Bitmap(QSize(400, 300), Qt::darkGreen)}});
+    const QString grabs = qEnvironmentVariable("KAVRO_GRAB_DIR");
+    for (const QSize screen : {QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+        const std::string size = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        SCOPED_TRACE(size);
+        const auto grab = [&](const char* page) {
+            QCoreApplication::processEvents();
+            if (!grabs.isEmpty())
+                window->grab().save(
+                    grabs + QStringLiteral("/%1-%2.png").arg(QLatin1String(page), QString::fromStdString(size)));
+        };
+        ExamWindow& w = Open(Path("screens.ukv"));
+        w.resize(screen);
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PageTextAnswers);
+        grab("text");
+        const int areaWidth = Ui().AnswerArea->width();
+        for (int k = 0; k < 4; ++k)
+            ExpectWhole(Ui().AnswerView[k]);
+        EXPECT_LT(Ui().AnswerView[0]->width(), areaWidth / 4) << "a short answer in a box of its own size";
+        EXPECT_GT(Ui().AnswerView[2]->width(), areaWidth / 2) << "a long one as wide as it needs";
+        Ui().TextRadio[0]->click();
+        Next();
+
+        ASSERT_EQ(Page(), PagePictureAnswers);
+        grab("pictures");
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const ImageView* image = Ui().AnswerImage[k];
+            const QGroupBox* row = Ui().PictureRow[k];
+            EXPECT_TRUE(image->isVisible());
+            EXPECT_GE(image->height(), row->height() * 6 / 10) << "the picture as tall as the row allows";
+            EXPECT_NEAR(image->width() * 3, image->height() * 4, 8) << "in its own proportions";
+            const QRect inRow(image->mapTo(row, QPoint()), image->size());
+            EXPECT_TRUE(row->contentsRect().contains(inRow));
+            ExpectWhole(Ui().PictureAnswerView[k]);
+        }
+        const QWidget* lastRow = Ui().PictureRow[3];
+        EXPECT_LE(lastRow->mapTo(Ui().PictureAnswerArea->viewport(), QPoint(0, lastRow->height())).y(),
+                  Ui().PictureAnswerArea->viewport()->height())
+            << "the last row is not cut";
+        if (screen.height() >= 1080) {
+            EXPECT_GE(Ui().AnswerImage[0]->height(), 150);
+        }
+        Ui().PictureRadio[0]->click();
+        Ui().AnswerMagnifier[0]->click();
+        ASSERT_TRUE(PreviewOpen());
+        auto* preview = w.findChild<PicturePreview*>();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_GE(preview->Image()->width(), Ui().AnswerImage[0]->width());
+        EXPECT_GE(preview->Image()->height(), Ui().AnswerImage[0]->height());
+        EXPECT_GE(preview->Image()->width(), 400) << "at least its own size on every screen here";
+        Next();
+
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        grab("question-picture");
+        ExpectWhole(Ui().QuestionView[2]);
+        for (int i = 0; i < Ui().AnswerList->Count(); ++i)
+            EXPECT_LE(Ui().AnswerList->Item(i)->sizeHint().width(), Ui().AnswerList->Item(i)->width());
+        w.CloseWithoutAsking = true;
+        w.close();
+    }
 }
 
 TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
