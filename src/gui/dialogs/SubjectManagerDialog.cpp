@@ -120,7 +120,6 @@ void SubjectManagerDialog::Reset() {
     updating = false;
     PlaceBoxes();
     ShowSubjects();
-    ReleasePreviousExamShare(program, services);
 }
 
 void SubjectManagerDialog::PlaceBoxes() {
