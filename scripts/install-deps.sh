@@ -9,7 +9,7 @@ packages=(
     zlib1g-dev libjpeg-dev
     libsmbclient-dev samba smbclient
     libgtest-dev libbenchmark-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-freefont-ttf
     unrtf strace
     libqt6sql6-sqlite
     clang libclang-rt-14-dev

@@ -149,6 +149,19 @@ private:
     bool done = false;
 };
 
+// Under the start-up marker nobody is at the screen: every box is answered at once (OK, or No to a
+// question) and printed when the program ends, so that a script sees what the examinee would have read.
+class UnattendedBoxes {
+public:
+    ~UnattendedBoxes() {
+        for (const MessageBoxRecord& box : seam.records)
+            Print(stdout, QStringLiteral("kavro: box: %1\n").arg(FromCp1251(box.Text)));
+    }
+
+private:
+    MessageBoxSeam seam;
+};
+
 void EraseAfterUse(const QString& examPath) {
     ForceDeleteFile(examPath);
     // The temporary copy of the program: Linux lets a running program's file be deleted, so no
@@ -169,6 +182,9 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     if (options.Chosen == ProgramOptions::Action::Check)
         return RunCheck(options.Start, location.ShippedDir);
 
+    std::optional<UnattendedBoxes> unattended;
+    if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))
+        unattended.emplace();
     const StartArguments& arguments = options.Start;
     program.NoJournalSwitch = arguments.NoJournals;
     program.EraseAfterUse = arguments.EraseAfterUse;
@@ -212,7 +228,9 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
         window.showMaximized();
-        window.LoadExam();
+        // A damaged exam ends as a missing one does: its box, then the same status.
+        if (!window.LoadExam())
+            status = 1;
         app.exec();
         app.SetErrorCaptionProvider({});
     }

@@ -1,6 +1,6 @@
 # The program started as the examinee starts it: on the demo exam it paints the title page, and with
 # "/e" (given with further arguments) it deletes the exam once its window has closed. A joined command
-# line naming no exam ends at once.
+# line naming no exam ends at once; an exam that cannot be opened ends with status 1.
 
 # The program runs from a copy of the runnable folder, so its journals (written beside the program)
 # land where the test can see them and never in the build's own folder.
@@ -50,3 +50,15 @@ start(notes.txt /e)
 if(NOT RC EQUAL 0 OR OUT MATCHES "painted")
     message(FATAL_ERROR "a command line naming no exam must end at once (${RC}): ${OUT}")
 endif()
+
+# An exam that cannot be opened ends after its box with status 1, missing or damaged alike (nobody is at
+# the screen under the marker: the boxes are answered and printed).
+file(WRITE ${WORK_DIR}/damaged.ukv "not a container")
+set(box_missing "No access to file of the exam")
+set(box_damaged "The data are damaged")
+foreach(kind missing damaged)
+    start(${WORK_DIR}/${kind}.ukv)
+    if(NOT RC EQUAL 1 OR NOT OUT MATCHES "kavro: box: ${box_${kind}}" OR OUT MATCHES "painted")
+        message(FATAL_ERROR "a ${kind} exam must end after its box with status 1 (${RC}): ${OUT}")
+    endif()
+endforeach()

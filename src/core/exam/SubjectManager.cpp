@@ -93,13 +93,6 @@ std::optional<QString> SubjectManager::Start(ProgramValues& program, ShareServic
     return path;
 }
 
-void ReleasePreviousExamShare(ProgramValues& program, ShareService& services) {
-    if (program.ReleaseExamShare && !program.ExamShare.trimmed().isEmpty()) {
-        services.DisconnectNetworkShare(program.ExamShare);
-        program.ReleaseExamShare = false;
-    }
-}
-
 bool IsExamOnShare(const QString& path) {
     const qsizetype at = path.indexOf(QLatin1String("\\\\"));
     return at >= 0 && at <= 2;

@@ -58,10 +58,6 @@ private:
     bool startEnabled = false;
 };
 
-/// On opening the manager: the share of the exam chosen the previous time is released (forcibly) when
-/// the program still holds it, and ReleaseExamShare cleared.
-void ReleasePreviousExamShare(ProgramValues& program, ShareService& services);
-
 /// True when a path written the Windows way has "\\" at its first, second or third character.
 bool IsExamOnShare(const QString& path);
 

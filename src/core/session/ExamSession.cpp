@@ -193,9 +193,8 @@ void ExamSession::Next(const Examinee& who) {
         AdvanceQuestion(who);
         break;
     case ExamStage::Result:
-        if (program->ReleaseExamShare && !program->ExamShare.isEmpty())
-            Shares().DisconnectNetworkShare(program->ExamShare);
-        // Closing is an act of its own: it asks, and records nothing after a finished run.
+        // Closing is an act of its own: it asks, and records nothing after a finished run. The exam's share
+        // goes when the window has closed: an examinee who stays may still start a new run of it.
         busy = false;
         display.CloseWindow(false);
         break;

@@ -125,7 +125,6 @@ void SubjectManagerDialog::Reset() {
     updating = false;
     PlaceBoxes();
     ShowSubjects();
-    ReleasePreviousExamShare(program, services);
 }
 
 void SubjectManagerDialog::PlaceBoxes() {

@@ -58,27 +58,31 @@ void ExamWindow::resizeEvent(QResizeEvent* event) {
     LayoutTitlePage();
 }
 
-void ExamWindow::LoadExam() {
-    RunGuarded([this] {
+bool ExamWindow::LoadExam() {
+    const bool loaded = OpenExam();
+    // An exam that did not load leaves nothing to take: the program ends with the box, and no run is
+    // recorded for it.
+    if (!loaded && !CloseWithoutAsking) {
+        CloseWithoutAsking = true;
+        CloseWindow(true);
+    }
+    return loaded;
+}
+
+bool ExamWindow::OpenExam() {
+    bool loaded = false;
+    RunGuarded([this, &loaded] {
         ReportVisible = true;
         ClosePreview();
-        bool loaded = false;
         try {
             loaded = LoadExamFile();
         } catch (...) {
             ShowCaughtException();
         }
-        if (!loaded) {
-            // An exam that did not load leaves nothing to take: the program ends with the box, and no run is
-            // recorded for it.
-            if (!CloseWithoutAsking) {
-                CloseWithoutAsking = true;
-                CloseWindow(true);
-            }
-            return;
-        }
-        NewRun();
+        if (loaded)
+            NewRun();
     });
+    return loaded;
 }
 
 bool ExamWindow::LoadExamFile() {
@@ -127,10 +131,11 @@ void ExamWindow::ShowTitlePage(const TitlePage& page) {
                                                           {ui.AuthorJobLabel, page.AuthorJob},
                                                           {ui.AuthorNameLabel, page.AuthorName}};
     for (const auto& [label, title] : titles) {
-        label->setText(ToDisplayText(title.Text));
+        label->setText(ToDisplayTitle(title.Text));
         ApplyFont(label, title.Font);
     }
-    setWindowTitle(page.Subject.Text.empty() ? QStringLiteral("Kavro") : ToDisplayText(page.Subject.Text));
+    const QString caption = ToCaptionTitle(page.Subject.Text);
+    setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Kavro") : caption);
     ui.TitleImage->SetStretch(page.StretchPicture);
     // The picture is this exam's or none: never one an earlier exam left.
     ui.TitleImage->ClearPicture();

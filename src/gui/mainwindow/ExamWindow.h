@@ -89,8 +89,8 @@ public:
     RetryPolicy RegistrationRetry = RegistrationRetries;
 
     /// Loads ExamFile and starts a run on its title page; an exam that does not load closes the window with
-    /// its box. Called by the program's entry and by a new run with another exam.
-    void LoadExam();
+    /// its box (then false). Called by the program's entry and by a new run with another exam.
+    bool LoadExam();
 
     // The flow.
     void OnNext();
@@ -169,6 +169,8 @@ private:
     void CloseWindow(bool later) override;
 
     // ExamWindow.cpp
+    /// LoadExam without closing: false, with its box shown, when the exam does not load.
+    bool OpenExam();
     bool LoadExamFile();
     void ApplyLanguage(const LanguageLoadResult& loaded);
     void ApplyExamToDisplay();

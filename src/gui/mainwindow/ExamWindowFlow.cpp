@@ -391,8 +391,15 @@ void ExamWindow::CloseWindow(bool later) {
         close();
         return;
     }
-    // Closing from inside a showing would be undone by the showing that follows it.
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // Closing from inside a showing would be undone by the showing that follows it. A subject refused after
+    // a run takes the close back (the manager is offered again), so the close looks whether it still stands.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (CloseWithoutAsking)
+                close();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace kavro

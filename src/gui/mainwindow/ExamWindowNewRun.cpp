@@ -1,10 +1,9 @@
 // The result page's new-run button: the same subject again, or another one from the subject manager.
 #include "gui/mainwindow/ExamWindow.h"
 
-#include "gui/dialogs/MessageBoxes.h"
 #include "gui/dialogs/NewRunDialog.h"
 #include "gui/dialogs/SubjectManagerDialog.h"
-#include "util/KavroError.h"
+#include "session/SubjectChange.h"
 #include "util/ProgramValues.h"
 
 #include <QGuiApplication>
@@ -29,16 +28,30 @@ void ExamWindow::OnNewRun() {
     const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();
-    const std::optional<QString> chosen = ChooseSubject(Shares());
-    if (chosen)
+    const QString current = ExamFile;
+    bool started = false;
+    while (!started) {
+        SubjectChange change(Program(), Shares());
+        const std::optional<QString> chosen = ChooseSubject(Shares());
+        if (!chosen)
+            break;
         ExamFile = *chosen;
-    try {
-        // The exam is loaded anew, even when no other subject was chosen, and shown once.
-        LoadExam();
-        show();
-    } catch (const KavroError& error) {
-        ShowErrorBox(Texts.U_ERROR, error.what());
+        started = OpenExam();
+        if (started) {
+            change.Started();
+        } else {
+            // Its box has been shown: one entry that cannot be opened must not end the lab's session, so the
+            // manager is offered again, and the current exam is kept for when it is left.
+            change.NotStarted();
+            CloseWithoutAsking = false;
+        }
     }
+    if (!started) {
+        // Left without a subject: the current exam is loaded anew.
+        ExamFile = current;
+        LoadExam();
+    }
+    show();
     QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
 }
 

@@ -4,6 +4,7 @@
 #include "gui/widgets/FontConvert.h"
 #include "texts/Cp1251.h"
 
+#include <QStringList>
 #include <QTextEdit>
 
 namespace kavro {
@@ -41,7 +42,28 @@ QString BreakLongRuns(const QString& text) {
     return broken;
 }
 
+// The lines of a text whose line ends are CR LF, CR or LF, each shown with its control characters visible.
+QStringList LinesShowingControls(std::string_view text) {
+    QStringList lines;
+    for (;;) {
+        const size_t end = text.find_first_of("\r\n");
+        lines << FromCp1251ShowingControls(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return lines;
+        const size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+        text.remove_prefix(next);
+    }
+}
+
 } // namespace
+
+QString ToDisplayTitle(std::string_view text) {
+    return BreakLongRuns(LinesShowingControls(text).join(QLatin1Char('\n')));
+}
+
+QString ToCaptionTitle(std::string_view text) {
+    return LinesShowingControls(text).join(QLatin1Char(' '));
+}
 
 QString ToDisplayText(std::string_view text) {
     QString shown = FromCp1251(text);

@@ -20,6 +20,13 @@ inline constexpr int MaxUnbrokenRun = 64;
 /// of a run without blanks (only what is shown changes; records keep the text whole).
 QString ToDisplayText(std::string_view text);
 
+/// A title of the title page as shown: its line breaks kept, every other control character as its visible
+/// symbol (FromCp1251ShowingControls), long runs broken as by ToDisplayText.
+QString ToDisplayTitle(std::string_view text);
+
+/// A title as a window caption shows it: one line, each line break a blank, control characters visible.
+QString ToCaptionTitle(std::string_view text);
+
 /// A rich-text view's default attributes (font, style and colour) for all text it shows.
 void ApplyViewFont(QTextEdit* view, const FontSpec& spec);
 

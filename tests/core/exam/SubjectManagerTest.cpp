@@ -1,5 +1,7 @@
 #include "exam/SubjectManager.h"
 
+#include "session/SubjectChange.h"
+
 #include "texts/Cp1251.h"
 
 #include <QDir>
@@ -179,18 +181,48 @@ TEST(SubjectManagerTest, ARelativeExamPathIsFoundBesideTheManagerFile) {
     EXPECT_EQ(m.Start(program, shares), QStringLiteral("nowhere.fkv")) << "a path found nowhere stays as written";
 }
 
-TEST(SubjectManagerTest, OpeningTheManagerReleasesThePreviousExamShare) {
-    ShareRecorder shares;
-    ProgramValues program;
-    ReleasePreviousExamShare(program, shares);
-    EXPECT_TRUE(shares.disconnects.empty()) << "nothing chosen before";
-
-    program.ExamShare = QStringLiteral("\\\\srv\\exams");
-    ReleasePreviousExamShare(program, shares);
-    EXPECT_EQ(shares.disconnects, (std::vector<QString>{program.ExamShare}));
-    EXPECT_FALSE(program.ReleaseExamShare);
-    ReleasePreviousExamShare(program, shares);
-    EXPECT_EQ(shares.disconnects.size(), 1u) << "a share the program no longer holds is left alone";
+TEST(SubjectManagerTest, ThePreviousExamShareGoesOnlyWhenAnotherSubjectHasStarted) {
+    struct Case {
+        const char* name;
+        const char* previousShare;
+        bool previousHeld;
+        const char* chosenPath;
+        bool started;
+        std::vector<QString> disconnects;
+    };
+    const QString physics = QStringLiteral("\\\\srv\\exams\\physics");
+    const QString other = QStringLiteral("\\\\other\\tests");
+    const Case cases[] = {
+        {"first subject", "", true, "\\\\other\\tests\\a.fkv", true, {}},
+        {"another share started", "\\\\srv\\exams\\physics", true, "\\\\other\\tests\\a.fkv", true, {physics}},
+        {"another share not started", "\\\\srv\\exams\\physics", true, "\\\\other\\tests\\a.fkv", false, {other}},
+        {"same share started", "\\\\srv\\exams\\physics", true, "\\\\SRV\\exams\\math\\a.fkv", true, {}},
+        {"same share not started", "\\\\srv\\exams\\physics", true, "\\\\srv\\exams\\math\\a.fkv", false, {}},
+        {"local started", "\\\\srv\\exams\\physics", true, "/exams/a.fkv", true, {physics}},
+        {"local not started", "\\\\srv\\exams\\physics", true, "/exams/a.fkv", false, {}},
+        {"previous not held", "\\\\srv\\exams\\physics", false, "\\\\other\\tests\\a.fkv", true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShareRecorder shares;
+        ProgramValues program;
+        program.ExamShare = QLatin1String(c.previousShare);
+        program.ReleaseExamShare = c.previousHeld;
+        SubjectManager m = Loaded(std::string("S@") + c.chosenPath + "@u@p\n");
+        m.ItemSelected(0);
+        SubjectChange change(program, shares);
+        ASSERT_EQ(m.Start(program, shares), QLatin1String(c.chosenPath));
+        EXPECT_TRUE(shares.disconnects.empty()) << "nothing is released before the subject has started";
+        if (c.started) {
+            change.Started();
+            EXPECT_EQ(program.ExamShare, DirectoryOf(QLatin1String(c.chosenPath)));
+        } else {
+            change.NotStarted();
+            EXPECT_EQ(program.ExamShare, QLatin1String(c.previousShare)) << "the current exam's share again";
+            EXPECT_EQ(program.ReleaseExamShare, c.previousHeld);
+        }
+        EXPECT_EQ(shares.disconnects, c.disconnects);
+    }
 }
 
 TEST(SubjectManagerTest, ShareAndDirectoryOfAPath) {

@@ -171,9 +171,8 @@ TEST_F(SubjectManagerDialogTest, SubjectGroupsChooseTheListedSubjects) {
 TEST_F(SubjectManagerDialogTest, AShareIsConnectedWithTheEntrysCredentialsThatNeverShow) {
     Program().ExamShare = QStringLiteral("\\\\old\\share");
     SubjectManagerDialog& d = Open("Физика@\\\\srv\\exams\\ph.ukv@ivanov@Sekr3t-pw\n");
-    EXPECT_EQ(shares.calls, (std::vector<std::string>{"disconnect \\\\old\\share"}))
-        << "the previous exam's share is released when the manager opens";
-    EXPECT_FALSE(Program().ReleaseExamShare);
+    EXPECT_TRUE(shares.calls.empty()) << "the running exam's share stays while the manager is open";
+    EXPECT_TRUE(Program().ReleaseExamShare);
     for (const QWidget* widget : d.findChildren<QWidget*>()) {
         QString shown = widget->toolTip() + widget->statusTip() + widget->accessibleName();
         if (const auto* label = qobject_cast<const QLabel*>(widget))

@@ -2,15 +2,15 @@
 #include "gui/mainwindow/ExamWindow.h"
 
 #include "../ModalAnswer.h"
+#include "NewRunAnswers.h"
 #include "gui/dialogs/MessageBoxes.h"
-#include "gui/dialogs/NewRunDialog.h"
-#include "gui/dialogs/SubjectManagerDialog.h"
 #include "gui/widgets/RadioGroup.h"
 #include "support/ExamFiles.h"
 #include "support/QuietServices.h"
 #include "util/ProgramValues.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,27 +36,6 @@ protected:
             window->CloseWithoutAsking = true;
             window->close();
         }
-    }
-
-    // Answers the next subject manager: subject group `subjectGroup`, then subject `row`, then Start;
-    // a row of -1 cancels.
-    static void AnswerManager(int subjectGroup, int row) {
-        test::AnswerNextModal<SubjectManagerDialog>([subjectGroup, row](SubjectManagerDialog& manager) {
-            manager.SubjectGroupField->setCurrentIndex(subjectGroup);
-            if (row < 0) {
-                manager.CancelButton->click();
-                return;
-            }
-            manager.SubjectList->setCurrentRow(row);
-            manager.StartButton->click();
-        });
-    }
-    static void AnswerNewExam(bool keepExaminee, bool manager) {
-        test::AnswerNextModal<NewRunDialog>([keepExaminee, manager](NewRunDialog& dialog) {
-            (keepExaminee ? dialog.SameExamineeChoice : dialog.NewExamineeChoice)->click();
-            (manager ? dialog.ManagerExamChoice : dialog.SameExamChoice)->click();
-            dialog.OkButton->click();
-        });
     }
 
     ExamWindow& Open(const QString& exam) {
@@ -96,7 +75,7 @@ protected:
 
 TEST_F(NewRunWindowTest, TheDemoManagerRunsOneSubjectAndThenAnother) {
     Program().StartFilePath = Examples + QStringLiteral("subjects.fqm");
-    AnswerManager(0, 1);
+    test::AnswerManagers({1}, 0);
     const std::optional<QString> chosen = ChooseSubject(*services);
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, Examples + QStringLiteral("plain\\science.fkv"));
@@ -106,8 +85,8 @@ TEST_F(NewRunWindowTest, TheDemoManagerRunsOneSubjectAndThenAnother) {
     EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Короткая проверка"));
     RunToTheEnd();
 
-    AnswerNewExam(false, true);
-    AnswerManager(1, 0);
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({0}, 1);
     Ui().NewRunButton->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ExamFile, Examples + QStringLiteral("arithmetic.fkv"));
@@ -144,7 +123,7 @@ TEST_F(NewRunWindowTest, TheCurrentSubjectKeepsItsOrderAndTheExamineeWhenAsked) 
     EXPECT_EQ(Page(), PageResult);
     EXPECT_TRUE(Ui().NewRunButton->isVisible());
 
-    AnswerNewExam(true, false);
+    test::AnswerNewRun(true, false);
     Ui().NewRunButton->click();
     EXPECT_EQ(Page(), PageTitle);
     EXPECT_TRUE(Program().KeepExaminee);
@@ -152,7 +131,7 @@ TEST_F(NewRunWindowTest, TheCurrentSubjectKeepsItsOrderAndTheExamineeWhenAsked) 
     EXPECT_EQ(Ui().GroupField->currentText(), QStringLiteral("Группа 1"));
     EXPECT_EQ(Ui().NameField->currentText(), QStringLiteral("Иванов"));
 
-    AnswerNewExam(false, false);
+    test::AnswerNewRun(false, false);
     RunToTheEnd();
     Ui().NewRunButton->click();
     EXPECT_EQ(Page(), PageTitle);
@@ -165,13 +144,71 @@ TEST_F(NewRunWindowTest, LeavingTheManagerWithoutASubjectReloadsTheCurrentOne) {
     ExamWindow& w = Open(Examples + QStringLiteral("arithmetic.fkv"));
     RunToTheEnd();
     w.Settings.SubjectTitle.clear(); // changed in memory: only a reload brings it back
-    AnswerNewExam(false, true);
-    AnswerManager(0, -1);
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({-1});
     Ui().NewRunButton->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ExamFile, Examples + QStringLiteral("arithmetic.fkv"));
     EXPECT_EQ(Page(), PageTitle);
     EXPECT_FALSE(w.Settings.SubjectTitle.empty());
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(NewRunWindowTest, ASubjectThatCannotBeOpenedAfterARunIsReportedAndTheManagerOfferedAgain) {
+    const auto exam = [](const char* title, const char* setup = "") {
+        return std::string("[Setup]\nSaveJuornal=0\nAllZ=0\nCEdit=") + title + "\n" + setup +
+               "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n";
+    };
+    test::WriteQuestionFile(dir.filePath(QStringLiteral("first.fkv")), exam("Первый"), true);
+    test::WriteQuestionFile(dir.filePath(QStringLiteral("second.fkv")), exam("Второй"), true);
+    test::WriteQuestionFile(dir.filePath(QStringLiteral("expired.fkv")),
+                            exam("Старый", "TrueLimDate=1\nLimDate=1/1/01\n"), true);
+    test::WriteQuestionFile(dir.filePath(QStringLiteral("nosetup.fkv")), "[V0]\nVopros=a\n", true);
+    QFile damaged(dir.filePath(QStringLiteral("damaged.ukv")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a container at all");
+    damaged.close();
+    std::string lines;
+    for (const char* name : {"first.fkv", "missing.fkv", "damaged.ukv", "nosetup.fkv", "expired.fkv", "second.fkv"})
+        lines += std::string(name) + "@" + dir.filePath(QLatin1String(name)).toStdString() + "\n";
+    test::WriteManagerFile(dir.filePath(QStringLiteral("lab.fqm")), lines);
+    Program().StartFilePath = dir.filePath(QStringLiteral("lab.fqm"));
+    Program().ManagerUsed = true;
+    ExamWindow& w = Open(dir.filePath(QStringLiteral("first.fkv")));
+    RunToTheEnd();
+
+    // Every broken entry in turn, then the manager left: the current subject is loaded again.
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({1, 2, 3, 4, -1});
+    Ui().NewRunButton->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.isVisible()) << "the lab's session goes on";
+    EXPECT_FALSE(w.CloseWithoutAsking);
+    EXPECT_EQ(w.ExamFile, dir.filePath(QStringLiteral("first.fkv")));
+    EXPECT_EQ(Page(), PageTitle);
+    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Первый"));
+    std::vector<std::string> shown;
+    for (const MessageBoxRecord& box : boxes.records) {
+        EXPECT_EQ(box.Kind, MessageBoxKind::Error);
+        shown.push_back(box.Text);
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Cannot open file " + dir.filePath(QStringLiteral("missing.fkv")).toStdString(),
+                                        "The data are damaged.", "I can not read section of initialization."}))
+        << "an expired subject is refused without a box, as at the start";
+    RunToTheEnd();
+
+    // A broken entry, then a good one: that one runs.
+    boxes.records.clear();
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({2, 5});
+    Ui().NewRunButton->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(w.ExamFile, dir.filePath(QStringLiteral("second.fkv")));
+    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Второй"));
+    RunToTheEnd();
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 

@@ -2,6 +2,7 @@
 // own, read back with smbclient as another workstation would; the share going away in the middle.
 #include "gui/mainwindow/ExamWindow.h"
 
+#include "NewRunAnswers.h"
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "gui/WorkstationServices.h"
@@ -245,6 +246,73 @@ TEST_F(ShareWindowTest, AQuestionFileOnTheShareLoadsWithThePictureBesideIt) {
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral(u"Тема"));
     EXPECT_EQ(Ui().TitleImage->Picture().size(), QSize(40, 30));
+}
+
+TEST_F(ShareWindowTest, AfterARunFromTheShareTheCurrentExamReloadsUntilAnotherSubjectHasStarted) {
+    ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
+    ASSERT_TRUE(QDir().mkpath(server.Local(Lab() + QStringLiteral("/other"))));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char* place : {"/", "/other/"}) {
+        ASSERT_TRUE(picture.save(server.Local(Lab() + QLatin1String(place) + QStringLiteral("title.bmp")), "BMP"));
+        test::WriteQuestionFile(server.Local(Lab() + QLatin1String(place) + QStringLiteral("lesson.fkv")),
+                                std::string("[Setup]\nSaveJuornal=0\nPathGraph=title.bmp\n") + TwoQuestions, true);
+    }
+    DisconnectNetworkShare(server.Unc());
+    // Two subjects in two directories of one share, each entry with the share's account.
+    const QString first = server.Unc(Lab() + QStringLiteral("\\lesson.fkv"));
+    const QString second = server.Unc(Lab() + QStringLiteral("\\other\\lesson.fkv"));
+    const std::string account = "@" + server.User() + "@" + server.Password() + "\n";
+    test::WriteManagerFile(Path(QStringLiteral("lab.fqm")),
+                           "Первый@" + first.toStdString() + account + "Второй@" + second.toStdString() + account);
+    Program().StartFilePath = Path(QStringLiteral("lab.fqm"));
+    test::AnswerManagers({0});
+    const std::optional<QString> chosen = ChooseSubject(*services);
+    ASSERT_EQ(chosen, first);
+    Program().ManagerUsed = true;
+    Open("", *chosen);
+    ASSERT_TRUE(window->isVisible());
+    const auto finishRun = [this] {
+        Ui().NextButton->click();
+        Ui().NextButton->click();
+        Answer(1);
+        Answer(1);
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
+    };
+    const auto reloaded = [this](const QString& exam) {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->isVisible());
+        EXPECT_EQ(window->ExamFile, exam);
+        EXPECT_EQ(Ui().Pages->currentIndex(), PageTitle);
+        EXPECT_EQ(Ui().TitleImage->Picture().size(), QSize(40, 30)) << "the picture beside it is read from the share";
+        EXPECT_TRUE(boxes.records.empty()) << (boxes.records.empty() ? "" : boxes.records[0].Text);
+    };
+    finishRun();
+
+    // "Конец", then staying: the share stays too.
+    boxes.answers.push_back(false);
+    Ui().NextButton->click();
+    ASSERT_TRUE(window->isVisible());
+    boxes.records.clear();
+    // The manager left without a subject: the current exam is loaded again from the share.
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({-1});
+    Ui().NewRunButton->click();
+    reloaded(first);
+
+    // The other directory of the same share started, then the manager left after its run: the share that
+    // served the first subject serves the second too, and is not released under it.
+    finishRun();
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({1});
+    Ui().NewRunButton->click();
+    reloaded(second);
+    finishRun();
+    test::AnswerNewRun(false, true);
+    test::AnswerManagers({-1});
+    Ui().NewRunButton->click();
+    reloaded(second);
+    EXPECT_FALSE(server.LogsContain(server.Password()));
 }
 
 } // namespace

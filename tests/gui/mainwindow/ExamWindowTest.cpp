@@ -149,7 +149,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
 
     EXPECT_EQ(Page(), PageTitle);
     EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Тема\nвторая строка");
-    EXPECT_EQ(Utf8(w.windowTitle()), "Тема\nвторая строка");
+    EXPECT_EQ(Utf8(w.windowTitle()), "Тема вторая строка") << "a caption is one line";
     Next();
     EXPECT_EQ(Page(), PageInstructions);
     EXPECT_EQ(ViewText(Ui().Instructions), "Правила");
@@ -407,6 +407,20 @@ TEST_F(WindowTest, EveryLayoutUsesTheScreenAndCutsNoText) {
         w.CloseWithoutAsking = true;
         w.close();
     }
+}
+
+TEST_F(WindowTest, TitlesShowTheirControlCharactersAndTheCaptionIsOneLine) {
+    WriteUniformExam(Path("exam.ukv"), std::string(SetupHead) +
+                                           "CEdit=Физика\tи&<hr>химия\x01\nTopEdit=Вверху\x7F\nButEdit=\x1Bвнизу\n"
+                                           "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n");
+    ExamWindow& w = Open(Path("exam.ukv"));
+    EXPECT_EQ(Utf8(w.windowTitle()), "Физика\u2409и химия\u2401");
+    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Физика\u2409и\nхимия\u2401");
+    EXPECT_EQ(Utf8(Ui().TitleTopLabel->text()), "Вверху\u2421");
+    EXPECT_EQ(Utf8(Ui().TitleBottomLabel->text()), "\u241Bвнизу");
+    // With KAVRO_GRAB set to a directory, the title page's picture is saved there for a look.
+    if (qEnvironmentVariableIsSet("KAVRO_GRAB"))
+        w.grab().save(qEnvironmentVariable("KAVRO_GRAB") + QStringLiteral("/title-controls.png"));
 }
 
 TEST_F(WindowTest, MetafileTitlePictureIsDrawn) {
