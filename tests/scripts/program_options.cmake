@@ -1,4 +1,4 @@
-# The program's options as an administrator uses them: --help and --version answer on standard output
+# The programs' options as an administrator uses them: --help and --version answer on standard output
 # with status 0 and no display at all; --check ends with status 1 when something would fail, and an
 # installed layout fills its program directory from the shipped files.
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -26,6 +26,21 @@ run(${RUN_DIR}/kavro --version)
 if(NOT RC EQUAL 0 OR NOT OUT MATCHES "^kavro [0-9]")
     message(FATAL_ERROR "--version (${RC}): ${OUT}${ERR}")
 endif()
+# The teacher's tools answer the same way; --man is what the build writes their manual pages with.
+foreach(tool kavro-results kavro-editor)
+    run(${RUN_DIR}/${tool} --help)
+    if(NOT RC EQUAL 0 OR NOT OUT MATCHES "${tool}")
+        message(FATAL_ERROR "${tool} --help (${RC}): ${OUT}${ERR}")
+    endif()
+    run(${RUN_DIR}/${tool} --version)
+    if(NOT RC EQUAL 0 OR NOT OUT MATCHES "^${tool} [0-9]")
+        message(FATAL_ERROR "${tool} --version (${RC}): ${OUT}${ERR}")
+    endif()
+    run(${RUN_DIR}/${tool} --man)
+    if(NOT RC EQUAL 0 OR NOT OUT MATCHES "^\\.TH ")
+        message(FATAL_ERROR "${tool} --man (${RC}): ${OUT}${ERR}")
+    endif()
+endforeach()
 run(${RUN_DIR}/kavro --program-dir)
 if(NOT RC EQUAL 2)
     message(FATAL_ERROR "an option without its value must be refused (${RC}): ${OUT}${ERR}")

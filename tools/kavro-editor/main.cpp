@@ -8,6 +8,7 @@
 #include "util/CommandLine.h"
 #include "util/ProgramLocation.h"
 #include "util/ProgramValues.h"
+#include "util/ManualPages.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -50,16 +51,33 @@ int Render(const QCommandLineParser& options, PagePreview& renderer) {
     return outcome.Status;
 }
 
+// kavro-editor(1), from the declarations --help prints.
+QString ManualPageText(const QList<QCommandLineOption>& declared) {
+    kavro::ManualPage page;
+    page.Name = QStringLiteral("kavro-editor");
+    page.Summary = QStringLiteral("the teacher's exam editor for Kavro");
+    page.Synopsis = {QStringLiteral("kavro-editor [FILE]"),
+                     QStringLiteral("kavro-editor --render FILE [--page PAGE] [--screen WxH] [--out PAGE.png]"),
+                     QStringLiteral("kavro-editor --help | --version")};
+    page.Description = QStringLiteral("Edits an exam: its settings, questions and pictures, with a preview of its "
+                                      "pages and a check of its mistakes. With --render it writes one page of "
+                                      "FILE as a picture and shows no window.");
+    page.Options = declared;
+    return kavro::RenderManualPage(page, QStringLiteral(KAVRO_VERSION));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    // A page is drawn without a screen: --render needs no display, and draws on the offscreen platform
-    // unless another is asked for.
+    // A page is drawn without a screen: --render needs no display, nor do the texts about the program; they
+    // draw on the offscreen platform unless another is asked for.
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--render") == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char* headless : {"--render", "--help", "-h", "--help-all", "--version", "-v", "--man"})
+            if (std::strcmp(argv[i], headless) == 0 && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavro-editor"));
+    QApplication::setApplicationVersion(QStringLiteral(KAVRO_VERSION));
 
     // The editor's own words and Qt's follow the system's language.
     QTranslator words;
@@ -71,19 +89,28 @@ int main(int argc, char** argv) {
 
     QCommandLineParser options;
     options.setApplicationDescription(QCoreApplication::translate("main", "The teacher's exam editor."));
-    options.addHelpOption();
+    const QCommandLineOption help = options.addHelpOption();
+    const QCommandLineOption version = options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("FILE"),
                                   QCoreApplication::translate("main", "An exam text, .fkv or .ukv file to open."));
-    options.addOption({QStringLiteral("render"),
-                       QCoreApplication::translate("main", "Write one page of FILE as a picture, with no window.")});
-    options.addOption({QStringLiteral("page"),
-                       QCoreApplication::translate("main", "title, instructions or question:N."),
-                       QStringLiteral("PAGE"), QStringLiteral("title")});
-    options.addOption({QStringLiteral("screen"), QCoreApplication::translate("main", "Screen size, such as 1024x768."),
-                       QStringLiteral("WxH"), QStringLiteral("1024x768")});
-    options.addOption({QStringLiteral("out"), QCoreApplication::translate("main", "The picture to write (PNG)."),
-                       QStringLiteral("PAGE.png")});
+    QCommandLineOption manual(QStringLiteral("man"), QStringLiteral("Print the manual page (roff), and end."));
+    manual.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QList<QCommandLineOption> declared = {
+        {QStringLiteral("render"),
+         QCoreApplication::translate("main", "Write one page of FILE as a picture, with no window.")},
+        {QStringLiteral("page"), QCoreApplication::translate("main", "title, instructions or question:N."),
+         QStringLiteral("PAGE"), QStringLiteral("title")},
+        {QStringLiteral("screen"), QCoreApplication::translate("main", "Screen size, such as 1024x768."),
+         QStringLiteral("WxH"), QStringLiteral("1024x768")},
+        {QStringLiteral("out"), QCoreApplication::translate("main", "The picture to write (PNG)."),
+         QStringLiteral("PAGE.png")},
+        manual};
+    options.addOptions(declared);
     options.process(app);
+    if (options.isSet(manual)) {
+        std::fputs(ManualPageText(QList<QCommandLineOption>{help, version} + declared).toUtf8().constData(), stdout);
+        return 0;
+    }
     UseExaminationLanguage();
     ExamWindowPreview renderer;
     if (options.isSet(QStringLiteral("render")))

@@ -7,8 +7,10 @@
 #include "net/NetworkShares.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
+#include "util/ManualPages.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <cstdio>
 
@@ -17,11 +19,13 @@ using kavro::ToCp1251;
 
 namespace {
 
-const char Usage[] =
+const char Synopsis[] =
     "usage: kavro-results [DIR...] [--database FILE]\n"
     "       kavro-results export DIR... OUT.csv|OUT.xlsx|OUT.pdf [--subject TITLE] [--group GROUP]\n"
     "                     [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--database FILE]\n"
-    "\n"
+    "       kavro-results --help | --version\n";
+
+const char Description[] =
     "Shows the runs recorded in journal directories (Journal.fqj, JTema.fqj and report/) and, with\n"
     "--database, those of a kavro-monitor database. export writes the runs the filters choose: CSV\n"
     "(UTF-8 with a byte-order mark), an xlsx spreadsheet (runs and per-question figures) or a PDF class\n"
@@ -29,6 +33,25 @@ const char Usage[] =
     "\n"
     "A directory may be a share, \\\\server\\share\\dir: connected as --share-user USER (DOMAIN\\user;\n"
     "default: the current user) with the password in KAVRO_SHARE_PASSWORD, never on the command line.\n";
+
+// kavro-results(1), from the same texts --help prints.
+QString ManualPageText() {
+    kavro::ManualPage page;
+    page.Name = QStringLiteral("kavro-results");
+    page.Summary = QStringLiteral("the runs of Kavro lab journals, in a table, charts and exports");
+    for (const QString& line : QString::fromUtf8(Synopsis).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed().remove(QRegularExpression(QStringLiteral("^usage: ")));
+        if (trimmed.startsWith(QLatin1String("kavro-results")))
+            page.Synopsis.append(trimmed);
+        else
+            page.Synopsis.back() += QLatin1Char(' ') + trimmed;
+    }
+    // The help's lines are cut for a terminal; the page's paragraphs are set by man.
+    page.Description = QString::fromUtf8(Description)
+                           .trimmed()
+                           .replace(QRegularExpression(QStringLiteral("(?<!\\n)\\n(?!\\n)")), QStringLiteral(" "));
+    return kavro::RenderManualPage(page, QStringLiteral(KAVRO_VERSION));
+}
 
 struct Options {
     QStringList Paths;
@@ -159,7 +182,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(Usage, stdout);
+            std::printf("%s\n%s", Synopsis, Description);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::puts("kavro-results " KAVRO_VERSION);
+            return 0;
+        }
+        if (arg == "--man") {
+            std::fputs(ManualPageText().toUtf8().constData(), stdout);
             return 0;
         }
     }
