@@ -32,19 +32,33 @@ WorkstationServices::WorkstationServices()
 }
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
-    kavro::PrepareJournals(settings, journal);
+    kavro::CreateJournals(settings, journal);
     if (settings.JournalOnShare && !settings.StayConnected)
         DisconnectNetworkShare(FromCp1251(settings.SharePath));
 }
 
-void WorkstationServices::WriteJournals(const RunContext& context) {
+JournalNotices WorkstationServices::RecoverRuns(const ExamSettings& settings) {
+    kavro::RecoverRuns(settings, journal);
+    if (settings.JournalOnShare && !settings.StayConnected)
+        DisconnectNetworkShare(FromCp1251(settings.SharePath));
+    JournalNotices notices;
+    notices.SetAsideRecords = std::move(journal.SetAsideRecords);
+    journal.SetAsideRecords.clear();
+    return notices;
+}
+
+JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
     JournalWriteOptions options;
     options.Today = Today();
     options.ReportText = ReportText;
-    kavro::WriteJournals(context, journal, options);
+    JournalNotices notices;
+    const bool written = kavro::WriteJournals(context, journal, options);
+    notices.ReportNotWritten = journal.ReportNotWritten;
+    notices.ResultKept = !written;
     runRecord.Finish();
     if (context.Settings.KeepJournals && context.Settings.JournalOnShare)
         DisconnectNetworkShare(FromCp1251(context.Settings.SharePath));
+    return notices;
 }
 
 void WorkstationServices::RecordProgress(const RunContext& context) {

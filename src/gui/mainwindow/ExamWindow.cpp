@@ -78,6 +78,15 @@ void ExamWindow::LoadExam() {
             return;
         }
         NewRun();
+        // What may wait for journals that others hold comes after the title page: the waits let it be
+        // painted, and the examinee sees the exam instead of an empty window.
+        session.RecoverRuns();
+        if (!CloseWithoutAsking && Settings.KeepJournals && !Program().KeepExaminee) {
+            ui.GroupField->clear();
+            ui.NameField->clear();
+            ui.PasswordField->clear();
+            LoadRegistrationLists();
+        }
     });
 }
 
@@ -93,12 +102,6 @@ bool ExamWindow::LoadExamFile() {
         return false;
     // The registration lists are those of this exam's journal directory.
     RegistrationSource.reset();
-    if (Settings.KeepJournals && !Program().KeepExaminee) {
-        ui.GroupField->clear();
-        ui.NameField->clear();
-        ui.PasswordField->clear();
-        LoadRegistrationLists();
-    }
     return true;
 }
 

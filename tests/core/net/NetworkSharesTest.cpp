@@ -261,5 +261,41 @@ TEST(ResolveJournalDirTest, ShareConnectedFoundOrGivenUpAsTheExamSays) {
     }
 }
 
+TEST(ResolveJournalDirTest, ADirectoryThatRefusesNewFilesIsGivenUpAsAnUnreachableShare) {
+    QTemporaryDir root;
+    const QString file = root.filePath(QStringLiteral("journals"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    const QString usable = root.filePath(QStringLiteral("usable"));
+    ASSERT_TRUE(QDir().mkpath(usable));
+    ASSERT_TRUE(QFile(JoinPath(usable, QStringLiteral("Journal.fqj"))).open(QIODevice::WriteOnly));
+    const struct {
+        const char* what;
+        QString path;
+        bool fallback;
+        std::optional<QString> where;
+    } cases[] = {
+        {"a regular file, falls back", file, true, QStringLiteral("/prog/")},
+        {"a regular file, stops", file, false, std::nullopt},
+        {"a directory that takes files", usable, false, usable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExamSettings settings;
+        settings.JournalOnShare = true;
+        settings.StayConnected = true;
+        settings.LocalFallback = c.fallback;
+        settings.SharePath = c.path.toStdString();
+        settings.ShareUser = "teacher";
+        settings.SharePassword = "secret";
+        FakeShares fake;
+        fake.expectedPath = c.path;
+        fake.answer = ShareAlreadyConnected;
+        fake.connected = true;
+        EXPECT_EQ(ResolveJournalDir(settings, QStringLiteral("/prog/"), fake), c.where);
+    }
+    EXPECT_EQ(QDir(usable).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Journal.fqj")})
+        << "the test file is removed again";
+}
+
 } // namespace
 } // namespace kavro
