@@ -1,6 +1,6 @@
-// Start-up of the program to its painted title page on the demo exam, against the start-up of an
-// empty window built the same way: from starting each process to its start-up marker, alternating,
-// medians compared.
+// Start-up of the program to its painted title page on the demo exam, against the start-up of a window
+// with one label built the same way (and, for reading the figure, an empty one): from starting each
+// process to its start-up marker, alternating, medians compared.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,13 +66,13 @@ int main(int argc, char** argv) {
         baseline.push_back(b);
         withText.push_back(c);
     }
-    const double ratio = Median(kavro) / Median(baseline);
+    // The bound is against the window with one label: any window that shows words starts the font system.
+    const double ratio = Median(kavro) / Median(withText);
     std::printf("start-up to painted title page: %.1f ms; empty window: %.1f ms; window with one label: %.1f ms "
                 "(medians of %d)\n",
                 Median(kavro), Median(baseline), Median(withText), rounds);
-    std::printf("ratio start-up demo exam / empty window = %.3f (bound 1.50)%s\n", ratio,
-                ratio > 1.5 ? " EXCEEDED" : "");
-    // For reading the figure: how much of it is starting the font system, which the empty window never does.
-    std::printf("ratio start-up demo exam / window with one label = %.3f\n", Median(kavro) / Median(withText));
-    return ratio > 1.5 ? 1 : 0;
+    std::printf("ratio start-up demo exam / window with one label = %.3f (bound 1.30)%s\n", ratio,
+                ratio > 1.3 ? " EXCEEDED" : "");
+    std::printf("ratio start-up demo exam / empty window = %.3f\n", Median(kavro) / Median(baseline));
+    return ratio > 1.3 ? 1 : 0;
 }

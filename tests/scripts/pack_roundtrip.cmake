@@ -188,20 +188,39 @@ run_fails("compressed: is a directory" ${PACK} unpack ${WORK_DIR}/compressed ${W
 run_fails("nothing\\.ukv: no such file" ${PACK} unpack ${WORK_DIR}/nothing.ukv ${WORK_DIR}/x)
 run_fails("exam\\.txt: not a directory" ${PACK} unpack ${WORK_DIR}/compressed.ukv ${WORK_DIR}/exam.txt)
 run_fails("compressed: is a directory" ${PACK} scramble ${WORK_DIR}/exam.txt ${WORK_DIR}/compressed)
-# Permission is only refused to someone else than root: drop to nobody where we are root.
+# Permission is only refused to someone else than root: drop to nobody where we are root. That user must
+# reach the program and its input wherever the tree lies (a private directory too), so both are copied
+# to a directory of their own in /tmp that everyone may pass through.
 set(AS_OTHER)
+set(OTHER_DIR ${WORK_DIR})
+set(OTHER_PACK ${PACK})
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(uid STREQUAL "0")
     set(AS_OTHER setpriv --reuid=65534 --regid=65534 --clear-groups)
+    execute_process(COMMAND mktemp -d /tmp/kavro-pack-other.XXXXXX OUTPUT_VARIABLE OTHER_DIR
+        OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "no directory for another user in /tmp")
+    endif()
+    file(CHMOD ${OTHER_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+    file(COPY ${PACK} ${WORK_DIR}/compressed.ukv DESTINATION ${OTHER_DIR})
+    set(OTHER_PACK ${OTHER_DIR}/kavro-pack)
 endif()
-file(MAKE_DIRECTORY ${WORK_DIR}/closed)
-file(COPY ${WORK_DIR}/compressed.ukv DESTINATION ${WORK_DIR}/closed)
-file(CHMOD ${WORK_DIR}/closed DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+file(CHMOD ${OTHER_DIR}/compressed.ukv PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+file(MAKE_DIRECTORY ${OTHER_DIR}/closed)
+file(COPY ${OTHER_DIR}/compressed.ukv DESTINATION ${OTHER_DIR}/closed)
+file(CHMOD ${OTHER_DIR}/closed DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
     WORLD_EXECUTE)
-file(CHMOD ${WORK_DIR}/closed/compressed.ukv PERMISSIONS OWNER_READ)
-run_fails("compressed\\.ukv: permission denied" ${AS_OTHER} ${PACK} unpack ${WORK_DIR}/closed/compressed.ukv ${WORK_DIR}/x)
-run_fails("closed/out: permission denied" ${AS_OTHER} ${PACK} unpack ${WORK_DIR}/compressed.ukv ${WORK_DIR}/closed/out)
-file(CHMOD ${WORK_DIR}/closed DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(CHMOD ${OTHER_DIR}/closed/compressed.ukv PERMISSIONS OWNER_READ)
+run_fails("compressed\\.ukv: permission denied" ${AS_OTHER} ${OTHER_PACK} unpack ${OTHER_DIR}/closed/compressed.ukv
+    ${OTHER_DIR}/x)
+run_fails("closed/out: permission denied" ${AS_OTHER} ${OTHER_PACK} unpack ${OTHER_DIR}/compressed.ukv
+    ${OTHER_DIR}/closed/out)
+file(CHMOD ${OTHER_DIR}/closed DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+if(NOT OTHER_DIR STREQUAL WORK_DIR)
+    file(REMOVE_RECURSE ${OTHER_DIR})
+endif()
 
 # --- a container that inflates past the limit is damage, for the tool as for the program -----------
 file(WRITE ${WORK_DIR}/zeros.bin "")

@@ -13,9 +13,11 @@
 #include "results/RunRecord.h"
 #include "texts/Cp1251.h"
 #include "util/Paths.h"
+#include "util/ProgramValues.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <csignal>
@@ -573,6 +575,9 @@ int CheckFullDisk(const QString& workDir, int processes, int runs) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
+    // The examinee list goes beside the program, as the program's own does: never into the current
+    // directory, which is where an unset program directory would put it.
+    Program().ProgramDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/');
     if (args.size() >= 5 && args[1] == "worker")
         return Worker(QString::fromStdString(args[2]), std::stoi(args[3]), std::stoi(args[4]));
     if (args.size() >= 4 && args[1] == "die")

@@ -75,6 +75,7 @@ void SambaServer::Stop() {
         return;
     // smbd leads a session of its own: its group is the server and the children serving clients.
     ::kill(-pid, SIGTERM);
+    ::kill(-pid, SIGCONT); // a frozen server takes the signal only once it runs again
     const auto gone = [pid] {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
@@ -92,6 +93,27 @@ void SambaServer::Stop() {
         ::usleep(25000);
 }
 
+namespace {
+
+pid_t ServerPid(const QTemporaryDir& dir) {
+    QFile pidFile(dir.filePath(QStringLiteral("smbd.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+}
+
+} // namespace
+
+void SambaServer::Freeze() {
+    if (const pid_t pid = ServerPid(dir); running && pid > 1)
+        ::kill(-pid, SIGSTOP);
+}
+
+void SambaServer::Thaw() {
+    if (const pid_t pid = ServerPid(dir); running && pid > 1)
+        ::kill(-pid, SIGCONT);
+}
+
 QString SambaServer::Unc(const QString& relative) const {
     QString tail = relative;
     tail.replace(QLatin1Char('/'), QLatin1Char('\\'));
@@ -102,6 +124,18 @@ QString SambaServer::Local(const QString& relative) const {
     QString tail = relative;
     tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return dir.filePath(QStringLiteral("share")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
+}
+
+QString SambaServer::PublicUnc(const QString& relative) const {
+    QString tail = relative;
+    tail.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("\\\\127.0.0.1\\public") + (tail.isEmpty() ? QString() : QLatin1Char('\\') + tail);
+}
+
+QString SambaServer::PublicLocal(const QString& relative) const {
+    QString tail = relative;
+    tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return dir.filePath(QStringLiteral("public")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
 }
 
 QByteArray SambaServer::Smbclient(const QString& commands, bool* ok) const {
@@ -146,6 +180,13 @@ bool SambaServer::LogsContain(const std::string& secret) const {
         }
     }
     return false;
+}
+
+void SambaServer::BecomeAnotherWorkstation() const {
+    auto own = std::make_shared<SmbFileBackend>();
+    own->SetPort(port);
+    own->KeepCredentials(Unc(), user, password);
+    RegisterFileBackend(own);
 }
 
 SambaServer& SambaServer::Shared() {

@@ -22,6 +22,10 @@ public:
     bool Start();
     void Stop();
     bool Running() const { return running; }
+    /// Stops the server and the processes serving its clients with SIGSTOP, as a hung file server or a
+    /// pulled cable looks to its clients: connections stay open and nothing answers. Thaw lets it go on.
+    void Freeze();
+    void Thaw();
     /// True when smbd could not run on this machine at all (not installed, not root).
     bool Unavailable() const { return unavailable; }
     QString Why() const { return why; }
@@ -33,6 +37,10 @@ public:
     QString Unc(const QString& relative = {}) const;
     /// The same place in the share's directory on this machine.
     QString Local(const QString& relative = {}) const;
+    /// \\127.0.0.1\public\<relative>: a read-only share that guests may read.
+    QString PublicUnc(const QString& relative = {}) const;
+    /// The same place in the public share's directory on this machine.
+    QString PublicLocal(const QString& relative = {}) const;
 
     /// Runs smbclient's commands on the share with the account (password from a file, never argv).
     /// Its output; `ok` tells whether it succeeded.
@@ -43,6 +51,10 @@ public:
     int ShareConnects() const;
     /// The server's logs (and the share's files) contain `secret`.
     bool LogsContain(const std::string& secret) const;
+
+    /// For a forked child that plays another workstation: a share client of its own with the account's
+    /// credentials serves the share from now on (the parent's connection is not the child's to use).
+    void BecomeAnotherWorkstation() const;
 
     /// The server the tests of this program share, started on first use and stopped at exit; the share
     /// backend of the program is pointed at it.

@@ -5,6 +5,7 @@
 #   samba-fixture.sh stop DIR           stops it
 # The share is //127.0.0.1/exam (DIR/share). Its account is the user running the tests, with a password
 # made up at the first start and kept only in DIR/private/credentials (mode 600, smbclient's -A format).
+# //127.0.0.1/public (DIR/public) is read-only and open to guests, as a lab's file server may offer exams.
 # Exit status 77: smbd cannot run on this machine (the reason is on stderr).
 set -euo pipefail
 
@@ -31,8 +32,11 @@ free_port() {
 }
 
 configure() {
-    mkdir -p "$dir"/{share,private,state,cache,lock,run,log}
+    mkdir -p "$dir"/{share,public,private,state,cache,lock,run,log}
     chmod 700 "$dir/private"
+    # The guest account (nobody) reaches the public share only through DIR.
+    chmod 711 "$dir"
+    chmod 755 "$dir/public"
     cat >"$dir/smb.conf" <<EOF
 [global]
     server role = standalone server
@@ -62,6 +66,10 @@ configure() {
     path = $dir/share
     read only = no
     valid users = $user
+[public]
+    path = $dir/public
+    read only = yes
+    guest ok = yes
 EOF
 }
 

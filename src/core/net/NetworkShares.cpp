@@ -58,8 +58,13 @@ int ConnectNetworkShare(const QString& path, const std::string& user, const std:
         backend.ForgetCredentials(path);
     }
     const int error = backend.CheckShare(path, user, password);
-    if (error != 0)
+    if (error != 0) {
+        // Refused credentials stay the share's until it is disconnected: without them its files would be
+        // read as the workstation or a guest, as if the exam had given none.
+        if ((error == EACCES || error == EPERM) && !(user.empty() && password.empty()))
+            backend.KeepCredentials(path, user, password);
         return WindowsCode(error);
+    }
     backend.KeepCredentials(path, user, password);
     return ShareConnected;
 }

@@ -21,9 +21,11 @@ inline constexpr int ShareUnexpectedError = 59; ///< anything else the network r
 /// Lets the file interface serve UNC paths through the SMB backend; the program calls it once at start.
 void UseNetworkShares();
 
-/// Checks the share of `path` with the user and password (Windows-1251; empty: the current user) by
-/// listing it, and keeps them for every later use of that share. 0 when connected, 85 when the share was
-/// connected already, else a Windows error code. The password goes to libsmbclient only.
+/// Checks the share of `path` with the user and password (Windows-1251; both empty: what the workstation
+/// has, else an anonymous or guest session as the server allows) by listing it, and keeps them for every
+/// later use of that share, refused ones too: those never give way to a guest session. 0 when connected,
+/// 85 when the share was connected already, else a Windows error code. The password goes to libsmbclient
+/// only.
 int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password);
 
 /// Forgets the credentials of the share of `path` and ends its idle sessions; files still open keep

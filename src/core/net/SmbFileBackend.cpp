@@ -1,18 +1,20 @@
 #include "net/SmbFileBackend.h"
 
+#include "net/SmbClientLibrary.h"
 #include "texts/Cp1251.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
-
-#include <libsmbclient.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace kavro {
 
@@ -74,8 +76,11 @@ void CopyInto(char* buffer, int length, const std::string& text) {
     buffer[n] = '\0';
 }
 
-bool ServerSilent(int error) {
-    return error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH || error == EHOSTDOWN;
+// A failure that came only after libsmbclient's timeout ran out (it reports most of them as EINVAL or
+// EIO), or one that says the server cannot be reached.
+bool ServerSilent(int error, qint64 waitedMs) {
+    return waitedMs >= ServerTimeoutMs * 9 / 10 || error == ETIMEDOUT || error == EHOSTUNREACH ||
+           error == ENETUNREACH || error == EHOSTDOWN;
 }
 
 } // namespace
@@ -107,39 +112,74 @@ QByteArray SmbUrl(const QString& uncPath) {
 }
 
 struct SmbFileBackend::Session {
+    QString library;
+    const SmbClientApi* api = nullptr; // loaded with the first context
+    bool loadFailed = false;
     SMBCCTX* context = nullptr;
     std::uint16_t port = 0;
     std::map<QString, Credentials> kept; // by ShareKey
     // While a share is checked, its candidate credentials answer instead of the kept ones.
     QString checking;
     Credentials candidate;
-    std::map<QString, QElapsedTimer> silent; // servers that did not answer, by name
+    std::map<QString, QElapsedTimer> silent;               // servers that did not answer, by name
+    std::vector<std::pair<QString, SMBCFILE*>> owedCloses; // by server, let go while it was silent
+    QElapsedTimer operation;                               // since the start of the backend's current call
 
     ~Session() {
-        if (context)
-            smbc_free_context(context, 1);
+        if (context) {
+            Forget(context);
+            api->smbc_free_context(context, 1);
+        }
         for (auto& entry : kept)
             Wipe(entry.second);
         Wipe(candidate);
     }
 
-    static void Authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
-                             int workgroupLength, char* user, int userLength, char* password, int passwordLength) {
-        auto* self = static_cast<Session*>(smbc_getOptionUserData(context));
-        const QString key = (QString::fromUtf8(server) + QLatin1Char('\\') + QString::fromUtf8(share)).toLower();
+    // The authentication callback finds its session by context: its user data can only be read through
+    // the library, and the callback is not told which one loaded it. Never destroyed, because sessions
+    // that live in static objects end at exit after it.
+    static std::mutex& ContextsLock() {
+        static auto* lock = new std::mutex;
+        return *lock;
+    }
+    static std::map<SMBCCTX*, Session*>& Contexts() {
+        static auto* contexts = new std::map<SMBCCTX*, Session*>;
+        return *contexts;
+    }
+    static void Forget(SMBCCTX* made) {
+        const std::lock_guard guard(ContextsLock());
+        Contexts().erase(made);
+    }
+
+    // The credentials that answer for the share `key` now; null when none were given for it.
+    const Credentials* GivenFor(const QString& key) const {
         const Credentials* found = nullptr;
-        if (!self->checking.isEmpty() && key == self->checking) {
-            found = &self->candidate;
-        } else if (auto it = self->kept.find(key); it != self->kept.end()) {
+        if (!checking.isEmpty() && key == checking) {
+            found = &candidate;
+        } else if (auto it = kept.find(key); it != kept.end()) {
             found = &it->second;
         }
-        // Without credentials of its own the share gets libsmbclient's defaults, already in the buffers; an
-        // empty user keeps the current user, an empty password with it the current user's.
+        return found && (!found->User.empty() || !found->Password.empty()) ? found : nullptr;
+    }
+
+    static void Authenticate(SMBCCTX* context, const char* server, const char* share, char* workgroup,
+                             int workgroupLength, char* user, int userLength, char* password, int passwordLength) {
+        Session* self = nullptr;
+        {
+            const std::lock_guard guard(ContextsLock());
+            if (auto it = Contexts().find(context); it != Contexts().end())
+                self = it->second;
+        }
+        if (!self)
+            return;
+        const QString key = (QString::fromUtf8(server) + QLatin1Char('\\') + QString::fromUtf8(share)).toLower();
+        const Credentials* found = self->GivenFor(key);
+        // Without credentials of its own the share gets what the workstation has: libsmbclient's defaults,
+        // already in the buffers (its configuration, the current user), a Kerberos ticket when there is one.
         if (!found)
             return;
         if (found->User.empty()) {
-            if (!found->Password.empty())
-                CopyInto(password, passwordLength, found->Password);
+            CopyInto(password, passwordLength, found->Password);
             return;
         }
         if (!found->Workgroup.empty())
@@ -151,23 +191,53 @@ struct SmbFileBackend::Session {
     SMBCCTX* Context() {
         if (context)
             return context;
-        SMBCCTX* made = smbc_new_context();
+        if (loadFailed)
+            return nullptr;
+        if (!api) {
+            QString error;
+            api = LoadSmbClient(library, &error);
+            if (!api) {
+                loadFailed = true;
+                errno = ELIBACC;
+                qWarning("Network shares are unavailable: %s", qPrintable(error));
+                return nullptr;
+            }
+        }
+        SMBCCTX* made = api->smbc_new_context();
         if (!made)
             return nullptr;
-        smbc_setDebug(made, 0);
-        smbc_setOptionDebugToStderr(made, 1);
-        smbc_setTimeout(made, ServerTimeoutMs);
-        smbc_setPort(made, port);
-        smbc_setOptionUserData(made, this);
-        smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
-        // A refused password must not turn into a guest session that seems to work.
-        smbc_setOptionNoAutoAnonymousLogin(made, 1);
-        if (!smbc_init_context(made)) {
-            smbc_free_context(made, 0);
+        api->smbc_setDebug(made, 0);
+        api->smbc_setOptionDebugToStderr(made, 1);
+        // Bounds every request of a call, the connection's negotiation and session setup included.
+        api->smbc_setTimeout(made, ServerTimeoutMs);
+        api->smbc_setPort(made, port);
+        api->smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
+        {
+            const std::lock_guard guard(ContextsLock());
+            Contexts()[made] = this;
+        }
+        if (!api->smbc_init_context(made)) {
+            Forget(made);
+            api->smbc_free_context(made, 0);
             return nullptr;
         }
         context = made;
         return context;
+    }
+
+    // The context, set up for a call on the share `key`. Given credentials are used alone: a refused
+    // password must not turn into a guest session that seems to work. A share without any gets what the
+    // workstation has and, when the server refuses that, an anonymous session (which the server maps to
+    // its guest account where it allows one).
+    SMBCCTX* ContextForShare(const QString& key) {
+        SMBCCTX* made = Context();
+        if (!made)
+            return nullptr;
+        const bool given = GivenFor(key) != nullptr;
+        api->smbc_setOptionNoAutoAnonymousLogin(made, given);
+        api->smbc_setOptionUseKerberos(made, !given);
+        api->smbc_setOptionFallbackAfterKerberos(made, !given);
+        return made;
     }
 
     static QString Server(const QString& uncPath) {
@@ -175,34 +245,84 @@ struct SmbFileBackend::Session {
         return names.isEmpty() ? QString() : names[0].toLower();
     }
 
-    // The context for an operation on `path`, or null while its server is known to be silent.
-    SMBCCTX* ContextFor(const QString& path) {
-        if (auto it = silent.find(Server(path)); it != silent.end()) {
-            if (it->second.elapsed() < UnreachableMemoMs)
-                return nullptr;
-            silent.erase(it);
-        }
-        return Context();
+    // True while `server` is known not to answer: calls fail at once instead of waiting for it again.
+    bool Silent(const QString& server) {
+        const auto it = silent.find(server);
+        if (it == silent.end())
+            return false;
+        if (it->second.elapsed() < UnreachableMemoMs)
+            return true;
+        silent.erase(it);
+        return false;
     }
 
-    void Failed(const QString& path) {
-        if (ServerSilent(errno))
-            silent[Server(path)].start();
+    // The context for an operation on `path`, or null while its server is known to be silent.
+    SMBCCTX* ContextFor(const QString& path) {
+        operation.start();
+        if (Silent(Server(path))) {
+            errno = ETIMEDOUT;
+            return nullptr;
+        }
+        return ContextForShare(ShareKey(path));
+    }
+
+    // After a call on `path` that the server answered: the files let go while it was silent are closed
+    // now, since it holds them (and their sharing modes) until then.
+    void Answered(const QString& path) { AnsweredBy(Server(path)); }
+    void AnsweredBy(const QString& server) {
+        for (auto it = owedCloses.begin(); it != owedCloses.end();) {
+            if (it->first != server) {
+                ++it;
+                continue;
+            }
+            SMBCFILE* file = it->second;
+            it = owedCloses.erase(it);
+            Close(server, file);
+        }
+    }
+
+    // After a failed call of the operation that ContextFor began.
+    void Failed(const QString& path) { FailedOn(Server(path), operation.elapsed()); }
+    void FailedOn(const QString& server, qint64 waitedMs) {
+        const int error = errno;
+        if (ServerSilent(error, waitedMs)) {
+            silent[server].start();
+            // A request that timed out may still be carried out when the server wakes up (an open that
+            // then holds its file): its connection goes, and the server lets go of what it did there.
+            PurgeIdleSessions();
+        } else {
+            AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause
+        }
+        errno = error;
+    }
+
+    // Closes `file` of `server` now, or once the server answers again.
+    void Close(const QString& server, SMBCFILE* file) {
+        if (Silent(server)) {
+            owedCloses.emplace_back(server, file);
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (api->smbc_getFunctionClose(context)(context, file) != 0)
+            FailedOn(server, clock.elapsed());
     }
 
     void PurgeIdleSessions() {
         if (context)
-            smbc_getFunctionPurgeCachedServers(context)(context);
+            api->smbc_getFunctionPurgeCachedServers(context)(context);
     }
 };
 
 namespace {
 
+// Each call on an open file fails at once while its server is known to be silent, and one that the
+// server leaves unanswered (libsmbclient's timeout) makes it so.
 class SmbFile final : public SharedFile {
 public:
-    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, SMBCFILE* file)
-        : session(std::move(session)), file(file) {}
-    ~SmbFile() override { smbc_getFunctionClose(Ctx())(Ctx(), file); }
+    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, const QString& path, SMBCFILE* file)
+        : session(std::move(session)), server(SmbFileBackend::Session::Server(path)), file(file) {}
+    ~SmbFile() override { session->Close(server, file); }
 
     std::optional<std::string> ReadAll() override {
         const std::int64_t size = Size();
@@ -227,20 +347,22 @@ public:
 
     bool WriteAll(std::string_view bytes) override {
         // Writing first and cutting the tail afterwards never leaves the file empty in between.
-        if (!Seek(0) || !Write(bytes))
+        if (!Seek(0) || !Write(bytes) || Hung())
             return false;
-        return smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0;
+        return Answered(
+            [&] { return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())); });
     }
 
     bool Append(std::string_view bytes) override {
         // libsmbclient refuses O_APPEND: the end is asked of the server under the lock of the open.
-        const off_t end = smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END);
-        return end >= 0 && Write(bytes);
+        if (Hung())
+            return false;
+        return Answered([&] { return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END); }) && Write(bytes);
     }
 
     std::int64_t Size() override {
         struct stat info {};
-        if (smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) != 0)
+        if (Hung() || !Answered([&] { return Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info); }))
             return -1;
         return info.st_size;
     }
@@ -250,16 +372,40 @@ public:
 
 private:
     SMBCCTX* Ctx() const { return session->context; }
+    const SmbClientApi& Api() const { return *session->api; }
 
+    bool Hung() {
+        if (!session->Silent(server))
+            return false;
+        errno = ETIMEDOUT;
+        return true;
+    }
+    // Makes one call to the server: true when it succeeded; a failed one may have found the server silent.
+    template <typename Call> bool Answered(Call call, std::int64_t* result = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        const std::int64_t answer = call();
+        if (result)
+            *result = answer;
+        if (answer >= 0)
+            return true;
+        session->FailedOn(server, clock.elapsed());
+        return false;
+    }
+
+    // Moves the local offset only: no request goes to the server.
     bool Seek(std::int64_t offset) {
-        return smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
+        return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
     }
 
     std::optional<std::string> ReadRest(std::string& content) {
         std::string buffer(ReadChunk, '\0');
         for (;;) {
-            const ssize_t got = smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
-            if (got < 0)
+            if (Hung())
+                return std::nullopt;
+            std::int64_t got = 0;
+            if (!Answered([&] { return Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size()); },
+                          &got))
                 return std::nullopt;
             if (got == 0)
                 return std::move(content);
@@ -269,8 +415,12 @@ private:
 
     bool Write(std::string_view bytes) {
         while (!bytes.empty()) {
-            const ssize_t put = smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size());
-            if (put <= 0)
+            if (Hung())
+                return false;
+            std::int64_t put = 0;
+            if (!Answered([&] { return Api().smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size()); },
+                          &put) ||
+                put == 0)
                 return false;
             bytes.remove_prefix(static_cast<std::size_t>(put));
         }
@@ -278,6 +428,7 @@ private:
     }
 
     std::shared_ptr<SmbFileBackend::Session> session;
+    QString server;
     SMBCFILE* file;
 };
 
@@ -295,7 +446,9 @@ smbc_share_mode ShareModeOf(FileShare share) {
 
 } // namespace
 
-SmbFileBackend::SmbFileBackend() : session(std::make_shared<Session>()) {}
+SmbFileBackend::SmbFileBackend(const QString& library) : session(std::make_shared<Session>()) {
+    session->library = library;
+}
 
 SmbFileBackend::~SmbFileBackend() = default;
 
@@ -324,16 +477,17 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         flags |= O_CREAT | O_EXCL;
         break;
     }
-    smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
-    SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
+    session->api->smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
+    SMBCFILE* file = session->api->smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
     if (!file) {
         session->Failed(path);
         return nullptr;
     }
-    auto opened = std::make_unique<SmbFile>(session, file);
+    session->Answered(path);
+    auto opened = std::make_unique<SmbFile>(session, path, file);
     // A directory opens like a file on some servers; the interface serves files only.
     struct stat info {};
-    if (smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
+    if (session->api->smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
         return nullptr;
     return opened;
 }
@@ -342,11 +496,12 @@ bool SmbFileBackend::Exists(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
         if (context)
             session->Failed(path);
         return false;
     }
+    session->Answered(path);
     return !S_ISDIR(info.st_mode);
 }
 
@@ -354,9 +509,13 @@ std::int64_t SmbFileBackend::SizeOf(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (!context)
         return -1;
-    return info.st_size;
+    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        session->Failed(path);
+        return -1;
+    }
+    return S_ISDIR(info.st_mode) ? -1 : info.st_size;
 }
 
 bool SmbFileBackend::MakeDirectories(const QString& path) {
@@ -367,11 +526,16 @@ bool SmbFileBackend::MakeDirectories(const QString& path) {
     QString partial = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
     for (qsizetype i = 2; i < names.size(); ++i) {
         partial += QLatin1Char('\\') + names[i];
-        // An existing directory refuses mkdir; the stat below decides.
-        smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755);
+        // An existing directory refuses mkdir; the stat below decides. A silent server ends it here.
+        if (session->api->smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755) != 0 &&
+            ServerSilent(errno, session->operation.elapsed())) {
+            session->Failed(path);
+            return false;
+        }
     }
     struct stat info {};
-    return smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return session->api->smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 &&
+           S_ISDIR(info.st_mode);
 }
 
 bool SmbFileBackend::Remove(const QString& path) {
@@ -380,13 +544,15 @@ bool SmbFileBackend::Remove(const QString& path) {
     if (!context)
         return false;
     struct stat info {};
-    if (smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
+    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        session->Failed(path);
         return errno == ENOENT;
+    }
     if (S_ISDIR(info.st_mode))
         return false;
     if ((info.st_mode & S_IWUSR) == 0)
-        smbc_getFunctionChmod(context)(context, url.constData(), 0666);
-    return smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
+        session->api->smbc_getFunctionChmod(context)(context, url.constData(), 0666);
+    return session->api->smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
 }
 
 bool SmbFileBackend::RenameNoReplace(const QString& from, const QString& to) {
@@ -404,15 +570,20 @@ std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(dir);
     if (!context)
         return names;
-    SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, url.constData());
-    if (!listing)
+    SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, url.constData());
+    if (!listing) {
+        session->Failed(dir);
         return names;
-    while (const smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, listing)) {
-        if (entry->smbc_type == SMBC_FILE)
-            // name is declared char[1]: taken as an array, Qt would stop after its first character.
-            names.push_back(QString::fromUtf8(static_cast<const char*>(entry->name)));
     }
-    smbc_getFunctionClosedir(context)(context, listing);
+    session->Answered(dir);
+    while (const smbc_dirent* entry = session->api->smbc_getFunctionReaddir(context)(context, listing)) {
+        if (entry->smbc_type == SMBC_FILE) {
+            // `name` is declared as char[1] and holds more: read it as the C string it is.
+            const char* name = entry->name;
+            names.push_back(QString::fromUtf8(name));
+        }
+    }
+    session->api->smbc_getFunctionClosedir(context)(context, listing);
     return names;
 }
 
@@ -422,32 +593,48 @@ bool SmbFileBackend::Rename(const QString& from, const QString& to) {
     SMBCCTX* context = source.isEmpty() || target.isEmpty() ? nullptr : session->ContextFor(from);
     if (!context)
         return false;
-    return smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) == 0;
+    if (session->api->smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) != 0) {
+        session->Failed(from);
+        return false;
+    }
+    return true;
+}
+
+bool SmbFileBackend::Unreachable(const QString& path) {
+    return session->Silent(Session::Server(path));
 }
 
 void SmbFileBackend::SetPort(std::uint16_t port) {
     session->port = port;
     if (session->context)
-        smbc_setPort(session->context, port);
+        session->api->smbc_setPort(session->context, port);
 }
 
 int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, const std::string& password) {
     const QString key = ShareKey(uncPath);
     if (key.isEmpty())
         return ENOENT;
-    SMBCCTX* context = session->Context();
-    if (!context)
-        return ENOMEM;
+    session->operation.start();
+    if (session->Silent(Session::Server(uncPath)))
+        return ETIMEDOUT;
     // A session that is still open would answer with the credentials it was made with.
     session->PurgeIdleSessions();
     session->checking = key;
     session->candidate = MakeCredentials(user, password);
+    SMBCCTX* context = session->ContextForShare(key);
+    if (!context) {
+        const int error = errno != 0 ? errno : ENOMEM;
+        session->checking.clear();
+        Wipe(session->candidate);
+        return error;
+    }
     const QByteArray root = SmbUrl(ShareRoot(uncPath));
     int answer = 0;
-    if (SMBCFILE* listing = smbc_getFunctionOpendir(context)(context, root.constData())) {
-        smbc_getFunctionClosedir(context)(context, listing);
+    if (SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, root.constData())) {
+        session->api->smbc_getFunctionClosedir(context)(context, listing);
     } else {
         answer = errno != 0 ? errno : EIO;
+        session->FailedOn(Session::Server(uncPath), session->operation.elapsed());
     }
     session->checking.clear();
     Wipe(session->candidate);
@@ -482,11 +669,12 @@ bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
         if (context)
             session->Failed(uncPath);
         return false;
     }
+    session->Answered(uncPath);
     return S_ISDIR(info.st_mode);
 }
 
@@ -494,8 +682,12 @@ std::optional<std::int64_t> SmbFileBackend::ModifiedTime(const QString& uncPath)
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || smbc_getFunctionStat(context)(context, url.constData(), &info) != 0)
+    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
+        if (context)
+            session->Failed(uncPath);
         return std::nullopt;
+    }
+    session->Answered(uncPath);
     return static_cast<std::int64_t>(info.st_mtime);
 }
 
@@ -503,8 +695,12 @@ std::optional<std::int64_t> SmbFileBackend::FreeBytes(const QString& uncPath) {
     QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct statvfs info {};
-    if (!context || smbc_getFunctionStatVFS(context)(context, url.data(), &info) != 0)
+    if (!context || session->api->smbc_getFunctionStatVFS(context)(context, url.data(), &info) != 0) {
+        if (context)
+            session->Failed(uncPath);
         return std::nullopt;
+    }
+    session->Answered(uncPath);
     return static_cast<std::int64_t>(info.f_bavail) *
            static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : info.f_bsize);
 }

@@ -2,8 +2,9 @@
 // Files on Windows and Samba shares: \\server\share\dir\file is served by libsmbclient as
 // smb://server/share/dir/file. The sharing modes of an open go to the server, so workstations on one
 // share exclude each other for real. One libsmbclient context serves every path and keeps its sessions;
-// the credentials of a share are those kept for it by ConnectNetworkShare, else libsmbclient's defaults
-// (the current user).
+// the credentials of a share are those kept for it by ConnectNetworkShare, else what the workstation has
+// (libsmbclient's configuration, the current user, a Kerberos ticket) and then an anonymous session.
+// libsmbclient is loaded when the first share path is used; without it every share operation fails.
 
 #include "util/FileBackends.h"
 
@@ -28,7 +29,8 @@ QByteArray SmbUrl(const QString& uncPath);
 
 class SmbFileBackend final : public FileBackend {
 public:
-    SmbFileBackend();
+    /// `library`: the libsmbclient to load on first use.
+    explicit SmbFileBackend(const QString& library = QStringLiteral("libsmbclient.so.0"));
     ~SmbFileBackend() override;
 
     bool Handles(const QString& path) const override;
@@ -40,6 +42,9 @@ public:
     bool Rename(const QString& from, const QString& to) override;
     bool RenameNoReplace(const QString& from, const QString& to) override;
     std::vector<QString> ListFiles(const QString& dir) override;
+    /// A call that libsmbclient's timeout ended makes its server silent for a while: calls on it then fail
+    /// at once, files let go meanwhile are closed once it answers again.
+    bool Unreachable(const QString& path) override;
     bool CanReplaceHeldFile() const override { return false; }
     bool CanRenameOpenFile() const override { return false; }
 

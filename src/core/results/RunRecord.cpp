@@ -156,6 +156,18 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
     }
     MemoryStream scrambled;
     ScrambleStream(MemoryStream(RunRecordText(entry)), scrambled, ReportFileKey(), random);
+    if (!backend.CanRenameOpenFile()) {
+        // Where an open file cannot take another's name (a share), a record given up for a rename even for
+        // a moment would be written by another workstation's recovery while its run goes on. It is held
+        // from its creation instead and rewritten in place; a crash in the middle of that rewrite leaves a
+        // record that reads as none, which recovery then leaves alone.
+        if (held && held->WriteAll(scrambled.Data()) && held->Sync())
+            return true;
+        // A server that went away and came back has forgotten the open: the record is taken again.
+        held.reset();
+        held = backend.Open(path, WriteShareRead, FileDisposition::OpenAlways);
+        return held && held->WriteAll(scrambled.Data()) && held->Sync();
+    }
     for (int tries = 0; tries < 3; ++tries) {
         TemporaryFile next = CreateTemporaryFile(dir);
         if (!next.File)
@@ -164,12 +176,7 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
             backend.Remove(next.Path);
             return false;
         }
-        // The new file is locked before it takes the name, so the name never stands for an unlocked record
-        // (where the backend lets an open file be renamed; elsewhere it is held again once it has it).
-        if (!backend.CanRenameOpenFile()) {
-            next.File.reset();
-            held.reset();
-        }
+        // The new file is locked before it takes the name, so the name never stands for an unlocked record.
         if (!backend.Rename(next.Path, path)) {
             if (!backend.Exists(next.Path))
                 continue; // taken for a dead writer's by a cleaner in between: write it again
@@ -179,17 +186,31 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
         // Whoever opened the old record before the rename finds it empty once it gets the lock.
         if (held)
             held->WriteAll({});
-        held = next.File ? std::move(next.File) : backend.Open(path, WriteShareRead, FileDisposition::OpenExisting);
-        return held != nullptr;
+        held = std::move(next.File);
+        return true;
     }
     return false;
 }
 
 void RunRecorder::Finish() {
     if (held) {
-        BackendFor(path).Remove(path);
-        held->WriteAll({});
-        held.reset();
+        FileBackend& backend = BackendFor(path);
+        if (backend.CanRenameOpenFile()) {
+            backend.Remove(path);
+            held->WriteAll({});
+            held.reset();
+        } else {
+            // A share deletes no file that is open: emptied first, so that a recovery that takes it in
+            // between writes nothing, then let go and removed. A server that went away meanwhile has
+            // forgotten the open: the record is opened again, waiting for the server as a journal does.
+            bool emptied = held->WriteAll({});
+            held.reset();
+            if (!emptied) {
+                if (auto again = OpenWithRetries(path, ReadWriteShareNone))
+                    again->WriteAll({});
+            }
+            backend.Remove(path);
+        }
     }
     path.clear();
 }
@@ -216,10 +237,18 @@ int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<
         if (!file)
             continue;
         const std::optional<std::string> content = file->ReadAll();
-        if (content && content->empty())
-            continue; // replaced or finished meanwhile
-        const std::optional<JournalEntry> entry =
-            content ? ParseRunRecord(UnscrambleBytes(*content, ReportFileKey(), {})) : std::nullopt;
+        if (!content)
+            continue; // unreadable now (a share that does not answer): the next start reads it again
+        if (content->empty()) {
+            // Replaced or finished meanwhile. Locally the name already stands for another file; on a
+            // share it is the finished record itself, which its program could not delete while it held it.
+            if (!backend.CanRenameOpenFile()) {
+                file.reset();
+                backend.Remove(path);
+            }
+            continue;
+        }
+        const std::optional<JournalEntry> entry = ParseRunRecord(UnscrambleBytes(*content, ReportFileKey(), {}));
         if (!entry) {
             // Moved where no start looks again, so that it is reported once and can still be read by hand.
             const QString aside = JoinPath(dir, SetAsideDirectoryName);
@@ -246,8 +275,14 @@ int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<
         }
         if (!written)
             continue;
-        backend.Remove(path);
-        file->WriteAll({});
+        if (backend.CanRenameOpenFile()) {
+            backend.Remove(path);
+            file->WriteAll({});
+        } else {
+            file->WriteAll({});
+            file.reset();
+            backend.Remove(path);
+        }
         ForceDeleteFile(markPath);
         ++recorded;
     }

@@ -55,7 +55,7 @@ std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDis
     for (int attempt = 1;; ++attempt) {
         if (auto file = backend->Open(path, mode, disposition))
             return file;
-        if (attempt >= attempts)
+        if (attempt >= attempts || backend->Unreachable(path))
             return nullptr;
         Pause(policy.DelayMs);
     }

@@ -95,9 +95,12 @@ public:
     /// False where a rename cannot replace a file in one step (a share: libsmbclient deletes the old file
     /// first); WriteWholeFile then writes into the file it holds.
     virtual bool CanReplaceHeldFile() const { return true; }
-    /// False where a file cannot be renamed while it is open (a share opened without delete sharing):
-    /// WriteNewFile then creates the file in place, and a run's record is closed before it is renamed.
+    /// False where a file cannot be renamed or deleted while it is open (a share opened without delete
+    /// sharing): WriteNewFile then creates the file in place, and a file is closed before it is renamed
+    /// or removed.
     virtual bool CanRenameOpenFile() const { return true; }
+    /// True while the server of `path` is known not to answer: retrying an open would only wait for it.
+    virtual bool Unreachable(const QString&) { return false; }
     /// Renames `from` to `to` unless `to` exists: then false, and both stay as they were. Two writers
     /// can never both claim one name.
     virtual bool RenameNoReplace(const QString& from, const QString& to) = 0;
@@ -145,7 +148,8 @@ private:
 };
 
 /// Opens an existing file (never creating it), retrying while another program holds it; the pauses go
-/// through the program's waiter (Pause). nullptr after the last failed attempt.
+/// through the program's waiter (Pause). nullptr after the last failed attempt, or at once when the
+/// file's server does not answer.
 std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode);
 std::unique_ptr<SharedFile> OpenWithRetries(const QString& path, OpenMode mode, RetryPolicy policy);
 

@@ -59,8 +59,14 @@ void RemoveStaleTemporaries(const QString& dir) {
             continue;
         const QString path = JoinPath(dir, name);
         // A writer holds its temporary file until it is done with it, so a lock we can take means it is gone.
-        if (auto file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting))
-            backend.Remove(path);
+        auto file = backend.Open(path, ReadWriteShareNone, FileDisposition::OpenExisting);
+        if (!file)
+            continue;
+        // Where an open file cannot be renamed it cannot be deleted either (a share): let it go first. Its
+        // name belongs to a dead writer, so nobody takes the file in between but another cleaner.
+        if (!backend.CanRenameOpenFile())
+            file.reset();
+        backend.Remove(path);
     }
 }
 

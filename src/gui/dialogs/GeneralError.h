@@ -38,6 +38,7 @@ template <typename Sender, typename SignalClass, typename... Args, typename Rece
 QMetaObject::Connection ConnectGuarded(Sender* sender, void (SignalClass::*signal)(Args...), Receiver* receiver,
                                        Slot slot) {
     return QObject::connect(sender, signal, receiver, [receiver, slot](Args... args) {
+        static_cast<void>(receiver); // only the member-function branches call it; clang warns in the others
         RunGuarded([&] {
             if constexpr (std::is_member_function_pointer_v<Slot>) {
                 if constexpr (std::is_invocable_v<Slot, Receiver*, Args...>)

@@ -12,10 +12,13 @@
 #include "util/WholeFileWrites.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -189,6 +192,126 @@ TEST_F(ShareTest, TheSharePasswordIsInNoLogAndNoFile) {
     DisconnectNetworkShare(server.Unc());
     EXPECT_EQ(ConnectNetworkShare(server.Unc(), server.User(), "wrong"), ShareLogonFailure);
     EXPECT_FALSE(server.LogsContain(server.Password()));
+}
+
+TEST_F(ShareTest, AShareWithoutCredentialsOpensAsTheServerAllowsButRefusedOnesNeverTurnGuest) {
+    QFile exam(server.PublicLocal(QStringLiteral("Урок 1.fkv")));
+    ASSERT_TRUE(exam.open(QIODevice::WriteOnly));
+    exam.write("exam");
+    exam.close();
+    QFile own(server.Local(QStringLiteral("own.fqj")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+    const QString lesson = server.PublicUnc(QStringLiteral("Урок 1.fkv"));
+
+    // Nothing configured: the workstation's user (whose empty password the server refuses), then a guest.
+    EXPECT_EQ(ResolveExamPath(lesson), lesson);
+    EXPECT_EQ(ReadWholeFile(lesson), "exam");
+    EXPECT_FALSE(FileExists(server.Unc(QStringLiteral("own.fqj")))) << "a share for its account only";
+    EXPECT_EQ(ConnectNetworkShare(server.PublicUnc(), "", ""), ShareConnected);
+    DisconnectNetworkShare(server.PublicUnc());
+
+    // Credentials given and refused: no guest session stands in for them until the share is disconnected.
+    EXPECT_EQ(ConnectNetworkShare(server.PublicUnc(), server.User(), "wrong"), ShareLogonFailure);
+    EXPECT_FALSE(FileExists(lesson));
+    EXPECT_THROW(ReadWholeFile(lesson), EFOpenError);
+    EXPECT_FALSE(NetworkShareConnected(server.PublicUnc()));
+    EXPECT_EQ(ConnectNetworkShare(server.PublicUnc(), server.User(), server.Password()), ShareConnected)
+        << "the right password replaces the refused one";
+    EXPECT_EQ(ReadWholeFile(lesson), "exam");
+    DisconnectNetworkShare(server.PublicUnc());
+    EXPECT_TRUE(FileExists(lesson)) << "a guest again once nothing is configured";
+}
+
+TEST_F(ShareTest, EveryCallOnAHungServerFailsWithinItsBound) {
+    Connect();
+    QFile made(server.Local(QStringLiteral("hung.fqj")));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("line\r\n");
+    made.close();
+    const QString journal = server.Unc(QStringLiteral("hung.fqj"));
+    std::unique_ptr<SharedFile> open = OpenFile(journal, ReadWriteShareRead);
+    ASSERT_TRUE(open);
+
+    server.Freeze();
+    struct Thaw {
+        SambaServer& server;
+        ~Thaw() { server.Thaw(); }
+    } thaw{server};
+    const auto millisecondsOf = [](const std::function<bool()>& call, bool* failed) {
+        QElapsedTimer clock;
+        clock.start();
+        *failed = call();
+        return clock.elapsed();
+    };
+    bool failed = false;
+    // The first call waits for libsmbclient's timeout (5 s)...
+    EXPECT_LT(millisecondsOf([&] { return !open->Append("x"); }, &failed), 6500);
+    EXPECT_TRUE(failed);
+    // ...and every call after it fails at once while the server stays silent.
+    const struct {
+        const char* what;
+        std::function<bool()> fails;
+    } calls[] = {
+        {"size of an open file", [&] { return open->Size() < 0; }},
+        {"read an open file", [&] { return !open->ReadAll(); }},
+        {"close an open file", [&] { return open.reset(), true; }},
+        {"open", [&] { return !OpenFile(journal, ReadShareRead); }},
+        {"open with retries",
+         [&] {
+             return !OpenWithRetries(journal, WriteShareRead, {101, 200});
+         }},
+        {"exists", [&] { return !FileExists(journal); }},
+        {"size", [&] { return FileSizeOf(journal) < 0; }},
+        {"list", [&] { return BackendFor(journal).ListFiles(server.Unc()).empty(); }},
+        {"make directories", [&] { return !MakeDirectories(server.Unc(QStringLiteral("a\\b"))); }},
+        {"append a line", [&] { return !AppendLineToFile(journal, "line", WriteShareRead); }},
+        {"connected", [&] { return !NetworkShareConnected(server.Unc()); }},
+        {"connect", [&] { return ConnectNetworkShare(server.Unc(), server.User(), server.Password()) != 0; }},
+    };
+    for (const auto& call : calls) {
+        EXPECT_LT(millisecondsOf(call.fails, &failed), 500) << call.what;
+        EXPECT_TRUE(failed) << call.what;
+    }
+    // Once that pause is over, a call asks the server again, and an open with retries still ends
+    // within one timeout instead of retrying a server that does not answer.
+    QThread::msleep(3100);
+    EXPECT_LT(millisecondsOf([&] { return !OpenWithRetries(journal, WriteShareRead, {101, 200}); }, &failed), 6500);
+    EXPECT_TRUE(failed);
+
+    server.Thaw();
+    // Back: connected again, as the exam does before each use (the failed connect above forgot the
+    // credentials), files open again, and the file let go while the server was silent is closed, so
+    // another workstation can take it.
+    QThread::msleep(3100);
+    EXPECT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), ShareConnected);
+    auto again = OpenWithRetries(journal, ReadShareRead, {20, 200});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->ReadAll(), "line\r\n");
+    again.reset();
+    SmbFileBackend other;
+    other.SetPort(server.Port());
+    other.KeepCredentials(server.Unc(), server.User(), server.Password());
+    EXPECT_TRUE(other.Open(journal, ReadWriteShareNone, FileDisposition::OpenExisting));
+}
+
+TEST(SmbClientLibrary, WhenItCannotBeLoadedSharePathsFailAndSayWhy) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    SmbFileBackend missing(QStringLiteral("libsmbclient-not-installed.so.0"));
+    const QString path = QStringLiteral("\\\\server\\share\\Journal.fqj");
+    EXPECT_FALSE(missing.Open(path, ReadShareRead, FileDisposition::OpenExisting));
+    EXPECT_FALSE(missing.Exists(path));
+    EXPECT_EQ(missing.SizeOf(path), -1);
+    EXPECT_FALSE(missing.MakeDirectories(QStringLiteral("\\\\server\\share\\report")));
+    EXPECT_TRUE(missing.ListFiles(QStringLiteral("\\\\server\\share")).empty());
+    EXPECT_NE(missing.CheckShare(path, "user", "password"), 0);
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1) << "said once";
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("Network shares are unavailable")));
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("libsmbclient-not-installed.so.0")));
 }
 
 // The decisions of the journal directory, against a share that answers as told (a local directory).

@@ -1,10 +1,14 @@
-// The in-progress record of a run, and the recovery of runs whose program died, with real processes.
+// The in-progress record of a run, and the recovery of runs whose program died, with real processes, in a
+// local journal directory and in one on the tests' own Samba server.
 #include "results/RunRecord.h"
 
 #include "files/Codec.h"
 #include "files/JournalLines.h"
 #include "files/Keys.h"
+#include "files/LoadExamSettings.h"
+#include "net/NetworkShares.h"
 #include "support/CrashPoints.h"
+#include "support/SambaServer.h"
 #include "texts/Cp1251.h"
 #include "util/Paths.h"
 
@@ -32,9 +36,16 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
-class RunRecordTest : public ::testing::Test {
+enum class Where { Local, Share };
+
+class RunRecordTest : public ::testing::TestWithParam<Where> {
 protected:
     void SetUp() override {
+        if (OnShare()) {
+            KAVRO_NEED_SAMBA(server());
+            DisconnectNetworkShare(server().Unc());
+            ASSERT_EQ(ConnectNetworkShare(server().Unc(), server().User(), server().Password()), ShareConnected);
+        }
         settings.KeepJournals = true;
         settings.LastQuestion = 3;
         settings.WriteReportFile = true;
@@ -50,12 +61,40 @@ protected:
         run.Unfinished = true;
     }
 
+    void TearDown() override {
+        if (OnShare()) {
+            DisconnectNetworkShare(server().Unc());
+            // An empty path would be the working directory.
+            if (!localJournals.isEmpty())
+                QDir(localJournals).removeRecursively();
+        }
+    }
+    static test::SambaServer& server() { return test::SambaServer::Shared(); }
+    bool OnShare() const { return GetParam() == Where::Share; }
+    // A forked child is another workstation: on a share, a client of its own.
+    void InChild() const {
+        if (OnShare())
+            server().BecomeAnotherWorkstation();
+    }
+
+    // The journals of the test, ready as the window's start leaves them.
+    QString Journals() {
+        static int serial = 0;
+        if (OnShare()) {
+            const QString folder = QStringLiteral("Журналы %1").arg(++serial);
+            localJournals = server().Local(folder);
+            EXPECT_TRUE(QDir().mkpath(localJournals));
+            return Journals(server().Unc(folder));
+        }
+        localJournals = journals.path();
+        return Journals(journals.path());
+    }
     // Journals in `dir`, ready as the window's start leaves them.
-    QString Journals(const QTemporaryDir& where) {
-        settings.JournalDir = where.path();
+    QString Journals(const QString& dir) {
+        settings.JournalDir = dir;
         JournalState prepared;
         PrepareJournals(settings, prepared, random);
-        return where.path();
+        return dir;
     }
     void Answer(int q, int chosen) {
         run.CorrectAnswers[static_cast<size_t>(q)] = 1;
@@ -67,13 +106,16 @@ protected:
     std::string Read(const QString& dir, const char* name) const {
         return ReadWholeFile(JoinPath(dir, QString::fromUtf8(name)));
     }
-    QStringList Records(const QString& dir) const {
-        return QDir(JoinPath(dir, QLatin1String(InProgressDirectoryName))).entryList(QDir::Files | QDir::Hidden);
+    // The records in the test's journals, looked at directly.
+    QStringList Records() const {
+        return QDir(JoinPath(localJournals, QLatin1String(InProgressDirectoryName)))
+            .entryList(QDir::Files | QDir::Hidden);
     }
     // A run that records two answers of four and is then killed.
     void KilledRun(const QString& dir) {
         const pid_t child = fork();
         if (child == 0) {
+            InChild();
             RunRecorder record;
             Answer(0, 1);
             record.Update(dir, Entry(), random);
@@ -82,11 +124,12 @@ protected:
             std::raise(SIGKILL);
         }
         ASSERT_TRUE(WIFSIGNALED(WaitFor(child)));
-        ASSERT_EQ(Records(dir).size(), 1);
+        ASSERT_EQ(Records().size(), 1);
     }
 
     QTemporaryDir journals;
-    QTemporaryDir closed; // the same run, closed at the same question
+    QString localJournals; // the journals of Journals() on this machine
+    QTemporaryDir closed;  // the same run, closed at the same question
     ExamSettings settings;
     ExamRun run;
     TextLines examText;
@@ -97,12 +140,17 @@ protected:
     Random random{5};
 };
 
-TEST_F(RunRecordTest, AKilledRunIsRecordedAtTheNextStartAsClosingAtItsQuestionWouldHave) {
-    const QString dir = Journals(journals);
+INSTANTIATE_TEST_SUITE_P(Backends, RunRecordTest, ::testing::Values(Where::Local, Where::Share),
+                         [](const ::testing::TestParamInfo<Where>& info) {
+                             return std::string(info.param == Where::Local ? "Local" : "Share");
+                         });
+
+TEST_P(RunRecordTest, AKilledRunIsRecordedAtTheNextStartAsClosingAtItsQuestionWouldHave) {
+    const QString dir = Journals();
     KilledRun(dir);
     EXPECT_EQ(Read(dir, "Journal.fqj"), "") << "nothing yet: the program died";
 
-    const QString other = Journals(closed);
+    const QString other = Journals(closed.path());
     Answer(0, 1);
     Answer(1, 2);
     JournalState state;
@@ -117,14 +165,14 @@ TEST_F(RunRecordTest, AKilledRunIsRecordedAtTheNextStartAsClosingAtItsQuestionWo
     EXPECT_EQ(Read(dir, "JTema.fqj"), Read(other, "JTema.fqj"));
     const QString report = QStringLiteral("report/") + FromCp1251(Cp("1_050306 Иванов Иван 1.fqr"));
     EXPECT_EQ(LoadUnscrambledText(JoinPath(dir, report), ReportFileKey(), ""), "1\r\n2\r\n0\r\n0\r\n");
-    EXPECT_EQ(Records(dir), QStringList()) << "recorded once, and removed";
+    EXPECT_EQ(Records(), QStringList()) << "recorded once, and removed";
 
     PrepareJournals(settings, next, random);
     EXPECT_EQ(Read(dir, "Journal.fqj"), expected) << "never twice";
 }
 
-TEST_F(RunRecordTest, SeveralWorkstationsStartingAtOnceRecordTheRunOnce) {
-    const QString dir = Journals(journals);
+TEST_P(RunRecordTest, SeveralWorkstationsStartingAtOnceRecordTheRunOnce) {
+    const QString dir = Journals();
     KilledRun(dir);
     int go[2];
     ASSERT_EQ(pipe(go), 0);
@@ -133,6 +181,7 @@ TEST_F(RunRecordTest, SeveralWorkstationsStartingAtOnceRecordTheRunOnce) {
         const pid_t child = fork();
         if (child == 0) {
             close(go[1]);
+            InChild();
             char byte;
             (void)!read(go[0], &byte, 1); // all wait here until the pipe closes
             JournalState state;
@@ -147,12 +196,12 @@ TEST_F(RunRecordTest, SeveralWorkstationsStartingAtOnceRecordTheRunOnce) {
     for (pid_t pid : starts)
         EXPECT_TRUE(WIFEXITED(WaitFor(pid)));
     EXPECT_EQ(Read(dir, "Journal.fqj"), Cp("05/03/06@10А@Иванов Иван@1@1000@0@0@1_050306 Иванов Иван 1.fqr\r\n"));
-    EXPECT_EQ(QDir(JoinPath(dir, QStringLiteral("report"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
-    EXPECT_EQ(Records(dir), QStringList());
+    EXPECT_EQ(QDir(JoinPath(localJournals, QStringLiteral("report"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(Records(), QStringList());
 }
 
-TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
-    const QString dir = Journals(journals);
+TEST_P(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
+    const QString dir = Journals();
     RunRecorder record;
     Answer(0, 1);
     ASSERT_TRUE(record.Update(dir, Entry(), random));
@@ -160,8 +209,9 @@ TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
     Answer(1, 1);
     ASSERT_TRUE(record.Update(dir, Entry(), random));
     EXPECT_EQ(record.Path(), path) << "one record per run, replaced";
-    EXPECT_EQ(Records(dir).size(), 1) << "no temporary file left beside it";
-    QFile file(path); // beside the lock, as any reader that takes none
+    EXPECT_EQ(Records().size(), 1) << "no temporary file left beside it";
+    // Beside the lock, as any reader that takes none.
+    QFile file(JoinPath(JoinPath(localJournals, QLatin1String(InProgressDirectoryName)), Records().value(0)));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::optional<JournalEntry> held =
         ParseRunRecord(UnscrambleBytes(file.readAll().toStdString(), ReportFileKey(), ""));
@@ -170,21 +220,26 @@ TEST_F(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
 
     // Another workstation starting now: this run goes on, so it is not written.
     const pid_t child = fork();
-    if (child == 0)
+    if (child == 0) {
+        InChild();
         _exit(RecoverAbandonedRuns(dir, random));
+    }
     const int status = WaitFor(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Read(dir, "Journal.fqj"), "");
 
     record.Finish();
-    EXPECT_EQ(Records(dir), QStringList());
+    EXPECT_EQ(Records(), QStringList());
     EXPECT_EQ(RecoverAbandonedRuns(dir, random), 0);
 }
 
-TEST_F(RunRecordTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
+TEST_P(RunRecordTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
+    if (OnShare())
+        GTEST_SKIP() << "the share's crash points are run by the crash stress (share-stress.sh)";
     if (!test::CanTraceChildren())
         GTEST_SKIP() << "strace cannot watch a process here";
     const QString dir = journals.path();
+    localJournals = dir;
     settings.JournalDir = dir;
     std::string line;
     const int kills = test::KillAtEveryWrite(
@@ -206,15 +261,15 @@ TEST_F(RunRecordTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
             if (line.empty())
                 line = lines[0];
             EXPECT_EQ(lines[0].substr(0, 20), line.substr(0, 20)) << moment;
-            EXPECT_EQ(Records(dir), QStringList()) << moment;
+            EXPECT_EQ(Records(), QStringList()) << moment;
         });
     EXPECT_GE(kills, 6);
 }
 
-TEST_F(RunRecordTest, UnreadableRecordsAreMovedAsideAndReportedOnce) {
-    const QString dir = Journals(journals);
+TEST_P(RunRecordTest, UnreadableRecordsAreMovedAsideAndReportedOnce) {
+    const QString dir = Journals();
     KilledRun(dir);
-    const QString inProgress = JoinPath(dir, QLatin1String(InProgressDirectoryName));
+    const QString inProgress = JoinPath(localJournals, QLatin1String(InProgressDirectoryName));
     for (const char* name : {"torn.run", "foreign.run"}) {
         QFile file(JoinPath(inProgress, QLatin1String(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -224,7 +279,7 @@ TEST_F(RunRecordTest, UnreadableRecordsAreMovedAsideAndReportedOnce) {
     PrepareJournals(settings, state, random);
     std::sort(state.SetAsideRecords.begin(), state.SetAsideRecords.end());
     EXPECT_EQ(state.SetAsideRecords, (std::vector<QString>{QStringLiteral("foreign.run"), QStringLiteral("torn.run")}));
-    EXPECT_EQ(Records(dir), QStringList()) << "the good record is written, the others moved";
+    EXPECT_EQ(Records(), QStringList()) << "the good record is written, the others moved";
     EXPECT_EQ(QDir(JoinPath(inProgress, QStringLiteral("damaged"))).entryList(QDir::Files),
               (QStringList{QStringLiteral("foreign.run"), QStringLiteral("torn.run")}));
     EXPECT_NE(Read(dir, "Journal.fqj"), "");
