@@ -10,6 +10,7 @@
 #include "texts/Cp1251.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace kavro {
@@ -32,9 +33,8 @@ WorkstationServices::WorkstationServices()
 }
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
+    // The share is released once the runs left over were recovered, the other half of preparing.
     kavro::CreateJournals(settings, journal);
-    if (settings.JournalOnShare && !settings.StayConnected)
-        DisconnectNetworkShare(FromCp1251(settings.SharePath));
 }
 
 JournalNotices WorkstationServices::RecoverRuns(const ExamSettings& settings) {
@@ -48,15 +48,30 @@ JournalNotices WorkstationServices::RecoverRuns(const ExamSettings& settings) {
 }
 
 JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
+    JournalNotices notices;
+    if (!context.Settings.KeepJournals)
+        return notices;
     JournalWriteOptions options;
     options.Today = Today();
     options.ReportText = ReportText;
-    JournalNotices notices;
-    const bool written = kavro::WriteJournals(context, journal, options);
+    JournalEntry entry = MakeJournalEntry(context, options);
+    const QString& dir = context.Settings.JournalDir;
+    entry.JournalDir = dir;
+    if (WriteJournalEntry(dir, entry, journal, ProgramRandom())) {
+        runRecord.Finish();
+        // The journals take lines again: runs kept on this workstation before are written now.
+        RecoverKeptRuns(WorkstationRecordBase(), dir, ProgramRandom(), &notices.SetAsideRecords);
+    } else {
+        // Never lost: the record keeps the result, and names the report file already written, until the
+        // line is in.
+        const QString& report = journal.ReportFilePath;
+        const qsizetype slash = std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\')));
+        entry.ReportFile = ToCp1251(report.mid(slash + 1));
+        runRecord.Keep(WorkstationRecordBase(), entry);
+        notices.ResultKept = true;
+    }
     notices.ReportNotWritten = journal.ReportNotWritten;
-    notices.ResultKept = !written;
-    runRecord.Finish();
-    if (context.Settings.KeepJournals && context.Settings.JournalOnShare)
+    if (context.Settings.JournalOnShare)
         DisconnectNetworkShare(FromCp1251(context.Settings.SharePath));
     return notices;
 }
@@ -64,7 +79,8 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
 void WorkstationServices::RecordProgress(const RunContext& context) {
     if (!context.Settings.KeepJournals)
         return;
-    // What closing the window at this moment would write.
+    // What closing the window at this moment would write, kept on this workstation's own disk: an answer
+    // never waits for a file server.
     ExamRun abandoned = context.Run;
     AbandonRun(abandoned, TimeOfDay());
     const RunContext now{context.Settings, abandoned,        context.ExamText,
@@ -72,7 +88,9 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
     JournalWriteOptions options;
     options.Today = Today();
     options.ReportText = ReportText;
-    runRecord.Update(context.Settings.JournalDir, MakeJournalEntry(now, options));
+    JournalEntry entry = MakeJournalEntry(now, options);
+    entry.JournalDir = context.Settings.JournalDir;
+    runRecord.Update(WorkstationRecordBase(), entry);
 }
 
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {

@@ -354,7 +354,12 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
 
     state.ReportFilePath.clear();
     state.ReportNotWritten = false;
-    if (entry.WithReport) {
+    const QString written = entry.ReportFile.empty() ? QString()
+                                                     : JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)),
+                                                                FromCp1251(entry.ReportFile));
+    if (!written.isEmpty() && FileExists(written)) {
+        state.ReportFilePath = written;
+    } else if (entry.WithReport) {
         try {
             state.ReportFilePath =
                 SaveReportFile(dir, state.SubjectNumber, entry.Date, entry.Name, entry.ReportText, random);

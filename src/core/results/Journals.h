@@ -100,6 +100,12 @@ struct JournalEntry {
     int32_t Grade = 0;
     bool WithReport = false; ///< a report file is to be written, holding reportText
     std::string ReportText;
+    /// The report file (name only, in report/) already written for this entry: named again, never
+    /// written twice.
+    std::string ReportFile;
+    /// The journal directory the entry is for, when its record lies elsewhere (the workstation's disk);
+    /// empty: the directory whose inprogress/ holds the record.
+    QString JournalDir;
 };
 
 /// The entry of the run as it stands, with the report text (all answers) when the exam asks for a

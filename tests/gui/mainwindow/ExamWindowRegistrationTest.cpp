@@ -254,27 +254,34 @@ TEST_F(RegistrationWindowTest, ARunKeepsARecordOfWhatClosingWouldWriteUntilItIsR
     Answer(1);
 
     // What a killed program would leave behind: the record as it stands at question 2.
-    QTemporaryDir other;
-    ASSERT_TRUE(QDir().mkpath(other.filePath(QLatin1String(InProgressDirectoryName))));
     const QStringList records = inProgress.entryList(QDir::Files);
     ASSERT_EQ(records.size(), 1);
-    ASSERT_TRUE(QFile::copy(inProgress.filePath(records[0]),
-                            other.filePath(QLatin1String(InProgressDirectoryName) + QStringLiteral("/x.run"))));
+    QFile record(inProgress.filePath(records[0]));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray left = record.readAll();
 
     boxes.answers.push_back(true);
     window->close();
     EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0) << "a recorded abandonment removes it";
     const std::string closed = ReadWholeFile(Path("Journal.fqj"));
     EXPECT_EQ(Lines(closed), std::vector<std::string>{"05/03/06@10А@Иванов@1@100@0@0@1_050306 Иванов 1.fqr"});
+    const QString report = QStringLiteral(u"report/1_050306 Иванов 1.fqr");
+    const std::string reported = LoadUnscrambledText(dir.filePath(report), ReportFileKey(), "");
 
+    // The same journals as before the close, and the record back: the next start writes what closing did.
+    WriteWholeFile(Path("Journal.fqj"), "");
+    ASSERT_TRUE(QFile::remove(dir.filePath(report)));
+    QFile again(inProgress.filePath(records[0]));
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write(left);
+    again.close();
     ExamSettings next;
-    next.JournalDir = other.path();
+    next.JournalDir = window->Settings.JournalDir;
     JournalState state;
     PrepareJournals(next, state);
-    EXPECT_EQ(ReadWholeFile(other.filePath(QStringLiteral("Journal.fqj"))), closed);
-    const QString report = QStringLiteral(u"report/1_050306 Иванов 1.fqr");
-    EXPECT_EQ(LoadUnscrambledText(other.filePath(report), ReportFileKey(), ""),
-              LoadUnscrambledText(dir.filePath(report), ReportFileKey(), ""));
+    EXPECT_EQ(ReadWholeFile(Path("Journal.fqj")), closed);
+    EXPECT_EQ(LoadUnscrambledText(dir.filePath(report), ReportFileKey(), ""), reported);
+    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0);
 }
 
 TEST_F(RegistrationWindowTest, AFinishedRunLeavesNoRecord) {
