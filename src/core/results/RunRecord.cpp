@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 namespace kavro {
 
@@ -111,7 +111,7 @@ std::string RunRecordText(const JournalEntry& entry) {
           JournalField(entry.SubjectTitle), std::to_string(entry.QuestionCount), std::to_string(entry.GradeScale),
           entry.Marks, std::string(entry.WithReport ? "1" : "0"), std::string(entry.Unfinished ? "1" : "0"),
           std::to_string(entry.Percent), std::to_string(entry.Grade), JournalField(entry.ReportFile),
-          JournalField(entry.JournalDir.toStdString())}) {
+          entry.JournalDir.toStdString()}) {
         text += '@';
         text += field;
     }
@@ -165,9 +165,9 @@ bool ServedOverNetwork(const QString& path) {
     const QStorageInfo storage(path);
     if (!storage.isValid() || !storage.isReady())
         return true;
-    static const char* const network[] = {"nfs",   "nfs4", "cifs", "smb3",  "smbfs",      "ncpfs",     "afs",
-                                          "9p",    "ceph", "coda", "davfs", "fuse.sshfs", "glusterfs", "lustre",
-                                          "gpfs",  "fuse.davfs2"};
+    static const char* const network[] = {"nfs",       "nfs4",   "cifs", "smb3",       "smbfs", "ncpfs",
+                                          "afs",       "9p",     "ceph", "coda",       "davfs", "fuse.sshfs",
+                                          "glusterfs", "lustre", "gpfs", "fuse.davfs2"};
     const QByteArray type = storage.fileSystemType();
     return std::any_of(std::begin(network), std::end(network), [&type](const char* name) { return type == name; });
 }
