@@ -57,7 +57,13 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
     JournalEntry entry = MakeJournalEntry(context, options);
     const QString& dir = context.Settings.JournalDir;
     entry.JournalDir = dir;
-    if (WriteJournalEntry(dir, entry, journal, ProgramRandom())) {
+    // Should the line reach the journal with its answer lost, the mark keeps a later recovery from writing
+    // it twice; without a mark the line is written all the same.
+    const auto mark = [this](std::string_view line, std::int64_t journalSize) {
+        runRecord.MarkLine(line, journalSize);
+        return true;
+    };
+    if (WriteJournalEntry(dir, entry, journal, ProgramRandom(), mark)) {
         runRecord.Finish();
         // The journals take lines again: runs kept on this workstation before are written now.
         RecoverKeptRuns(WorkstationRecordBase(), dir, ProgramRandom(), &notices.SetAsideRecords);

@@ -233,6 +233,14 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
     return false;
 }
 
+bool RunRecorder::MarkLine(std::string_view line, std::int64_t journalSize) {
+    if (path.isEmpty())
+        return false;
+    const QString mark = path + LineMarkSuffix.mid(RecordSuffix.size());
+    ForceDeleteFile(mark);
+    return WriteNewFile(mark, LineMarkText(line, journalSize)) == NewFile::Written;
+}
+
 bool RunRecorder::Keep(const QString& base, const JournalEntry& entry, Random& random) {
     const bool kept = Update(base, entry, random);
     held.reset();
@@ -241,6 +249,8 @@ bool RunRecorder::Keep(const QString& base, const JournalEntry& entry, Random& r
 }
 
 void RunRecorder::Finish() {
+    if (!path.isEmpty())
+        ForceDeleteFile(path + LineMarkSuffix.mid(RecordSuffix.size()));
     if (held) {
         FileBackend& backend = BackendFor(path);
         if (backend.CanRenameOpenFile()) {

@@ -12,6 +12,7 @@
 #include "util/Random.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ public:
     /// temporary file that then takes the record's name, so the record is always whole. False, with
     /// the last record kept, when it cannot be written; the run goes on regardless.
     bool Update(const QString& journalDir, const JournalEntry& entry, Random& random = ProgramRandom());
+    /// Just before the run's line is appended (a BeforeResultLine): a mark beside the record tells the
+    /// recovery of a kept record whether the line got into the journal after all. False without a record
+    /// or when the mark cannot be written.
+    bool MarkLine(std::string_view line, std::int64_t journalSize);
     /// The run's line could not be written: the record is made to hold `entry` (in `base`'s inprogress/,
     /// as Update) and let go, so that RecoverAbandonedRuns writes it once its journals take it. False when
     /// it could not be rewritten (it then holds the run as last recorded).

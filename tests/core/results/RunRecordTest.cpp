@@ -361,6 +361,19 @@ TEST(KeptRunTest, ARecordOnTheWorkstationIsWrittenIntoItsOwnJournalsOnly) {
     EXPECT_EQ(RecoverKeptRuns(base.path(), mine.path(), random), 1);
     EXPECT_EQ(ReadWholeFile(mine.filePath(QStringLiteral("Journal.fqj"))), "05/03/06@10A@N@1@11@100@5@\r\n");
     EXPECT_EQ(RecoverKeptRuns(base.path(), mine.path(), random), 0) << "once";
+
+    // A line that reached the journal though its write was answered as failed: the mark made before it tells.
+    const QString journal = mine.filePath(QStringLiteral("Journal.fqj"));
+    const std::string before = ReadWholeFile(journal);
+    entry.Name = "M";
+    RunRecorder again;
+    ASSERT_TRUE(again.Update(base.path(), entry));
+    const std::string line = "05/03/06@10A@M@1@11@100@5@";
+    ASSERT_TRUE(again.MarkLine(line, FileSizeOf(journal)));
+    ASSERT_TRUE(AppendLineToFile(journal, line, WriteShareRead));
+    ASSERT_TRUE(again.Keep(base.path(), entry));
+    EXPECT_EQ(RecoverKeptRuns(base.path(), mine.path(), random), 1);
+    EXPECT_EQ(ReadWholeFile(journal), before + line + "\r\n") << "not twice";
 }
 
 } // namespace

@@ -304,7 +304,7 @@ TEST_F(RegistrationWindowTest, AResultLineThatCannotBeWrittenIsKeptToldAndWritte
     EXPECT_EQ(ReadWholeFile(Path("Journal.fqj")), "");
     const QDir inProgress(dir.filePath(QLatin1String(InProgressDirectoryName)));
     const QDir reports(dir.filePath(QStringLiteral("report")));
-    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 1) << "the record keeps the result";
+    EXPECT_EQ(inProgress.entryList({QStringLiteral("*.run")}, QDir::Files).size(), 1) << "the record keeps the result";
     EXPECT_EQ(reports.entryList(QDir::Files), QStringList{QStringLiteral(u"1_050306 Иванов 1.fqr")});
     const std::string line = "05/03/06@10А@Иванов@1@111@" + std::to_string(window->Run.Percent) + "@" +
                              std::to_string(window->Run.Grade) + "@1_050306 Иванов 1.fqr";
