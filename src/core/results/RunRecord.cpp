@@ -99,6 +99,26 @@ bool JournalHolds(const QString& journal, const MarkedLine& mark) {
     return found;
 }
 
+// A file system that a server serves may hang like a share.
+bool ServedOverNetwork(const QString& path) {
+    const QStorageInfo storage(path);
+    if (!storage.isValid() || !storage.isReady())
+        return true;
+    static const char* const network[] = {"nfs",       "nfs4",   "cifs", "smb3",       "smbfs", "ncpfs",
+                                          "afs",       "9p",     "ceph", "coda",       "davfs", "fuse.sshfs",
+                                          "glusterfs", "lustre", "gpfs", "fuse.davfs2"};
+    const QByteArray type = storage.fileSystemType();
+    return std::any_of(std::begin(network), std::end(network), [&type](const char* name) { return type == name; });
+}
+
+bool SameDirectory(QString a, QString b) {
+    for (QString* dir : {&a, &b}) {
+        while (dir->size() > 1 && (dir->endsWith(QLatin1Char('/')) || dir->endsWith(QLatin1Char('\\'))))
+            dir->chop(1);
+    }
+    return a == b;
+}
+
 } // namespace
 
 std::string RunRecordText(const JournalEntry& entry) {
@@ -130,7 +150,7 @@ std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
     if (end == std::string_view::npos)
         return std::nullopt;
     const std::string_view head = text.substr(0, end);
-    std::vector<std::string_view> f = Split(head);
+    const std::vector<std::string_view> f = Split(head);
     if (f.size() < (first ? 9u : 14u) || (first && f.size() != 9))
         return std::nullopt;
     JournalEntry entry;
@@ -158,18 +178,6 @@ std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
     }
     entry.ReportText = std::string(text.substr(end + 2));
     return entry;
-}
-
-// A file system that a server serves may hang like a share.
-bool ServedOverNetwork(const QString& path) {
-    const QStorageInfo storage(path);
-    if (!storage.isValid() || !storage.isReady())
-        return true;
-    static const char* const network[] = {"nfs",       "nfs4",   "cifs", "smb3",       "smbfs", "ncpfs",
-                                          "afs",       "9p",     "ceph", "coda",       "davfs", "fuse.sshfs",
-                                          "glusterfs", "lustre", "gpfs", "fuse.davfs2"};
-    const QByteArray type = storage.fileSystemType();
-    return std::any_of(std::begin(network), std::end(network), [&type](const char* name) { return type == name; });
 }
 
 QString WorkstationRecordBase() {
@@ -272,18 +280,6 @@ void RunRecorder::Finish() {
     }
     path.clear();
 }
-
-namespace {
-
-bool SameDirectory(QString a, QString b) {
-    for (QString* dir : {&a, &b}) {
-        while (dir->size() > 1 && (dir->endsWith(QLatin1Char('/')) || dir->endsWith(QLatin1Char('\\'))))
-            dir->chop(1);
-    }
-    return a == b;
-}
-
-} // namespace
 
 int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<QString>* setAside) {
     int recorded = RecoverKeptRuns(journalDir, journalDir, random, setAside);
