@@ -10,6 +10,7 @@
 #include "texts/Cp1251.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 namespace kavro {
@@ -32,25 +33,60 @@ WorkstationServices::WorkstationServices()
 }
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
-    kavro::PrepareJournals(settings, journal);
-    if (settings.JournalOnShare && !settings.StayConnected)
-        DisconnectNetworkShare(FromCp1251(settings.SharePath));
+    // The share is released once the runs left over were recovered, the other half of preparing.
+    kavro::CreateJournals(settings, journal);
 }
 
-void WorkstationServices::WriteJournals(const RunContext& context) {
+JournalNotices WorkstationServices::RecoverRuns(const ExamSettings& settings) {
+    kavro::RecoverRuns(settings, journal);
+    if (settings.JournalOnShare && !settings.StayConnected)
+        DisconnectNetworkShare(FromCp1251(settings.SharePath));
+    JournalNotices notices;
+    notices.SetAsideRecords = std::move(journal.SetAsideRecords);
+    journal.SetAsideRecords.clear();
+    return notices;
+}
+
+JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
+    JournalNotices notices;
+    if (!context.Settings.KeepJournals)
+        return notices;
     JournalWriteOptions options;
     options.Today = Today();
     options.ReportText = ReportText;
-    kavro::WriteJournals(context, journal, options);
-    runRecord.Finish();
-    if (context.Settings.KeepJournals && context.Settings.JournalOnShare)
+    JournalEntry entry = MakeJournalEntry(context, options);
+    const QString& dir = context.Settings.JournalDir;
+    entry.JournalDir = dir;
+    // Should the line reach the journal with its answer lost, the mark keeps a later recovery from writing
+    // it twice; without a mark the line is written all the same.
+    const auto mark = [this](std::string_view line, std::int64_t journalSize) {
+        runRecord.MarkLine(line, journalSize);
+        return true;
+    };
+    if (WriteJournalEntry(dir, entry, journal, ProgramRandom(), mark)) {
+        runRecord.Finish();
+        // The journals take lines again: runs kept on this workstation before are written now.
+        RecoverKeptRuns(WorkstationRecordBase(), dir, ProgramRandom(), &notices.SetAsideRecords);
+    } else {
+        // Never lost: the record keeps the result, and names the report file already written, until the
+        // line is in.
+        const QString& report = journal.ReportFilePath;
+        const qsizetype slash = std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\')));
+        entry.ReportFile = ToCp1251(report.mid(slash + 1));
+        runRecord.Keep(WorkstationRecordBase(), entry);
+        notices.ResultKept = true;
+    }
+    notices.ReportNotWritten = journal.ReportNotWritten;
+    if (context.Settings.JournalOnShare)
         DisconnectNetworkShare(FromCp1251(context.Settings.SharePath));
+    return notices;
 }
 
 void WorkstationServices::RecordProgress(const RunContext& context) {
     if (!context.Settings.KeepJournals)
         return;
-    // What closing the window at this moment would write.
+    // What closing the window at this moment would write, kept on this workstation's own disk: an answer
+    // never waits for a file server.
     ExamRun abandoned = context.Run;
     AbandonRun(abandoned, TimeOfDay());
     const RunContext now{context.Settings, abandoned,        context.ExamText,
@@ -58,7 +94,9 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
     JournalWriteOptions options;
     options.Today = Today();
     options.ReportText = ReportText;
-    runRecord.Update(context.Settings.JournalDir, MakeJournalEntry(now, options));
+    JournalEntry entry = MakeJournalEntry(now, options);
+    entry.JournalDir = context.Settings.JournalDir;
+    runRecord.Update(WorkstationRecordBase(), entry);
 }
 
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {

@@ -31,7 +31,8 @@ public:
     WorkstationServices();
 
     void PrepareJournals(const ExamSettings& settings) override;
-    void WriteJournals(const RunContext& context) override;
+    JournalNotices RecoverRuns(const ExamSettings& settings) override;
+    JournalNotices WriteJournals(const RunContext& context) override;
     void RecordProgress(const RunContext& context) override;
     PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override;
 

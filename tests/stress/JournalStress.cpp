@@ -152,7 +152,9 @@ int Worker(const QString& dir, int id, int runs) {
             PrepareJournals(settings, state);
         // The run's in-progress record, as the program keeps it; a killed workstation leaves it behind.
         RunRecorder record;
-        record.Update(settings.JournalDir, MakeJournalEntry(context, options), random);
+        JournalEntry progress = MakeJournalEntry(context, options);
+        progress.Unfinished = true; // as after an answer: what closing the window then would write
+        record.Update(settings.JournalDir, progress, random);
         WriteJournals(context, state, options);
         record.Finish();
         if (resolving && settings.JournalOnShare)

@@ -8,7 +8,8 @@ namespace kavro::test {
 class QuietServices : public JournalService, public PasswordService, public ResultServerService, public ShareService {
 public:
     void PrepareJournals(const ExamSettings&) override {}
-    void WriteJournals(const RunContext&) override {}
+    JournalNotices RecoverRuns(const ExamSettings&) override { return {}; }
+    JournalNotices WriteJournals(const RunContext&) override { return {}; }
     void RecordProgress(const RunContext&) override {}
     PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {true, false}; }
     void ConfigureResultServers(const ExamSettings&) override {}

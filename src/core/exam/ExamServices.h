@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace kavro {
 
@@ -42,14 +43,27 @@ struct PasswordCheckOutcome {
 /// Windows' "network name not found", answered when no share can be reached.
 inline constexpr int ShareNotReachable = 67;
 
+/// What the supervisor is to be told once the journals were written or runs recovered.
+struct JournalNotices {
+    /// A result line could not be written: the run's record keeps it on this workstation until it is.
+    bool ResultKept = false;
+    /// The report file could not be written: the result line names none.
+    bool ReportNotWritten = false;
+    /// In-progress records that could not be read, moved to inprogress/damaged (each named once).
+    std::vector<QString> SetAsideRecords;
+};
+
 /// The journals of the journal directory, with the report file and the in-progress record of a run.
 class JournalService {
 public:
     virtual ~JournalService() = default;
     /// An exam with journals was loaded: create missing journals in settings.JournalDir.
     virtual void PrepareJournals(const ExamSettings& settings) = 0;
+    /// The title page is up: runs left unrecorded (a program that died, a line that could not be written)
+    /// are written into settings.JournalDir now. May wait for journals that others hold.
+    virtual JournalNotices RecoverRuns(const ExamSettings& settings) = 0;
     /// Records a finished or (run.Unfinished) abandoned run.
-    virtual void WriteJournals(const RunContext& context) = 0;
+    virtual JournalNotices WriteJournals(const RunContext& context) = 0;
     /// A run with journals has started, or recorded an answer: keep what closing the window now would
     /// record, so that a run whose program dies is still recorded.
     virtual void RecordProgress(const RunContext& context) = 0;

@@ -5,6 +5,7 @@
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
 #include "util/Paths.h"
+#include "util/WholeFileWrites.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -88,12 +89,14 @@ std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& 
     // and the password check cancel the connection even then, and a server may have gone away: a share
     // used without its credentials, or on no server, would lose the next journal line. Such a share goes
     // through the steps below: connected again, or given up for the program directory.
-    if (settings.StayConnected && shares.NetworkShareConnected(share))
-        return share;
-    if (JournalFound(share))
+    //
+    // A directory the program cannot create files in (read-only, or a regular file) would swallow every
+    // line: it counts as unreachable. Reached without the exam's credentials, it is tried again with them.
+    if (((settings.StayConnected && shares.NetworkShareConnected(share)) || JournalFound(share)) &&
+        CanCreateFilesIn(share))
         return share;
     const int answer = shares.ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
-    if (answer == ShareConnected || answer == ShareAlreadyConnected || JournalFound(share))
+    if ((answer == ShareConnected || answer == ShareAlreadyConnected || JournalFound(share)) && CanCreateFilesIn(share))
         return share;
     if (!settings.LocalFallback)
         return std::nullopt;

@@ -37,7 +37,8 @@ void DisconnectNetworkShare(const QString& path);
 bool NetworkShareConnected(const QString& path);
 
 /// The directory for the journals and the password register now: the program directory, or the share
-/// (connected again through `shares` when a release point cancelled it). With the share gone the exam
+/// (connected again through `shares` when a release point cancelled it) when files can be created in it
+/// (a test file, removed again). With the share gone, or refusing new files, the exam
 /// falls back to `programDir` for the rest of its load (JournalOnShare is switched off), or, when it
 /// forbids that, nullopt: the program must stop.
 std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ShareService& shares);

@@ -286,10 +286,12 @@ struct SmbFileBackend::Session {
     void FailedOn(const QString& server, qint64 waitedMs) {
         const int error = errno;
         if (ServerSilent(error, waitedMs)) {
-            silent[server].start();
             // A request that timed out may still be carried out when the server wakes up (an open that
             // then holds its file): its connection goes, and the server lets go of what it did there.
             PurgeIdleSessions();
+            // Counted from now: letting go of the connection may itself wait for the server's timeout, and
+            // the calls that follow must not wait for it once more.
+            silent[server].start();
         } else {
             AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause
         }

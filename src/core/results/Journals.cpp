@@ -78,6 +78,11 @@ bool WriteRecord(SharedFile& file, bool endsWithLineBreak, bool endsWithCr, std:
 } // namespace
 
 void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& random) {
+    CreateJournals(settings, state);
+    RecoverRuns(settings, state, random);
+}
+
+void CreateJournals(const ExamSettings& settings, JournalState& state) {
     state.SubjectLookupPending = true;
     const QString& dir = settings.JournalDir;
     EnsureFileExists(JoinPath(dir, QLatin1String(SubjectJournalName)));
@@ -85,6 +90,10 @@ void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& 
     // The administrator's list belongs to the workstation: with journals on a share an empty one there
     // would only be litter.
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
+}
+
+void RecoverRuns(const ExamSettings& settings, JournalState& state, Random& random) {
+    const QString& dir = settings.JournalDir;
     RemoveStaleTemporaries(
         JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), QLatin1String(InProgressDirectoryName)));
     state.SetAsideRecords.clear();
@@ -319,11 +328,11 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
     return WriteRecord(*file, endsWithLineBreak, tail->ends_with('\r'), text);
 }
 
-void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options) {
+bool WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options) {
     if (!context.Settings.KeepJournals)
-        return;
-    WriteJournalEntry(context.Settings.JournalDir, MakeJournalEntry(context, options), state,
-                      options.Random ? *options.Random : ProgramRandom());
+        return true;
+    return WriteJournalEntry(context.Settings.JournalDir, MakeJournalEntry(context, options), state,
+                             options.Random ? *options.Random : ProgramRandom());
 }
 
 bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalState& state, Random& random,
@@ -331,21 +340,26 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     if (state.SubjectLookupPending) {
         SubjectLookup lookup =
             LookUpSubject(JoinPath(dir, QLatin1String(SubjectJournalName)), entry.SubjectFile, entry.SubjectTitle);
-        state.SubjectNumber = lookup.Number;
-        if (lookup.Found) {
-            state.SubjectLookupPending = false;
-        } else if (lookup.File) {
+        if (!lookup.Found) {
+            // A subject journal that is missing, held or unreadable gives no number, and a number that could
+            // not be recorded may go to another exam as well: the run is not filed under a guess.
             const std::string record = SubjectRecord(lookup.Number, entry.SubjectFile, entry.SubjectTitle,
                                                      entry.QuestionCount, entry.GradeScale);
-            // Once the record is there the next run finds it; a failed write leaves the lookup pending.
-            if (WriteRecord(*lookup.File, lookup.EndsWithLineBreak, lookup.EndsWithCr, record))
-                state.SubjectLookupPending = false;
+            if (!lookup.File || !WriteRecord(*lookup.File, lookup.EndsWithLineBreak, lookup.EndsWithCr, record))
+                return false;
         }
+        state.SubjectNumber = lookup.Number;
+        state.SubjectLookupPending = false;
     }
 
     state.ReportFilePath.clear();
     state.ReportNotWritten = false;
-    if (entry.WithReport) {
+    const QString written = entry.ReportFile.empty() ? QString()
+                                                     : JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)),
+                                                                FromCp1251(entry.ReportFile));
+    if (!written.isEmpty() && FileExists(written)) {
+        state.ReportFilePath = written;
+    } else if (entry.WithReport) {
         try {
             state.ReportFilePath =
                 SaveReportFile(dir, state.SubjectNumber, entry.Date, entry.Name, entry.ReportText, random);

@@ -56,6 +56,11 @@ struct JournalWriteOptions {
 /// (never touching existing ones) and marks the subject for a new lookup. Runs whose program died are
 /// recorded as abandoned, and temporary files of writers that died removed (RecoverAbandonedRuns).
 void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& random = ProgramRandom());
+/// The first half of PrepareJournals: the journals created, the subject marked for a new lookup.
+void CreateJournals(const ExamSettings& settings, JournalState& state);
+/// The second half: abandoned runs recorded, dead writers' temporaries removed; unreadable records are
+/// named in state.SetAsideRecords. May wait for journals that others hold.
+void RecoverRuns(const ExamSettings& settings, JournalState& state, Random& random = ProgramRandom());
 
 /// A text as one record field: "@" and every control character become a blank.
 std::string JournalField(std::string_view text);
@@ -95,6 +100,12 @@ struct JournalEntry {
     int32_t Grade = 0;
     bool WithReport = false; ///< a report file is to be written, holding reportText
     std::string ReportText;
+    /// The report file (name only, in report/) already written for this entry: named again, never
+    /// written twice.
+    std::string ReportFile;
+    /// The journal directory the entry is for, when its record lies elsewhere (the workstation's disk);
+    /// empty: the directory whose inprogress/ holds the record.
+    QString JournalDir;
 };
 
 /// The entry of the run as it stands, with the report text (all answers) when the exam asks for a
@@ -145,15 +156,17 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 
 /// Records the run: the subject number (adding a new exam to the subject journal), the report file
 /// when the exam asks for it, and the result line when the result journal exists. Never throws:
-/// a journal that cannot be written is left as it is and the run goes on.
-void WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
+/// a journal that cannot be written is left as it is and the run goes on. False when the line was not
+/// written.
+bool WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
 
 /// Called with the result line and the result journal's size just before the line is appended; false
 /// stops the write.
 using BeforeResultLine = std::function<bool(std::string_view line, std::int64_t journalSize)>;
 
 /// WriteJournals of an entry into the journals of `journalDir`. False when the result line could not be
-/// written (the result journal missing, held through every retry, or the write refused).
+/// written (the result journal missing, held through every retry, or the write refused), and, with
+/// nothing written, when the subject's number could not be looked up or recorded.
 bool WriteJournalEntry(const QString& journalDir, const JournalEntry& entry, JournalState& state, Random& random,
                        const BeforeResultLine& beforeLine = {});
 

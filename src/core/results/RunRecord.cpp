@@ -4,19 +4,25 @@
 #include "files/JournalLines.h"
 #include "files/Keys.h"
 #include "util/Paths.h"
+#include "util/ProgramValues.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 
 namespace kavro {
 
 namespace {
 
-constexpr std::string_view RecordMark = "KavroRun 1\r\n";
+constexpr std::string_view FirstRecordMark = "KavroRun 1\r\n";
+constexpr std::string_view RecordMark = "KavroRun 2\r\n";
 constexpr QLatin1String RecordSuffix(".run");
 // Beside a record whose line a recovery is writing: where the result journal ended before, and the line.
 constexpr std::string_view LineMark = "KavroLine 1\r\n";
@@ -93,16 +99,39 @@ bool JournalHolds(const QString& journal, const MarkedLine& mark) {
     return found;
 }
 
+// A file system that a server serves may hang like a share.
+bool ServedOverNetwork(const QString& path) {
+    const QStorageInfo storage(path);
+    if (!storage.isValid() || !storage.isReady())
+        return true;
+    static const char* const network[] = {"nfs",       "nfs4",   "cifs", "smb3",       "smbfs", "ncpfs",
+                                          "afs",       "9p",     "ceph", "coda",       "davfs", "fuse.sshfs",
+                                          "glusterfs", "lustre", "gpfs", "fuse.davfs2"};
+    const QByteArray type = storage.fileSystemType();
+    return std::any_of(std::begin(network), std::end(network), [&type](const char* name) { return type == name; });
+}
+
+bool SameDirectory(QString a, QString b) {
+    for (QString* dir : {&a, &b}) {
+        while (dir->size() > 1 && (dir->endsWith(QLatin1Char('/')) || dir->endsWith(QLatin1Char('\\'))))
+            dir->chop(1);
+    }
+    return a == b;
+}
+
 } // namespace
 
 std::string RunRecordText(const JournalEntry& entry) {
-    // One line of fields (none of them can hold "@" or a line break), then the report text as it is.
+    // One line of fields (none of them can hold "@" or a line break, but the journal directory, which is
+    // last and taken whole), then the report text as it is.
     std::string text(RecordMark);
     text += entry.Date.toString(QStringLiteral("yyyyMMdd")).toStdString();
     for (const std::string& field :
          {JournalField(entry.Group), JournalField(entry.Name), JournalField(entry.SubjectFile),
           JournalField(entry.SubjectTitle), std::to_string(entry.QuestionCount), std::to_string(entry.GradeScale),
-          entry.Marks, std::string(entry.WithReport ? "1" : "0")}) {
+          entry.Marks, std::string(entry.WithReport ? "1" : "0"), std::string(entry.Unfinished ? "1" : "0"),
+          std::to_string(entry.Percent), std::to_string(entry.Grade), JournalField(entry.ReportFile),
+          entry.JournalDir.toStdString()}) {
         text += '@';
         text += field;
     }
@@ -112,14 +141,17 @@ std::string RunRecordText(const JournalEntry& entry) {
 }
 
 std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
-    if (!text.starts_with(RecordMark))
+    // The first records held abandoned runs only, for the journals they lay beside.
+    const bool first = text.starts_with(FirstRecordMark);
+    if (!first && !text.starts_with(RecordMark))
         return std::nullopt;
-    text.remove_prefix(RecordMark.size());
+    text.remove_prefix(first ? FirstRecordMark.size() : RecordMark.size());
     const size_t end = text.find("\r\n");
     if (end == std::string_view::npos)
         return std::nullopt;
-    const std::vector<std::string_view> f = Split(text.substr(0, end));
-    if (f.size() != 9)
+    const std::string_view head = text.substr(0, end);
+    const std::vector<std::string_view> f = Split(head);
+    if (f.size() < (first ? 9u : 14u) || (first && f.size() != 9))
         return std::nullopt;
     JournalEntry entry;
     entry.Date = QDate::fromString(QString::fromLatin1(f[0].data(), static_cast<qsizetype>(f[0].size())),
@@ -136,8 +168,25 @@ std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
     entry.Marks = std::string(f[7]);
     entry.Unfinished = true;
     entry.WithReport = f[8] == "1";
+    if (!first) {
+        if ((f[9] != "0" && f[9] != "1") || !Number(f[10], entry.Percent) || !Number(f[11], entry.Grade))
+            return std::nullopt;
+        entry.Unfinished = f[9] == "1";
+        entry.ReportFile = std::string(f[12]);
+        const size_t dir = static_cast<size_t>(f[13].data() - head.data());
+        entry.JournalDir = QString::fromStdString(std::string(head.substr(dir)));
+    }
     entry.ReportText = std::string(text.substr(end + 2));
     return entry;
+}
+
+QString WorkstationRecordBase() {
+    // The program directory is shared by the workstation's users, so a run that one left is recorded at
+    // anyone's next start.
+    const QString programDir = Program().ProgramDir;
+    if (!programDir.isEmpty() && !IsUncPath(programDir) && !ServedOverNetwork(programDir))
+        return programDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, Random& random) {
@@ -192,7 +241,24 @@ bool RunRecorder::Update(const QString& journalDir, const JournalEntry& entry, R
     return false;
 }
 
+bool RunRecorder::MarkLine(std::string_view line, std::int64_t journalSize) {
+    if (path.isEmpty())
+        return false;
+    const QString mark = path + LineMarkSuffix.mid(RecordSuffix.size());
+    ForceDeleteFile(mark);
+    return WriteNewFile(mark, LineMarkText(line, journalSize)) == NewFile::Written;
+}
+
+bool RunRecorder::Keep(const QString& base, const JournalEntry& entry, Random& random) {
+    const bool kept = Update(base, entry, random);
+    held.reset();
+    path.clear();
+    return kept;
+}
+
 void RunRecorder::Finish() {
+    if (!path.isEmpty())
+        ForceDeleteFile(path + LineMarkSuffix.mid(RecordSuffix.size()));
     if (held) {
         FileBackend& backend = BackendFor(path);
         if (backend.CanRenameOpenFile()) {
@@ -216,7 +282,15 @@ void RunRecorder::Finish() {
 }
 
 int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<QString>* setAside) {
-    const QString dir = InProgressDir(journalDir);
+    int recorded = RecoverKeptRuns(journalDir, journalDir, random, setAside);
+    const QString own = WorkstationRecordBase();
+    if (!own.isEmpty() && !SameDirectory(own, journalDir))
+        recorded += RecoverKeptRuns(own, journalDir, random, setAside);
+    return recorded;
+}
+
+int RecoverKeptRuns(const QString& base, const QString& journalDir, Random& random, std::vector<QString>* setAside) {
+    const QString dir = InProgressDir(base);
     const QString journal = JoinPath(journalDir, QLatin1String(ResultJournalName));
     FileBackend& backend = BackendFor(dir);
     RemoveStaleTemporaries(dir);
@@ -259,6 +333,8 @@ int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<
                 setAside->push_back(name);
             continue;
         }
+        if (!SameDirectory(entry->JournalDir.isEmpty() ? base : entry->JournalDir, journalDir))
+            continue; // another exam's journals: written when they are prepared
         // The line and the record's removal are two steps: the mark made just before the line tells a
         // recovery that comes after a killed one whether the line is already in the journal.
         const QString markPath = path + LineMarkSuffix.mid(RecordSuffix.size());

@@ -4,6 +4,7 @@
 #include "net/NetworkShares.h"
 #include "results/Scoring.h"
 #include "texts/Cp1251.h"
+#include "texts/FormatNumbers.h"
 #include "util/KavroError.h"
 #include "util/ProgramValues.h"
 
@@ -152,6 +153,28 @@ bool ExamSession::ResolveJournalDir() {
     display.Tell(NoticeKind::Error, Texts.U_ERROR, Texts.U_ERRORNONETDB);
     Refuse();
     return false;
+}
+
+void ExamSession::RecoverRuns() {
+    if (busy || !Settings.KeepJournals || !services.Journals)
+        return;
+    ActGuard act(busy);
+    if (!ResolveJournalDir())
+        return;
+    TellJournalNotices(services.Journals->RecoverRuns(Settings));
+}
+
+void ExamSession::TellJournalNotices(const JournalNotices& notices) {
+    if (notices.ReportNotWritten)
+        display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_REPORTNOTSAVED);
+    if (notices.ResultKept)
+        display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTKEPT);
+    if (!notices.SetAsideRecords.empty()) {
+        std::string names;
+        for (const QString& name : notices.SetAsideRecords)
+            names += (names.empty() ? "" : ", ") + ToCp1251(name);
+        display.Tell(NoticeKind::Warning, Texts.U_WARNING, FormatTexts(Texts.U_RECORDSASIDE, {names}));
+    }
 }
 
 void ExamSession::NewRun() {
@@ -324,14 +347,16 @@ void ExamSession::FinishRun(const Examinee& who) {
     const ScoreSummary summary = ScoreRun(Run, Settings, Texts);
     display.ShowSummary(summary.Scored ? summary.Lines : std::vector<std::string>{}, summary.Scored);
     Run.Unfinished = false;
+    JournalNotices notices;
     if (Settings.KeepJournals) {
         if (!ResolveJournalDir())
             return;
-        services.Journals->WriteJournals(Context(who));
+        notices = services.Journals->WriteJournals(Context(who));
     }
     display.ShowRunEnd();
     if (AnyServerEnabled())
         services.ResultServers->SendGrade(Run.Grade);
+    TellJournalNotices(notices);
 }
 
 bool ExamSession::Close(const Examinee& who, bool ask) {
@@ -349,13 +374,15 @@ bool ExamSession::Close(const Examinee& who, bool ask) {
     timing->StopAnswerTimeout();
     AbandonRun(Run, TimeOfDay());
     Run.Unfinished = true;
+    JournalNotices notices;
     if (Settings.KeepJournals) {
         if (!ResolveJournalDir())
             return true;
-        services.Journals->WriteJournals(Context(who));
+        notices = services.Journals->WriteJournals(Context(who));
     }
     if (AnyServerEnabled())
         services.ResultServers->SendUnfinished();
+    TellJournalNotices(notices);
     return true;
 }
 

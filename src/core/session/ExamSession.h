@@ -113,6 +113,9 @@ public:
     ExamLoad PrepareRuns();
     /// A new run of the loaded exam on its title page.
     void NewRun();
+    /// Once the title page is shown: runs that this workstation left unrecorded are written now (an act:
+    /// its waits let the page be painted, and the examinee's acts wait for it).
+    void RecoverRuns();
 
     // The examinee's acts. `examinee` is what the registration page holds.
     void Next(const Examinee& examinee);
@@ -144,6 +147,7 @@ private:
     void AdvanceQuestion(const Examinee& examinee);
     void FinishRun(const Examinee& examinee);
     void Refuse();
+    void TellJournalNotices(const JournalNotices& notices);
 
     ExamServices services;
     SessionDisplay& display;

@@ -82,6 +82,20 @@ const KeySource Keys[] = {
      &IT::U_NAMECHARS, nullptr},
     {"U_PASSWCHARS", "В пароле нельзя использовать символ \"@\" и переводы строки.", Use::Text, &IT::U_PASSWCHARS,
      nullptr},
+    // ...a run's records could not be written or read: the supervisor is told.
+    {"U_RESULTKEPT",
+     "Результат экзамена не удалось записать в журнал. Он сохранён на этой "
+     "рабочей станции и будет записан при следующем запуске программы или "
+     "после следующего экзамена. Сообщите об этом преподавателю.",
+     Use::Text, &IT::U_RESULTKEPT, nullptr},
+    {"U_REPORTNOTSAVED",
+     "Файл отчёта не удалось записать. Результат записан в журнал без "
+     "отчёта. Сообщите об этом преподавателю.",
+     Use::Text, &IT::U_REPORTNOTSAVED, nullptr},
+    {"U_RECORDSASIDE",
+     "Не удалось прочитать записи незавершённых экзаменов: %s. Они "
+     "перенесены в папку inprogress/damaged журналов.",
+     Use::Text, &IT::U_RECORDSASIDE, nullptr},
 
     {"U_RESST", "Вы ответили правильно на %d процентов ответов", Use::Text, &IT::U_RESST, nullptr},
     {"M_RAPORTALLQU", "Всего вопросов в экзамене:", Use::Text, &IT::M_RAPORTALLQU, nullptr},

@@ -51,6 +51,9 @@ struct InterfaceTexts {
     std::string U_PWLNOTREGISTER;  ///< the password register (%s, its path) does not read as a register
     std::string U_NAMECHARS;       ///< the name holds "@" or a line break
     std::string U_PASSWCHARS;      ///< the password holds "@" or a line break
+    std::string U_RESULTKEPT;      ///< the result line could not be written: it is kept on this workstation
+    std::string U_REPORTNOTSAVED;  ///< the report file could not be written: the line names none
+    std::string U_RECORDSASIDE;    ///< in-progress records (%s, their names) could not be read, moved aside
 
     // Result summary and detailed report
     std::string U_RESST; ///< "%d" percent

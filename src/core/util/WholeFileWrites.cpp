@@ -42,6 +42,16 @@ TemporaryFile CreateTemporaryFile(const QString& dir) {
     return {};
 }
 
+bool CanCreateFilesIn(const QString& dir) {
+    TemporaryFile probe = CreateTemporaryFile(dir);
+    if (!probe.File)
+        return false;
+    // Let go before the removal: a share deletes no file that is open.
+    probe.File.reset();
+    BackendFor(dir).Remove(probe.Path);
+    return true;
+}
+
 void RemoveStaleTemporaries(const QString& dir) {
     FileBackend& backend = BackendFor(dir);
     for (const QString& name : backend.ListFiles(dir)) {

@@ -22,6 +22,8 @@ struct TemporaryFile {
     std::unique_ptr<SharedFile> File;
 };
 TemporaryFile CreateTemporaryFile(const QString& dir);
+/// True when a file can be created in `dir`: a temporary file is made there and removed again.
+bool CanCreateFilesIn(const QString& dir);
 /// Removes the temporary files of `dir` whose writers are gone (killed before they could finish).
 void RemoveStaleTemporaries(const QString& dir);
 

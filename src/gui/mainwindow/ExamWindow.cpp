@@ -79,8 +79,18 @@ bool ExamWindow::OpenExam() {
         } catch (...) {
             ShowCaughtException();
         }
-        if (loaded)
-            NewRun();
+        if (!loaded)
+            return;
+        NewRun();
+        // What may wait for journals that others hold comes after the title page: the waits let it be
+        // painted, and the examinee sees the exam instead of an empty window.
+        session.RecoverRuns();
+        if (!CloseWithoutAsking && Settings.KeepJournals && !Program().KeepExaminee) {
+            ui.GroupField->clear();
+            ui.NameField->clear();
+            ui.PasswordField->clear();
+            LoadRegistrationLists();
+        }
     });
     return loaded;
 }
@@ -96,12 +106,6 @@ bool ExamWindow::LoadExamFile() {
         return false;
     // The registration lists are those of this exam's journal directory.
     RegistrationSource.reset();
-    if (Settings.KeepJournals && !Program().KeepExaminee) {
-        ui.GroupField->clear();
-        ui.NameField->clear();
-        ui.PasswordField->clear();
-        LoadRegistrationLists();
-    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "net/SmbFileBackend.h"
 #include "results/Journals.h"
 #include "support/SambaServer.h"
+#include "texts/Cp1251.h"
 #include "util/CommandLine.h"
 #include "util/FileBackends.h"
 #include "util/Paths.h"
@@ -315,6 +316,48 @@ TEST(SmbClientLibrary, WhenItCannotBeLoadedSharePathsFailAndSayWhy) {
 }
 
 // The decisions of the journal directory, against a share that answers as told (a local directory).
+// The program's own share layer, as the workstation's services hand it to ResolveJournalDir.
+class ProgramShares : public ShareService {
+public:
+    int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override {
+        return kavro::ConnectNetworkShare(path, user, password);
+    }
+    void DisconnectNetworkShare(const QString& path) override { kavro::DisconnectNetworkShare(path); }
+    bool NetworkShareConnected(const QString& path) override { return kavro::NetworkShareConnected(path); }
+};
+
+TEST_F(ShareTest, AReadOnlyShareIsGivenUpForTheProgramDirectoryAndAWritableOneKeepsNoTestFile) {
+    QFile journal(server.PublicLocal(QStringLiteral("Journal.fqj")));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    ASSERT_TRUE(QDir().mkpath(server.Local(QStringLiteral("writable"))));
+    const struct {
+        const char* what;
+        QString share;
+        bool fallback;
+        std::optional<QString> where;
+    } cases[] = {
+        {"read-only, falls back", server.PublicUnc(), true, QStringLiteral("/prog/")},
+        {"read-only, stops", server.PublicUnc(), false, std::nullopt},
+        {"writable", server.Unc(QStringLiteral("writable")), false, server.Unc(QStringLiteral("writable"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExamSettings settings;
+        settings.JournalOnShare = true;
+        settings.StayConnected = true;
+        settings.LocalFallback = c.fallback;
+        settings.SharePath = ToCp1251(c.share);
+        settings.ShareUser = server.User();
+        settings.SharePassword = server.Password();
+        ProgramShares shares;
+        EXPECT_EQ(ResolveJournalDir(settings, QStringLiteral("/prog/"), shares), c.where);
+        DisconnectNetworkShare(c.share);
+    }
+    EXPECT_TRUE(QDir(server.Local(QStringLiteral("writable"))).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << "the test file is removed again";
+}
+
 class FakeShares : public ShareService {
 public:
     int ConnectNetworkShare(const QString& path, const std::string& user, const std::string& password) override {
@@ -382,6 +425,42 @@ TEST(ResolveJournalDirTest, ShareConnectedFoundOrGivenUpAsTheExamSays) {
         EXPECT_EQ(fake.connects, c.connects);
         EXPECT_EQ(settings.JournalOnShare, c.onShare && c.where != Program) << "switched off by the fallback only";
     }
+}
+
+TEST(ResolveJournalDirTest, ADirectoryThatRefusesNewFilesIsGivenUpAsAnUnreachableShare) {
+    QTemporaryDir root;
+    const QString file = root.filePath(QStringLiteral("journals"));
+    ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+    const QString usable = root.filePath(QStringLiteral("usable"));
+    ASSERT_TRUE(QDir().mkpath(usable));
+    ASSERT_TRUE(QFile(JoinPath(usable, QStringLiteral("Journal.fqj"))).open(QIODevice::WriteOnly));
+    const struct {
+        const char* what;
+        QString path;
+        bool fallback;
+        std::optional<QString> where;
+    } cases[] = {
+        {"a regular file, falls back", file, true, QStringLiteral("/prog/")},
+        {"a regular file, stops", file, false, std::nullopt},
+        {"a directory that takes files", usable, false, usable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExamSettings settings;
+        settings.JournalOnShare = true;
+        settings.StayConnected = true;
+        settings.LocalFallback = c.fallback;
+        settings.SharePath = c.path.toStdString();
+        settings.ShareUser = "teacher";
+        settings.SharePassword = "secret";
+        FakeShares fake;
+        fake.expectedPath = c.path;
+        fake.answer = ShareAlreadyConnected;
+        fake.connected = true;
+        EXPECT_EQ(ResolveJournalDir(settings, QStringLiteral("/prog/"), fake), c.where);
+    }
+    EXPECT_EQ(QDir(usable).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Journal.fqj")})
+        << "the test file is removed again";
 }
 
 } // namespace

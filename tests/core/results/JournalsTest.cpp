@@ -48,6 +48,7 @@ protected:
             return std::string("report of ") + context.Examinee.Name + "\r\n";
         };
         settings.ReportKind = 2;
+        Write("JTema.fqj", "");
     }
 
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
@@ -186,6 +187,30 @@ TEST_F(JournalsTest, FinishedRunsAddTheSubjectOnceAndCountTheirReportFiles) {
     const QString report = dir.filePath(QStringLiteral("report/")) + FromCp1251(Cp("2_050306 Иванов Иван 2.fqr"));
     EXPECT_EQ(state.ReportFilePath, report);
     EXPECT_EQ(LoadUnscrambledText(report, ReportFileKey(), ""), Cp("report of Иванов Иван\r\n"));
+}
+
+TEST_F(JournalsTest, ARunWhoseSubjectCannotBeLookedUpIsNotFiledUntilItCan) {
+    const std::string subjects = Cp("1@a.fkv@Алгебра@10@5\r\n2@c.fkv@Физика@3@5\r\n");
+    Write("Journal.fqj", "");
+    settings.WriteReportFile = true;
+    FinishRun();
+    ScopedRetryPolicy quick({3, 1});
+    Write("JTema.fqj", subjects);
+    {
+        const auto holder = OpenFile(Path("JTema.fqj"), ReadShareNone);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_FALSE(WriteJournals(Context(), state, options)) << "held by another workstation";
+    }
+    QFile::remove(Path("JTema.fqj"));
+    EXPECT_FALSE(WriteJournals(Context(), state, options)) << "missing";
+    EXPECT_EQ(Read("Journal.fqj"), "") << "never filed under a guessed number";
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("report"))).exists()) << "nor a report named after one";
+    EXPECT_TRUE(state.SubjectLookupPending);
+
+    Write("JTema.fqj", subjects);
+    EXPECT_TRUE(WriteJournals(Context(), state, options));
+    EXPECT_EQ(Lines(Read("Journal.fqj")),
+              std::vector<std::string>{Cp("05/03/06@10А@Иванов Иван@2@102@66@4@2_050306 Иванов Иван 1.fqr")});
 }
 
 TEST_F(JournalsTest, NewSubjectRecordFollowsATornLastLine) {

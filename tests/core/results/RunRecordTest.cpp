@@ -312,6 +312,68 @@ TEST(RunRecordText, HoldsTheEntryAndRefusesWhatIsNoRecord) {
     for (const std::string& bad : {std::string(), std::string("garbage"), text.substr(0, 20),
                                    text.substr(0, text.find("@")) + "x" + text.substr(text.find("@"))})
         EXPECT_FALSE(ParseRunRecord(bad)) << bad;
+
+    // A kept finished run, for journals elsewhere (a path may hold "@").
+    entry.Unfinished = false;
+    entry.Percent = -12;
+    entry.Grade = 2;
+    entry.ReportFile = Cp("1_050306 Иванов 1.fqr");
+    entry.JournalDir = QStringLiteral(u"\\\\server\\журналы@лаб");
+    const std::optional<JournalEntry> kept = ParseRunRecord(RunRecordText(entry));
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->Unfinished);
+    EXPECT_EQ(kept->Percent, -12);
+    EXPECT_EQ(kept->Grade, 2);
+    EXPECT_EQ(kept->ReportFile, entry.ReportFile);
+    EXPECT_EQ(kept->JournalDir, entry.JournalDir);
+    // What the first programs wrote still reads, as an abandoned run of the journals it lies beside.
+    const std::optional<JournalEntry> first =
+        ParseRunRecord("KavroRun 1\r\n20060305@10A@N@c.fkv@T@4@5@1200@0\r\nreport");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->Unfinished && first->JournalDir.isEmpty() && first->ReportText == "report");
+}
+
+TEST(KeptRunTest, ARecordOnTheWorkstationIsWrittenIntoItsOwnJournalsOnly) {
+    QTemporaryDir base;
+    QTemporaryDir mine;
+    QTemporaryDir other;
+    for (const QTemporaryDir* dir : {&mine, &other}) {
+        ExamSettings settings;
+        settings.JournalDir = dir->path();
+        JournalState prepared;
+        CreateJournals(settings, prepared);
+    }
+    JournalEntry entry;
+    entry.Date = QDate(2006, 3, 5);
+    entry.Group = "10A";
+    entry.Name = "N";
+    entry.SubjectFile = "c.fkv";
+    entry.Marks = "11";
+    entry.Unfinished = false;
+    entry.Percent = 100;
+    entry.Grade = 5;
+    entry.JournalDir = mine.path();
+    RunRecorder record;
+    ASSERT_TRUE(record.Keep(base.path(), entry));
+    Random random(3);
+    EXPECT_EQ(RecoverKeptRuns(base.path(), other.path(), random), 0);
+    EXPECT_EQ(ReadWholeFile(other.filePath(QStringLiteral("Journal.fqj"))), "");
+    EXPECT_EQ(RecoverKeptRuns(base.path(), mine.path(), random), 1);
+    EXPECT_EQ(ReadWholeFile(mine.filePath(QStringLiteral("Journal.fqj"))), "05/03/06@10A@N@1@11@100@5@\r\n");
+    EXPECT_EQ(RecoverKeptRuns(base.path(), mine.path(), random), 0) << "once";
+
+    // A line that reached the journal though its write was answered as failed: the mark made before it tells.
+    const QString journal = mine.filePath(QStringLiteral("Journal.fqj"));
+    const std::string before = ReadWholeFile(journal);
+    entry.Name = "M";
+    RunRecorder again;
+    ASSERT_TRUE(again.Update(base.path(), entry));
+    const std::string line = "05/03/06@10A@M@1@11@100@5@";
+    ASSERT_TRUE(again.MarkLine(line, FileSizeOf(journal)));
+    ASSERT_TRUE(AppendLineToFile(journal, line, WriteShareRead));
+    ASSERT_TRUE(again.Keep(base.path(), entry));
+    EXPECT_EQ(RecoverKeptRuns(base.path(), mine.path(), random), 1);
+    EXPECT_EQ(ReadWholeFile(journal), before + line + "\r\n") << "not twice";
 }
 
 } // namespace

@@ -66,9 +66,17 @@ struct RecordingServices : JournalService, PasswordService, ResultServerService 
         if (during)
             during();
     }
+    JournalNotices written;   ///< what each WriteJournals answers
+    JournalNotices recovered; ///< what RecoverRuns answers
+
     void PrepareJournals(const ExamSettings&) override { calls.push_back("prepare"); }
-    void WriteJournals(const RunContext& c) override {
+    JournalNotices RecoverRuns(const ExamSettings&) override {
+        Call("recover");
+        return recovered;
+    }
+    JournalNotices WriteJournals(const RunContext& c) override {
         Call(std::string(c.Run.Unfinished ? "abandoned " : "finished ") + Utf8(c.Examinee.Name));
+        return written;
     }
     void RecordProgress(const RunContext& c) override { Call("progress " + std::to_string(c.Run.Position)); }
     PasswordCheckOutcome CheckExamineePassword(const RunContext& c) override {
@@ -226,6 +234,41 @@ TEST_F(ExamSessionTest, ClosingRecordsAnAbandonedRunOnlyDuringAQuestion) {
             EXPECT_NEAR(s.Run.AnswerTimes[0] * 86400, 10.0, 1e-6) << "the open question keeps its time";
         }
     }
+}
+
+TEST_F(ExamSessionTest, WhatTheJournalsCouldNotKeepIsToldToTheSupervisor) {
+    ExamSession& s = Open("SaveJuornal=1\nSpisok=0\n");
+    ASSERT_TRUE(loaded);
+    services->recovered.SetAsideRecords = {QStringLiteral("a.run"), QStringLiteral("b.run")};
+    services->during = [&] { s.Next(who); }; // the examinee presses next while the runs are recovered
+    s.RecoverRuns();
+    services->during = nullptr;
+    EXPECT_EQ(services->calls, std::vector<std::string>{"recover"});
+    EXPECT_EQ(s.Stage(), ExamStage::Title) << "acts wait for the recovery";
+    EXPECT_EQ(display.shown, std::vector<std::string>{"box Не удалось прочитать записи незавершённых экзаменов: a.run, "
+                                                      "b.run. Они перенесены в папку inprogress/damaged журналов."});
+
+    display.shown.clear();
+    services->written.ResultKept = true;
+    services->written.ReportNotWritten = true;
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    AnswerAll(1);
+    ASSERT_GE(display.shown.size(), 3u);
+    const std::vector<std::string> last(display.shown.end() - 3, display.shown.end());
+    EXPECT_EQ(last, (std::vector<std::string>{
+                        "end",
+                        "box Файл отчёта не удалось записать. Результат записан в журнал без отчёта. Сообщите "
+                        "об этом преподавателю.",
+                        "box Результат экзамена не удалось записать в журнал. Он сохранён на этой рабочей станции и "
+                        "будет записан при следующем запуске программы или после следующего экзамена. Сообщите об "
+                        "этом преподавателю."}))
+        << "told once the result page is complete";
+
+    ExamSession& plain = Open("SaveJuornal=0\n");
+    plain.RecoverRuns();
+    EXPECT_TRUE(services->calls.empty()) << "no journals, nothing to recover";
 }
 
 TEST_F(ExamSessionTest, DontKnowCountsOnlyWhereTheExamAllowsIt) {

@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -311,27 +312,86 @@ TEST_F(RegistrationWindowTest, ARunKeepsARecordOfWhatClosingWouldWriteUntilItIsR
     Answer(1);
 
     // What a killed program would leave behind: the record as it stands at question 2.
-    QTemporaryDir other;
-    ASSERT_TRUE(QDir().mkpath(other.filePath(QLatin1String(InProgressDirectoryName))));
     const QStringList records = inProgress.entryList(QDir::Files);
     ASSERT_EQ(records.size(), 1);
-    ASSERT_TRUE(QFile::copy(inProgress.filePath(records[0]),
-                            other.filePath(QLatin1String(InProgressDirectoryName) + QStringLiteral("/x.run"))));
+    QFile record(inProgress.filePath(records[0]));
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QByteArray left = record.readAll();
 
     boxes.answers.push_back(true);
     window->close();
     EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0) << "a recorded abandonment removes it";
     const std::string closed = ReadWholeFile(Path("Journal.fqj"));
     EXPECT_EQ(Lines(closed), std::vector<std::string>{"05/03/06@10А@Иванов@1@100@0@0@1_050306 Иванов 1.fqr"});
+    const QString report = QStringLiteral(u"report/1_050306 Иванов 1.fqr");
+    const std::string reported = LoadUnscrambledText(dir.filePath(report), ReportFileKey(), "");
 
+    // The same journals as before the close, and the record back: the next start writes what closing did.
+    WriteWholeFile(Path("Journal.fqj"), "");
+    ASSERT_TRUE(QFile::remove(dir.filePath(report)));
+    QFile again(inProgress.filePath(records[0]));
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write(left);
+    again.close();
     ExamSettings next;
-    next.JournalDir = other.path();
+    next.JournalDir = window->Settings.JournalDir;
     JournalState state;
     PrepareJournals(next, state);
-    EXPECT_EQ(ReadWholeFile(other.filePath(QStringLiteral("Journal.fqj"))), closed);
-    const QString report = QStringLiteral(u"report/1_050306 Иванов 1.fqr");
-    EXPECT_EQ(LoadUnscrambledText(other.filePath(report), ReportFileKey(), ""),
-              LoadUnscrambledText(dir.filePath(report), ReportFileKey(), ""));
+    EXPECT_EQ(ReadWholeFile(Path("Journal.fqj")), closed);
+    EXPECT_EQ(LoadUnscrambledText(dir.filePath(report), ReportFileKey(), ""), reported);
+    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(RegistrationWindowTest, AResultLineThatCannotBeWrittenIsKeptToldAndWrittenAtTheNextStart) {
+    const std::string setup = std::string("Spisok=0\nYesReport=1\n") + ThreeQuestions;
+    Open(setup);
+    ToRegistration();
+    Register(QStringLiteral(u"10А"), QStringLiteral(u"Иванов"));
+    Answer(1);
+    Answer(1);
+    ScopedRetryPolicy quick({3, 10});
+    {
+        const auto holder = OpenFile(Path("Journal.fqj"), ReadShareNone); // another workstation's, to the end
+        ASSERT_NE(holder, nullptr);
+        Answer(1);
+    }
+    ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTKEPT);
+    EXPECT_EQ(ReadWholeFile(Path("Journal.fqj")), "");
+    const QDir inProgress(dir.filePath(QLatin1String(InProgressDirectoryName)));
+    const QDir reports(dir.filePath(QStringLiteral("report")));
+    EXPECT_EQ(inProgress.entryList({QStringLiteral("*.run")}, QDir::Files).size(), 1) << "the record keeps the result";
+    EXPECT_EQ(reports.entryList(QDir::Files), QStringList{QStringLiteral(u"1_050306 Иванов 1.fqr")});
+    const std::string line = "05/03/06@10А@Иванов@1@111@" + std::to_string(window->Run.Percent) + "@" +
+                             std::to_string(window->Run.Grade) + "@1_050306 Иванов 1.fqr";
+
+    window->CloseWithoutAsking = true;
+    window->close();
+    Open(setup); // the next start
+    EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))), std::vector<std::string>{line});
+    EXPECT_EQ(reports.entryList(QDir::Files).size(), 1) << "its report is named, not written again";
+    EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(RegistrationWindowTest, ARecoveryThatWaitsForAHeldJournalWaitsBehindTheTitlePage) {
+    ExamSettings settings;
+    settings.JournalDir = dir.path();
+    JournalState prepared;
+    PrepareJournals(settings, prepared);
+    JournalEntry left; // a run whose program died
+    left.Date = QDate(2006, 3, 5);
+    left.Marks = "0";
+    left.JournalDir = dir.path();
+    RunRecorder record;
+    ASSERT_TRUE(record.Keep(WorkstationRecordBase(), left));
+    ScopedRetryPolicy slow({8, 50});
+    const auto holder = OpenFile(Path("Journal.fqj"), ReadShareNone);
+    ASSERT_NE(holder, nullptr);
+    int pageDuringTheWait = -1;
+    QTimer::singleShot(150, [&] { pageDuringTheWait = Ui().Pages->currentIndex(); });
+    Open(std::string("Spisok=0\n") + ThreeQuestions);
+    EXPECT_EQ(pageDuringTheWait, PageTitle);
 }
 
 TEST_F(RegistrationWindowTest, AFinishedRunLeavesNoRecord) {

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -233,6 +234,52 @@ TEST_F(ShareWindowTest, StayingConnectedSparesTheServerTheConnectsOfEachUse) {
     // Staying connected: the load, then once after each run's release; else the uses of the showing too.
     EXPECT_EQ(connects[0], 3) << "staying connected";
     EXPECT_EQ(connects[1], 5) << "connecting at each use";
+}
+
+TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks) {
+    for (const bool fallback : {true, false}) {
+        SCOPED_TRACE(fallback ? "falls back" : "stops");
+        boxes.records.clear();
+        Open(ShareSetup(fallback, true));
+        ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
+        Register(QStringLiteral(u"Петров"));
+        server.Freeze(); // a hung file server, or a pulled cable
+        QElapsedTimer clock;
+        clock.start();
+        Answer(1);
+        EXPECT_LT(clock.elapsed(), 500) << "the answer waited for the server";
+        EXPECT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
+        clock.restart();
+        Answer(1);
+        // libsmbclient's timeout (5 s) for the call the server leaves unanswered and once more for letting go
+        // of its connection; every call after that fails at once.
+        EXPECT_LT(clock.elapsed(), 11500) << "the end of the run waited past the bound";
+        QCoreApplication::processEvents();
+        server.Thaw();
+        if (fallback) {
+            EXPECT_EQ(Ui().Pages->currentIndex(), PageResult);
+            EXPECT_EQ(Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj")))).size(), 1u)
+                << "in the program directory";
+            EXPECT_TRUE(boxes.records.empty());
+        } else {
+            ASSERT_EQ(boxes.records.size(), 1u);
+            EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
+            EXPECT_FALSE(window->isVisible());
+        }
+        EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), 0u);
+        EXPECT_TRUE(QDir(server.Local(Lab() + QStringLiteral("/inprogress"))).entryList(QDir::Files).isEmpty())
+            << "no record on the share";
+        window->CloseWithoutAsking = true;
+        window->close();
+        DisconnectNetworkShare(server.Unc());
+        QFile::remove(Path(QStringLiteral("Journal.fqj")));
+        // The server counts as silent for a moment after it woke up.
+        QElapsedTimer awake;
+        awake.start();
+        while (ConnectNetworkShare(server.Unc(), server.User(), server.Password()) != 0 && awake.elapsed() < 10000)
+            QThread::msleep(100);
+        DisconnectNetworkShare(server.Unc());
+    }
 }
 
 TEST_F(ShareWindowTest, AQuestionFileOnTheShareLoadsWithThePictureBesideIt) {

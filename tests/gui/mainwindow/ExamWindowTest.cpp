@@ -68,11 +68,12 @@ struct RecordingServices : test::QuietServices {
     bool acceptPassword = true;
     bool runUnfinishedAtJournal = false;
 
-    void WriteJournals(const RunContext& context) override {
+    JournalNotices WriteJournals(const RunContext& context) override {
         runUnfinishedAtJournal = context.Run.Unfinished;
         calls.push_back("journals " + context.Examinee.Group + "/" + context.Examinee.Name);
         if (duringJournals)
             duringJournals();
+        return {};
     }
     PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {acceptPassword, false}; }
     void AnnounceRunStart(const ExamSettings&, const Examinee& examinee) override {
