@@ -10,7 +10,6 @@
 #include "texts/Cp1251.h"
 
 #include <QDateTime>
-#include <cmath>
 
 namespace kavro {
 
@@ -19,10 +18,7 @@ std::string DetailedReportText(const RunContext& context, const QDateTime& now) 
 }
 
 WorkstationServices::WorkstationServices()
-    : ReportText([this](const RunContext& context) {
-          const auto ms = static_cast<int>(std::llround(std::fmod(TimeOfDay(), 1.0) * 86400000.0)) % 86400000;
-          return DetailedReportText(context, QDateTime(Today(), QTime::fromMSecsSinceStartOfDay(ms)));
-      }),
+    : ReportText([](const RunContext& context) { return DetailedReportText(context, context.Time->Now()); }),
       servers(std::make_unique<ResultServers>()) {
     // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
     servers->ConversionError = [this](const std::string& message) {
@@ -39,7 +35,7 @@ void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
 
 void WorkstationServices::WriteJournals(const RunContext& context) {
     JournalWriteOptions options;
-    options.Today = Today();
+    options.Today = context.Time->Today();
     options.ReportText = ReportText;
     kavro::WriteJournals(context, journal, options);
     runRecord.Finish();
@@ -52,11 +48,11 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
         return;
     // What closing the window at this moment would write.
     ExamRun abandoned = context.Run;
-    AbandonRun(abandoned, TimeOfDay());
-    const RunContext now{context.Settings, abandoned,        context.ExamText,
-                         context.Texts,    context.ExamFile, context.Examinee};
+    AbandonRun(abandoned, context.Time->TimeOfDay());
+    const RunContext now{context.Settings, abandoned,        context.ExamText, context.Texts,
+                         context.ExamFile, context.Examinee, context.Time};
     JournalWriteOptions options;
-    options.Today = Today();
+    options.Today = context.Time->Today();
     options.ReportText = ReportText;
     runRecord.Update(context.Settings.JournalDir, MakeJournalEntry(now, options));
 }
@@ -64,7 +60,6 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {
     PasswordCheckOptions options;
     options.RegisterLines = &passwordRegister;
-    options.Today = Today;
     options.DisconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
     return RunPasswordCheck(context, Window, options);
 }

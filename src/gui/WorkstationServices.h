@@ -21,6 +21,8 @@ namespace kavro {
 struct ExamWindowUi;
 
 /// The report file's text: the detailed report with all answers, as plain text, dated `now`.
+/// Journal lines, report files, register entries and the in-progress record are dated by the clock of
+/// the run they record (RunContext::Time).
 std::string DetailedReportText(const RunContext& context, const QDateTime& now);
 
 class WorkstationServices : public JournalService,
@@ -50,10 +52,6 @@ public:
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;
-    /// Today's date for journal lines, report names and register entries, and the time of day (in days)
-    /// for the report files and the in-progress record (injected by tests).
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
-    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
     /// The text written to each report file.
     ReportTextSource ReportText;
 

@@ -38,11 +38,15 @@ static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &
 void ExamWindow::ShowQuestion(const QuestionPage& q) {
     const int page = static_cast<int>(q.Layout);
     const auto& visible = q.Visible;
-    // Decoded before anything changes, so the page shows all of the question or stays as it was.
-    std::optional<ViewPicture> pictures[MaxAnswers - 1];
+    // Decoded before anything changes, so the page shows all of the question or stays as it was: those
+    // prepared while the last question was read are ready, the others are decoded side by side.
+    std::optional<ViewPicture> shown[MaxAnswers - 1];
     for (int k = 0; k < MaxAnswers - 1; ++k)
         if (q.Pictures[k].Found)
-            pictures[k] = DecodeForView(q.Pictures[k].Bytes, q.Pictures[k].Name);
+            pictures.Start(q.Pictures[k], PictureView(q.Layout, k)->Target());
+    for (int k = 0; k < MaxAnswers - 1; ++k)
+        if (q.Pictures[k].Found)
+            shown[k] = pictures.Take(q.Pictures[k]);
     rowDivisor = q.RowDivisor;
     shownLayout = page;
     // Nothing that happens to the focus below may look like the examinee choosing an answer.
@@ -63,8 +67,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
                 continue;
             // A picture that is not found must not leave the one of an earlier question in the row.
             ui.AnswerImage[k]->ClearPicture();
-            if (pictures[k])
-                ui.AnswerImage[k]->Show(*pictures[k]);
+            if (shown[k])
+                ui.AnswerImage[k]->Show(*shown[k]);
             ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
@@ -75,8 +79,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             if (visible[k])
                 ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
         ui.AnswerList->SetItemIndex(-1);
-        if (pictures[0])
-            ui.QuestionImage->Show(*pictures[0]);
+        if (shown[0])
+            ui.QuestionImage->Show(*shown[0]);
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
@@ -84,6 +88,18 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
     for (QLabel* header : ui.HeaderCaption)
         header->setText(FromCp1251(q.Caption));
     ui.NextButton->setEnabled(false);
+}
+
+ImageView* ExamWindow::PictureView(QuestionLayout layout, int k) const {
+    return layout == QuestionLayout::PictureQuestion ? ui.QuestionImage : ui.AnswerImage[static_cast<size_t>(k)];
+}
+
+void ExamWindow::PreparePictures(const QuestionPictures& next) {
+    // The answers' rows are alike: any of them tells the size a picture will be stretched to.
+    std::vector<std::pair<const ExamPicture*, StretchTarget>> wanted;
+    for (const ExamPicture& picture : next.Pictures)
+        wanted.emplace_back(&picture, PictureView(next.Layout, 0)->Target());
+    pictures.KeepOnly(wanted);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "session/ExamSession.h"
 
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 
@@ -106,7 +107,7 @@ protected:
         session = std::make_unique<ExamSession>(useGiven ? given : ServicesOf(services), display);
         session->ExamFile = dir.filePath(QStringLiteral("exam.ukv"));
         session->Generator = &random;
-        session->TimeOfDay = [this] { return clock; };
+        session->Time = &clock;
         loaded = session->Load(program) == ExamLoad::Loaded && session->PrepareRuns() == ExamLoad::Loaded;
         if (loaded)
             session->NewRun();
@@ -125,7 +126,7 @@ protected:
     QTemporaryDir dir;
     ProgramValues program;
     Random random{7};
-    double clock = 0.5;
+    test::FixedClock clock;
     RecordingDisplay display;
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
     std::unique_ptr<ExamSession> session;
@@ -217,7 +218,7 @@ TEST_F(ExamSessionTest, ClosingRecordsAnAbandonedRunOnlyDuringAQuestion) {
             s.Stage() == ExamStage::Question ? AnswerAll(1) : s.Next(who);
         services->calls.clear();
         display.quit = c.quit;
-        clock += 10.0 / 86400;
+        clock.Time += 10.0 / 86400;
         EXPECT_EQ(s.Close(who, true), c.quit);
         EXPECT_EQ(display.shown.back(), "asked quit");
         EXPECT_EQ(services->calls, c.calls);

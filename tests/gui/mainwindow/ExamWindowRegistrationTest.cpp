@@ -9,6 +9,7 @@
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
 #include "util/ProgramValues.h"
@@ -59,7 +60,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         test::UseProgramDir(dir.path());
-        services->Today = [] { return QDate(2006, 3, 5); };
     }
     void TearDown() override {
         if (window && window->isVisible()) {
@@ -76,7 +76,7 @@ protected:
         window = std::make_unique<ExamWindow>(ServicesOf(services));
         window->ExamFile = Path("exam.ukv");
         window->Generator = &random;
-        window->Today = [] { return QDate(2006, 3, 5); };
+        window->Time = &clock;
         window->RegistrationRetry = {3, 20};
         window->resize(800, 600);
         window->show();
@@ -113,6 +113,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{11};
+    test::FixedClock clock{QDate(2006, 3, 5)};
     std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
     std::unique_ptr<ExamWindow> window;
 };

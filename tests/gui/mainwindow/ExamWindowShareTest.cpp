@@ -10,6 +10,7 @@
 #include "net/NetworkShares.h"
 #include "results/Journals.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
@@ -61,7 +62,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(server.Local(Lab())));
         test::UseProgramDir(dir.path());
-        services->Today = [] { return QDate(2006, 3, 5); };
     }
     void TearDown() override {
         if (window && window->isVisible()) {
@@ -91,7 +91,7 @@ protected:
         services->Window = window.get();
         window->ExamFile = exam;
         window->Generator = &random;
-        window->Today = [] { return QDate(2006, 3, 5); };
+        window->Time = &clock;
         window->RegistrationRetry = {3, 20};
         window->resize(800, 600);
         window->show();
@@ -124,6 +124,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{11};
+    test::FixedClock clock{QDate(2006, 3, 5)};
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
     std::unique_ptr<ExamWindow> window;
 };

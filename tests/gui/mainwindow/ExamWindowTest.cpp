@@ -10,6 +10,7 @@
 #include "gui/widgets/RadioGroup.h"
 #include "pictures/MetafileWriter.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "support/QuietServices.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
@@ -105,8 +106,8 @@ protected:
         window = std::make_unique<ExamWindow>(ServicesOf(services));
         window->ExamFile = examFile;
         window->Generator = &random;
-        window->Today = [today] { return today; };
-        window->TimeOfDay = [this] { return clock; };
+        clock.Date = today;
+        window->Time = &clock;
         window->resize(1024, 768);
         window->show();
         window->LoadExam();
@@ -129,7 +130,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{7};
-    double clock = 0.5; ///< time of day in days, moved on by the tests
+    test::FixedClock clock; ///< its time of day is moved on by the tests
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
     std::unique_ptr<ExamWindow> window;
 };
@@ -334,7 +335,7 @@ TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandone
     Ui().TextRadio[1]->click();
     Next();
 
-    clock += 30.0 / 86400;
+    clock.Time += 30.0 / 86400;
     boxes.answers.push_back(false); // No: the run goes on
     w.close();
     EXPECT_TRUE(w.isVisible());
