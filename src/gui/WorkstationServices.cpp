@@ -8,8 +8,10 @@
 #include "net/ResultMessages.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 namespace kavro {
 
@@ -19,12 +21,17 @@ std::string DetailedReportText(const RunContext& context, const QDateTime& now) 
 
 WorkstationServices::WorkstationServices()
     : ReportText([](const RunContext& context) { return DetailedReportText(context, context.Time->Now()); }),
-      servers(std::make_unique<ResultServers>()) {
+      recordRandom(QRandomGenerator::global()->generate()), servers(std::make_unique<ResultServers>()) {
+    recordWriter.setMaxThreadCount(1);
     // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
     servers->ConversionError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
             servers.get(), [message] { ShowGeneralError(message); }, Qt::QueuedConnection);
     };
+}
+
+WorkstationServices::~WorkstationServices() {
+    WaitForRecords();
 }
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
@@ -37,6 +44,7 @@ void WorkstationServices::WriteJournals(const RunContext& context) {
     JournalWriteOptions options;
     options.Today = context.Time->Today();
     options.ReportText = ReportText;
+    WaitForRecords();
     kavro::WriteJournals(context, journal, options);
     runRecord.Finish();
     if (context.Settings.KeepJournals && context.Settings.JournalOnShare)
@@ -54,7 +62,20 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
     JournalWriteOptions options;
     options.Today = context.Time->Today();
     options.ReportText = ReportText;
-    runRecord.Update(context.Settings.JournalDir, MakeJournalEntry(now, options));
+    const QString dir = context.Settings.JournalDir;
+    JournalEntry entry = MakeJournalEntry(now, options);
+    if (IsUncPath(dir)) {
+        WaitForRecords();
+        runRecord.Update(dir, entry);
+        return;
+    }
+    recordWriter.start([this, dir, entry = std::move(entry)] {
+        // A record that cannot be written keeps the last one, as on this thread; nothing may escape here.
+        try {
+            runRecord.Update(dir, entry, recordRandom);
+        } catch (...) {
+        }
+    });
 }
 
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {

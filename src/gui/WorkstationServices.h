@@ -9,8 +9,7 @@
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 
-#include <QDate>
-#include <QDateTime>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -31,6 +30,7 @@ class WorkstationServices : public JournalService,
                             public ShareService {
 public:
     WorkstationServices();
+    ~WorkstationServices() override;
 
     void PrepareJournals(const ExamSettings& settings) override;
     void WriteJournals(const RunContext& context) override;
@@ -56,10 +56,17 @@ public:
     ReportTextSource ReportText;
 
     const JournalState& Journal() const { return journal; }
+    /// Waits until every in-progress record handed over has been written.
+    void WaitForRecords() { recordWriter.waitForDone(); }
 
 private:
     JournalState journal;
-    RunRecorder runRecord;      ///< the in-progress record of the run going on
+    RunRecorder runRecord; ///< the in-progress record of the run going on
+    // A local in-progress record is written (and synced, which takes milliseconds) on a thread of its
+    // own, one record after the other, so that the next question does not wait for the disk; the journals
+    // are written once it is done. A share's stays on this thread: its client is not to be used from two.
+    QThreadPool recordWriter;
+    Random recordRandom;
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
     std::unique_ptr<ResultServers> servers;
 };

@@ -34,6 +34,8 @@ struct RecordingDisplay : SessionDisplay {
                         std::to_string(static_cast<int>(page.Layout)));
         pages.push_back(page);
     }
+    std::vector<QuestionPictures> prepared;
+    void PreparePictures(const QuestionPictures& next) override { prepared.push_back(next); }
     void ShowScoring(int) override { shown.push_back("scoring"); }
     void ShowSummary(const std::vector<std::string>& lines, bool scored) override {
         shown.push_back(scored ? "summary " + Utf8(lines.back()) : "summary none");
@@ -71,7 +73,11 @@ struct RecordingServices : JournalService, PasswordService, ResultServerService 
     void WriteJournals(const RunContext& c) override {
         Call(std::string(c.Run.Unfinished ? "abandoned " : "finished ") + Utf8(c.Examinee.Name));
     }
-    void RecordProgress(const RunContext& c) override { Call("progress " + std::to_string(c.Run.Position)); }
+    void RecordProgress(const RunContext& c) override {
+        clocks.push_back(c.Time);
+        Call("progress " + std::to_string(c.Run.Position));
+    }
+    std::vector<const Clock*> clocks; ///< the clock each record was handed
     PasswordCheckOutcome CheckExamineePassword(const RunContext& c) override {
         calls.push_back("password " + c.Examinee.Password);
         return {accept, !accept};
@@ -196,6 +202,25 @@ TEST_F(ExamSessionTest, ARegisteredRunAsksTheServicesAtEachStep) {
     const std::vector<std::string> boxes(display.shown.begin() + 2, display.shown.begin() + 5);
     EXPECT_EQ(boxes, (std::vector<std::string>{"box Не введены данные по группе.",
                                                "box Не введены данные по экзаменуемому.", "box Не введен пароль!"}));
+}
+
+TEST_F(ExamSessionTest, EachQuestionShownAsksForTheNextOnesPicturesAndRecordsWithTheSessionsClock) {
+    ExamSession& s = Open("SaveJuornal=1\nSpisok=0\n");
+    ASSERT_TRUE(loaded);
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    ASSERT_EQ(s.Stage(), ExamStage::Question);
+    // Shown: the text question; prepared: the picture answers of the next one, found pictures only.
+    ASSERT_EQ(display.prepared.size(), 1u);
+    EXPECT_EQ(display.prepared[0].Layout, QuestionLayout::PictureAnswers);
+    ASSERT_EQ(display.prepared[0].Pictures.size(), 1u);
+    EXPECT_EQ(display.prepared[0].Pictures[0].Bytes, "BM");
+    AnswerAll(1);
+    ASSERT_EQ(display.prepared.size(), 2u) << "nothing is prepared after the last question";
+    EXPECT_EQ(display.prepared[1].Layout, QuestionLayout::PictureQuestion);
+    EXPECT_TRUE(display.prepared[1].Pictures.empty());
+    EXPECT_EQ(services->clocks, std::vector<const Clock*>(3, &clock));
 }
 
 TEST_F(ExamSessionTest, ClosingRecordsAnAbandonedRunOnlyDuringAQuestion) {

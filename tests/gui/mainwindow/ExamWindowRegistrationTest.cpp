@@ -251,8 +251,10 @@ TEST_F(RegistrationWindowTest, ARunKeepsARecordOfWhatClosingWouldWriteUntilItIsR
     ToRegistration();
     EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0);
     Register(QStringLiteral(u"10А"), QStringLiteral(u"Иванов"));
+    services->WaitForRecords();
     EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 1) << "from the first question on";
     Answer(1);
+    services->WaitForRecords();
 
     // What a killed program would leave behind: the record as it stands at question 2.
     QTemporaryDir other;

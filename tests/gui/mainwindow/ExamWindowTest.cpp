@@ -168,7 +168,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     PressEnter(Ui().TextRadio[1]);
 
     ASSERT_EQ(Page(), PagePictureAnswers);
-    EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
+    EXPECT_EQ(Ui().AnswerImage[0]->Picture().pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "a missing picture hides its view";
     EXPECT_TRUE(Ui().PictureRow[2]->isHidden());
     Ui().PictureRadio[0]->click();
@@ -176,6 +176,10 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
 
     ASSERT_EQ(Page(), PagePictureQuestion);
     EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "picture names are found without regard to case";
+    // Prepared while the last question was read, and painted stretched to its view.
+    const QImage painted = Ui().QuestionImage->grab().toImage();
+    const QColor middle = painted.pixelColor(painted.width() / 2, painted.height() / 2);
+    EXPECT_TRUE(middle.green() > 200 && middle.red() < 60 && middle.blue() < 60) << middle.name().toStdString();
     ASSERT_EQ(Ui().AnswerList->Count(), 3);
     Ui().AnswerList->Item(2)->click();
     Next();
