@@ -47,6 +47,7 @@ void WorkstationServices::WriteJournals(const RunContext& context) {
     WaitForRecords();
     kavro::WriteJournals(context, journal, options);
     runRecord.Finish();
+    recordOnShare = false;
     if (context.Settings.KeepJournals && context.Settings.JournalOnShare)
         DisconnectNetworkShare(FromCp1251(context.Settings.SharePath));
 }
@@ -64,7 +65,9 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
     options.ReportText = ReportText;
     const QString dir = context.Settings.JournalDir;
     JournalEntry entry = MakeJournalEntry(now, options);
-    if (IsUncPath(dir)) {
+    // A record made on a share stays there for the run, even after a fall-back to a local directory.
+    recordOnShare = recordOnShare || IsUncPath(dir);
+    if (recordOnShare) {
         WaitForRecords();
         runRecord.Update(dir, entry);
         return;

@@ -67,6 +67,7 @@ private:
     // are written once it is done. A share's stays on this thread: its client is not to be used from two.
     QThreadPool recordWriter;
     Random recordRandom;
+    bool recordOnShare = false; ///< the run's record was begun on a share
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
     std::unique_ptr<ResultServers> servers;
 };
