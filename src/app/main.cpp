@@ -215,9 +215,6 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     } else {
         ExamWindow window(ServicesOf(services));
         services->Window = &window;
-        // One clock for the program: the journals and report files read the session's.
-        services->Today = [&window] { return window.Today(); };
-        services->TimeOfDay = [&window] { return window.TimeOfDay(); };
         services->ShowIndicatorsIn(window.Ui(), &window);
         window.ExamFile = exam;
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });

@@ -8,10 +8,12 @@
 #include "net/ResultMessages.h"
 #include "results/Report.h"
 #include "texts/Cp1251.h"
+#include "util/FileBackends.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <QRandomGenerator>
 
 namespace kavro {
 
@@ -20,16 +22,18 @@ std::string DetailedReportText(const RunContext& context, const QDateTime& now) 
 }
 
 WorkstationServices::WorkstationServices()
-    : ReportText([this](const RunContext& context) {
-          const auto ms = static_cast<int>(std::llround(std::fmod(TimeOfDay(), 1.0) * 86400000.0)) % 86400000;
-          return DetailedReportText(context, QDateTime(Today(), QTime::fromMSecsSinceStartOfDay(ms)));
-      }),
-      servers(std::make_unique<ResultServers>()) {
+    : ReportText([](const RunContext& context) { return DetailedReportText(context, context.Time->Now()); }),
+      recordRandom(QRandomGenerator::global()->generate()), servers(std::make_unique<ResultServers>()) {
+    recordWriter.setMaxThreadCount(1);
     // The box is shown from the event loop, not inside the socket's handler or a wait of the client.
     servers->ConversionError = [this](const std::string& message) {
         QMetaObject::invokeMethod(
             servers.get(), [message] { ShowGeneralError(message); }, Qt::QueuedConnection);
     };
+}
+
+WorkstationServices::~WorkstationServices() {
+    WaitForRecords();
 }
 
 void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
@@ -52,8 +56,9 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
     if (!context.Settings.KeepJournals)
         return notices;
     JournalWriteOptions options;
-    options.Today = Today();
+    options.Today = context.Time->Today();
     options.ReportText = ReportText;
+    WaitForRecords(); // the record thread is done before the line and the record are settled
     JournalEntry entry = MakeJournalEntry(context, options);
     const QString& dir = context.Settings.JournalDir;
     entry.JournalDir = dir;
@@ -88,21 +93,27 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
     // What closing the window at this moment would write, kept on this workstation's own disk: an answer
     // never waits for a file server.
     ExamRun abandoned = context.Run;
-    AbandonRun(abandoned, TimeOfDay());
-    const RunContext now{context.Settings, abandoned,        context.ExamText,
-                         context.Texts,    context.ExamFile, context.Examinee};
+    AbandonRun(abandoned, context.Time->TimeOfDay());
+    const RunContext now{context.Settings, abandoned,        context.ExamText, context.Texts,
+                         context.ExamFile, context.Examinee, context.Time};
     JournalWriteOptions options;
-    options.Today = Today();
+    options.Today = context.Time->Today();
     options.ReportText = ReportText;
     JournalEntry entry = MakeJournalEntry(now, options);
     entry.JournalDir = context.Settings.JournalDir;
-    runRecord.Update(WorkstationRecordBase(), entry);
+    // Written in order on a thread of its own (its sync costs an answer a few milliseconds otherwise).
+    recordWriter.start([this, base = WorkstationRecordBase(), entry = std::move(entry)] {
+        // A record that cannot be written keeps the last one, as on this thread; nothing may escape here.
+        try {
+            runRecord.Update(base, entry, recordRandom);
+        } catch (...) {
+        }
+    });
 }
 
 PasswordCheckOutcome WorkstationServices::CheckExamineePassword(const RunContext& context) {
     PasswordCheckOptions options;
     options.RegisterLines = &passwordRegister;
-    options.Today = Today;
     options.DisconnectShare = [this](const QString& path) { DisconnectNetworkShare(path); };
     return RunPasswordCheck(context, Window, options);
 }

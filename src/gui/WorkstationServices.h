@@ -9,8 +9,7 @@
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 
-#include <QDate>
-#include <QDateTime>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -21,6 +20,8 @@ namespace kavro {
 struct ExamWindowUi;
 
 /// The report file's text: the detailed report with all answers, as plain text, dated `now`.
+/// Journal lines, report files, register entries and the in-progress record are dated by the clock of
+/// the run they record (RunContext::Time).
 std::string DetailedReportText(const RunContext& context, const QDateTime& now);
 
 class WorkstationServices : public JournalService,
@@ -29,6 +30,7 @@ class WorkstationServices : public JournalService,
                             public ShareService {
 public:
     WorkstationServices();
+    ~WorkstationServices() override;
 
     void PrepareJournals(const ExamSettings& settings) override;
     JournalNotices RecoverRuns(const ExamSettings& settings) override;
@@ -51,18 +53,21 @@ public:
 
     /// The window the password dialog and boxes belong to.
     QWidget* Window = nullptr;
-    /// Today's date for journal lines, report names and register entries, and the time of day (in days)
-    /// for the report files and the in-progress record (injected by tests).
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
-    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
     /// The text written to each report file.
     ReportTextSource ReportText;
 
     const JournalState& Journal() const { return journal; }
+    /// Waits until every in-progress record handed over has been written.
+    void WaitForRecords() { recordWriter.waitForDone(); }
 
 private:
     JournalState journal;
-    RunRecorder runRecord;      ///< the in-progress record of the run going on
+    RunRecorder runRecord; ///< the in-progress record of the run going on
+    // A local in-progress record is written (and synced, which takes milliseconds) on a thread of its
+    // own, one record after the other, so that the next question does not wait for the disk; the journals
+    // are written once it is done. A share's stays on this thread: its client is not to be used from two.
+    QThreadPool recordWriter;
+    Random recordRandom;
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
     std::unique_ptr<ResultServers> servers;
 };

@@ -2,7 +2,6 @@
 
 #include "util/Random.h"
 
-#include <QTime>
 #include <algorithm>
 #include <numeric>
 
@@ -78,10 +77,6 @@ void ClearAnswerTimes(ExamRun& run) {
 double ElapsedDays(double shown, double now) {
     const double elapsed = now - shown;
     return elapsed < 0.0 ? elapsed + 1.0 : elapsed;
-}
-
-double TimeOfDayNow() {
-    return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
 }
 
 } // namespace kavro

@@ -83,7 +83,4 @@ void ClearAnswerTimes(ExamRun& run);
 /// after it counts the time across midnight instead of a negative one.
 double ElapsedDays(double shown, double now);
 
-/// The current time of day as a fraction of a day (1.0 = 24 hours).
-double TimeOfDayNow();
-
 } // namespace kavro

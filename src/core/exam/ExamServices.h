@@ -8,6 +8,7 @@
 #include "files/ExamSettings.h"
 #include "files/TextLines.h"
 #include "texts/InterfaceTexts.h"
+#include "util/Clock.h"
 
 #include <QString>
 #include <memory>
@@ -32,6 +33,8 @@ struct RunContext {
     const InterfaceTexts& Texts;
     const QString& ExamFile;
     const kavro::Examinee& Examinee;
+    /// What the run's records are dated by: the session's clock.
+    const Clock* Time = &SystemClock();
 };
 
 /// What the password check of the registration page decided.

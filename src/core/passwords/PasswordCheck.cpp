@@ -23,7 +23,7 @@ std::string UncheckableText(const InterfaceTexts& texts, bool notRegister, const
 PasswordCase Register(const RunContext& context, PasswordAsker& asker, const PasswordCheckOptions& options,
                       TextLines& lines) {
     const Examinee& who = context.Examinee;
-    const QDate today = options.Today ? options.Today() : QDate::currentDate();
+    const QDate today = options.Today ? options.Today() : context.Time->Today();
     const QString path = RegisterFilePath(JournalDirOf(context, options));
     const RegisterSave saved =
         SaveRegisterEntry(path, RegisterEntry(who, today), lines, options.Random ? *options.Random : ProgramRandom());

@@ -35,7 +35,7 @@ struct PasswordCheckOptions {
     TextLines* RegisterLines = nullptr;
     /// The journal directory, resolved at each use; settings.JournalDir when empty.
     std::function<QString()> JournalDir;
-    /// The date stored with a new entry; the system date when empty.
+    /// The date stored with a new entry; the run's clock when empty.
     std::function<QDate()> Today;
     /// Cancels a share connection with force; shares are left alone when empty.
     std::function<void(const QString&)> DisconnectShare;

@@ -20,7 +20,7 @@ constexpr int32_t Navy = 0x00800000;
 constexpr uint8_t CyrillicCharset = 204;
 
 // "MM:SS" of a duration, as the duration lines show it.
-std::string Clock(double days) {
+std::string MinutesSeconds(double days) {
     return DurationLine(std::string(), days).substr(4);
 }
 
@@ -164,7 +164,7 @@ void AppendQuestion(StyledText& out, const RunContext& c, const ReportFonts& f, 
         out.AppendRichLine(x.U_REPORTNOT, red);
     }
     // The label keeps its "&<hr>" here, unlike the summary's duration lines.
-    out.AppendRichLine(x.U_TIMEQ1 + " -  " + Clock(c.Run.AnswerTimes[static_cast<size_t>(q)]), f.Answer);
+    out.AppendRichLine(x.U_TIMEQ1 + " -  " + MinutesSeconds(c.Run.AnswerTimes[static_cast<size_t>(q)]), f.Answer);
     out.AppendRichLine("", f.Plain);
 }
 
@@ -192,7 +192,7 @@ StyledText BuildReport(const RunContext& context, const ReportFonts& fonts, cons
     const int n = QuestionCount(context.Settings.LastQuestion);
     if (context.Run.Unfinished) {
         for (int q = 0; q < n; ++q)
-            out.AppendRichLine(Clock(context.Run.AnswerTimes[static_cast<size_t>(q)]), fonts.Plain);
+            out.AppendRichLine(MinutesSeconds(context.Run.AnswerTimes[static_cast<size_t>(q)]), fonts.Plain);
         return out;
     }
 

@@ -67,7 +67,7 @@ ExamLoad ExamSession::Load(const ProgramValues& values) {
     SetupContext context;
     context.ProgramDir = values.ProgramDir;
     context.ExamFile = ExamFile;
-    context.Today = Today();
+    context.Today = Time->Today();
     context.LanguageKnown = [this, &values](const ExamSettings& known) {
         const LanguageLoadResult loaded = kavro::LoadInterfaceTexts(
             Texts, known.LanguageIndex, values.ProgramDir + QStringLiteral("Language.fll"), values.ProgramDir,
@@ -187,7 +187,7 @@ void ExamSession::NewRun() {
 
 RunContext ExamSession::Context(const Examinee& who) const {
     examinee = who;
-    return {Settings, Run, ExamText, Texts, ExamFile, examinee};
+    return {Settings, Run, ExamText, Texts, ExamFile, examinee, Time};
 }
 
 void ExamSession::Next(const Examinee& who) {
@@ -289,6 +289,16 @@ void ExamSession::ShowQuestionAt(int n) {
     display.ShowQuestion(page);
 }
 
+void ExamSession::PrepareNextQuestion() {
+    if (Run.Position < 0 || Run.Position >= Settings.LastQuestion)
+        return;
+    try {
+        display.PreparePictures(PicturesOfQuestion(Exam(), Run.QuestionOrder[Run.Position + 1]));
+    } catch (const std::exception&) {
+        // Nothing is prepared: the page change itself reads the question and reports what is wrong.
+    }
+}
+
 void ExamSession::StartRun(bool registered, const Examinee& who) {
     Run.Position = 0;
     if (registered) {
@@ -304,7 +314,9 @@ void ExamSession::StartRun(bool registered, const Examinee& who) {
         display.ShowDontKnow(true);
     if (registered)
         timing->StartQuestionTiming();
-    MarkQuestionShown(Run, TimeOfDay());
+    MarkQuestionShown(Run, Time->TimeOfDay());
+    // Decoded while the record is written and the examinee reads.
+    PrepareNextQuestion();
     if (registered && Settings.KeepJournals)
         services.Journals->RecordProgress(Context(who));
 }
@@ -313,7 +325,7 @@ void ExamSession::AdvanceQuestion(const Examinee& who) {
     const int q = CurrentQuestion(Run);
     if (q < 0)
         return;
-    RecordAnswer(Run, TimeOfDay());
+    RecordAnswer(Run, Time->TimeOfDay());
     timing->StartQuestionTiming();
     if (AnyServerEnabled())
         services.ResultServers->ReportAnswer(q, Run.Position, AnswerMark(Run, q));
@@ -329,8 +341,9 @@ void ExamSession::AdvanceQuestion(const Examinee& who) {
             Run.CurrentChosen = chosen;
             throw;
         }
-        MarkQuestionShown(Run, TimeOfDay());
+        MarkQuestionShown(Run, Time->TimeOfDay());
         timing->StartQuestionTiming();
+        PrepareNextQuestion();
         if (Settings.KeepJournals)
             services.Journals->RecordProgress(Context(who));
         return;
@@ -372,7 +385,7 @@ bool ExamSession::Close(const Examinee& who, bool ask) {
     ActGuard act(busy);
     // Closed during a question: the run is recorded as abandoned.
     timing->StopAnswerTimeout();
-    AbandonRun(Run, TimeOfDay());
+    AbandonRun(Run, Time->TimeOfDay());
     Run.Unfinished = true;
     JournalNotices notices;
     if (Settings.KeepJournals) {

@@ -19,6 +19,7 @@
 #include "passwords/PasswordCheck.h"
 #include "session/QuestionPage.h"
 #include "texts/InterfaceTexts.h"
+#include "util/Clock.h"
 #include "util/Random.h"
 
 #include <QDate>
@@ -44,6 +45,9 @@ public:
     virtual void ShowStage(ExamStage stage, bool offerGroups) = 0;
     /// A question page, whole: nothing of it may be shown before everything was read.
     virtual void ShowQuestion(const QuestionPage& page) = 0;
+    /// The pictures of the question at the next position, while the examinee reads this one: a display
+    /// may decode them now, so that the page change does not wait for them.
+    virtual void PreparePictures(const QuestionPictures& next) { (void)next; }
     /// The result page while the run is scored and recorded, with a progress of `steps` steps.
     virtual void ShowScoring(int steps) = 0;
     /// The summary lines of a graded run (`scored`; else the waiting text stays), then one step of progress.
@@ -89,9 +93,9 @@ public:
     /// The window closes without asking and records nothing: the exam was refused.
     bool CloseWithoutAsking = false;
 
-    // Injected for tests: today's date, the time of day (in days) and the run's random numbers.
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
-    std::function<double()> TimeOfDay = [] { return TimeOfDayNow(); };
+    /// The clock of the run, handed to the services with each record (tests set their own), and the run's
+    /// random numbers.
+    const Clock* Time = &SystemClock();
     Random* Generator = &ProgramRandom();
     /// Runs right after the exam's language is known (the window applies its captions).
     std::function<void(const LanguageLoadResult&)> LanguageLoaded;
@@ -144,6 +148,7 @@ private:
     bool RegistrationAccepted(const Examinee& examinee);
     void StartRun(bool registered, const Examinee& examinee);
     void ShowQuestionAt(int n);
+    void PrepareNextQuestion();
     void AdvanceQuestion(const Examinee& examinee);
     void FinishRun(const Examinee& examinee);
     void Refuse();

@@ -40,6 +40,27 @@ QuestionPage BuildQuestionPage(const LoadedExam& exam, const ExamRun& run, int n
     return page;
 }
 
+QuestionPictures PicturesOfQuestion(const LoadedExam& exam, int n) {
+    TextLines section;
+    FindSection(exam.ExamText, section, "V" + std::to_string(n));
+    const QuestionSection q = ReadQuestionSection(section);
+    QuestionPictures pictures;
+    pictures.Layout = q.Layout;
+    const auto add = [&](const std::string& name) {
+        ExamPicture picture = FindExamPicture(name, exam.Kind, exam.Container, exam.ExamFile);
+        if (picture.Found)
+            pictures.Pictures.push_back(std::move(picture));
+    };
+    if (q.Layout == QuestionLayout::PictureAnswers) {
+        for (int k = 0; k < MaxAnswers - 1; ++k)
+            if (q.Visible[k])
+                add(q.Answers.Pictures[k]);
+    } else if (q.Layout == QuestionLayout::PictureQuestion) {
+        add(q.QuestionPicture);
+    }
+    return pictures;
+}
+
 TitlePage BuildTitlePage(const LoadedExam& exam) {
     const ExamSettings& s = exam.Settings;
     TitlePage page;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kavro {
 
@@ -52,6 +53,13 @@ struct QuestionPage {
     TextLines Section;           ///< the question's section as read
 };
 
+/// The pictures a question's page shows, in the exam's order of its answers (the page's own order is
+/// drawn when it is built): what a display can decode before the page is shown.
+struct QuestionPictures {
+    QuestionLayout Layout = QuestionLayout::TextAnswers;
+    std::vector<ExamPicture> Pictures; ///< found ones only
+};
+
 /// A text as the page shows it (Windows-1251) with its font.
 struct PageText {
     std::string Text;
@@ -76,6 +84,9 @@ InstructionsPage BuildInstructionsPage(const LoadedExam& exam);
 /// The page of question `n` shown at `position` of a run of `exam`; the answer order is drawn from
 /// `random` as a run draws it (the run itself is not changed). Throws what reading the section throws.
 QuestionPage BuildQuestionPage(const LoadedExam& exam, const ExamRun& run, int n, int position, Random& random);
+
+/// The pictures of question `n`'s page. Throws what reading the section throws.
+QuestionPictures PicturesOfQuestion(const LoadedExam& exam, int n);
 
 /// The page of question `n` of a loaded exam, as its first position would show it, without a run.
 QuestionPage PreviewQuestionPage(const LoadedExam& exam, int n, Random& random);

@@ -38,8 +38,7 @@ ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent)
       session(std::move(examServices), *this), ExamFile(session.ExamFile), Settings(session.Settings),
       ExamText(session.ExamText), ExamContainer(session.ExamContainer), ExamFileKind(session.ExamFileKind),
       Texts(session.Texts), Run(session.Run), SectionLines(session.SectionLines),
-      CloseWithoutAsking(session.CloseWithoutAsking), Today(session.Today), TimeOfDay(session.TimeOfDay),
-      Generator(session.Generator) {
+      CloseWithoutAsking(session.CloseWithoutAsking), Time(session.Time), Generator(session.Generator) {
     setObjectName(QStringLiteral("examWindow"));
     setWindowTitle(QStringLiteral("Kavro"));
     ui.Build(this);
@@ -193,7 +192,7 @@ void ExamWindow::ApplyTaskbarSetting() {
 void ExamWindow::NewRun() {
     ui.Pages->setCurrentIndex(PageTitle);
     shownLayout = 0;
-    ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Today(), LocaleForCharset(charset))));
+    ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Time->Today(), LocaleForCharset(charset))));
     ui.NextButton->setText(FromCp1251(Texts.U_BUTNEXT));
     ui.NextButton->setEnabled(true);
     ReportShown = false;

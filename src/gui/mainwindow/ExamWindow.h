@@ -17,6 +17,7 @@
 #include "files/TextLines.h"
 #include "gui/mainwindow/ExamWindowUi.h"
 #include "gui/widgets/ImageView.h"
+#include "gui/widgets/PicturePreparer.h"
 #include "results/StyledText.h"
 #include "session/ExamSession.h"
 #include "texts/InterfaceTexts.h"
@@ -74,9 +75,8 @@ public:
     ExamWindowUi& Ui() { return ui; }
     AnswerTiming& Timing() { return session.Timing(); }
 
-    // Injected for tests: today's date, the time of day (in days) and the run's random numbers.
-    std::function<QDate()>& Today;
-    std::function<double()>& TimeOfDay;
+    // Injected for tests: the clock and the run's random numbers.
+    const Clock*& Time;
     Random*& Generator;
     /// Asks for the file to save the report in; empty when cancelled. Tests replace it.
     std::function<QString()> ChooseReportFile;
@@ -102,6 +102,7 @@ public:
     void ShowTitlePage(const TitlePage& page);
     void ShowInstructionsPage(const InstructionsPage& page);
     void ShowQuestion(const QuestionPage& page) override;
+    void PreparePictures(const QuestionPictures& next) override;
     /// Divides the shown question page between the question and its answers (again after a resize).
     void LayoutQuestionPage();
     void OnDontKnow();
@@ -203,7 +204,11 @@ private:
     void OnTimeLabel(const TickOutcome& outcome);
     void OnQuestionTimedOut();
 
+    /// The view that shows picture `k` of a page of `layout`.
+    ImageView* PictureView(QuestionLayout layout, int k) const;
+
     ExamWindowUi ui;
+    PicturePreparer pictures;    ///< the next question's, decoded while the examinee reads this one
     StyledText shownReport;      ///< what ReportView shows, saved by the report button
     uint8_t charset = 0;         ///< character set of the loaded language
     bool languageRead = false;   ///< a language section was read at some load

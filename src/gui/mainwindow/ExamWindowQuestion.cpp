@@ -40,11 +40,15 @@ static_assert(static_cast<int>(QuestionLayout::TextAnswers) == PageTextAnswers &
 void ExamWindow::ShowQuestion(const QuestionPage& q) {
     const int page = static_cast<int>(q.Layout);
     const auto& visible = q.Visible;
-    // Decoded before anything changes, so the page shows all of the question or stays as it was.
-    std::optional<ViewPicture> pictures[MaxAnswers - 1];
+    // Decoded before anything changes, so the page shows all of the question or stays as it was: those
+    // prepared while the last question was read are ready, the others are decoded side by side.
+    std::optional<ViewPicture> shown[MaxAnswers - 1];
     for (int k = 0; k < MaxAnswers - 1; ++k)
         if (q.Pictures[k].Found)
-            pictures[k] = DecodeForView(q.Pictures[k].Bytes, q.Pictures[k].Name);
+            pictures.Start(q.Pictures[k], PictureView(q.Layout, k)->Target());
+    for (int k = 0; k < MaxAnswers - 1; ++k)
+        if (q.Pictures[k].Found)
+            shown[k] = pictures.Take(q.Pictures[k]);
     rowDivisor = q.RowDivisor;
     // A preview belongs to the question it was opened from.
     ClosePreview();
@@ -67,8 +71,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
                 continue;
             // A picture that is not found must not leave the one of an earlier question in the row.
             ui.AnswerImage[k]->ClearPicture();
-            if (pictures[k])
-                ui.AnswerImage[k]->Show(*pictures[k]);
+            if (shown[k])
+                ui.AnswerImage[k]->Show(*shown[k]);
             // A picture that does not decode is no picture: nothing to show and nothing to magnify.
             ui.AnswerImage[k]->setVisible(ui.AnswerImage[k]->HasPicture());
             ui.AnswerMagnifier[k]->setVisible(ui.AnswerImage[k]->HasPicture());
@@ -83,8 +87,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
         ui.AnswerList->SetItemIndex(-1);
         for (int i = 0; i < ui.AnswerList->Count(); ++i)
             ui.AnswerList->Item(i)->installEventFilter(this);
-        if (pictures[0])
-            ui.QuestionImage->Show(*pictures[0]);
+        if (shown[0])
+            ui.QuestionImage->Show(*shown[0]);
         ui.QuestionMagnifier->setVisible(ui.QuestionImage->HasPicture());
     }
     LayoutQuestionPage();
@@ -95,9 +99,21 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
     MarkChosenRow(0);
     ui.NextButton->setEnabled(false);
     // The keyboard starts at the first answer, which the focus alone does not choose.
-    const std::vector<int> shown = ShownAnswers();
-    if (QWidget* first = shown.empty() ? nullptr : AnswerControl(shown.front()))
+    const std::vector<int> answers = ShownAnswers();
+    if (QWidget* first = answers.empty() ? nullptr : AnswerControl(answers.front()))
         first->setFocus(Qt::OtherFocusReason);
+}
+
+ImageView* ExamWindow::PictureView(QuestionLayout layout, int k) const {
+    return layout == QuestionLayout::PictureQuestion ? ui.QuestionImage : ui.AnswerImage[static_cast<size_t>(k)];
+}
+
+void ExamWindow::PreparePictures(const QuestionPictures& next) {
+    // The answers' rows are alike: any of them tells the size a picture will be stretched to.
+    std::vector<std::pair<const ExamPicture*, StretchTarget>> wanted;
+    for (const ExamPicture& picture : next.Pictures)
+        wanted.emplace_back(&picture, PictureView(next.Layout, 0)->Target());
+    pictures.KeepOnly(wanted);
 }
 
 namespace {

@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
-#include <cmath>
 
 namespace kavro {
 
@@ -34,9 +33,7 @@ QString ExamWindow::AskReportFile() {
 
 StyledText ExamWindow::BuildReportText(const std::function<void()>& questionDone) const {
     // The same clock the run was timed with, so a test's injected day and time reach the header.
-    const auto ms = static_cast<int>(std::llround(std::fmod(TimeOfDay(), 1.0) * 86400000.0)) % 86400000;
-    const QDateTime now(Today(), QTime::fromMSecsSinceStartOfDay(ms));
-    return BuildReport(Context(), DesignReportFonts(), now, questionDone);
+    return BuildReport(Context(), DesignReportFonts(), Time->Now(), questionDone);
 }
 
 void ExamWindow::OnReportButton() {

@@ -19,7 +19,7 @@ void ImageView::SetPicture(const QImage& newPicture) {
 }
 
 ViewPicture DecodeForView(const std::string& bytes, const QString& name) {
-    ViewPicture decoded{DecodePicture(bytes, name), nullptr};
+    ViewPicture decoded{DecodePicture(bytes, name), nullptr, QImage()};
     if (!decoded.Image.isNull() && PictureFormatOf(name) == PictureFormat::Metafile)
         decoded.Metafile = std::make_shared<const std::string>(bytes);
     return decoded;
@@ -28,6 +28,7 @@ ViewPicture DecodeForView(const std::string& bytes, const QString& name) {
 void ImageView::Show(const ViewPicture& shown) {
     SetPicture(shown.Image);
     metafile = shown.Metafile;
+    scaled = shown.Scaled;
 }
 
 bool ImageView::SetPictureBytes(const std::string& bytes, const QString& name) {
@@ -51,6 +52,16 @@ void ImageView::SetKeepAspect(bool on) {
     update();
 }
 
+QSize StretchTarget::SizeFor(QSize picture) const {
+    if (View.isEmpty())
+        return {};
+    return KeepAspect ? picture.scaled(View, Qt::KeepAspectRatio) : View;
+}
+
+StretchTarget ImageView::Target() const {
+    return {stretch ? size() : QSize(), keepAspect};
+}
+
 QSize ImageView::sizeHint() const {
     return picture.isNull() ? QSize(16, 16) : picture.size();
 }
@@ -61,7 +72,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (stretch) {
         // Smooth scaling is the dear part of painting a big picture: do it once per size.
-        const QSize target = keepAspect ? picture.size().scaled(size(), Qt::KeepAspectRatio) : size();
+        const QSize target = Target().SizeFor(picture.size());
         if (scaled.size() != target && !target.isEmpty()) {
             scaled = metafile ? RenderMetafile(*metafile, target, Qt::IgnoreAspectRatio)
                               : picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

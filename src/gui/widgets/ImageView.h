@@ -15,6 +15,17 @@ namespace kavro {
 struct ViewPicture {
     QImage Image;
     std::shared_ptr<const std::string> Metafile;
+    /// The image already stretched for a view (made ahead of the showing); used when its size is the one
+    /// the view needs.
+    QImage Scaled;
+};
+
+/// How a view stretches its picture: to View (empty: not stretched), keeping its proportions or not.
+struct StretchTarget {
+    QSize View;
+    bool KeepAspect = false;
+    /// The size a picture of `picture`'s size is drawn at; empty when it is drawn unstretched.
+    QSize SizeFor(QSize picture) const;
 };
 
 /// Decodes `bytes` by the extension of `name`; a null image when the picture is damaged or of no known kind.
@@ -40,6 +51,8 @@ public:
     bool Stretch() const { return stretch; }
     /// A stretched picture keeps its proportions: as large as the view allows, centred.
     void SetKeepAspect(bool on);
+    /// How a picture shown now would be stretched.
+    StretchTarget Target() const;
 
     QSize sizeHint() const override;
 

@@ -3,6 +3,7 @@
 #include "session/ExamSession.h"
 
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 
@@ -33,6 +34,8 @@ struct RecordingDisplay : SessionDisplay {
                         std::to_string(static_cast<int>(page.Layout)));
         pages.push_back(page);
     }
+    std::vector<QuestionPictures> prepared;
+    void PreparePictures(const QuestionPictures& next) override { prepared.push_back(next); }
     void ShowScoring(int) override { shown.push_back("scoring"); }
     void ShowSummary(const std::vector<std::string>& lines, bool scored) override {
         shown.push_back(scored ? "summary " + Utf8(lines.back()) : "summary none");
@@ -78,7 +81,11 @@ struct RecordingServices : JournalService, PasswordService, ResultServerService 
         Call(std::string(c.Run.Unfinished ? "abandoned " : "finished ") + Utf8(c.Examinee.Name));
         return written;
     }
-    void RecordProgress(const RunContext& c) override { Call("progress " + std::to_string(c.Run.Position)); }
+    void RecordProgress(const RunContext& c) override {
+        clocks.push_back(c.Time);
+        Call("progress " + std::to_string(c.Run.Position));
+    }
+    std::vector<const Clock*> clocks; ///< the clock each record was handed
     PasswordCheckOutcome CheckExamineePassword(const RunContext& c) override {
         calls.push_back("password " + c.Examinee.Password);
         return {accept, !accept};
@@ -114,7 +121,7 @@ protected:
         session = std::make_unique<ExamSession>(useGiven ? given : ServicesOf(services), display);
         session->ExamFile = dir.filePath(QStringLiteral("exam.ukv"));
         session->Generator = &random;
-        session->TimeOfDay = [this] { return clock; };
+        session->Time = &clock;
         loaded = session->Load(program) == ExamLoad::Loaded && session->PrepareRuns() == ExamLoad::Loaded;
         if (loaded)
             session->NewRun();
@@ -133,7 +140,7 @@ protected:
     QTemporaryDir dir;
     ProgramValues program;
     Random random{7};
-    double clock = 0.5;
+    test::FixedClock clock;
     RecordingDisplay display;
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
     std::unique_ptr<ExamSession> session;
@@ -205,6 +212,25 @@ TEST_F(ExamSessionTest, ARegisteredRunAsksTheServicesAtEachStep) {
                                                "box Не введены данные по экзаменуемому.", "box Не введен пароль!"}));
 }
 
+TEST_F(ExamSessionTest, EachQuestionShownAsksForTheNextOnesPicturesAndRecordsWithTheSessionsClock) {
+    ExamSession& s = Open("SaveJuornal=1\nSpisok=0\n");
+    ASSERT_TRUE(loaded);
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    ASSERT_EQ(s.Stage(), ExamStage::Question);
+    // Shown: the text question; prepared: the picture answers of the next one, found pictures only.
+    ASSERT_EQ(display.prepared.size(), 1u);
+    EXPECT_EQ(display.prepared[0].Layout, QuestionLayout::PictureAnswers);
+    ASSERT_EQ(display.prepared[0].Pictures.size(), 1u);
+    EXPECT_EQ(display.prepared[0].Pictures[0].Bytes, "BM");
+    AnswerAll(1);
+    ASSERT_EQ(display.prepared.size(), 2u) << "nothing is prepared after the last question";
+    EXPECT_EQ(display.prepared[1].Layout, QuestionLayout::PictureQuestion);
+    EXPECT_TRUE(display.prepared[1].Pictures.empty());
+    EXPECT_EQ(services->clocks, std::vector<const Clock*>(3, &clock));
+}
+
 TEST_F(ExamSessionTest, ClosingRecordsAnAbandonedRunOnlyDuringAQuestion) {
     const struct {
         ExamStage stage;
@@ -225,7 +251,7 @@ TEST_F(ExamSessionTest, ClosingRecordsAnAbandonedRunOnlyDuringAQuestion) {
             s.Stage() == ExamStage::Question ? AnswerAll(1) : s.Next(who);
         services->calls.clear();
         display.quit = c.quit;
-        clock += 10.0 / 86400;
+        clock.Time += 10.0 / 86400;
         EXPECT_EQ(s.Close(who, true), c.quit);
         EXPECT_EQ(display.shown.back(), "asked quit");
         EXPECT_EQ(services->calls, c.calls);

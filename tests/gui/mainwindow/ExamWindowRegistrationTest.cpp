@@ -9,6 +9,7 @@
 #include "results/Journals.h"
 #include "results/RunRecord.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
 #include "util/ProgramValues.h"
@@ -63,7 +64,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         test::UseProgramDir(dir.path());
-        services->Today = [] { return QDate(2006, 3, 5); };
     }
     void TearDown() override {
         if (window && window->isVisible()) {
@@ -80,7 +80,7 @@ protected:
         window = std::make_unique<ExamWindow>(ServicesOf(services));
         window->ExamFile = Path("exam.ukv");
         window->Generator = &random;
-        window->Today = [] { return QDate(2006, 3, 5); };
+        window->Time = &clock;
         window->RegistrationRetry = {3, 20};
         window->resize(800, 600);
         window->show();
@@ -117,6 +117,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{11};
+    test::FixedClock clock{QDate(2006, 3, 5)};
     std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
     std::unique_ptr<ExamWindow> window;
 };
@@ -308,8 +309,10 @@ TEST_F(RegistrationWindowTest, ARunKeepsARecordOfWhatClosingWouldWriteUntilItIsR
     ToRegistration();
     EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 0);
     Register(QStringLiteral(u"10А"), QStringLiteral(u"Иванов"));
+    services->WaitForRecords();
     EXPECT_EQ(inProgress.entryList(QDir::Files).size(), 1) << "from the first question on";
     Answer(1);
+    services->WaitForRecords();
 
     // What a killed program would leave behind: the record as it stands at question 2.
     const QStringList records = inProgress.entryList(QDir::Files);

@@ -5,6 +5,7 @@
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/dialogs/NewRunDialog.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "support/Unrtf.h"
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
@@ -40,8 +41,7 @@ protected:
                                 false);
         window = std::make_unique<ExamWindow>();
         window->ExamFile = dir.filePath(QStringLiteral("exam.fkv"));
-        window->Today = [] { return QDate(2026, 12, 22); };
-        window->TimeOfDay = [this] { return clock; };
+        window->Time = &clock;
         window->ChooseReportFile = [this] {
             ++dialogs;
             return savePath;
@@ -60,7 +60,7 @@ protected:
     // Answers the shown question right or wrong, taking the time given.
     void Answer(bool right, int seconds) {
         const int correct = window->Run.CurrentCorrect;
-        clock += seconds / 86400.0;
+        clock.Time += seconds / 86400.0;
         Ui().TextRadio[right ? correct - 1 : correct % 2]->click();
         Ui().NextButton->click();
     }
@@ -75,7 +75,7 @@ protected:
 
     QTemporaryDir dir;
     MessageBoxSeam boxes;
-    double clock = 0.5;
+    test::FixedClock clock{QDate(2026, 12, 22)};
     QString savePath;
     int dialogs = 0;
     std::unique_ptr<ExamWindow> window;
@@ -162,7 +162,7 @@ TEST_F(ReportWindowTest, TheReportTextOfAnUnfinishedRunHoldsItsAnswerTimes) {
     Ui().NextButton->click();
     Ui().NextButton->click();
     Answer(true, 12);
-    AbandonRun(window->Run, clock + 5 / 86400.0); // closed five seconds into the second question
+    AbandonRun(window->Run, clock.Time + 5 / 86400.0); // closed five seconds into the second question
     ASSERT_TRUE(window->Run.Unfinished);
     EXPECT_EQ(window->BuildReportText().PlainText(), "00:12\r\n00:05\r\n");
 }

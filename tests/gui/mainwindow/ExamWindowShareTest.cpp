@@ -11,6 +11,7 @@
 #include "net/NetworkShares.h"
 #include "results/Journals.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
@@ -63,7 +64,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir().mkpath(server.Local(Lab())));
         test::UseProgramDir(dir.path());
-        services->Today = [] { return QDate(2006, 3, 5); };
     }
     void TearDown() override {
         if (window && window->isVisible()) {
@@ -93,7 +93,7 @@ protected:
         services->Window = window.get();
         window->ExamFile = exam;
         window->Generator = &random;
-        window->Today = [] { return QDate(2006, 3, 5); };
+        window->Time = &clock;
         window->RegistrationRetry = {3, 20};
         window->resize(800, 600);
         window->show();
@@ -126,6 +126,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{11};
+    test::FixedClock clock{QDate(2006, 3, 5)};
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
     std::unique_ptr<ExamWindow> window;
 };

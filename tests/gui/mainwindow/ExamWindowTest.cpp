@@ -10,6 +10,7 @@
 #include "gui/widgets/RadioGroup.h"
 #include "pictures/MetafileWriter.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "support/QuietServices.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
@@ -108,8 +109,8 @@ protected:
         window = std::make_unique<ExamWindow>(ServicesOf(services));
         window->ExamFile = examFile;
         window->Generator = &random;
-        window->Today = [today] { return today; };
-        window->TimeOfDay = [this] { return clock; };
+        clock.Date = today;
+        window->Time = &clock;
         window->resize(1024, 768);
         window->show();
         window->LoadExam();
@@ -132,7 +133,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{7};
-    double clock = 0.5; ///< time of day in days, moved on by the tests
+    test::FixedClock clock; ///< its time of day is moved on by the tests
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
     std::unique_ptr<ExamWindow> window;
 };
@@ -167,7 +168,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     PressEnter(Ui().TextRadio[1]);
 
     ASSERT_EQ(Page(), PagePictureAnswers);
-    EXPECT_TRUE(Ui().AnswerImage[0]->HasPicture());
+    EXPECT_EQ(Ui().AnswerImage[0]->Picture().pixelColor(0, 0), QColor(255, 0, 0));
     EXPECT_TRUE(Ui().AnswerImage[1]->isHidden()) << "a missing picture hides its view";
     EXPECT_TRUE(Ui().PictureRow[2]->isHidden());
     Ui().PictureRadio[0]->click();
@@ -175,6 +176,10 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
 
     ASSERT_EQ(Page(), PagePictureQuestion);
     EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "picture names are found without regard to case";
+    // Prepared while the last question was read, and painted stretched to its view.
+    const QImage painted = Ui().QuestionImage->grab().toImage();
+    const QColor middle = painted.pixelColor(painted.width() / 2, painted.height() / 2);
+    EXPECT_TRUE(middle.green() > 200 && middle.red() < 60 && middle.blue() < 60) << middle.name().toStdString();
     ASSERT_EQ(Ui().AnswerList->Count(), 3);
     Ui().AnswerList->Item(2)->click();
     Next();
@@ -561,7 +566,7 @@ TEST_F(WindowTest, RegistrationChecksThenClosingDuringAQuestionRecordsAnAbandone
     Ui().TextRadio[1]->click();
     Next();
 
-    clock += 30.0 / 86400;
+    clock.Time += 30.0 / 86400;
     boxes.answers.push_back(false); // No: the run goes on
     w.close();
     EXPECT_TRUE(w.isVisible());

@@ -7,6 +7,7 @@
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
 #include "support/ExamFiles.h"
+#include "support/FixedClock.h"
 #include "util/ProgramValues.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ protected:
     QTemporaryDir dir;
     MessageBoxSeam boxes;
     Random random{3};
+    test::FixedClock clock{QDate(2026, 12, 22)};
     std::unique_ptr<ExamWindow> window;
 };
 
@@ -62,7 +64,7 @@ TEST_F(ReferenceExamTest, EveryLayoutOfTheExampleExamShowsWithItsPictures) {
         window = std::make_unique<ExamWindow>();
         window->ExamFile = exam;
         window->Generator = &random;
-        window->Today = [] { return QDate(2026, 12, 22); };
+        window->Time = &clock;
         window->resize(screen);
         window->show();
         window->LoadExam();

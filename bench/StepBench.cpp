@@ -1,0 +1,216 @@
+// One step of a run: from the next press on an answered picture question (a 1-megapixel JPEG) to the
+// painted next question, with the in-progress record written and the result server's message received,
+// against decoding that picture alone; and the same step with the journal directory on a Samba share
+// against the local step. Between steps the examinee reads the question (untimed), as in a real run.
+
+#include "RatioReport.h"
+
+#include "gui/GuiApplication.h"
+#include "gui/WorkstationServices.h"
+#include "gui/dialogs/MessageBoxes.h"
+#include "gui/mainwindow/ExamWindow.h"
+#include "net/NetworkShares.h"
+#include "pictures/PictureDecoder.h"
+#include "session/QuestionPage.h"
+#include "support/ExamFiles.h"
+#include "support/FakeResultServer.h"
+#include "support/SambaServer.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace kavro;
+using test::FakeResultServer;
+using test::SambaServer;
+
+std::string Jpeg(int seed) {
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 1000, 1000);
+    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
+    gradient.setColorAt(1, QColor::fromHsv(seed * 70 % 360 + 40, 120, 90));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 200; ++i) {
+        painter.setPen(QColor::fromHsv((i * 37 + seed * 11) % 360, 255, 200));
+        painter.drawEllipse((i * 97) % 1000, (i * 53 + seed) % 1000, 40 + i % 60, 30 + i % 50);
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes.toStdString();
+}
+
+const std::string& Picture() {
+    static const std::string picture = Jpeg(2);
+    return picture;
+}
+
+// Runs events until `done`, waking at each event rather than polling, so that the wait ends when the
+// awaited message arrives; false after three seconds.
+bool Until(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // no wait for more events lasts past this
+    wake.start(50);
+    while (!done()) {
+        if (clock.elapsed() > 3000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+SambaServer& Samba() {
+    static SambaServer& server = SambaServer::Shared();
+    return server;
+}
+
+// A registered run on its first question, with an answer chosen; its journals in the program directory
+// or on the share.
+struct Lab {
+    MessageBoxSeam boxes; ///< a box would stop the run: it counts as a failure
+    QTemporaryDir dir;
+    FakeResultServer server;
+    std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
+    std::unique_ptr<ExamWindow> window;
+    bool ready = false;
+
+    explicit Lab(bool onShare) {
+        server.reply = FakeResultServer::Reply::OnConnect;
+        test::UseProgramDir(dir.path());
+        std::string setup = "[Setup]\nSaveJuornal=1\nSpisok=0\nAnRand=0\nAllZ=2\nInfIP1=1\nIP1=127.0.0.1\n";
+        if (onShare) {
+            const QString lab = QStringLiteral("step-") + QFileInfo(dir.path()).fileName();
+            QDir().mkpath(Samba().Local(lab));
+            setup += "DbNet=1\nPathDbNet=" + Samba().Unc(lab).toStdString() + "\nLoginDbNet=" + Samba().User() +
+                     "\nPaswDbNet=" + Samba().Password() + "\nDbNetLocal=0\nDbNet_1=1\n";
+        }
+        std::map<std::string, std::string> pictures;
+        for (int n = 0; n < 3; ++n) {
+            const std::string name = "q" + std::to_string(n) + ".jpg";
+            setup += "[V" + std::to_string(n) +
+                     "]\nForm=3\nVopros=?\nAllW=4\nCorNo=1\nS1=a\nS2=b\nS3=c\nS4=d\nP1=" + name + "\n";
+            pictures[name] = n == 1 ? Picture() : Jpeg(n + 5);
+        }
+        const QString exam = dir.filePath(QStringLiteral("exam.ukv"));
+        test::WriteUniformExam(exam, setup, pictures);
+        services->Servers().Port = server.Port();
+        window = std::make_unique<ExamWindow>(ServicesOf(services));
+        services->Window = window.get();
+        window->ExamFile = exam;
+        window->resize(1024, 768);
+        window->show();
+        window->LoadExam();
+        QCoreApplication::processEvents();
+        ExamWindowUi& ui = window->Ui();
+        ui.NextButton->click();
+        ui.NextButton->click();
+        ui.GroupField->setEditText(QStringLiteral("10"));
+        ui.NameField->setEditText(QStringLiteral("Examinee"));
+        ui.NextButton->click();
+        ready = window->Session().Stage() == ExamStage::Question && boxes.records.empty() &&
+                Until([&] { return !server.Connections().empty() && !server.Received().empty(); });
+    }
+    ~Lab() {
+        window->CloseWithoutAsking = true;
+        window->close();
+        window.reset();
+        DisconnectNetworkShare(Samba().Unc());
+    }
+
+    // Back on the first question, answered and painted, while the examinee reads it and the next one's
+    // picture is prepared.
+    void Read() {
+        ExamSession& session = window->Session();
+        ExamRun& run = session.Run;
+        run.Position = 0;
+        run.CurrentChosen = 0;
+        window->ShowQuestion(session.PageOfQuestion(run.QuestionOrder[0]));
+        window->PreparePictures(PicturesOfQuestion(session.Exam(), run.QuestionOrder[1]));
+        session.ChooseAnswer(1);
+        window->repaint();
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+
+    // The next press, to the painted page and the server's message.
+    bool Step() {
+        const qsizetype before = server.Connections().front()->Received.size();
+        window->Ui().NextButton->click();
+        window->repaint();
+        return window->Session().Run.Position == 1 && boxes.records.empty() &&
+               Until([&] { return server.Connections().front()->Received.size() > before; });
+    }
+};
+
+void Steps(benchmark::State& state, bool onShare) {
+    if (onShare && !Samba().Running()) {
+        state.SkipWithError("no Samba server here");
+        return;
+    }
+    Lab lab(onShare);
+    if (!lab.ready) {
+        state.SkipWithError("the run did not start");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        lab.Read();
+        state.ResumeTiming();
+        if (!lab.Step()) {
+            state.SkipWithError("the step did not reach the next question and the server");
+            break;
+        }
+    }
+}
+
+void DecodeOnePicture(benchmark::State& state) {
+    for (auto _ : state) {
+        QImage image = DecodePicture(Picture(), QStringLiteral("q1.jpg"));
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(DecodeOnePicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+void LocalStep(benchmark::State& state) {
+    Steps(state, false);
+}
+BENCHMARK(LocalStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Repetitions(5);
+
+void ShareStep(benchmark::State& state) {
+    Steps(state, true);
+}
+BENCHMARK(ShareStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Repetitions(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuiApplication app(argc, argv);
+    if (!Samba().Running())
+        std::printf("StepBench: no Samba server here (%s); the share step is not measured\n",
+                    qPrintable(Samba().Why()));
+    return kavro::bench::RunWithRatios(
+        argc, argv,
+        {{"step to the next picture question / decoding its picture", "LocalStep/iterations:40/repeats:5/real_time",
+          "DecodeOnePicture/repeats:5/real_time", 1.2},
+         {"step with journals on a share / local step", "ShareStep/iterations:40/repeats:5/real_time",
+          "LocalStep/iterations:40/repeats:5/real_time", 1.3}});
+}
