@@ -150,11 +150,14 @@ int Worker(const QString& dir, int id, int runs) {
         options.ReportText = [id, r](const RunContext&) { return ReportText(id, r); };
         if (resolving && resolve())
             PrepareJournals(settings, state);
-        // The run's in-progress record, as the program keeps it; a killed workstation leaves it behind.
+        // The run's in-progress record, as the program keeps it: on the workstation's own disk when the
+        // journals are on a share (no other workstation can take a live run for a dead one when the server
+        // forgets its locks), naming the journals it belongs to; a killed workstation leaves it behind.
         RunRecorder record;
         JournalEntry progress = MakeJournalEntry(context, options);
         progress.Unfinished = true; // as after an answer: what closing the window then would write
-        record.Update(settings.JournalDir, progress, random);
+        progress.JournalDir = settings.JournalDir;
+        record.Update(resolving ? programDir : settings.JournalDir, progress, random);
         WriteJournals(context, state, options);
         record.Finish();
         if (resolving && settings.JournalOnShare)
