@@ -3,6 +3,7 @@
 // against decoding that picture alone; and the same step with the journal directory on a Samba share
 // against the local step. Between steps the examinee reads the question (untimed), as in a real run.
 
+#include "BenchPictures.h"
 #include "RatioReport.h"
 
 #include "gui/GuiApplication.h"
@@ -37,25 +38,6 @@ namespace {
 using namespace kavro;
 using test::FakeResultServer;
 using test::SambaServer;
-
-std::string Jpeg(int seed) {
-    QImage image(1000, 1000, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 1000, 1000);
-    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 230));
-    gradient.setColorAt(1, QColor::fromHsv(seed * 70 % 360 + 40, 120, 90));
-    painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 200; ++i) {
-        painter.setPen(QColor::fromHsv((i * 37 + seed * 11) % 360, 255, 200));
-        painter.drawEllipse((i * 97) % 1000, (i * 53 + seed) % 1000, 40 + i % 60, 30 + i % 50);
-    }
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes.toStdString();
-}
 
 const std::string& Picture() {
     static const std::string picture = Jpeg(2);

@@ -2,6 +2,8 @@
 // The journals' file names and the reader of their lines. The registration lists read the journals
 // too, so these sit below the exam and results folders that use them.
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -44,6 +46,18 @@ template <typename OnLine> void ForEachJournalLine(std::string_view text, OnLine
             break;
         p = nl + 1;
     }
+}
+
+/// A journal's number field: decimal digits, with a leading '+' allowed; false for anything else.
+inline bool ParseJournalNumber(std::string_view text, int32_t& value) {
+    if (text.empty())
+        return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+')
+        ++first;
+    const auto [ptr, error] = std::from_chars(first, last, value);
+    return error == std::errc() && ptr == last && first != last;
 }
 
 } // namespace kavro

@@ -25,17 +25,6 @@ constexpr int SubjectFields = 5;
 // tries are enough for a tool.
 constexpr RetryPolicy ReaderRetries{5, 100};
 
-bool Number(std::string_view text, int32_t& value) {
-    if (text.empty())
-        return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+')
-        ++first;
-    const auto [ptr, error] = std::from_chars(first, last, value);
-    return error == std::errc() && ptr == last && first != last;
-}
-
 // Splits into at most `N` fields in one pass over the line; answers how many the line has (more than
 // N when it has too many). `control`: whether a control character was seen.
 template <size_t N> size_t Split(std::string_view line, std::array<std::string_view, N>& fields, bool& control) {
@@ -114,7 +103,7 @@ void ParseSubjects(JournalDirectory& out, std::string_view text) {
             return reader.Bad(number, LineProblem::Torn, "no line end: cut short or still being written", line);
         if (count < SubjectFields) {
             int32_t n = 0;
-            if (Number(f[0], n))
+            if (ParseJournalNumber(f[0], n))
                 return reader.Bad(number, LineProblem::Torn, "fewer fields than a subject line has", line);
             return reader.Bad(number, LineProblem::Foreign, "not a subject line", line);
         }
@@ -122,12 +111,12 @@ void ParseSubjects(JournalDirectory& out, std::string_view text) {
             return reader.Bad(number, LineProblem::Edited, "more fields than a subject line has", line);
         JournalSubject s;
         int32_t questions = 0;
-        if (!Number(f[3], questions) || questions < 1 || !Number(f[4], s.GradeScale))
+        if (!ParseJournalNumber(f[3], questions) || questions < 1 || !ParseJournalNumber(f[4], s.GradeScale))
             return reader.Bad(number, LineProblem::Edited, "question count or grade scale is no number", line);
         if (control)
             return reader.Bad(number, LineProblem::Edited, "control characters in a field", line);
         // The workstations number a line whose first field is no number by its place among the lines.
-        if (!Number(f[0], s.Number) || s.Number < 1)
+        if (!ParseJournalNumber(f[0], s.Number) || s.Number < 1)
             s.Number = nonEmpty;
         if (byNumber.count(s.Number))
             return reader.Bad(number, LineProblem::Edited,
@@ -167,11 +156,11 @@ void ParseResults(JournalDirectory& out, std::string_view text, const std::vecto
         JournalRun r;
         r.Date = date;
         r.Line = number;
-        if (!Number(f[3], r.SubjectNumber) || r.SubjectNumber < 1)
+        if (!ParseJournalNumber(f[3], r.SubjectNumber) || r.SubjectNumber < 1)
             return reader.Bad(number, LineProblem::Edited, "the subject is no number", line);
         if (f[4].empty() || f[4].find_first_not_of("012") != std::string_view::npos)
             return reader.Bad(number, LineProblem::Edited, "verdicts other than 0, 1 and 2", line);
-        if (!Number(f[5], r.Percent) || !Number(f[6], r.Grade) || r.Grade < 0)
+        if (!ParseJournalNumber(f[5], r.Percent) || !ParseJournalNumber(f[6], r.Grade) || r.Grade < 0)
             return reader.Bad(number, LineProblem::Edited, "percentage or grade is no number", line);
         if (r.Grade == 0 && r.Percent != 0)
             return reader.Bad(number, LineProblem::Edited, "a percentage without a grade", line);
@@ -239,8 +228,8 @@ std::optional<QTime> TimeAtEnd(std::string_view line) {
     if (count < 2)
         return std::nullopt;
     int32_t h = 0, m = 0, s = 0;
-    if (!Number(parts[0], h) || parts[1].size() != 2 || !Number(parts[1], m) ||
-        (count == 3 && (parts[2].size() != 2 || !Number(parts[2], s))))
+    if (!ParseJournalNumber(parts[0], h) || parts[1].size() != 2 || !ParseJournalNumber(parts[1], m) ||
+        (count == 3 && (parts[2].size() != 2 || !ParseJournalNumber(parts[2], s))))
         return std::nullopt;
     if (twelveHour) {
         if (h < 1 || h > 12)
@@ -264,7 +253,8 @@ int DurationAtEnd(std::string_view line, bool alone) {
     if (alone ? start != 0 : (start < 4 || line.substr(start - 4, 4) != " -  "))
         return -1;
     int32_t minutes = 0, seconds = 0;
-    if (!Number(line.substr(start, colon - start), minutes) || !Number(line.substr(colon + 1), seconds) || seconds > 59)
+    if (!ParseJournalNumber(line.substr(start, colon - start), minutes) ||
+        !ParseJournalNumber(line.substr(colon + 1), seconds) || seconds > 59)
         return -1;
     return minutes * 60 + seconds;
 }

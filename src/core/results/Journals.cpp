@@ -1,6 +1,7 @@
 #include "results/Journals.h"
 
 #include "files/Codec.h"
+#include "files/JournalLines.h"
 #include "files/Keys.h"
 #include "files/TextLines.h"
 #include "results/RunRecord.h"
@@ -46,17 +47,6 @@ std::string_view FieldView(std::string_view line, int index) {
     }
     const size_t at = line.find('@', start);
     return line.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-}
-
-bool DecimalNumber(std::string_view text, int32_t& value) {
-    if (text.empty())
-        return false;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (*first == '+')
-        ++first;
-    const auto [ptr, error] = std::from_chars(first, last, value);
-    return error == std::errc() && ptr == last && first != last;
 }
 
 // What follows the current content so that the next record starts on a line of its own.
@@ -241,7 +231,7 @@ SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std:
                     (!title.empty() && EqualsNoCase(lineTitle, title))) {
                     lookup.Found = true;
                     int32_t number = 0;
-                    if (DecimalNumber(FieldView(line, 0), number) && number >= 1)
+                    if (ParseJournalNumber(FieldView(line, 0), number) && number >= 1)
                         n = number;
                 }
             });
