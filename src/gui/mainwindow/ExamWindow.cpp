@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <cmath>
 
 namespace kavro {
@@ -98,8 +99,12 @@ bool ExamWindow::LoadExamFile() {
     if (session.Load(Program()) != ExamLoad::Loaded)
         return false;
     ui.NewRunButton->hide();
-    if (RegisterDesktop)
-        RegisterDesktop(Program().StartFilePath, ExamFile);
+    // After the first painting: the desktop's lists are locked and synced to disk, which the title page
+    // need not wait for.
+    QTimer::singleShot(0, this, [this, startFile = Program().StartFilePath, examFile = ExamFile] {
+        if (RegisterDesktop)
+            RegisterDesktop(startFile, examFile);
+    });
     SetRegistrationMode(Settings.FreeEntry);
     if (session.PrepareRuns() != ExamLoad::Loaded)
         return false;

@@ -17,6 +17,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,6 +318,10 @@ void ExamWindow::ShowStage(ExamStage stage, bool offerGroups) {
         ui.Pages->setCurrentIndex(PageInstructions);
         break;
     case ExamStage::Registration:
+        // Decoded when first needed: reading an image makes Qt load every image plugin, which the title
+        // page must not wait for.
+        if (!ui.RegistrationPicture->HasPicture())
+            ui.RegistrationPicture->SetPicture(QImage(QStringLiteral(":/mainwindow/registration.png")));
         ui.Pages->setCurrentIndex(PageRegistration);
         if (offerGroups)
             OfferRegistrationList(ui.GroupField);

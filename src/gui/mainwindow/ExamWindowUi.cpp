@@ -200,7 +200,6 @@ QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
     ui.RegistrationPicture = Named<ImageView>(QStringLiteral("registrationPicture"));
     ui.RegistrationPicture->SetStretch(true);
     ui.RegistrationPicture->SetKeepAspect(true);
-    ui.RegistrationPicture->SetPicture(QImage(QStringLiteral(":/mainwindow/registration.png")));
     ui.RegistrationPicture->setFixedSize(200, 250);
     auto* fields = new QVBoxLayout;
     ui.ExamineeFrame = Named<QGroupBox>(QStringLiteral("examineeFrame"), QStringLiteral(u"Данные об экзаменуемом:"));
