@@ -80,7 +80,7 @@ EditorWindow::EditorWindow(PagePreview* renderer, QWidget* parent)
 void EditorWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    const auto add = [this](QMenu* menu, const char* name, const QString& text, QKeySequence keys) {
+    const auto add = [](QMenu* menu, const char* name, const QString& text, QKeySequence keys) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         action->setShortcut(keys);

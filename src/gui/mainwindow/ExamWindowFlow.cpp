@@ -294,7 +294,7 @@ void ExamWindow::ShowKeysHint(int page) {
 }
 
 void ExamWindow::MarkChosenRow(int position) {
-    const auto mark = [this](QWidget* row, bool chosen) {
+    const auto mark = [](QWidget* row, bool chosen) {
         if (row->property("chosen").toBool() == chosen)
             return;
         row->setProperty("chosen", chosen);

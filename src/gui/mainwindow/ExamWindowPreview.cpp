@@ -6,6 +6,8 @@
 #include "util/ProgramValues.h"
 
 #include <QStackedWidget>
+#include <QStyle>
+#include <vector>
 
 namespace kavro {
 
@@ -32,6 +34,14 @@ void ExamWindow::ShowPreviewPage(ExamStage stage, int n) {
     ShowQuestion(page);
     if (Settings.DontKnowAllowed)
         ShowDontKnow(true);
+    // A window that is never shown on screen is never active, so Qt draws no keyboard focus in it: the
+    // answer the keyboard starts on is marked as the examinee will see it.
+    const std::vector<int> answers = ShownAnswers();
+    if (QWidget* first = answers.empty() ? nullptr : AnswerControl(answers.front())) {
+        first->setProperty("keyboardStart", true);
+        first->style()->unpolish(first);
+        first->style()->polish(first);
+    }
     // The time label as it reads from the question's first second on; no time-out is left to run.
     Timing().StartQuestionTiming();
     Timing().StopAnswerTimeout();

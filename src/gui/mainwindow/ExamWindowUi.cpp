@@ -313,10 +313,12 @@ void ExamWindowUi::Build(QWidget* window) {
     // not by a focus outline of a pixel.
     for (int page = PageTextAnswers; page <= PagePictureQuestion; ++page)
         Pages->widget(page)->setStyleSheet(
-            QStringLiteral("QRadioButton { padding: 5px; border: 3px solid transparent; }"
-                           "QRadioButton::indicator { width: 18px; height: 18px; }"
-                           "QRadioButton:focus { background: %1; border: 3px solid %2; border-radius: 6px; }"
-                           "QFrame[chosen=\"true\"], QGroupBox[chosen=\"true\"] { background: %3; }")
+            QStringLiteral(
+                "QRadioButton { padding: 5px; border: 3px solid transparent; }"
+                "QRadioButton::indicator { width: 18px; height: 18px; }"
+                "QRadioButton:focus, QRadioButton[keyboardStart=\"true\"] { background: %1; border: 3px solid %2;"
+                " border-radius: 6px; }"
+                "QFrame[chosen=\"true\"], QGroupBox[chosen=\"true\"] { background: %3; }")
                 .arg(QLatin1String(FocusMarkColour), QLatin1String(FocusBorderColour), QLatin1String(ChosenRowColour)));
 }
 
