@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -254,7 +255,8 @@ int DurationAtEnd(std::string_view line, bool alone) {
         return -1;
     int32_t minutes = 0, seconds = 0;
     if (!ParseJournalNumber(line.substr(start, colon - start), minutes) ||
-        !ParseJournalNumber(line.substr(colon + 1), seconds) || seconds > 59)
+        !ParseJournalNumber(line.substr(colon + 1), seconds) || seconds > 59 ||
+        minutes > (std::numeric_limits<int>::max() - 59) / 60)
         return -1;
     return minutes * 60 + seconds;
 }

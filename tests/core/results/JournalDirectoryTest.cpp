@@ -87,6 +87,8 @@ TEST(JournalDirectoryTest, ReadsTheTimeOfDayInTheWorkstationsTimeFormats) {
     QLocale::setDefault(saved);
     EXPECT_TRUE(ParseRunReport("garbage\r\n", 3, true).AnswerSeconds.empty());
     EXPECT_TRUE(ParseRunReport("00:12\r\n", 3, false).AnswerSeconds.empty()) << "fewer times than questions";
+    EXPECT_EQ(ParseRunReport("99999999999:12\r\n180300700:12\r\n00:05\r\n", 1, false).AnswerSeconds,
+              std::vector<int>{5}) << "a duration past any run's length is no duration";
 }
 
 TEST(JournalDirectoryTest, LinesThatAreNoRunAreShownAsSuchNeverGuessed) {
