@@ -130,7 +130,7 @@ QString ChooseExamInDialog() {
 class StartupMarker : public QObject {
 public:
     StartupMarker(ExamWindow& window, const QElapsedTimer& clock) : window(window), clock(clock) {
-        window.Ui().Pages->widget(PageTitle)->installEventFilter(this);
+        window.TitleUi().Pages->widget(PageTitle)->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done) {
@@ -213,9 +213,9 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
-        ExamWindow window(ServicesOf(services));
+        ExamWindow window(ServicesOf(services), nullptr, PageBuilding::AfterTitlePainted);
         services->Window = &window;
-        services->ShowIndicatorsIn(window.Ui(), &window);
+        services->ShowIndicatorsIn(window.TitleUi(), &window);
         window.ExamFile = exam;
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
         std::unique_ptr<StartupMarker> marker;

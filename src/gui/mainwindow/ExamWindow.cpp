@@ -30,10 +30,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace kavro {
 
-ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent)
+ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent, PageBuilding building)
     : QWidget(parent, Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::WindowTitleHint),
       session(std::move(examServices), *this), ExamFile(session.ExamFile), Settings(session.Settings),
@@ -45,10 +46,31 @@ ExamWindow::ExamWindow(ExamServices examServices, QWidget* parent)
     ui.Build(this);
     session.LanguageLoaded = [this](const LanguageLoadResult& loaded) { ApplyLanguage(loaded); };
     session.SettingsRead = [this] { ApplyExamToDisplay(); };
+    ChooseReportFile = [this] { return AskReportFile(); };
     ConnectTiming();
     ConnectControls();
+    if (building == PageBuilding::AtOnce)
+        BuildPages();
+    else
+        ui.Pages->widget(PageTitle)->installEventFilter(this);
+}
+
+void ExamWindow::BuildPages() {
+    if (ui.PagesBuilt())
+        return;
+    ui.BuildPages();
+    ConnectPageControls();
     ConnectReport();
     ConnectRegistration();
+    for (const std::function<void()>& work : std::exchange(pagesWork, {}))
+        work();
+}
+
+void ExamWindow::OnPages(std::function<void()> work) {
+    if (ui.PagesBuilt())
+        work();
+    else
+        pagesWork.push_back(std::move(work));
 }
 
 ExamWindow::~ExamWindow() = default;
@@ -85,12 +107,13 @@ bool ExamWindow::OpenExam() {
         // What may wait for journals that others hold comes after the title page: the waits let it be
         // painted, and the examinee sees the exam instead of an empty window.
         session.RecoverRuns();
-        if (!CloseWithoutAsking && Settings.KeepJournals && !Program().KeepExaminee) {
-            ui.GroupField->clear();
-            ui.NameField->clear();
-            ui.PasswordField->clear();
-            LoadRegistrationLists();
-        }
+        if (!CloseWithoutAsking && Settings.KeepJournals && !Program().KeepExaminee)
+            OnPages([this] {
+                ui.GroupField->clear();
+                ui.NameField->clear();
+                ui.PasswordField->clear();
+                LoadRegistrationLists();
+            });
     });
     return loaded;
 }
@@ -105,7 +128,7 @@ bool ExamWindow::LoadExamFile() {
         if (RegisterDesktop)
             RegisterDesktop(startFile, examFile);
     });
-    SetRegistrationMode(Settings.FreeEntry);
+    OnPages([this, freeEntry = Settings.FreeEntry] { SetRegistrationMode(freeEntry); });
     if (session.PrepareRuns() != ExamLoad::Loaded)
         return false;
     // The registration lists are those of this exam's journal directory.
@@ -122,13 +145,15 @@ void ExamWindow::ApplyLanguage(const LanguageLoadResult& loaded) {
     }
     languageRead = true;
     UseQtTranslation(loaded.Charset == CyrillicCharset ? QtLanguage::Russian : QtLanguage::English);
-    ui.GroupLabel->setText(FromCp1251(loaded.Captions.U_LABGRUPPMEKV));
-    ui.NameLabel->setText(FromCp1251(loaded.Captions.U_LABFIOMEKV));
-    ui.PasswordLabel->setText(FromCp1251(loaded.Captions.U_LABPASSWORDKV));
-    ui.RegistrationNote->setText(FromCp1251(loaded.Captions.U_LABOPISANIEKV));
-    ui.ExamineeFrame->setTitle(FromCp1251(loaded.Captions.U_GRPGRUPPFIO));
+    OnPages([this, captions = loaded.Captions, report = Texts.U_REPORTBUTTON1] {
+        ui.GroupLabel->setText(FromCp1251(captions.U_LABGRUPPMEKV));
+        ui.NameLabel->setText(FromCp1251(captions.U_LABFIOMEKV));
+        ui.PasswordLabel->setText(FromCp1251(captions.U_LABPASSWORDKV));
+        ui.RegistrationNote->setText(FromCp1251(captions.U_LABOPISANIEKV));
+        ui.ExamineeFrame->setTitle(FromCp1251(captions.U_GRPGRUPPFIO));
+        ui.ReportButton->setText(FromCp1251(report));
+    });
     ui.DontKnowChoice->setText(FromCp1251(Texts.RSNOTKNOWW));
-    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTBUTTON1));
     charset = loaded.Charset;
 }
 
@@ -153,29 +178,34 @@ void ExamWindow::ShowTitlePage(const TitlePage& page) {
 }
 
 void ExamWindow::ShowInstructionsPage(const InstructionsPage& page) {
-    ui.Instructions->setPlainText(ToDisplayText(page.Instructions.Text));
-    ApplyViewFont(ui.Instructions, page.Instructions.Font);
+    OnPages([this, page] {
+        ui.Instructions->setPlainText(ToDisplayText(page.Instructions.Text));
+        ApplyViewFont(ui.Instructions, page.Instructions.Font);
+    });
 }
 
 void ExamWindow::ApplyExamToDisplay() {
     const LoadedExam exam = session.Exam();
     ShowTitlePage(BuildTitlePage(exam));
     ShowInstructionsPage(BuildInstructionsPage(exam));
-    for (QTextEdit* view : ui.QuestionView)
-        ApplyViewFont(view, Settings.QuestionFont);
-    for (QTextEdit* view : ui.AnswerView)
-        ApplyViewFont(view, Settings.AnswerFont);
-    for (QTextEdit* view : ui.PictureAnswerView)
-        ApplyViewFont(view, Settings.AnswerFont);
-    ApplyFont(ui.AnswerList, Settings.AnswerFont);
     ApplyFont(ui.DontKnowChoice, Settings.AnswerFont);
-    ApplyViewFont(ui.SummaryView, Settings.ResultFont);
-
     Settings.ScreenDpi = screen() ? static_cast<int32_t>(std::lround(screen()->logicalDotsPerInchX())) : 96;
-    ui.ExamineeFrame->setFixedHeight(Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96);
-    ui.PasswordLabel->setVisible(Settings.UsePasswords);
-    ui.PasswordField->setVisible(Settings.UsePasswords);
-    ui.ReportButton->setVisible(Settings.ShowDetailButton);
+    OnPages([this, question = Settings.QuestionFont, answer = Settings.AnswerFont, result = Settings.ResultFont,
+             frameHeight = Settings.ScreenDpi * (Settings.UsePasswords ? 225 : 155) / 96,
+             passwords = Settings.UsePasswords, detail = Settings.ShowDetailButton] {
+        for (QTextEdit* view : ui.QuestionView)
+            ApplyViewFont(view, question);
+        for (QTextEdit* view : ui.AnswerView)
+            ApplyViewFont(view, answer);
+        for (QTextEdit* view : ui.PictureAnswerView)
+            ApplyViewFont(view, answer);
+        ApplyFont(ui.AnswerList, answer);
+        ApplyViewFont(ui.SummaryView, result);
+        ui.ExamineeFrame->setFixedHeight(frameHeight);
+        ui.PasswordLabel->setVisible(passwords);
+        ui.PasswordField->setVisible(passwords);
+        ui.ReportButton->setVisible(detail);
+    });
     ApplyTaskbarSetting();
 }
 
@@ -197,21 +227,24 @@ void ExamWindow::ApplyTaskbarSetting() {
 void ExamWindow::NewRun() {
     ui.Pages->setCurrentIndex(PageTitle);
     shownLayout = 0;
-    ui.DateLine->setText(FromCp1251(FormatDatePattern(Texts.U_LABDATEKV, Time->Today(), LocaleForCharset(charset))));
     ui.NextButton->setText(FromCp1251(Texts.U_BUTNEXT));
     ui.NextButton->setEnabled(true);
     ReportShown = false;
-    ui.ReportButton->setText(FromCp1251(Texts.U_REPORTBUTTON1));
-    ui.ReportButton->setEnabled(false);
     ui.NewRunButton->hide();
-    ui.ReportView->hide();
-    if (!Program().KeepExaminee) {
-        ui.GroupField->setEditText(QString());
-        ui.GroupField->setCurrentIndex(-1);
-        ui.NameField->setEditText(QString());
-        ui.NameField->setCurrentIndex(-1);
-        ui.PasswordField->clear();
-    }
+    OnPages([this, date = FormatDatePattern(Texts.U_LABDATEKV, Time->Today(), LocaleForCharset(charset)),
+             report = Texts.U_REPORTBUTTON1, keepExaminee = Program().KeepExaminee] {
+        ui.DateLine->setText(FromCp1251(date));
+        ui.ReportButton->setText(FromCp1251(report));
+        ui.ReportButton->setEnabled(false);
+        ui.ReportView->hide();
+        if (!keepExaminee) {
+            ui.GroupField->setEditText(QString());
+            ui.GroupField->setCurrentIndex(-1);
+            ui.NameField->setEditText(QString());
+            ui.NameField->setCurrentIndex(-1);
+            ui.PasswordField->clear();
+        }
+    });
     for (QFrame* shape : ui.ServerLight)
         shape->hide();
     session.NewRun();
@@ -242,6 +275,7 @@ void ExamWindow::closeEvent(QCloseEvent* event) {
     // The window stays open unless closing got through to its end.
     event->ignore();
     RunGuarded([this, event] {
+        BuildPages();
         if (!session.Close(CurrentExaminee(), true))
             return;
         ClosePreview();

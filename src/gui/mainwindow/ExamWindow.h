@@ -45,6 +45,14 @@ inline constexpr Qt::Key MagnifierKey = Qt::Key_F3;
 /// The key code of Enter (carriage return) as the registration fields' key handler receives it.
 inline constexpr int EnterKey = 13;
 
+/// When the window builds the pages other than the title page.
+enum class PageBuilding {
+    AtOnce,
+    /// Right after the title page is first painted, or before when input or a caller needs them: the start
+    /// of the program then waits only for what the title page shows.
+    AfterTitlePainted
+};
+
 class ExamWindow : public QWidget, private SessionDisplay {
     Q_OBJECT
     // First of the members: the names below refer into it.
@@ -54,7 +62,8 @@ public:
     /// The workstation's services; an exam that needs one that is missing (journals, the password register)
     /// is refused with its box. Without result servers none is told of the runs; without shares none is
     /// reachable.
-    explicit ExamWindow(ExamServices services = {}, QWidget* parent = nullptr);
+    explicit ExamWindow(ExamServices services = {}, QWidget* parent = nullptr,
+                        PageBuilding building = PageBuilding::AtOnce);
     ~ExamWindow() override;
 
     ExamSession& Session() { return session; }
@@ -72,7 +81,15 @@ public:
     bool ReportShown = false;
     bool ReportVisible = true;
 
-    ExamWindowUi& Ui() { return ui; }
+    /// Every control of the window: pages not built yet are built first.
+    ExamWindowUi& Ui() {
+        BuildPages();
+        return ui;
+    }
+    /// The page stack, the title page and the bottom panel, without building the other pages.
+    ExamWindowUi& TitleUi() { return ui; }
+    /// Builds the pages other than the title page, once, and shows on them what the window was told meanwhile.
+    void BuildPages();
     AnswerTiming& Timing() { return session.Timing(); }
 
     // Injected for tests: the clock and the run's random numbers.
@@ -182,6 +199,9 @@ private:
 
     // ExamWindowFlow.cpp
     void ConnectControls();
+    void ConnectPageControls();
+    /// Runs `work` on the pages other than the title page: now when they are built, else when they are.
+    void OnPages(std::function<void()> work);
     bool HandleKey(QObject* watched, QKeyEvent* key);
     bool IsAnswerControl(QObject* watched) const;
     /// The radio button of a display position on the shown page; null when there is none.
@@ -218,6 +238,7 @@ private:
     RegistrationList nameItems;  ///< NameField's items
     bool closing = false;
     RegistrationKeys* registrationKeys = nullptr; ///< Enter in the registration fields and their lists
+    std::vector<std::function<void()>> pagesWork; ///< for the pages not built yet, in the order it came
 };
 
 } // namespace kavro

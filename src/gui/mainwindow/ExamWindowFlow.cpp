@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -59,6 +60,12 @@ void ExamWindow::ConnectControls() {
     ConnectGuarded(ui.NextButton, &QPushButton::clicked, this, &ExamWindow::OnNext);
     ConnectGuarded(ui.Pages, &QStackedWidget::currentChanged, this, &ExamWindow::ShowKeysHint);
     ConnectGuarded(ui.NewRunButton, &QPushButton::clicked, this, &ExamWindow::OnNewRun);
+    ConnectGuarded(ui.DontKnowChoice, &QRadioButton::clicked, this, &ExamWindow::OnDontKnow);
+    ui.StatusPanel->installEventFilter(this);
+    ui.NextButton->installEventFilter(this);
+}
+
+void ExamWindow::ConnectPageControls() {
     for (int k = 0; k < 5; ++k) {
         ConnectGuarded(ui.TextRadio[k], &QRadioButton::clicked, this, [this, k] { ChooseTextAnswer(k + 1); });
         ui.TextRow[k]->installEventFilter(this);
@@ -76,20 +83,26 @@ void ExamWindow::ConnectControls() {
     }
     ConnectGuarded(ui.QuestionMagnifier, &QToolButton::clicked, this, [this] { PreviewPicture(ui.QuestionImage); });
     ConnectGuarded(ui.AnswerList, &RadioGroup::Clicked, this, &ExamWindow::OnAnswerListChosen);
-    ConnectGuarded(ui.DontKnowChoice, &QRadioButton::clicked, this, &ExamWindow::OnDontKnow);
-    ui.StatusPanel->installEventFilter(this);
     // The arrow keys move the choice and Enter confirms it, from every answer as in any radio group.
     for (QRadioButton* radio : ui.TextRadio)
         radio->installEventFilter(this);
     for (QRadioButton* radio : ui.PictureRadio)
         radio->installEventFilter(this);
-    ui.NextButton->installEventFilter(this);
     // A question page is divided again whenever its space changes (the window, the don't-know panel).
     for (QSplitter* splitter : ui.QuestionSplitter)
         splitter->installEventFilter(this);
 }
 
 bool ExamWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!ui.PagesBuilt()) {
+        if (event->type() == QEvent::Paint && watched == ui.Pages->widget(PageTitle)) {
+            // The title page is painted first; the other pages are built once it is on the screen.
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { RunGuarded([this] { BuildPages(); }); });
+        } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+            RunGuarded([this] { BuildPages(); });
+        }
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
         if (HandleKey(watched, static_cast<QKeyEvent*>(event)))
@@ -257,10 +270,12 @@ void ExamWindow::OnAnswerListChosen() {
 }
 
 void ExamWindow::OnDontKnow() {
+    BuildPages();
     session.DontKnow();
 }
 
 void ExamWindow::OnNext() {
+    BuildPages();
     // Whatever the step did, the progress of the result page is shown only while the run was scored.
     OnExit hideProgress{[this] { ui.ProgressBar->hide(); }};
     session.Next(CurrentExaminee());

@@ -11,6 +11,7 @@
 namespace kavro {
 
 void ExamWindow::OnNewRun() {
+    BuildPages();
     bool accepted = false;
     {
         NewRunDialog dialog(this);

@@ -16,7 +16,6 @@
 namespace kavro {
 
 void ExamWindow::ConnectReport() {
-    ChooseReportFile = [this] { return AskReportFile(); };
     ConnectGuarded(ui.ReportButton, &QPushButton::clicked, this, &ExamWindow::OnReportButton);
 }
 

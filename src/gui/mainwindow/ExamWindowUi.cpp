@@ -76,8 +76,8 @@ QWidget* QuestionHeader(int index, ExamWindowUi& ui) {
 
 // A question page: the header, then the question part above the answer part; the window divides them
 // for each question it shows.
-QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, ExamWindowUi& ui) {
-    auto* page = Named<QWidget>(QString::number(index + 1));
+void FillQuestionPage(int index, QWidget* question, QWidget* answers, ExamWindowUi& ui) {
+    QWidget* page = ui.Pages->widget(index + 1);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(QuestionHeader(index, ui));
@@ -86,10 +86,9 @@ QWidget* QuestionPage(int index, QWidget* question, QWidget* answers, ExamWindow
     splitter->addWidget(answers);
     ui.QuestionSplitter[index] = splitter;
     column->addWidget(splitter, 1);
-    return page;
 }
 
-QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
+void BuildTextAnswersPage(ExamWindowUi& ui) {
     ui.QuestionView[0] = ReadOnlyView(QStringLiteral("questionText1"));
     ui.AnswerArea = Named<QWidget>(QStringLiteral("textAnswerArea"));
     // Rows of an exam whose shown answers outnumber AllW overflow the area: they must never make the
@@ -111,10 +110,10 @@ QWidget* BuildTextAnswersPage(ExamWindowUi& ui) {
         rows->addWidget(ui.TextRow[k]);
     }
     rows->addStretch();
-    return QuestionPage(0, ui.QuestionView[0], ui.AnswerArea, ui);
+    FillQuestionPage(0, ui.QuestionView[0], ui.AnswerArea, ui);
 }
 
-QWidget* BuildPictureAnswersPage(ExamWindowUi& ui) {
+void BuildPictureAnswersPage(ExamWindowUi& ui) {
     ui.QuestionView[1] = ReadOnlyView(QStringLiteral("questionText2"));
     ui.PictureAnswerArea = Named<QScrollArea>(QStringLiteral("pictureAnswerArea"));
     ui.PictureAnswerArea->setWidgetResizable(true);
@@ -143,10 +142,10 @@ QWidget* BuildPictureAnswersPage(ExamWindowUi& ui) {
     }
     rows->addStretch();
     ui.PictureAnswerArea->setWidget(content);
-    return QuestionPage(1, ui.QuestionView[1], ui.PictureAnswerArea, ui);
+    FillQuestionPage(1, ui.QuestionView[1], ui.PictureAnswerArea, ui);
 }
 
-QWidget* BuildPictureQuestionPage(ExamWindowUi& ui) {
+void BuildPictureQuestionPage(ExamWindowUi& ui) {
     auto* top = Named<QSplitter>(QStringLiteral("pictureSplitter"), Qt::Horizontal);
     ui.PictureSplitter = top;
     auto* pictureBox = Named<QWidget>(QStringLiteral("questionPictureBox"));
@@ -166,7 +165,7 @@ QWidget* BuildPictureQuestionPage(ExamWindowUi& ui) {
     ui.AnswerList = Named<RadioGroup>(QStringLiteral("answerList"), QStringLiteral(u"Возможные ответы:"));
     // An answer longer than the screen is cut at its edge rather than widening the window past it.
     ui.AnswerList->setMinimumWidth(1);
-    return QuestionPage(2, top, ui.AnswerList, ui);
+    FillQuestionPage(2, top, ui.AnswerList, ui);
 }
 
 QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent) {
@@ -189,9 +188,8 @@ QWidget* BuildTitlePage(ExamWindowUi& ui) {
     return page;
 }
 
-QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
-    auto* page = Named<QWidget>(QStringLiteral("6"));
-    auto* column = new QVBoxLayout(page);
+void BuildRegistrationPage(ExamWindowUi& ui) {
+    auto* column = new QVBoxLayout(ui.Pages->widget(PageRegistration));
     ui.DateLine = Named<QLabel>(QStringLiteral("dateLine"), QStringLiteral(u"Дата"));
     ui.DateLine->setStyleSheet(QStringLiteral("font-weight: bold; color: rgb(128, 0, 0);"));
     column->addWidget(ui.DateLine, 0, Qt::AlignLeft);
@@ -238,12 +236,10 @@ QWidget* BuildRegistrationPage(ExamWindowUi& ui) {
     centred->addStretch();
     column->addLayout(centred);
     column->addStretch();
-    return page;
 }
 
-QWidget* BuildResultPage(ExamWindowUi& ui) {
-    auto* page = Named<QWidget>(QStringLiteral("Result"));
-    auto* column = new QVBoxLayout(page);
+void BuildResultPage(ExamWindowUi& ui) {
+    auto* column = new QVBoxLayout(ui.Pages->widget(PageResult));
     ui.SummaryView = ReadOnlyView(QStringLiteral("summaryView"));
     column->addWidget(ui.SummaryView, 1);
     ui.ReportButton = Named<QPushButton>(QStringLiteral("reportButton"), QStringLiteral(u"Подробно..."));
@@ -251,7 +247,6 @@ QWidget* BuildResultPage(ExamWindowUi& ui) {
     ui.ReportView = ReadOnlyView(QStringLiteral("reportView"));
     ui.ReportView->hide();
     column->addWidget(ui.ReportView, 2);
-    return page;
 }
 
 QFrame* BuildStatusPanel(ExamWindowUi& ui) {
@@ -295,20 +290,28 @@ void ExamWindowUi::Build(QWidget* window) {
     auto* column = new QVBoxLayout(window);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Every page is in the stack from the start, under its index and name; only the title page has its
+    // controls yet.
     Pages = Named<QStackedWidget>(QStringLiteral("pages"));
-    Pages->addWidget(Named<QWidget>(QStringLiteral("0")));
-    Pages->addWidget(BuildTextAnswersPage(*this));
-    Pages->addWidget(BuildPictureAnswersPage(*this));
-    Pages->addWidget(BuildPictureQuestionPage(*this));
+    for (const char* name : {"0", "1", "2", "3"})
+        Pages->addWidget(Named<QWidget>(QLatin1String(name)));
     Pages->addWidget(BuildTitlePage(*this));
-    Instructions = ReadOnlyView(QStringLiteral("instructionsView"));
-    auto* instructionsPage = Named<QWidget>(QStringLiteral("5"));
-    (new QVBoxLayout(instructionsPage))->addWidget(Instructions);
-    Pages->addWidget(instructionsPage);
-    Pages->addWidget(BuildRegistrationPage(*this));
-    Pages->addWidget(BuildResultPage(*this));
+    for (const char* name : {"5", "6", "Result"})
+        Pages->addWidget(Named<QWidget>(QLatin1String(name)));
     column->addWidget(Pages, 1);
     column->addWidget(BuildStatusPanel(*this));
+}
+
+void ExamWindowUi::BuildPages() {
+    if (Instructions)
+        return;
+    BuildTextAnswersPage(*this);
+    BuildPictureAnswersPage(*this);
+    BuildPictureQuestionPage(*this);
+    Instructions = ReadOnlyView(QStringLiteral("instructionsView"));
+    (new QVBoxLayout(Pages->widget(PageInstructions)))->addWidget(Instructions);
+    BuildRegistrationPage(*this);
+    BuildResultPage(*this);
     // The answer under the keyboard and the answer chosen are marked so that they are seen from a distance,
     // not by a focus outline of a pixel.
     for (int page = PageTextAnswers; page <= PagePictureQuestion; ++page)
@@ -320,6 +323,10 @@ void ExamWindowUi::Build(QWidget* window) {
                 " border-radius: 6px; }"
                 "QFrame[chosen=\"true\"], QGroupBox[chosen=\"true\"] { background: %3; }")
                 .arg(QLatin1String(FocusMarkColour), QLatin1String(FocusBorderColour), QLatin1String(ChosenRowColour)));
+}
+
+bool ExamWindowUi::PagesBuilt() const {
+    return Instructions != nullptr;
 }
 
 void ExamWindowUi::ShowServerIndicator(int slot, ServerIndicator indicator) {

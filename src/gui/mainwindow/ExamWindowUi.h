@@ -111,8 +111,12 @@ struct ExamWindowUi {
     QPushButton* NewRunButton = nullptr;
     QPushButton* NextButton = nullptr;
 
-    /// Builds every control inside `window` (which gets a layout of its own).
+    /// Builds the page stack, the title page and the bottom panel inside `window` (which gets a layout of
+    /// its own): what the title page shows. The other pages are empty until BuildPages.
     void Build(QWidget* window);
+    /// Builds the controls of the other pages, once; the members of those pages are null until then.
+    void BuildPages();
+    bool PagesBuilt() const;
     /// A slot's indicator: hidden, or a lime or red light.
     void ShowServerIndicator(int slot, ServerIndicator indicator);
 };
