@@ -115,7 +115,14 @@ int RunCheck(const StartArguments& start, const QString& shippedDir) {
     return check.Failed() ? 1 : 0;
 }
 
+// The program's icon on its windows from now on.
+void ShowProgramIcon() {
+    if (QGuiApplication::windowIcon().isNull())
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kavro.svg")));
+}
+
 QString ChooseExamInDialog() {
+    ShowProgramIcon();
     QString directory = Program().ProgramDir;
     directory.chop(1);
     return QFileDialog::getOpenFileName(
@@ -201,6 +208,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     program.StartFilePath = path;
     auto services = std::make_shared<WorkstationServices>();
     if (IsManagerPath(path)) {
+        ShowProgramIcon();
         const std::optional<QString> chosen = ChooseSubject(*services);
         if (!chosen)
             return 0;
@@ -210,6 +218,7 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     const QString exam = ResolveExamPath(path);
     int status = 0;
     if (exam.isEmpty()) {
+        ShowProgramIcon();
         ShowErrorMessage("No access to file of the exam or not available network resource.");
         status = 1;
     } else {
@@ -217,6 +226,8 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         services->Window = &window;
         services->ShowIndicatorsIn(window.TitleUi(), &window);
         window.ExamFile = exam;
+        // The icon's picture loads Qt's icon plugins, which the title page need not wait for.
+        window.AfterTitleShown(ShowProgramIcon);
         app.SetErrorCaptionProvider([&window] { return window.Texts.U_ERROR; });
         std::unique_ptr<StartupMarker> marker;
         if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))
@@ -250,6 +261,5 @@ int main(int argc, char** argv) {
     kavro::GuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kavro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KAVRO_VERSION));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kavro.svg")));
     return kavro::Run(app, clock);
 }

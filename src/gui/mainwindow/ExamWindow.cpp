@@ -64,6 +64,15 @@ void ExamWindow::BuildPages() {
     ConnectRegistration();
     for (const std::function<void()>& work : std::exchange(pagesWork, {}))
         work();
+    for (std::function<void()>& work : std::exchange(afterTitleWork, {}))
+        QTimer::singleShot(0, this, std::move(work));
+}
+
+void ExamWindow::AfterTitleShown(std::function<void()> work) {
+    if (ui.PagesBuilt())
+        QTimer::singleShot(0, this, std::move(work));
+    else
+        afterTitleWork.push_back(std::move(work));
 }
 
 void ExamWindow::OnPages(std::function<void()> work) {
@@ -93,6 +102,9 @@ bool ExamWindow::LoadExam() {
 
 bool ExamWindow::OpenExam() {
     bool loaded = false;
+    // The first exam's title picture is decoded on a worker thread while the loading goes on, and shown
+    // when the loading ends (or when the title page is painted before).
+    decodeTitleAhead = !ui.PagesBuilt();
     RunGuarded([this, &loaded] {
         ReportVisible = true;
         ClosePreview();
@@ -115,6 +127,8 @@ bool ExamWindow::OpenExam() {
                 LoadRegistrationLists();
             });
     });
+    decodeTitleAhead = false;
+    ShowTitlePictureAhead();
     return loaded;
 }
 
@@ -122,9 +136,8 @@ bool ExamWindow::LoadExamFile() {
     if (session.Load(Program()) != ExamLoad::Loaded)
         return false;
     ui.NewRunButton->hide();
-    // After the first painting: the desktop's lists are locked and synced to disk, which the title page
-    // need not wait for.
-    QTimer::singleShot(0, this, [this, startFile = Program().StartFilePath, examFile = ExamFile] {
+    // The desktop's lists are locked and synced to disk, which the title page need not wait for.
+    AfterTitleShown([this, startFile = Program().StartFilePath, examFile = ExamFile] {
         if (RegisterDesktop)
             RegisterDesktop(startFile, examFile);
     });
@@ -172,9 +185,19 @@ void ExamWindow::ShowTitlePage(const TitlePage& page) {
     ui.TitleImage->SetStretch(page.StretchPicture);
     // The picture is this exam's or none: never one an earlier exam left.
     ui.TitleImage->ClearPicture();
-    if (page.Picture.Found)
+    titlePictureAhead.reset();
+    if (page.Picture.Found && decodeTitleAhead) {
+        pictures.Start(page.Picture, StretchTarget());
+        titlePictureAhead = page.Picture;
+    } else if (page.Picture.Found) {
         ui.TitleImage->Show(DecodeForView(page.Picture.Bytes, page.Picture.Name));
+    }
     LayoutTitlePage();
+}
+
+void ExamWindow::ShowTitlePictureAhead() {
+    if (titlePictureAhead)
+        ui.TitleImage->Show(pictures.Take(*std::exchange(titlePictureAhead, std::nullopt)));
 }
 
 void ExamWindow::ShowInstructionsPage(const InstructionsPage& page) {

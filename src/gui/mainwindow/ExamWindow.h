@@ -90,6 +90,9 @@ public:
     ExamWindowUi& TitleUi() { return ui; }
     /// Builds the pages other than the title page, once, and shows on them what the window was told meanwhile.
     void BuildPages();
+    /// Runs `work` from the event loop once the title page is on the screen (for a window that builds its
+    /// pages at once, once the current act is over).
+    void AfterTitleShown(std::function<void()> work);
     AnswerTiming& Timing() { return session.Timing(); }
 
     // Injected for tests: the clock and the run's random numbers.
@@ -191,6 +194,8 @@ private:
     bool OpenExam();
     bool LoadExamFile();
     void ApplyLanguage(const LanguageLoadResult& loaded);
+    /// The title picture decoded while the exam loaded, in its view.
+    void ShowTitlePictureAhead();
     void ApplyExamToDisplay();
     void ApplyTaskbarSetting();
     RunContext Context() const;
@@ -237,8 +242,11 @@ private:
     RegistrationList groupItems; ///< GroupField's items, for case-blind duplicate checks in constant time
     RegistrationList nameItems;  ///< NameField's items
     bool closing = false;
-    RegistrationKeys* registrationKeys = nullptr; ///< Enter in the registration fields and their lists
-    std::vector<std::function<void()>> pagesWork; ///< for the pages not built yet, in the order it came
+    RegistrationKeys* registrationKeys = nullptr;      ///< Enter in the registration fields and their lists
+    std::vector<std::function<void()>> pagesWork;      ///< for the pages not built yet, in the order it came
+    std::vector<std::function<void()>> afterTitleWork; ///< waits for the title page to be painted
+    bool decodeTitleAhead = false;                     ///< the title picture is decoded on a worker thread
+    std::optional<ExamPicture> titlePictureAhead;      ///< being decoded for the title page
 };
 
 } // namespace kavro

@@ -98,6 +98,7 @@ bool ExamWindow::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::Paint && watched == ui.Pages->widget(PageTitle)) {
             // The title page is painted first; the other pages are built once it is on the screen.
             watched->removeEventFilter(this);
+            ShowTitlePictureAhead();
             QTimer::singleShot(0, this, [this] { RunGuarded([this] { BuildPages(); }); });
         } else if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
             RunGuarded([this] { BuildPages(); });
