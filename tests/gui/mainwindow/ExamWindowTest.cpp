@@ -202,6 +202,70 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     EXPECT_EQ(boxes.records[0].Text, ToCp1251(QStringLiteral(u"Закончить работу с программой?")));
 }
 
+// The program's window builds the pages after the title page is painted: it shows every page as a window that
+// builds them at once, in the same Tab order, whether the examinee waits for the painting or presses Enter
+// before it.
+TEST_F(WindowTest, PagesBuiltAfterTheTitlePageAreTheSameAsPagesBuiltAtOnce) {
+    const std::string text = std::string("[Setup]\nSaveJuornal=1\nSpisok=0\nAllZ=1\nAnRand=0\nGrStretch=1\n") +
+                             "PathGraph=title.jpg\nCEdit=Тема\nJobtitle=Учитель\nHelpExam=Правила\n"
+                             "[V0]\nVopros=Текст?\nAllW=2\nCorNo=1\nS1=один\nS2=два\n"
+                             "[V1]\nForm=3\nVopros=Часы\nAllW=2\nCorNo=2\nS1=x\nS2=y\nP1=title.jpg\n";
+    WriteUniformExam(Path("exam.ukv"), text, {{"title.jpg", Picture(0x00FF00, "JPEG")}});
+    struct Shown {
+        std::vector<QImage> Pages; ///< title, instructions, registration, the two questions
+        std::vector<QString> TabOrder;
+    };
+    const auto walk = [this](PageBuilding building, bool pressFirst) {
+        window = std::make_unique<ExamWindow>(ServicesOf(services), nullptr, building);
+        window->ExamFile = Path("exam.ukv");
+        window->Generator = &random;
+        window->Time = &clock;
+        window->resize(1024, 768);
+        window->show();
+        window->LoadExam();
+        Shown shown;
+        const ExamWindowUi& early = window->TitleUi();
+        EXPECT_EQ(early.Instructions == nullptr, building == PageBuilding::AfterTitlePainted);
+        EXPECT_TRUE(early.TitleImage->HasPicture()) << "the title picture is there before the title is painted";
+        if (pressFirst)
+            PressEnter(early.NextButton);
+        // The painting, and the window becomes the active one (which draws the focus).
+        for (int i = 0; i < 100 && (i < 4 || !early.Instructions); ++i)
+            QTest::qWait(5);
+        EXPECT_NE(early.Instructions, nullptr) << "the pages are built once the title page is painted";
+        if (!pressFirst) {
+            shown.Pages.push_back(window->grab().toImage());
+            Next();
+        }
+        shown.Pages.push_back(window->grab().toImage());
+        Next();
+        shown.Pages.push_back(window->grab().toImage());
+        Ui().GroupField->setEditText(QStringLiteral("10"));
+        Ui().NameField->setEditText(QStringLiteral("Иванов"));
+        Next();
+        shown.Pages.push_back(window->grab().toImage());
+        Ui().TextRadio[0]->click();
+        Next();
+        shown.Pages.push_back(window->grab().toImage());
+        for (QWidget* w = window->nextInFocusChain(); w != window.get(); w = w->nextInFocusChain())
+            if (w->focusPolicy() != Qt::NoFocus)
+                shown.TabOrder.push_back(w->objectName());
+        window->CloseWithoutAsking = true;
+        window->close();
+        return shown;
+    };
+    const Shown atOnce = walk(PageBuilding::AtOnce, false);
+    const Shown later = walk(PageBuilding::AfterTitlePainted, false);
+    ASSERT_EQ(later.Pages.size(), atOnce.Pages.size());
+    for (size_t i = 0; i < atOnce.Pages.size(); ++i)
+        EXPECT_TRUE(later.Pages[i] == atOnce.Pages[i]) << "page " << i << " differs";
+    EXPECT_EQ(later.TabOrder, atOnce.TabOrder);
+    const Shown pressed = walk(PageBuilding::AfterTitlePainted, true);
+    ASSERT_EQ(pressed.Pages.size(), atOnce.Pages.size() - 1);
+    for (size_t i = 0; i < pressed.Pages.size(); ++i)
+        EXPECT_TRUE(pressed.Pages[i] == atOnce.Pages[i + 1]) << "page " << i + 1 << " differs after an early press";
+}
+
 // How many pixels of `widget` as it is drawn have the colour `colour`.
 int PixelsOf(QWidget* widget, const char* colour) {
     const QImage drawn = widget->grab().toImage();
