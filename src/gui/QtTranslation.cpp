@@ -14,6 +14,9 @@ QtLanguage current = QtLanguage::English;
 } // namespace
 
 void UseQtTranslation(QtLanguage language) {
+    // The same words again: reloading them would only tell every widget that the language changed.
+    if (installed && language == current)
+        return;
     current = language;
     if (installed) {
         QCoreApplication::removeTranslator(installed);
