@@ -38,11 +38,10 @@ const FoldTable& Table() {
     return table;
 }
 
-} // namespace
-
-QString FromCp1251(std::string_view bytes) {
-    // One byte, one character: the codec's answer for each byte, taken once, spares a codec lookup
-    // per text (the results tool decodes hundreds of thousands of names).
+// One byte, one character: the codec's answer for each byte, taken once, spares a codec lookup per
+// text (the results tool decodes hundreds of thousands of names, and every start encodes the language's
+// defaults).
+const std::array<char16_t, 256>& DecodeTable() {
     static const std::array<char16_t, 256> table = [] {
         std::array<char16_t, 256> t{};
         QStringDecoder decode("windows-1251");
@@ -53,6 +52,30 @@ QString FromCp1251(std::string_view bytes) {
         }
         return t;
     }();
+    return table;
+}
+
+// The byte of each character of the basic plane that a byte decodes to; unmappable ones (and U+FFFD,
+// which stands for the unassigned byte) are missing.
+struct EncodeTable {
+    std::array<unsigned char, 0x10000> Byte{};
+    std::array<bool, 0x10000> Mapped{};
+    EncodeTable() {
+        const auto& decoded = DecodeTable();
+        for (int i = 0; i < 256; ++i) {
+            const char16_t c = decoded[static_cast<size_t>(i)];
+            if (c == 0xFFFD)
+                continue;
+            Byte[c] = static_cast<unsigned char>(i);
+            Mapped[c] = true;
+        }
+    }
+};
+
+} // namespace
+
+QString FromCp1251(std::string_view bytes) {
+    const auto& table = DecodeTable();
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
     for (const char c : bytes)
@@ -61,22 +84,22 @@ QString FromCp1251(std::string_view bytes) {
 }
 
 std::string ToCp1251(const QString& text, bool* ok) {
+    static const EncodeTable table;
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
     bool allMapped = true;
-    QStringEncoder encode("windows-1251");
-    // Encode per code point so that an unmappable one is noticed and replaced, never dropped silently.
+    // Per code point, so that an unmappable one is noticed and replaced, never dropped silently; a pair of
+    // surrogates is one character, and none of them is in the code page.
     for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QByteArray piece = encode.encode(QStringView(text).mid(i, len));
-        if (encode.hasError() || piece.size() != 1) {
-            allMapped = false;
-            out.push_back('?');
-            encode = QStringEncoder("windows-1251"); // its error state does not reset otherwise
-        } else {
-            out.push_back(piece.at(0));
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size())
+            ++i;
+        else if (table.Mapped[c]) {
+            out.push_back(static_cast<char>(table.Byte[c]));
+            continue;
         }
-        i += len - 1;
+        allMapped = false;
+        out.push_back('?');
     }
     if (ok)
         *ok = allMapped;

@@ -1,5 +1,6 @@
 #include "texts/Cp1251.h"
 
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 namespace kavro {
@@ -26,6 +27,23 @@ TEST(Cp1251, RoundTripsEveryAssignedByteAndFlagsUnmappableText) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(ToCp1251(QStringLiteral(u"a\u4E2Db"), &ok), "a?b");
     EXPECT_FALSE(ok);
+    EXPECT_EQ(ToCp1251(QStringLiteral(u"a\U0001F600b\xD800"), &ok), "a?b?") << "a pair is one character";
+    EXPECT_FALSE(ok);
+}
+
+TEST(Cp1251, EncodesEveryCharacterAsTheCodecDoes) {
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c < 0xE000)
+            continue;
+        const QString one(QChar(static_cast<char16_t>(c)));
+        QStringEncoder codec("windows-1251");
+        const QByteArray expected = codec.encode(one);
+        const bool codecMaps = !codec.hasError() && expected.size() == 1 && c != 0xFFFD;
+        bool ok = false;
+        const std::string got = ToCp1251(one, &ok);
+        ASSERT_EQ(ok, codecMaps) << std::hex << static_cast<uint32_t>(c);
+        ASSERT_EQ(got, codecMaps ? expected.toStdString() : "?") << std::hex << static_cast<uint32_t>(c);
+    }
 }
 
 TEST(Cp1251, ControlCharactersOfATitleShowAsVisibleSymbols) {
