@@ -252,9 +252,10 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         EXPECT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
         clock.restart();
         Answer(1);
-        // libsmbclient's timeout (5 s) for the call the server leaves unanswered and once more for letting go
-        // of its connection; every call after that fails at once.
-        EXPECT_LT(clock.elapsed(), 11500) << "the end of the run waited past the bound";
+        // libsmbclient's timeout (5 s) for the call the server leaves unanswered, with a generous margin;
+        // letting go of its connection (another 5 s) is not waited for, and every call after it fails at once.
+        fprintf(stderr, "PROBE end of run %lld ms\n", (long long)clock.elapsed());
+        EXPECT_LT(clock.elapsed(), 7500) << "the end of the run waited past the bound";
         QCoreApplication::processEvents();
         server.Thaw();
         if (fallback) {
