@@ -39,7 +39,9 @@ namespace kavro {
     X(smbc_getFunctionOpendir)                                                                                         \
     X(smbc_getFunctionReaddir)                                                                                         \
     X(smbc_getFunctionClosedir)                                                                                        \
-    X(smbc_getFunctionPurgeCachedServers)
+    X(smbc_getFunctionPurgeCachedServers)                                                                              \
+    X(smbc_getFunctionCheckServer)                                                                                     \
+    X(smbc_setFunctionCheckServer)
 
 /// The entry points of one loaded libsmbclient.
 struct SmbClientApi {

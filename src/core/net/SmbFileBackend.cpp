@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -29,9 +30,11 @@ namespace {
 constexpr int ServerTimeoutMs = 5000;
 // After a server did not answer at all, opens fail at once for this long instead of waiting for it again,
 // so that a retry loop on a vanished server ends within its policy.
-constexpr int UnreachableMemoMs = 3000;
+constexpr std::chrono::milliseconds UnreachableMemo{3000};
 // Reads ask for this much at a time; libsmbclient pipelines the requests of one call.
 constexpr std::size_t ReadChunk = 8u << 20;
+
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct Credentials {
     std::string Workgroup; // UTF-8, empty for the context's default
@@ -88,6 +91,12 @@ bool ServerSilent(int error, qint64 waitedMs) {
            error == ENETUNREACH || error == EHOSTDOWN;
 }
 
+// The connection was closed under the call (libsmbclient reports NT_STATUS_CONNECTION_DISCONNECTED and
+// its kin so).
+bool ConnectionLost(int error) {
+    return error == ECONNABORTED || error == ECONNRESET || error == EPIPE || error == ENOTCONN;
+}
+
 } // namespace
 
 QString ShareKey(const QString& uncPath) {
@@ -126,7 +135,7 @@ struct SmbFileBackend::Session {
     // While a share is checked, its candidate credentials answer instead of the kept ones.
     QString checking;
     Credentials candidate;
-    std::map<QString, QElapsedTimer> silent;               // servers that did not answer, by name
+    std::map<QString, SteadyTime> silent;                  // until when servers that did not answer stay silent
     std::set<QString> unanswered;                          // servers whose last call timed out, until one answers
     std::vector<std::pair<QString, SMBCFILE*>> owedCloses; // by server, let go while it was silent
     bool purgeOwed = false;                                // idle sessions are to end before the next call
@@ -135,7 +144,10 @@ struct SmbFileBackend::Session {
     // server fail at once meanwhile instead of waiting for it.
     std::thread releaser;
     std::atomic<bool> releasing{false};
-    std::vector<QString> releasedFor; // the servers whose silence started the release
+    SteadyTime releaseEnded;                  // written by the release thread before `releasing` goes false
+    std::vector<QString> releasedFor;         // the servers whose silence started the release
+    smbc_check_server_fn fullCheck = nullptr; // libsmbclient's own check of a kept connection
+    bool verifying = false;                   // while true, kept connections get that check
 
     ~Session() {
         EndRelease();
@@ -214,6 +226,21 @@ struct SmbFileBackend::Session {
         CopyInto(password, passwordLength, found->Password);
     }
 
+    // libsmbclient checks a kept connection before each use, and when its last echo is older than the
+    // timeout it asks the server for one: on a server that does not answer, that echo, telling the
+    // server that the connection goes and negotiating a new one each wait for the timeout, three times
+    // in one call. A kept connection is used as it is instead: the request itself then finds a silent
+    // server within one timeout, and a closed connection at once (Request).
+    static int CheckServer(SMBCCTX* context, SMBCSRV* server) {
+        Session* self = nullptr;
+        {
+            const std::lock_guard guard(ContextsLock());
+            if (auto it = Contexts().find(context); it != Contexts().end())
+                self = it->second;
+        }
+        return self && self->verifying ? self->fullCheck(context, server) : 0;
+    }
+
     // Calls into libsmbclient under its lock, once a release of this session has ended; the sessions owed
     // a purge end first.
     template <typename Call> auto Locked(Call call) {
@@ -226,7 +253,7 @@ struct SmbFileBackend::Session {
         return call();
     }
 
-    // One request to `server`: it fails at once (ETIMEDOUT) while the server is known to be silent. `call`
+    // One call to `server`: it fails at once (ETIMEDOUT) while the server is known to be silent. `call`
     // answers whether it succeeded; a failure after libsmbclient's timeout makes the server silent.
     template <typename Call> bool Ask(const QString& server, Call call) {
         if (Silent(server)) {
@@ -234,7 +261,33 @@ struct SmbFileBackend::Session {
             return false;
         }
         qint64 waitedMs = 0;
-        const bool succeeded = Locked([&] {
+        const bool succeeded = Attempt(call, waitedMs);
+        Settle(server, succeeded, waitedMs);
+        return succeeded;
+    }
+
+    // A call that finds its connection by the path it names (not by an open file), as Ask. A kept
+    // connection that the server closed (a restart, idle sessions ended), or that late answers to requests
+    // given up on have spoiled, fails at once: libsmbclient's own check then finds it closed without
+    // asking the server, and the call is made once more on a new one.
+    template <typename Call> bool Request(const QString& server, Call call) {
+        if (Silent(server)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        qint64 waitedMs = 0;
+        bool succeeded = Attempt(call, waitedMs);
+        if (!succeeded && !ServerSilent(errno, waitedMs) && (ConnectionLost(errno) || unanswered.count(server))) {
+            verifying = true;
+            succeeded = Attempt(call, waitedMs);
+            verifying = false;
+        }
+        Settle(server, succeeded, waitedMs);
+        return succeeded;
+    }
+
+    template <typename Call> bool Attempt(Call& call, qint64& waitedMs) {
+        return Locked([&] {
             QElapsedTimer clock;
             clock.start();
             errno = 0;
@@ -244,11 +297,12 @@ struct SmbFileBackend::Session {
             errno = error;
             return done;
         });
+    }
+    void Settle(const QString& server, bool succeeded, qint64 waitedMs) {
         if (succeeded)
             AnsweredBy(server);
         else
             FailedOn(server, waitedMs);
-        return succeeded;
     }
 
     SMBCCTX* Context() {
@@ -276,6 +330,8 @@ struct SmbFileBackend::Session {
             api->smbc_setTimeout(made, ServerTimeoutMs);
             api->smbc_setPort(made, port);
             api->smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
+            fullCheck = api->smbc_getFunctionCheckServer(made);
+            api->smbc_setFunctionCheckServer(made, &Session::CheckServer);
             {
                 const std::lock_guard guard(ContextsLock());
                 Contexts()[made] = this;
@@ -326,7 +382,7 @@ struct SmbFileBackend::Session {
             return;
         releaser.join();
         for (const QString& server : releasedFor)
-            silent[server].start();
+            silent[server] = releaseEnded + UnreachableMemo;
         releasedFor.clear();
     }
 
@@ -337,7 +393,7 @@ struct SmbFileBackend::Session {
         const auto it = silent.find(server);
         if (it == silent.end())
             return false;
-        if (it->second.elapsed() < UnreachableMemoMs)
+        if (std::chrono::steady_clock::now() < it->second)
             return true;
         silent.erase(it);
         return false;
@@ -374,7 +430,7 @@ struct SmbFileBackend::Session {
         const int error = errno;
         if (ServerSilent(error, waitedMs)) {
             unanswered.insert(server);
-            silent[server].start();
+            silent[server] = std::chrono::steady_clock::now() + UnreachableMemo;
             Release(server);
         } else {
             AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause
@@ -401,6 +457,7 @@ struct SmbFileBackend::Session {
                 const std::lock_guard guard(SmbClientLock());
                 api->smbc_getFunctionPurgeCachedServers(context)(context);
             }
+            releaseEnded = std::chrono::steady_clock::now();
             releasing.store(false, std::memory_order_release);
         });
     }
@@ -578,7 +635,7 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
     const QString server = Session::Server(path);
     const SmbClientApi& api = *session->api;
     SMBCFILE* file = nullptr;
-    if (!session->Ask(server, [&] {
+    if (!session->Request(server, [&] {
             api.smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
             file = api.smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
             return file != nullptr;
@@ -597,7 +654,7 @@ bool SmbFileBackend::Exists(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    return context && session->Ask(Session::Server(path), [&] {
+    return context && session->Request(Session::Server(path), [&] {
         return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
     }) && !S_ISDIR(info.st_mode);
 }
@@ -606,7 +663,7 @@ std::int64_t SmbFileBackend::SizeOf(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || !session->Ask(Session::Server(path), [&] {
+    if (!context || !session->Request(Session::Server(path), [&] {
             return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
         }))
         return -1;
@@ -625,14 +682,14 @@ bool SmbFileBackend::MakeDirectories(const QString& path) {
         partial += QLatin1Char('\\') + names[i];
         const QByteArray url = SmbUrl(partial);
         // An existing directory refuses mkdir; the stat below decides. A silent server ends it here.
-        if (!session->Ask(server,
-                          [&] { return api.smbc_getFunctionMkdir(context)(context, url.constData(), 0755) == 0; }) &&
+        if (!session->Request(
+                server, [&] { return api.smbc_getFunctionMkdir(context)(context, url.constData(), 0755) == 0; }) &&
             session->Silent(server))
             return false;
     }
     const QByteArray url = SmbUrl(path);
     struct stat info {};
-    return session->Ask(server, [&] {
+    return session->Request(server, [&] {
         return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
     }) && S_ISDIR(info.st_mode);
 }
@@ -645,14 +702,17 @@ bool SmbFileBackend::Remove(const QString& path) {
     const QString server = Session::Server(path);
     const SmbClientApi& api = *session->api;
     struct stat info {};
-    if (!session->Ask(server, [&] { return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0; }))
+    if (!session->Request(server,
+                          [&] { return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0; }))
         return errno == ENOENT;
     if (S_ISDIR(info.st_mode))
         return false;
     if ((info.st_mode & S_IWUSR) == 0)
-        session->Ask(server, [&] { return api.smbc_getFunctionChmod(context)(context, url.constData(), 0666) == 0; });
-    return session->Ask(server, [&] { return api.smbc_getFunctionUnlink(context)(context, url.constData()) == 0; }) ||
-           errno == ENOENT;
+        session->Request(server,
+                         [&] { return api.smbc_getFunctionChmod(context)(context, url.constData(), 0666) == 0; });
+    return session->Request(server, [&] {
+        return api.smbc_getFunctionUnlink(context)(context, url.constData()) == 0;
+    }) || errno == ENOENT;
 }
 
 bool SmbFileBackend::RenameNoReplace(const QString& from, const QString& to) {
@@ -673,7 +733,7 @@ std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
     const SmbClientApi& api = *session->api;
     // The server is asked at the opening only: the listing is read and let go of locally.
     SMBCFILE* listing = nullptr;
-    if (!session->Ask(Session::Server(dir), [&] {
+    if (!session->Request(Session::Server(dir), [&] {
             listing = api.smbc_getFunctionOpendir(context)(context, url.constData());
             return listing != nullptr;
         }))
@@ -695,7 +755,7 @@ bool SmbFileBackend::Rename(const QString& from, const QString& to) {
     const QByteArray source = SmbUrl(from);
     const QByteArray target = SmbUrl(to);
     SMBCCTX* context = source.isEmpty() || target.isEmpty() ? nullptr : session->ContextFor(from);
-    return context && session->Ask(Session::Server(from), [&] {
+    return context && session->Request(Session::Server(from), [&] {
         return session->api->smbc_getFunctionRename(context)(context, source.constData(), context,
                                                              target.constData()) == 0;
     });
@@ -736,7 +796,7 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
     const SmbClientApi& api = *session->api;
     SMBCFILE* listing = nullptr;
     int answer = 0;
-    if (session->Ask(server, [&] {
+    if (session->Request(server, [&] {
             listing = api.smbc_getFunctionOpendir(context)(context, root.constData());
             return listing != nullptr;
         })) {
@@ -777,7 +837,7 @@ bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    return context && session->Ask(Session::Server(uncPath), [&] {
+    return context && session->Request(Session::Server(uncPath), [&] {
         return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
     }) && S_ISDIR(info.st_mode);
 }
@@ -786,7 +846,7 @@ std::optional<std::int64_t> SmbFileBackend::ModifiedTime(const QString& uncPath)
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || !session->Ask(Session::Server(uncPath), [&] {
+    if (!context || !session->Request(Session::Server(uncPath), [&] {
             return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
         }))
         return std::nullopt;
@@ -797,7 +857,7 @@ std::optional<std::int64_t> SmbFileBackend::FreeBytes(const QString& uncPath) {
     QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct statvfs info {};
-    if (!context || !session->Ask(Session::Server(uncPath), [&] {
+    if (!context || !session->Request(Session::Server(uncPath), [&] {
             return session->api->smbc_getFunctionStatVFS(context)(context, url.data(), &info) == 0;
         }))
         return std::nullopt;

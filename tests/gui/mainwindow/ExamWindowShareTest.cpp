@@ -244,6 +244,8 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         Open(ShareSetup(fallback, true));
         ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
         Register(QStringLiteral(u"Петров"));
+        // A run takes minutes: libsmbclient's last echo on the kept connection is older than its timeout.
+        QThread::msleep(6100);
         server.Freeze(); // a hung file server, or a pulled cable
         QElapsedTimer clock;
         clock.start();
@@ -254,7 +256,6 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         Answer(1);
         // libsmbclient's timeout (5 s) for the call the server leaves unanswered, with a generous margin;
         // letting go of its connection (another 5 s) is not waited for, and every call after it fails at once.
-        fprintf(stderr, "PROBE end of run %lld ms\n", (long long)clock.elapsed());
         EXPECT_LT(clock.elapsed(), 7500) << "the end of the run waited past the bound";
         QCoreApplication::processEvents();
         server.Thaw();
