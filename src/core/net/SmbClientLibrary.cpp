@@ -45,4 +45,10 @@ const SmbClientApi* LoadSmbClient(const QString& fileName, QString* error) {
     return loaded.api.get();
 }
 
+std::mutex& SmbClientLock() {
+    // Never destroyed, for the same reason as the libraries.
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
 } // namespace kavro

@@ -5,6 +5,7 @@
 #include <libsmbclient.h>
 
 #include <QString>
+#include <mutex>
 
 namespace kavro {
 
@@ -38,7 +39,9 @@ namespace kavro {
     X(smbc_getFunctionOpendir)                                                                                         \
     X(smbc_getFunctionReaddir)                                                                                         \
     X(smbc_getFunctionClosedir)                                                                                        \
-    X(smbc_getFunctionPurgeCachedServers)
+    X(smbc_getFunctionPurgeCachedServers)                                                                              \
+    X(smbc_getFunctionCheckServer)                                                                                     \
+    X(smbc_setFunctionCheckServer)
 
 /// The entry points of one loaded libsmbclient.
 struct SmbClientApi {
@@ -50,5 +53,9 @@ struct SmbClientApi {
 /// Loads `fileName` once per process and answers its entry points, or nullptr when it cannot be loaded
 /// or lacks one of them; then `error` (when given) says why. The library stays loaded until exit.
 const SmbClientApi* LoadSmbClient(const QString& fileName, QString* error = nullptr);
+
+/// libsmbclient keeps state for the whole process that all its contexts share (a stack of temporary
+/// allocations among others) and that only one thread at a time may use: every call into it holds this.
+std::mutex& SmbClientLock();
 
 } // namespace kavro

@@ -7,12 +7,18 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <pthread.h>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,9 +30,11 @@ namespace {
 constexpr int ServerTimeoutMs = 5000;
 // After a server did not answer at all, opens fail at once for this long instead of waiting for it again,
 // so that a retry loop on a vanished server ends within its policy.
-constexpr int UnreachableMemoMs = 3000;
+constexpr std::chrono::milliseconds UnreachableMemo{3000};
 // Reads ask for this much at a time; libsmbclient pipelines the requests of one call.
 constexpr std::size_t ReadChunk = 8u << 20;
+
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct Credentials {
     std::string Workgroup; // UTF-8, empty for the context's default
@@ -83,6 +91,12 @@ bool ServerSilent(int error, qint64 waitedMs) {
            error == ENETUNREACH || error == EHOSTDOWN;
 }
 
+// The connection was closed under the call (libsmbclient reports NT_STATUS_CONNECTION_DISCONNECTED and
+// its kin so).
+bool ConnectionLost(int error) {
+    return error == ECONNABORTED || error == ECONNRESET || error == EPIPE || error == ENOTCONN;
+}
+
 } // namespace
 
 QString ShareKey(const QString& uncPath) {
@@ -121,14 +135,30 @@ struct SmbFileBackend::Session {
     // While a share is checked, its candidate credentials answer instead of the kept ones.
     QString checking;
     Credentials candidate;
-    std::map<QString, QElapsedTimer> silent;               // servers that did not answer, by name
+    std::map<QString, SteadyTime> silent;                  // until when servers that did not answer stay silent
+    std::set<QString> unanswered;                          // servers whose last call timed out, until one answers
     std::vector<std::pair<QString, SMBCFILE*>> owedCloses; // by server, let go while it was silent
-    QElapsedTimer operation;                               // since the start of the backend's current call
+    bool purgeOwed = false;                                // idle sessions are to end before the next call
+    // Letting go of the connection of a server that did not answer waits for libsmbclient's timeout once
+    // more (the server is told that the client leaves): a thread of its own does it, and the calls on that
+    // server fail at once meanwhile instead of waiting for it.
+    std::thread releaser;
+    std::atomic<bool> releasing{false};
+    SteadyTime releaseEnded;                  // written by the release thread before `releasing` goes false
+    std::vector<QString> releasedFor;         // the servers whose silence started the release
+    smbc_check_server_fn fullCheck = nullptr; // libsmbclient's own check of a kept connection
+    bool verifying = false;                   // while true, kept connections get that check
 
     ~Session() {
+        EndRelease();
         if (context) {
             Forget(context);
-            api->smbc_free_context(context, 1);
+            if (unanswered.empty()) {
+                const std::lock_guard guard(SmbClientLock());
+                api->smbc_free_context(context, 1);
+            } else {
+                Abandon(context);
+            }
         }
         for (auto& entry : kept)
             Wipe(entry.second);
@@ -149,6 +179,14 @@ struct SmbFileBackend::Session {
     static void Forget(SMBCCTX* made) {
         const std::lock_guard guard(ContextsLock());
         Contexts().erase(made);
+    }
+    // Freeing a context closes its files and connections, and each of those waits for a server that does
+    // not answer. Such a context is kept, unused, until the process ends: that closes its connections at
+    // once, and the server lets go of their files when it sees them closed.
+    static void Abandon(SMBCCTX* unused) {
+        static auto* abandoned = new std::vector<SMBCCTX*>;
+        const std::lock_guard guard(ContextsLock());
+        abandoned->push_back(unused);
     }
 
     // The credentials that answer for the share `key` now; null when none were given for it.
@@ -188,6 +226,85 @@ struct SmbFileBackend::Session {
         CopyInto(password, passwordLength, found->Password);
     }
 
+    // libsmbclient checks a kept connection before each use, and when its last echo is older than the
+    // timeout it asks the server for one: on a server that does not answer, that echo, telling the
+    // server that the connection goes and negotiating a new one each wait for the timeout, three times
+    // in one call. A kept connection is used as it is instead: the request itself then finds a silent
+    // server within one timeout, and a closed connection at once (Request).
+    static int CheckServer(SMBCCTX* context, SMBCSRV* server) {
+        Session* self = nullptr;
+        {
+            const std::lock_guard guard(ContextsLock());
+            if (auto it = Contexts().find(context); it != Contexts().end())
+                self = it->second;
+        }
+        return self && self->verifying ? self->fullCheck(context, server) : 0;
+    }
+
+    // Calls into libsmbclient under its lock, once a release of this session has ended; the sessions owed
+    // a purge end first.
+    template <typename Call> auto Locked(Call call) {
+        EndRelease();
+        const std::lock_guard guard(SmbClientLock());
+        if (purgeOwed && context) {
+            purgeOwed = false;
+            api->smbc_getFunctionPurgeCachedServers(context)(context);
+        }
+        return call();
+    }
+
+    // One call to `server`: it fails at once (ETIMEDOUT) while the server is known to be silent. `call`
+    // answers whether it succeeded; a failure after libsmbclient's timeout makes the server silent.
+    template <typename Call> bool Ask(const QString& server, Call call) {
+        if (Silent(server)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        qint64 waitedMs = 0;
+        const bool succeeded = Attempt(call, waitedMs);
+        Settle(server, succeeded, waitedMs);
+        return succeeded;
+    }
+
+    // A call that finds its connection by the path it names (not by an open file), as Ask. A kept
+    // connection that the server closed (a restart, idle sessions ended), or that late answers to requests
+    // given up on have spoiled, fails at once: libsmbclient's own check then finds it closed without
+    // asking the server, and the call is made once more on a new one.
+    template <typename Call> bool Request(const QString& server, Call call) {
+        if (Silent(server)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        qint64 waitedMs = 0;
+        bool succeeded = Attempt(call, waitedMs);
+        if (!succeeded && !ServerSilent(errno, waitedMs) && (ConnectionLost(errno) || unanswered.count(server))) {
+            verifying = true;
+            succeeded = Attempt(call, waitedMs);
+            verifying = false;
+        }
+        Settle(server, succeeded, waitedMs);
+        return succeeded;
+    }
+
+    template <typename Call> bool Attempt(Call& call, qint64& waitedMs) {
+        return Locked([&] {
+            QElapsedTimer clock;
+            clock.start();
+            errno = 0;
+            const bool done = call();
+            const int error = errno;
+            waitedMs = clock.elapsed();
+            errno = error;
+            return done;
+        });
+    }
+    void Settle(const QString& server, bool succeeded, qint64 waitedMs) {
+        if (succeeded)
+            AnsweredBy(server);
+        else
+            FailedOn(server, waitedMs);
+    }
+
     SMBCCTX* Context() {
         if (context)
             return context;
@@ -203,25 +320,29 @@ struct SmbFileBackend::Session {
                 return nullptr;
             }
         }
-        SMBCCTX* made = api->smbc_new_context();
-        if (!made)
-            return nullptr;
-        api->smbc_setDebug(made, 0);
-        api->smbc_setOptionDebugToStderr(made, 1);
-        // Bounds every request of a call, the connection's negotiation and session setup included.
-        api->smbc_setTimeout(made, ServerTimeoutMs);
-        api->smbc_setPort(made, port);
-        api->smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
-        {
-            const std::lock_guard guard(ContextsLock());
-            Contexts()[made] = this;
-        }
-        if (!api->smbc_init_context(made)) {
-            Forget(made);
-            api->smbc_free_context(made, 0);
-            return nullptr;
-        }
-        context = made;
+        context = Locked([this]() -> SMBCCTX* {
+            SMBCCTX* made = api->smbc_new_context();
+            if (!made)
+                return nullptr;
+            api->smbc_setDebug(made, 0);
+            api->smbc_setOptionDebugToStderr(made, 1);
+            // Bounds every request of a call, the connection's negotiation and session setup included.
+            api->smbc_setTimeout(made, ServerTimeoutMs);
+            api->smbc_setPort(made, port);
+            api->smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
+            fullCheck = api->smbc_getFunctionCheckServer(made);
+            api->smbc_setFunctionCheckServer(made, &Session::CheckServer);
+            {
+                const std::lock_guard guard(ContextsLock());
+                Contexts()[made] = this;
+            }
+            if (!api->smbc_init_context(made)) {
+                Forget(made);
+                api->smbc_free_context(made, 0);
+                return nullptr;
+            }
+            return made;
+        });
         return context;
     }
 
@@ -234,9 +355,12 @@ struct SmbFileBackend::Session {
         if (!made)
             return nullptr;
         const bool given = GivenFor(key) != nullptr;
-        api->smbc_setOptionNoAutoAnonymousLogin(made, given);
-        api->smbc_setOptionUseKerberos(made, !given);
-        api->smbc_setOptionFallbackAfterKerberos(made, !given);
+        Locked([&] {
+            api->smbc_setOptionNoAutoAnonymousLogin(made, given);
+            api->smbc_setOptionUseKerberos(made, !given);
+            api->smbc_setOptionFallbackAfterKerberos(made, !given);
+            return 0;
+        });
         return made;
     }
 
@@ -245,12 +369,31 @@ struct SmbFileBackend::Session {
         return names.isEmpty() ? QString() : names[0].toLower();
     }
 
+    // True while the release thread works. A finished one is joined, and the servers it let go of stay
+    // silent from then on for the usual while: the calls that follow must not wait for them once more.
+    bool ReleaseRunning() {
+        if (releaser.joinable() && !releasing.load(std::memory_order_acquire))
+            EndRelease();
+        return releaser.joinable();
+    }
+    // Waits for the release thread (at most the rest of one timeout per connection it lets go of).
+    void EndRelease() {
+        if (!releaser.joinable())
+            return;
+        releaser.join();
+        for (const QString& server : releasedFor)
+            silent[server] = releaseEnded + UnreachableMemo;
+        releasedFor.clear();
+    }
+
     // True while `server` is known not to answer: calls fail at once instead of waiting for it again.
     bool Silent(const QString& server) {
+        if (ReleaseRunning() && std::find(releasedFor.begin(), releasedFor.end(), server) != releasedFor.end())
+            return true;
         const auto it = silent.find(server);
         if (it == silent.end())
             return false;
-        if (it->second.elapsed() < UnreachableMemoMs)
+        if (std::chrono::steady_clock::now() < it->second)
             return true;
         silent.erase(it);
         return false;
@@ -258,7 +401,6 @@ struct SmbFileBackend::Session {
 
     // The context for an operation on `path`, or null while its server is known to be silent.
     SMBCCTX* ContextFor(const QString& path) {
-        operation.start();
         if (Silent(Server(path))) {
             errno = ETIMEDOUT;
             return nullptr;
@@ -266,36 +408,58 @@ struct SmbFileBackend::Session {
         return ContextForShare(ShareKey(path));
     }
 
-    // After a call on `path` that the server answered: the files let go while it was silent are closed
-    // now, since it holds them (and their sharing modes) until then.
-    void Answered(const QString& path) { AnsweredBy(Server(path)); }
+    // After a call that `server` answered: the files let go while it was silent are closed now, since it
+    // holds them (and their sharing modes) until then.
     void AnsweredBy(const QString& server) {
+        unanswered.erase(server);
+        std::vector<SMBCFILE*> due;
         for (auto it = owedCloses.begin(); it != owedCloses.end();) {
-            if (it->first != server) {
+            if (it->first == server) {
+                due.push_back(it->second);
+                it = owedCloses.erase(it);
+            } else {
                 ++it;
-                continue;
             }
-            SMBCFILE* file = it->second;
-            it = owedCloses.erase(it);
-            Close(server, file);
         }
+        for (SMBCFILE* file : due)
+            Close(server, file);
     }
 
-    // After a failed call of the operation that ContextFor began.
-    void Failed(const QString& path) { FailedOn(Server(path), operation.elapsed()); }
+    // After a failed call on `server` that took `waitedMs`.
     void FailedOn(const QString& server, qint64 waitedMs) {
         const int error = errno;
         if (ServerSilent(error, waitedMs)) {
-            // A request that timed out may still be carried out when the server wakes up (an open that
-            // then holds its file): its connection goes, and the server lets go of what it did there.
-            PurgeIdleSessions();
-            // Counted from now: letting go of the connection may itself wait for the server's timeout, and
-            // the calls that follow must not wait for it once more.
-            silent[server].start();
+            unanswered.insert(server);
+            silent[server] = std::chrono::steady_clock::now() + UnreachableMemo;
+            Release(server);
         } else {
             AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause
         }
         errno = error;
+    }
+
+    // A request that timed out may still be carried out when the server wakes up (an open that then holds
+    // its file): the idle connections go, and the server lets go of what was done there once it sees its
+    // connection closed. Telling it so waits for the timeout once more, on the release thread.
+    void Release(const QString& server) {
+        EndRelease();
+        releasedFor.push_back(server);
+        purgeOwed = false; // the release purges them all
+        releasing.store(true, std::memory_order_relaxed);
+        releaser = std::thread([this] {
+            // libsmbclient blocks SIGPIPE on the thread that loaded it only: a server that resets the
+            // connection meanwhile must not end the program.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            {
+                const std::lock_guard guard(SmbClientLock());
+                api->smbc_getFunctionPurgeCachedServers(context)(context);
+            }
+            releaseEnded = std::chrono::steady_clock::now();
+            releasing.store(false, std::memory_order_release);
+        });
     }
 
     // Closes `file` of `server` now, or once the server answers again.
@@ -304,15 +468,17 @@ struct SmbFileBackend::Session {
             owedCloses.emplace_back(server, file);
             return;
         }
-        QElapsedTimer clock;
-        clock.start();
-        if (api->smbc_getFunctionClose(context)(context, file) != 0)
-            FailedOn(server, clock.elapsed());
+        Ask(server, [&] { return api->smbc_getFunctionClose(context)(context, file) == 0; });
     }
 
+    // Ends the sessions that nothing holds open: now, or, while a release holds the library, before the
+    // next call.
     void PurgeIdleSessions() {
-        if (context)
-            api->smbc_getFunctionPurgeCachedServers(context)(context);
+        if (!context)
+            return;
+        purgeOwed = true;
+        if (!ReleaseRunning())
+            Locked([] { return 0; });
     }
 };
 
@@ -349,22 +515,20 @@ public:
 
     bool WriteAll(std::string_view bytes) override {
         // Writing first and cutting the tail afterwards never leaves the file empty in between.
-        if (!Seek(0) || !Write(bytes) || Hung())
+        if (!Seek(0) || !Write(bytes))
             return false;
-        return Answered(
-            [&] { return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())); });
+        return Ask(
+            [&] { return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0; });
     }
 
     bool Append(std::string_view bytes) override {
         // libsmbclient refuses O_APPEND: the end is asked of the server under the lock of the open.
-        if (Hung())
-            return false;
-        return Answered([&] { return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END); }) && Write(bytes);
+        return Ask([&] { return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END) >= 0; }) && Write(bytes);
     }
 
     std::int64_t Size() override {
         struct stat info {};
-        if (Hung() || !Answered([&] { return Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info); }))
+        if (!Ask([&] { return Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) == 0; }))
             return -1;
         return info.st_size;
     }
@@ -376,38 +540,27 @@ private:
     SMBCCTX* Ctx() const { return session->context; }
     const SmbClientApi& Api() const { return *session->api; }
 
-    bool Hung() {
-        if (!session->Silent(server))
-            return false;
-        errno = ETIMEDOUT;
-        return true;
-    }
-    // Makes one call to the server: true when it succeeded; a failed one may have found the server silent.
-    template <typename Call> bool Answered(Call call, std::int64_t* result = nullptr) {
-        QElapsedTimer clock;
-        clock.start();
-        const std::int64_t answer = call();
-        if (result)
-            *result = answer;
-        if (answer >= 0)
-            return true;
-        session->FailedOn(server, clock.elapsed());
-        return false;
-    }
+    template <typename Call> bool Ask(Call call) { return session->Ask(server, call); }
 
     // Moves the local offset only: no request goes to the server.
     bool Seek(std::int64_t offset) {
-        return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
+        if (session->Silent(server)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        return session->Locked([&] {
+            return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, static_cast<off_t>(offset), SEEK_SET) == offset;
+        });
     }
 
     std::optional<std::string> ReadRest(std::string& content) {
         std::string buffer(ReadChunk, '\0');
         for (;;) {
-            if (Hung())
-                return std::nullopt;
             std::int64_t got = 0;
-            if (!Answered([&] { return Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size()); },
-                          &got))
+            if (!Ask([&] {
+                    got = Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
+                    return got >= 0;
+                }))
                 return std::nullopt;
             if (got == 0)
                 return std::move(content);
@@ -417,11 +570,11 @@ private:
 
     bool Write(std::string_view bytes) {
         while (!bytes.empty()) {
-            if (Hung())
-                return false;
             std::int64_t put = 0;
-            if (!Answered([&] { return Api().smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size()); },
-                          &put) ||
+            if (!Ask([&] {
+                    put = Api().smbc_getFunctionWrite(Ctx())(Ctx(), file, bytes.data(), bytes.size());
+                    return put >= 0;
+                }) ||
                 put == 0)
                 return false;
             bytes.remove_prefix(static_cast<std::size_t>(put));
@@ -479,17 +632,20 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
         flags |= O_CREAT | O_EXCL;
         break;
     }
-    session->api->smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
-    SMBCFILE* file = session->api->smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
-    if (!file) {
-        session->Failed(path);
+    const QString server = Session::Server(path);
+    const SmbClientApi& api = *session->api;
+    SMBCFILE* file = nullptr;
+    if (!session->Request(server, [&] {
+            api.smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
+            file = api.smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
+            return file != nullptr;
+        }))
         return nullptr;
-    }
-    session->Answered(path);
     auto opened = std::make_unique<SmbFile>(session, path, file);
     // A directory opens like a file on some servers; the interface serves files only.
     struct stat info {};
-    if (session->api->smbc_getFunctionFstat(context)(context, file, &info) != 0 || S_ISDIR(info.st_mode))
+    if (!session->Ask(server, [&] { return api.smbc_getFunctionFstat(context)(context, file, &info) == 0; }) ||
+        S_ISDIR(info.st_mode))
         return nullptr;
     return opened;
 }
@@ -498,25 +654,19 @@ bool SmbFileBackend::Exists(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
-        if (context)
-            session->Failed(path);
-        return false;
-    }
-    session->Answered(path);
-    return !S_ISDIR(info.st_mode);
+    return context && session->Request(Session::Server(path), [&] {
+        return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
+    }) && !S_ISDIR(info.st_mode);
 }
 
 std::int64_t SmbFileBackend::SizeOf(const QString& path) {
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context)
+    if (!context || !session->Request(Session::Server(path), [&] {
+            return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
+        }))
         return -1;
-    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
-        session->Failed(path);
-        return -1;
-    }
     return S_ISDIR(info.st_mode) ? -1 : info.st_size;
 }
 
@@ -525,19 +675,23 @@ bool SmbFileBackend::MakeDirectories(const QString& path) {
     SMBCCTX* context = SmbUrl(path).isEmpty() ? nullptr : session->ContextFor(path);
     if (!context)
         return false;
+    const QString server = Session::Server(path);
+    const SmbClientApi& api = *session->api;
     QString partial = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
     for (qsizetype i = 2; i < names.size(); ++i) {
         partial += QLatin1Char('\\') + names[i];
+        const QByteArray url = SmbUrl(partial);
         // An existing directory refuses mkdir; the stat below decides. A silent server ends it here.
-        if (session->api->smbc_getFunctionMkdir(context)(context, SmbUrl(partial).constData(), 0755) != 0 &&
-            ServerSilent(errno, session->operation.elapsed())) {
-            session->Failed(path);
+        if (!session->Request(
+                server, [&] { return api.smbc_getFunctionMkdir(context)(context, url.constData(), 0755) == 0; }) &&
+            session->Silent(server))
             return false;
-        }
     }
+    const QByteArray url = SmbUrl(path);
     struct stat info {};
-    return session->api->smbc_getFunctionStat(context)(context, SmbUrl(path).constData(), &info) == 0 &&
-           S_ISDIR(info.st_mode);
+    return session->Request(server, [&] {
+        return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
+    }) && S_ISDIR(info.st_mode);
 }
 
 bool SmbFileBackend::Remove(const QString& path) {
@@ -545,16 +699,20 @@ bool SmbFileBackend::Remove(const QString& path) {
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     if (!context)
         return false;
+    const QString server = Session::Server(path);
+    const SmbClientApi& api = *session->api;
     struct stat info {};
-    if (session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
-        session->Failed(path);
+    if (!session->Request(server,
+                          [&] { return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0; }))
         return errno == ENOENT;
-    }
     if (S_ISDIR(info.st_mode))
         return false;
     if ((info.st_mode & S_IWUSR) == 0)
-        session->api->smbc_getFunctionChmod(context)(context, url.constData(), 0666);
-    return session->api->smbc_getFunctionUnlink(context)(context, url.constData()) == 0 || errno == ENOENT;
+        session->Request(server,
+                         [&] { return api.smbc_getFunctionChmod(context)(context, url.constData(), 0666) == 0; });
+    return session->Request(server, [&] {
+        return api.smbc_getFunctionUnlink(context)(context, url.constData()) == 0;
+    }) || errno == ENOENT;
 }
 
 bool SmbFileBackend::RenameNoReplace(const QString& from, const QString& to) {
@@ -572,20 +730,24 @@ std::vector<QString> SmbFileBackend::ListFiles(const QString& dir) {
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(dir);
     if (!context)
         return names;
-    SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, url.constData());
-    if (!listing) {
-        session->Failed(dir);
+    const SmbClientApi& api = *session->api;
+    // The server is asked at the opening only: the listing is read and let go of locally.
+    SMBCFILE* listing = nullptr;
+    if (!session->Request(Session::Server(dir), [&] {
+            listing = api.smbc_getFunctionOpendir(context)(context, url.constData());
+            return listing != nullptr;
+        }))
         return names;
-    }
-    session->Answered(dir);
-    while (const smbc_dirent* entry = session->api->smbc_getFunctionReaddir(context)(context, listing)) {
-        if (entry->smbc_type == SMBC_FILE) {
-            // `name` is declared as char[1] and holds more: read it as the C string it is.
-            const char* name = entry->name;
-            names.push_back(QString::fromUtf8(name));
+    session->Locked([&] {
+        while (const smbc_dirent* entry = api.smbc_getFunctionReaddir(context)(context, listing)) {
+            if (entry->smbc_type == SMBC_FILE) {
+                // `name` is declared as char[1] and holds more: read it as the C string it is.
+                const char* name = entry->name;
+                names.push_back(QString::fromUtf8(name));
+            }
         }
-    }
-    session->api->smbc_getFunctionClosedir(context)(context, listing);
+        return api.smbc_getFunctionClosedir(context)(context, listing);
+    });
     return names;
 }
 
@@ -593,13 +755,10 @@ bool SmbFileBackend::Rename(const QString& from, const QString& to) {
     const QByteArray source = SmbUrl(from);
     const QByteArray target = SmbUrl(to);
     SMBCCTX* context = source.isEmpty() || target.isEmpty() ? nullptr : session->ContextFor(from);
-    if (!context)
-        return false;
-    if (session->api->smbc_getFunctionRename(context)(context, source.constData(), context, target.constData()) != 0) {
-        session->Failed(from);
-        return false;
-    }
-    return true;
+    return context && session->Request(Session::Server(from), [&] {
+        return session->api->smbc_getFunctionRename(context)(context, source.constData(), context,
+                                                             target.constData()) == 0;
+    });
 }
 
 bool SmbFileBackend::Unreachable(const QString& path) {
@@ -609,15 +768,18 @@ bool SmbFileBackend::Unreachable(const QString& path) {
 void SmbFileBackend::SetPort(std::uint16_t port) {
     session->port = port;
     if (session->context)
-        session->api->smbc_setPort(session->context, port);
+        session->Locked([&] {
+            session->api->smbc_setPort(session->context, port);
+            return 0;
+        });
 }
 
 int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, const std::string& password) {
     const QString key = ShareKey(uncPath);
     if (key.isEmpty())
         return ENOENT;
-    session->operation.start();
-    if (session->Silent(Session::Server(uncPath)))
+    const QString server = Session::Server(uncPath);
+    if (session->Silent(server))
         return ETIMEDOUT;
     // A session that is still open would answer with the credentials it was made with.
     session->PurgeIdleSessions();
@@ -631,12 +793,16 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
         return error;
     }
     const QByteArray root = SmbUrl(ShareRoot(uncPath));
+    const SmbClientApi& api = *session->api;
+    SMBCFILE* listing = nullptr;
     int answer = 0;
-    if (SMBCFILE* listing = session->api->smbc_getFunctionOpendir(context)(context, root.constData())) {
-        session->api->smbc_getFunctionClosedir(context)(context, listing);
+    if (session->Request(server, [&] {
+            listing = api.smbc_getFunctionOpendir(context)(context, root.constData());
+            return listing != nullptr;
+        })) {
+        session->Locked([&] { return api.smbc_getFunctionClosedir(context)(context, listing); });
     } else {
         answer = errno != 0 ? errno : EIO;
-        session->FailedOn(Session::Server(uncPath), session->operation.elapsed());
     }
     session->checking.clear();
     Wipe(session->candidate);
@@ -671,25 +837,19 @@ bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
-        if (context)
-            session->Failed(uncPath);
-        return false;
-    }
-    session->Answered(uncPath);
-    return S_ISDIR(info.st_mode);
+    return context && session->Request(Session::Server(uncPath), [&] {
+        return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
+    }) && S_ISDIR(info.st_mode);
 }
 
 std::optional<std::int64_t> SmbFileBackend::ModifiedTime(const QString& uncPath) {
     const QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) != 0) {
-        if (context)
-            session->Failed(uncPath);
+    if (!context || !session->Request(Session::Server(uncPath), [&] {
+            return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
+        }))
         return std::nullopt;
-    }
-    session->Answered(uncPath);
     return static_cast<std::int64_t>(info.st_mtime);
 }
 
@@ -697,12 +857,10 @@ std::optional<std::int64_t> SmbFileBackend::FreeBytes(const QString& uncPath) {
     QByteArray url = SmbUrl(uncPath);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct statvfs info {};
-    if (!context || session->api->smbc_getFunctionStatVFS(context)(context, url.data(), &info) != 0) {
-        if (context)
-            session->Failed(uncPath);
+    if (!context || !session->Request(Session::Server(uncPath), [&] {
+            return session->api->smbc_getFunctionStatVFS(context)(context, url.data(), &info) == 0;
+        }))
         return std::nullopt;
-    }
-    session->Answered(uncPath);
     return static_cast<std::int64_t>(info.f_bavail) *
            static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : info.f_bsize);
 }

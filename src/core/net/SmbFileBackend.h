@@ -5,6 +5,8 @@
 // the credentials of a share are those kept for it by ConnectNetworkShare, else what the workstation has
 // (libsmbclient's configuration, the current user, a Kerberos ticket) and then an anonymous session.
 // libsmbclient is loaded when the first share path is used; without it every share operation fails.
+// Each call waits for one timeout at most: a server that leaves one unanswered is silent for a while, and
+// its idle connections are let go of on a thread of their own.
 
 #include "util/FileBackends.h"
 

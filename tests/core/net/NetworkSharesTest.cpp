@@ -296,6 +296,76 @@ TEST_F(ShareTest, EveryCallOnAHungServerFailsWithinItsBound) {
     EXPECT_TRUE(other.Open(journal, ReadWriteShareNone, FileDisposition::OpenExisting));
 }
 
+TEST_F(ShareTest, AServerThatStopsAnsweringCostsOneTimeoutAndIsLetGoOfBehindTheCaller) {
+    QFile made(server.Local(QStringLiteral("letgo.fqj")));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QString journal = server.Unc(QStringLiteral("letgo.fqj"));
+    // Backends of their own, so that each can be ended while the server does not answer: one with a file
+    // open, one whose connection nothing holds (which is let go of as soon as its server stays silent).
+    const auto backend = [this] {
+        auto made = std::make_unique<SmbFileBackend>();
+        made->SetPort(server.Port());
+        made->KeepCredentials(server.Unc(), server.User(), server.Password());
+        return made;
+    };
+    auto holding = backend();
+    auto idle = backend();
+    std::unique_ptr<SharedFile> open = holding->Open(journal, ReadWriteShareRead, FileDisposition::OpenExisting);
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(idle->Exists(journal));
+
+    server.Freeze();
+    struct Thaw {
+        SambaServer& server;
+        ~Thaw() { server.Thaw(); }
+    } thaw{server};
+    QElapsedTimer clock;
+    const auto took = [&clock] { return clock.restart(); };
+    // The bound is libsmbclient's timeout (5 s); the margins are generous.
+    clock.start();
+    EXPECT_FALSE(open->Append("x"));
+    EXPECT_LT(took(), 6500);
+    open.reset();
+    holding.reset();
+    EXPECT_LT(took(), 500) << "a backend let go of meanwhile waits neither for its file nor for its connection";
+
+    EXPECT_FALSE(idle->Exists(journal));
+    EXPECT_LT(took(), 6500) << "telling the server that its connection goes is not waited for";
+    // While its connection is let go of (another timeout), calls on the server fail at once.
+    EXPECT_FALSE(idle->Exists(journal));
+    EXPECT_TRUE(idle->ListFiles(server.Unc()).empty());
+    EXPECT_NE(idle->CheckShare(server.Unc(), server.User(), server.Password()), 0);
+    idle->ForgetCredentials(server.Unc());
+    idle->KeepCredentials(server.Unc(), server.User(), server.Password());
+    EXPECT_LT(took(), 500);
+
+    server.Thaw();
+    // Back: once the pause after its release is over, the server is asked again on a new connection.
+    QElapsedTimer awake;
+    awake.start();
+    while (!idle->Exists(journal) && awake.elapsed() < 15000)
+        QThread::msleep(100);
+    EXPECT_TRUE(idle->Exists(journal));
+}
+
+TEST_F(ShareTest, AConnectionTheServerClosedIsReplacedAtOnce) {
+    Connect();
+    QFile made(server.Local(QStringLiteral("restart.fqj")));
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QString journal = server.Unc(QStringLiteral("restart.fqj"));
+    ASSERT_TRUE(FileExists(journal));
+    // A restarted server (or one that ends idle sessions) has closed the connection kept for the share.
+    server.Stop();
+    ASSERT_TRUE(server.Start());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(FileExists(journal));
+    EXPECT_EQ(ReadWholeFile(journal), "");
+    EXPECT_LT(clock.elapsed(), 2000) << "no timeout waited for";
+}
+
 TEST(SmbClientLibrary, WhenItCannotBeLoadedSharePathsFailAndSayWhy) {
     static QStringList warnings;
     warnings.clear();

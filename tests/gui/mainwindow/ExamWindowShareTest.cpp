@@ -238,12 +238,25 @@ TEST_F(ShareWindowTest, StayingConnectedSparesTheServerTheConnectsOfEachUse) {
 }
 
 TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks) {
-    for (const bool fallback : {true, false}) {
-        SCOPED_TRACE(fallback ? "falls back" : "stops");
+    const struct {
+        const char* what;
+        bool fallback;
+        bool stayConnected;
+    } cases[] = {
+        {"falls back", true, true},
+        {"stops", false, true},
+        {"falls back, connecting at each use", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool fallback = c.fallback;
         boxes.records.clear();
-        Open(ShareSetup(fallback, true));
+        Open(ShareSetup(fallback, c.stayConnected));
         ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
         Register(QStringLiteral(u"Петров"));
+        // A run takes minutes: libsmbclient's last echo on a kept connection is older than its timeout.
+        if (c.stayConnected)
+            QThread::msleep(6100);
         server.Freeze(); // a hung file server, or a pulled cable
         QElapsedTimer clock;
         clock.start();
@@ -252,9 +265,10 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         EXPECT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
         clock.restart();
         Answer(1);
-        // libsmbclient's timeout (5 s) for the call the server leaves unanswered and once more for letting go
-        // of its connection; every call after that fails at once.
-        EXPECT_LT(clock.elapsed(), 11500) << "the end of the run waited past the bound";
+        // libsmbclient's timeout (5 s) for the call the server leaves unanswered, with a generous margin;
+        // letting go of a kept connection (another 5 s) is not waited for, and every call after it fails at
+        // once.
+        EXPECT_LT(clock.elapsed(), 7500) << "the end of the run waited past the bound";
         QCoreApplication::processEvents();
         server.Thaw();
         if (fallback) {
