@@ -63,9 +63,9 @@ public:
 private:
     JournalState journal;
     RunRecorder runRecord; ///< the in-progress record of the run going on
-    // A local in-progress record is written (and synced, which takes milliseconds) on a thread of its
-    // own, one record after the other, so that the next question does not wait for the disk; the journals
-    // are written once it is done. A share's stays on this thread: its client is not to be used from two.
+    // The in-progress record (on the workstation's own disk) is written and synced, which takes
+    // milliseconds, on a thread of its own, one record after the other, so that the next question does not
+    // wait for the disk; the journals are written once it is done.
     QThreadPool recordWriter;
     Random recordRandom;
     TextLines passwordRegister; ///< the register as last read, kept for the life of the window
