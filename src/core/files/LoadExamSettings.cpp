@@ -130,9 +130,9 @@ void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, S
     if (kind == ExamKind::Uniform) {
         container.ClearStreams();
         LoadUniformExam(ReadWholeFile(examFile), ExamFileKey(), container);
-        examText.SetText(UniformExamText(container));
+        examText.TakeText(UniformExamText(container));
     } else if (kind == ExamKind::QuestionFile) {
-        examText.SetText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), PlainExamMarker));
+        examText.TakeText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), PlainExamMarker));
     }
 }
 

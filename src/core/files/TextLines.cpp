@@ -4,7 +4,9 @@
 #include "util/KavroError.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -15,7 +17,7 @@ namespace {
 const char* const DefaultTypeface = "MS Sans Serif";
 constexpr int32_t DefaultFontSize = 8;
 
-bool IsHeaderLine(const std::string& line) {
+bool IsHeaderLine(std::string_view line) {
     return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
@@ -25,9 +27,9 @@ std::optional<std::string_view> FindValue(const TextLines& lines, std::string_vi
     if (key.find('=') != std::string_view::npos)
         return std::nullopt;
     const size_t k = key.size();
-    for (const std::string& line : lines) {
-        if (line.size() > k && line[k] == '=' && EqualsNoCase(std::string_view(line).substr(0, k), key))
-            return std::string_view(line).substr(k + 1);
+    for (const std::string_view line : lines) {
+        if (line.size() > k && line[k] == '=' && EqualsNoCase(line.substr(0, k), key))
+            return line.substr(k + 1);
     }
     return std::nullopt;
 }
@@ -54,24 +56,46 @@ int32_t IntegerField(std::string_view field, int32_t defaultValue) {
 } // namespace
 
 void TextLines::SetText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
     try {
-        SplitLines(text);
+        if (text.size() > UINT32_MAX)
+            throw ECorruptFile();
+        TakeText(std::string(text));
     } catch (const std::bad_alloc&) {
-        // A text of more lines than memory holds comes only from a damaged or hostile file.
         Clear();
         throw ECorruptFile();
+    } catch (const ECorruptFile&) {
+        Clear();
+        throw;
     }
 }
 
-void TextLines::SplitLines(std::string_view text) {
+void TextLines::TakeText(std::string&& text) {
     Clear();
-    store = std::make_shared<std::vector<std::string>>();
-    std::vector<std::string>& lines = *store;
-    const size_t nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    const char* p = text.data();
-    const char* const end = p + text.size();
+    try {
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            text.resize(nul);
+        // Spans count in 32 bits; a larger text is nothing a real exam or language file can be.
+        if (text.size() > UINT32_MAX)
+            throw ECorruptFile();
+        store = std::make_shared<Store>();
+        store->Bytes = std::move(text);
+        SplitLines();
+    } catch (const std::bad_alloc&) {
+        // A text larger than memory holds comes only from a damaged or hostile file.
+        Clear();
+        throw ECorruptFile();
+    } catch (const ECorruptFile&) {
+        Clear();
+        throw;
+    }
+}
+
+namespace {
+
+// Calls `line(begin, end)` for every line of [p, end) in order, by the rules of SetText.
+template <class OnLine> void ForEachLine(const char* p, const char* const end, OnLine line) {
     // The next CR and the next LF are each searched with memchr and only again once passed: the split
     // stays one fast pass even though either character ends a line.
     auto next = [end](const char* from, char c) {
@@ -86,7 +110,7 @@ void TextLines::SplitLines(std::string_view text) {
         if (lf < p)
             lf = next(p, '\n');
         const char* q = cr < lf ? cr : lf;
-        lines.emplace_back(p, q);
+        line(p, q);
         if (q == end)
             break;
         // CR LF is one line end; LF CR is two, the second ending an empty line.
@@ -94,6 +118,22 @@ void TextLines::SplitLines(std::string_view text) {
             ++q;
         p = q + 1;
     }
+}
+
+} // namespace
+
+void TextLines::SplitLines() {
+    const char* const bytes = store->Bytes.data();
+    const char* const end = bytes + store->Bytes.size();
+    // Counted first, so the spans take exactly their room: growing by doubling would cost up to three
+    // times as much at the moment of the last move.
+    size_t lineCount = 0;
+    ForEachLine(bytes, end, [&lineCount](const char*, const char*) { ++lineCount; });
+    std::vector<Span>& lines = store->Lines;
+    lines.reserve(lineCount);
+    ForEachLine(bytes, end, [&lines, bytes](const char* from, const char* to) {
+        lines.push_back({static_cast<uint32_t>(from - bytes), static_cast<uint32_t>(to - from)});
+    });
     count = lines.size();
 }
 
@@ -106,20 +146,19 @@ std::string TextLines::JoinedText() const {
 
 std::string TextLines::Text() const {
     size_t total = 0;
-    for (const std::string& line : *this)
+    for (const std::string_view line : *this)
         total += line.size() + 2;
     std::string out;
     out.reserve(total);
-    for (const std::string& line : *this) {
+    for (const std::string_view line : *this) {
         out += line;
         out += "\r\n";
     }
     return out;
 }
 
-std::vector<std::string>::const_iterator TextLines::begin() const {
-    static const std::vector<std::string> none;
-    return store ? store->cbegin() + static_cast<std::ptrdiff_t>(first) : none.cbegin();
+TextLines::Iterator TextLines::begin() const {
+    return store ? Iterator(store->Bytes.data(), store->Lines.data() + first) : Iterator();
 }
 
 bool TextLines::operator==(const TextLines& other) const {
@@ -128,32 +167,72 @@ bool TextLines::operator==(const TextLines& other) const {
 
 void TextLines::Own() {
     if (!store) {
-        store = std::make_shared<std::vector<std::string>>();
-    } else if (store.use_count() > 1 || first != 0 || count != store->size()) {
-        store = std::make_shared<std::vector<std::string>>(begin(), end());
-        first = 0;
+        store = std::make_shared<Store>();
+        return;
     }
+    if (store.use_count() == 1 && first == 0 && count == store->Lines.size())
+        return;
+    // Only the lines shown are copied, packed together.
+    auto own = std::make_shared<Store>();
+    size_t bytes = 0;
+    for (const std::string_view line : *this)
+        bytes += line.size();
+    own->Bytes.reserve(bytes);
+    own->Lines.reserve(count);
+    for (const std::string_view line : *this) {
+        own->Lines.push_back({static_cast<uint32_t>(own->Bytes.size()), static_cast<uint32_t>(line.size())});
+        own->Bytes += line;
+    }
+    store = std::move(own);
+    first = 0;
 }
 
-void TextLines::Set(int index, std::string line) {
+bool TextLines::Shows(std::string_view line) const {
+    if (!store || line.empty())
+        return false;
+    const std::less_equal<const char*> notAfter;
+    const char* const bytes = store->Bytes.data();
+    return notAfter(bytes, line.data()) && notAfter(line.data(), bytes + store->Bytes.size());
+}
+
+TextLines::Span TextLines::AddBytes(std::string_view line) {
+    std::string& bytes = store->Bytes;
+    if (line.size() > UINT32_MAX - bytes.size())
+        throw ECorruptFile();
+    const Span span{static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(line.size())};
+    bytes += line;
+    return span;
+}
+
+void TextLines::Set(int index, std::string_view line) {
+    if (Shows(line)) // Own() may drop the buffer the view points into
+        return Set(index, std::string(line));
     Own();
-    (*store)[static_cast<size_t>(index)] = std::move(line);
+    Span& span = store->Lines[static_cast<size_t>(index)];
+    if (line.size() <= span.Size) {
+        std::copy(line.begin(), line.end(), store->Bytes.begin() + span.Offset);
+        span.Size = static_cast<uint32_t>(line.size());
+    } else {
+        span = AddBytes(line);
+    }
     DropIndex();
 }
 
-void TextLines::Append(std::string line) {
+void TextLines::Append(std::string_view line) {
+    if (Shows(line))
+        return Append(std::string(line));
     Own();
-    store->push_back(std::move(line));
+    store->Lines.push_back(AddBytes(line));
     ++count;
     // Keep a built index valid: a new header only counts when its name has not occurred yet.
-    const std::string& added = store->back();
+    const std::string_view added = (*this)[Count() - 1];
     if (indexBuilt && IsHeaderLine(added))
-        headerIndex.emplace(FoldedCopy(std::string_view(added).substr(1, added.size() - 2)), Count() - 1);
+        headerIndex.emplace(FoldedCopy(added.substr(1, added.size() - 2)), Count() - 1);
 }
 
 void TextLines::Reserve(int lineCount) {
     Own();
-    store->reserve(static_cast<size_t>(lineCount));
+    store->Lines.reserve(static_cast<size_t>(lineCount));
 }
 
 void TextLines::Clear() {
@@ -164,7 +243,7 @@ void TextLines::Clear() {
 }
 
 void TextLines::AssignRange(const TextLines& other, int from, int to) {
-    const std::shared_ptr<std::vector<std::string>> lines = other.store; // `other` may be this list
+    const std::shared_ptr<Store> lines = other.store; // `other` may be this list
     const size_t start = other.first + static_cast<size_t>(from);
     Clear();
     if (to > from) {
@@ -184,9 +263,9 @@ void TextLines::DropIndex() {
 void TextLines::BuildIndex() const {
     headerIndex.clear();
     for (size_t i = 0; i < count; ++i) {
-        const std::string& line = (*store)[first + i];
+        const std::string_view line = (*this)[static_cast<int>(i)];
         if (IsHeaderLine(line))
-            headerIndex.emplace(FoldedCopy(std::string_view(line).substr(1, line.size() - 2)), static_cast<int>(i));
+            headerIndex.emplace(FoldedCopy(line.substr(1, line.size() - 2)), static_cast<int>(i));
     }
     indexBuilt = true;
 }

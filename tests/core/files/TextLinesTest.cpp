@@ -142,7 +142,7 @@ TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
     TextLines text("[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3");
     TextLines section;
     ASSERT_TRUE(FindSection(text, section, "A"));
-    EXPECT_EQ(&section[0], &text[1]) << "a lookup copies no line";
+    EXPECT_EQ(section[0].data(), text[1].data()) << "a lookup copies no line";
     TextLines copy = section;
     copy.Set(0, "a=9");
     copy.Append("[C]");
