@@ -95,7 +95,8 @@ private:
             } else if (equals == std::string::npos) {
                 Warning(number, "this line in [" + current->Name + "] is no key=value line: the program ignores it");
             } else {
-                current->Keys.push_back({std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)), number});
+                current->Keys.push_back(
+                    {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)), number});
             }
         }
     }

@@ -4,8 +4,8 @@
 
 #include "files/FontSpec.h"
 
-#include <cstddef>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
