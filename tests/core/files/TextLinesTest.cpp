@@ -171,7 +171,7 @@ TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
 #endif
 #ifndef KAVRO_UNDER_ASAN
 TEST(TextLines, ATextOfMoreLinesThanMemoryHoldsIsADamagedFile) {
-    // 64 MB of empty lines take a string each, far more than the child may have.
+    // 64 MB of empty lines take a span of 8 bytes each, more than the child may have.
     const std::string text(64u << 20, '\n');
     const pid_t child = fork();
     if (child == 0) {
