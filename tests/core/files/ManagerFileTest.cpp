@@ -3,16 +3,13 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "support/ExamFiles.h"
+#include "support/MemoryLimit.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 #include "util/WholeFileWrites.h"
 
 #include <QTemporaryDir>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace kavro;
 
@@ -100,41 +97,23 @@ TEST(ManagerFileTest, ReadsScrambledFilesAndReportsMissingOnes) {
     }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRO_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRO_UNDER_ASAN 1
-#endif
 #ifndef KAVRO_UNDER_ASAN
 TEST(ManagerFileTest, AFileLargerThanMemoryHoldsIsADamagedFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("subjects.fqm"));
     WriteWholeFile(path, ScrambleWithHeader(std::string(64u << 20, 'a') + "@a.ukv", ManagerFileKey(), 100));
-    const pid_t child = fork();
-    if (child == 0) {
-        // Room for the file's bytes, not for its text beside them.
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line) && line.rfind("VmSize:", 0) != 0) {
-        }
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = std::stoull(line.substr(7)) * 1024 + (96u << 20);
-        setrlimit(RLIMIT_AS, &limit);
-        try {
-            ReadManagerFile(path);
-        } catch (const ECorruptFile&) {
-            _exit(0);
-        } catch (...) {
-            _exit(3);
-        }
-        _exit(4);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Room for the file's bytes, not for its text beside them.
+    EXPECT_EQ(test::InChildWithMemoryRoom(96u << 20,
+                                          [&] {
+                                              try {
+                                                  ReadManagerFile(path);
+                                              } catch (const ECorruptFile&) {
+                                                  return 0;
+                                              } catch (...) {
+                                                  return 3;
+                                              }
+                                              return 4;
+                                          }),
+              0);
 }
 #endif
