@@ -4,6 +4,7 @@
 #include "util/KavroError.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -94,30 +95,48 @@ void TextLines::TakeText(std::string&& text) {
 
 namespace {
 
-// Calls `line(begin, end)` for every line of [p, end) in order, by the rules of SetText.
-template <class OnLine> void ForEachLine(const char* p, const char* const end, OnLine line) {
-    // The next CR and the next LF are each searched with memchr and only again once passed: the split
-    // stays one fast pass even though either character ends a line.
-    auto next = [end](const char* from, char c) {
-        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-        return hit ? static_cast<const char*>(hit) : end;
-    };
-    const char* cr = next(p, '\r');
-    const char* lf = next(p, '\n');
-    while (p != end) {
-        if (cr < p)
-            cr = next(p, '\r');
-        if (lf < p)
-            lf = next(p, '\n');
-        const char* q = cr < lf ? cr : lf;
-        line(p, q);
-        if (q == end)
-            break;
-        // CR LF is one line end; LF CR is two, the second ending an empty line.
-        if (*q == '\r' && q + 1 != end && q[1] == '\n')
-            ++q;
-        p = q + 1;
+// Sixteen bytes handled as one value (GCC and clang turn the operators into SIMD instructions).
+using Lane = unsigned char __attribute__((vector_size(16)));
+constexpr size_t LaneSize = sizeof(Lane);
+
+// The number of lines SetText makes of `text` (no NUL in it): every CR, LF and CR LF ends one, and a
+// last line without an end counts too. Counted sixteen bytes at a time, so that the spans can be
+// sized exactly for little more than the cost of reading the text once.
+size_t CountLines(std::string_view text) {
+    const char* const p = text.data();
+    const size_t n = text.size();
+    Lane cr;
+    Lane lf;
+    std::memset(&cr, '\r', LaneSize);
+    std::memset(&lf, '\n', LaneSize);
+    size_t ends = 0;
+    size_t i = 0;
+    // Each lane counts at most one per round; 255 rounds fit its byte.
+    while (i + LaneSize < n) {
+        Lane lineEnds{};
+        Lane pairs{};
+        for (int round = 0; round < 255 && i + LaneSize < n; ++round, i += LaneSize) {
+            Lane here;
+            Lane next;
+            std::memcpy(&here, p + i, LaneSize);
+            std::memcpy(&next, p + i + 1, LaneSize);
+            const Lane isCr = reinterpret_cast<Lane>(here == cr);
+            lineEnds += (isCr | reinterpret_cast<Lane>(here == lf)) & 1;
+            pairs += (isCr & reinterpret_cast<Lane>(next == lf)) & 1;
+        }
+        for (size_t lane = 0; lane < LaneSize; ++lane)
+            ends += static_cast<size_t>(lineEnds[lane] - pairs[lane]);
     }
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            ++ends;
+        } else if (p[i] == '\r') {
+            ++ends;
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        }
+    }
+    return ends + (n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n' ? 1 : 0);
 }
 
 } // namespace
@@ -125,15 +144,43 @@ template <class OnLine> void ForEachLine(const char* p, const char* const end, O
 void TextLines::SplitLines() {
     const char* const bytes = store->Bytes.data();
     const char* const end = bytes + store->Bytes.size();
-    // Counted first, so the spans take exactly their room: growing by doubling would cost up to three
-    // times as much at the moment of the last move.
-    size_t lineCount = 0;
-    ForEachLine(bytes, end, [&lineCount](const char*, const char*) { ++lineCount; });
+    // Sized first: growing by doubling would hold up to three times the spans at the moment of a move.
     std::vector<Span>& lines = store->Lines;
-    lines.reserve(lineCount);
-    ForEachLine(bytes, end, [&lines, bytes](const char* from, const char* to) {
-        lines.push_back({static_cast<uint32_t>(from - bytes), static_cast<uint32_t>(to - from)});
-    });
+    lines.reserve(CountLines(store->Bytes));
+    const char* start = bytes;
+    // `q` is a CR or an LF, in order; the LF of a CR LF comes after its line has ended.
+    auto lineEnd = [&](const char* q) {
+        if (q < start)
+            return;
+        lines.push_back({static_cast<uint32_t>(start - bytes), static_cast<uint32_t>(q - start)});
+        // CR LF is one line end; LF CR is two, the second ending an empty line.
+        if (*q == '\r' && q + 1 != end && q[1] == '\n')
+            ++q;
+        start = q + 1;
+    };
+    const char* p = bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Lines are short: the line ends of sixteen bytes at a time, as one bit per byte of two words.
+        Lane cr;
+        Lane lf;
+        std::memset(&cr, '\r', LaneSize);
+        std::memset(&lf, '\n', LaneSize);
+        for (; static_cast<size_t>(end - p) >= LaneSize; p += LaneSize) {
+            Lane here;
+            std::memcpy(&here, p, LaneSize);
+            const Lane hits = (reinterpret_cast<Lane>(here == cr) | reinterpret_cast<Lane>(here == lf)) & 1;
+            uint64_t words[2];
+            std::memcpy(words, &hits, LaneSize);
+            for (int w = 0; w < 2; ++w)
+                for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+                    lineEnd(p + w * 8 + std::countr_zero(bits) / 8);
+        }
+    }
+    for (; p != end; ++p)
+        if (*p == '\r' || *p == '\n')
+            lineEnd(p);
+    if (start != end)
+        lines.push_back({static_cast<uint32_t>(start - bytes), static_cast<uint32_t>(end - start)});
     count = lines.size();
 }
 
