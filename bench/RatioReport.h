@@ -24,11 +24,23 @@ struct RatioBound {
     double Bound;
 };
 
+/// A figure that is a ratio already (peak memory against the input, say): a counter of one benchmark,
+/// named as RatioBound::Measured is.
+struct CounterBound {
+    const char* Name;
+    const char* Benchmark; ///< benchmark name as registered
+    const char* Counter;
+    double Bound;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Colours only on a terminal, so that logs stay plain text.
     RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular) {}
     std::map<std::string, double> times;
+    /// "benchmark:counter" -> value (by full name and by function name, as the times), the highest of
+    /// repeated runs: these are costs.
+    std::map<std::string, double> counters;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
@@ -39,12 +51,22 @@ public:
                 Keep(full, run.GetAdjustedRealTime());
                 if (first->second == full)
                     Keep(run.run_name.function_name, run.GetAdjustedRealTime());
+                for (const auto& [name, counter] : run.counters) {
+                    KeepHighest(full + ":" + name, counter.value);
+                    if (first->second == full)
+                        KeepHighest(run.run_name.function_name + ":" + name, counter.value);
+                }
             }
         ConsoleReporter::ReportRuns(runs);
     }
 
 private:
     std::map<std::string, std::string> firstOfFunction;
+    void KeepHighest(const std::string& name, double value) {
+        const auto [it, added] = counters.emplace(name, value);
+        if (!added && value > it->second)
+            it->second = value;
+    }
     void Keep(const std::string& name, double time) {
         const auto [it, added] = times.emplace(name, time);
         if (!added && time < it->second)
@@ -52,9 +74,11 @@ private:
     }
 };
 
-/// Runs the benchmarks and prints the ratios; `more`, when given, prints further figures from the times.
+/// Runs the benchmarks and prints the ratios, then the counters of `figures` against their bounds;
+/// `more`, when given, prints further figures from the times.
 inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& ratios,
-                         const std::function<void(const std::map<std::string, double>&)>& more = {}) {
+                         const std::function<void(const std::map<std::string, double>&)>& more = {},
+                         const std::vector<CounterBound>& figures = {}) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -76,6 +100,19 @@ inline int RunWithRatios(int argc, char** argv, const std::vector<RatioBound>& r
         if (table)
             std::fprintf(table, "%s\t%.3f\t%.2f\n", r.Name, ratio, r.Bound);
         status |= ratio > r.Bound ? 1 : 0;
+    }
+    for (const CounterBound& f : figures) {
+        const auto value = reporter.counters.find(std::string(f.Benchmark) + ":" + f.Counter);
+        if (value == reporter.counters.end()) {
+            if (table)
+                std::fprintf(table, "%s\t-\t%.2f\n", f.Name, f.Bound);
+            continue;
+        }
+        const double ratio = value->second;
+        std::printf("ratio %s = %.3f (bound %.2f)%s\n", f.Name, ratio, f.Bound, ratio > f.Bound ? " EXCEEDED" : "");
+        if (table)
+            std::fprintf(table, "%s\t%.3f\t%.2f\n", f.Name, ratio, f.Bound);
+        status |= ratio > f.Bound ? 1 : 0;
     }
     if (table)
         std::fclose(table);

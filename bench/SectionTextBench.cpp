@@ -122,12 +122,14 @@ double HeapInUse() {
 
 // A [Setup] of 20 MB of ordinary key lines, read as the program reads an exam: the text split into lines
 // and the section looked up again and again, a few of the sections alive at once. Reported as the peak
-// heap against the size of the text (the bound is three times that).
+// heap against the size of the text, the text itself included.
 void BM_LargeSetupMemory(benchmark::State& state) {
     std::string text = "[Setup]\r\n";
     for (int i = 0; text.size() < (20u << 20); ++i)
         text += "Key" + std::to_string(i) + "=" + Word1 + " " + Word2 + " " + Word3 + "\r\n";
     text += "[V0]\r\nAT=5\r\n";
+    // Counted at its size, as the program holds an inflated text, not with the slack of the appends.
+    text.shrink_to_fit();
     double peak = 0;
     for (auto _ : state) {
         const double before = HeapInUse() - static_cast<double>(text.capacity());
@@ -156,5 +158,6 @@ int main(int argc, char** argv) {
     return kavro::bench::RunWithRatios(argc, argv,
                                        {{"question walk / plain split", "BM_QuestionWalk", "BM_PlainSplit", 3.0},
                                         {"RemoveLineBreaks of a text / of its eighths", "BM_RemoveLineBreaks/32768",
-                                         "BM_RemoveLineBreaksEighths/32768", 2.0}});
+                                         "BM_RemoveLineBreaksEighths/32768", 2.0}},
+                                       {}, {{"peak heap / [Setup] text", "BM_LargeSetupMemory", "peak_per_text", 3.0}});
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Names and passwords taken from the register's own lines decide as that line says.
     for (int i = 0; i < lines.Count() && i < 32; ++i) {
-        const std::string line = lines[i];
+        const std::string line(lines[i]);
         const size_t at = line.find('@');
         if (at == std::string::npos)
             continue;

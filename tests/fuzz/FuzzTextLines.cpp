@@ -18,11 +18,11 @@ void Check(bool condition) {
 
 void ReadEverything(const TextLines& text, const TextLines& section) {
     for (int i = 0; i < section.Count() && i < 16; ++i) {
-        const std::string& line = section[i];
+        const std::string_view line = section[i];
         const size_t eq = line.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string_view::npos)
             continue;
-        const std::string key = line.substr(0, eq);
+        const std::string key(line.substr(0, eq));
         const std::string value = ReadString(section, key, "default");
         Check(!value.empty());
         int32_t parsed = 0;
@@ -49,6 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Splitting is stable: the joined text gives the same lines back.
     Check(TextLines(text.Text()) == text);
+    // Lines built one by one, and changed with views of their own bytes, are the same lines.
+    TextLines built;
+    for (const std::string_view line : text)
+        built.Append(line);
+    Check(built == text);
+    if (!built.Empty()) {
+        const int last = built.Count() - 1;
+        built.Set(0, built[last]);
+        Check(built[0] == text[last]);
+        built.Set(last, built[last].substr(built[last].size() / 2));
+        Check(built[last] == text[last].substr(text[last].size() / 2));
+    }
 
     std::string names[] = {"Setup", "0", "", std::string(bytes.substr(0, 4)), std::string(bytes.substr(0, 1))};
     for (const std::string& name : names) {
@@ -62,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every header line that came first for its name is found at its own place.
     for (int i = 0; i < text.Count() && i < 64; ++i) {
-        const std::string& line = text[i];
+        const std::string_view line = text[i];
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            const int at = text.FindHeader(std::string_view(line).substr(1, line.size() - 2));
+            const int at = text.FindHeader(line.substr(1, line.size() - 2));
             Check(at >= 0 && at <= i);
         }
     }

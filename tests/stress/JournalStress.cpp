@@ -565,7 +565,7 @@ int CheckFullDisk(const QString& workDir, int processes, int runs) {
     TextLines registered(reg);
     for (int i = 0; i < registered.Count(); ++i)
         if (registered[i] != "Name" + std::to_string(i) + "@pw" + std::to_string(i) + "@G@05/03/06")
-            check.Fail("register line " + std::to_string(i) + " wrong: " + registered[i]);
+            check.Fail("register line " + std::to_string(i) + " wrong: " + std::string(registered[i]));
     if (seen.empty() || seen.size() >= static_cast<size_t>(processes) * static_cast<size_t>(runs))
         check.Fail("the disk did not fill up in the middle: " + std::to_string(seen.size()) + " runs recorded");
     std::printf("full 2 MB disk, %d workstations x %d runs: %zu runs recorded, %zu with their report, %d register "

@@ -113,8 +113,8 @@ int Conductor(const QString& dir, int count) {
         return Fail("the register does not read as register lines");
     const TextLines lines(text);
     std::map<std::string, int> seen;
-    for (const std::string& line : lines)
-        ++seen[line];
+    for (const std::string_view line : lines)
+        ++seen[std::string(line)];
     for (int i = 0; i < count; ++i) {
         const std::string expected = EntryName(i) + '@' + EntryPassword(i) + "@G" + std::to_string(i % 4) + "@01/09/24";
         if (seen[expected] != 1) {

@@ -172,6 +172,9 @@ std::string ReadInput(const QString& path) {
     if (!S_ISREG(info.st_mode))
         throw Failure("cannot read " + Display(path) + ": not a regular file");
     std::string content;
+    // Room for the whole file at once: growing by doubling would hold up to three times its size.
+    if (info.st_size > 0)
+        content.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

@@ -15,8 +15,11 @@
 #include "util/Fields.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <new>
+#include <optional>
 
 namespace kavro::pack {
 namespace {
@@ -59,33 +62,80 @@ std::string MaskField(std::string_view line, int index) {
     return out;
 }
 
-// Passwords in a plain dump end up in terminals, scroll-back and pasted bug reports: hide them unless asked.
-std::string MaskSecrets(const std::string& text, KeyRole role) {
-    const TextLines lines(text);
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        if (role == KeyRole::Register) {
-            out.push_back(MaskField(line, 1));
-        } else if (role == KeyRole::Manager) {
-            out.push_back(MaskField(line, 3));
-        } else if (role == KeyRole::Exam) {
-            const size_t equals = line.find('=');
-            const bool secret = equals != std::string::npos && equals + 1 < line.size() &&
-                                EqualsNoCase(std::string_view(line).substr(0, equals), "PaswDbNet");
-            out.push_back(secret ? line.substr(0, equals + 1) + "***" : line);
-        } else {
-            out.push_back(line);
-        }
+// The line with its secret field hidden: passwords in a plain dump end up in terminals, scroll-back
+// and pasted bug reports.
+std::string MaskSecret(std::string_view line, KeyRole role) {
+    if (role == KeyRole::Register)
+        return MaskField(line, 1);
+    if (role == KeyRole::Manager)
+        return MaskField(line, 3);
+    if (role == KeyRole::Exam) {
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos && equals + 1 < line.size() &&
+            EqualsNoCase(line.substr(0, equals), "PaswDbNet"))
+            return std::string(line.substr(0, equals + 1)) + "***";
     }
-    return Joined(out);
+    return std::string(line);
 }
 
-void PrintUtf8(const std::string& cp1251) {
-    std::string utf8 = Cp1251ToUtf8(cp1251);
-    if (!utf8.empty() && utf8.back() != '\n')
-        utf8.push_back('\n');
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fflush(stdout);
+// Standard output in UTF-8, converted a piece at a time, so that printing a file of gigabytes costs no
+// second copy of it. A CR LF is never cut between two pieces: each is one line end.
+class Utf8Printer {
+public:
+    ~Utf8Printer() { Flush(); }
+    void Add(std::string_view cp1251) {
+        if (cp1251.empty())
+            return;
+        pending += cp1251;
+        last = cp1251.back();
+        if (pending.size() >= PieceSize && pending.back() != '\r')
+            Flush();
+    }
+    /// Ends the output with a line feed unless it is empty or has one.
+    void Finish() {
+        if (last && *last != '\n' && *last != '\r')
+            pending.push_back('\n');
+        Flush();
+    }
+
+    static constexpr size_t PieceSize = 1 << 20;
+
+private:
+    void Flush() {
+        const std::string utf8 = Cp1251ToUtf8(pending);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        std::fflush(stdout);
+        pending.clear();
+    }
+    std::string pending;
+    std::optional<char> last;
+};
+
+// The text's lines, as the program splits them, with their secrets hidden and CR LF between them.
+void PrintMasked(std::string_view plain, KeyRole role, Utf8Printer& out) {
+    plain = plain.substr(0, plain.find('\0'));
+    size_t start = 0;
+    bool firstLine = true;
+    while (start < plain.size()) {
+        const size_t end = std::min(plain.find_first_of("\r\n", start), plain.size());
+        if (!firstLine)
+            out.Add("\r\n");
+        firstLine = false;
+        out.Add(MaskSecret(plain.substr(start, end - start), role));
+        if (end == plain.size())
+            break;
+        start = end + (plain[end] == '\r' && end + 1 < plain.size() && plain[end + 1] == '\n' ? 2 : 1);
+    }
+}
+
+void PrintPlain(std::string_view plain, Utf8Printer& out) {
+    for (size_t at = 0; at < plain.size(); at += Utf8Printer::PieceSize)
+        out.Add(plain.substr(at, Utf8Printer::PieceSize));
+}
+
+// Gives the memory of a text back at once.
+void Release(std::string& text) {
+    std::string().swap(text);
 }
 
 } // namespace
@@ -120,7 +170,7 @@ int RunManager(const QStringList& args) {
     const TextLines lines(ReadSourceText(list));
     std::vector<std::string> entries;
     for (int i = 0; i < lines.Count(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (TrimBlanks(line).empty())
             continue;
         const std::string where = Display(list) + ": line " + std::to_string(i + 1) + ": ";
@@ -131,7 +181,7 @@ int RunManager(const QStringList& args) {
             throw Failure(where + "the subject caption (field 1) is empty");
         if (TrimBlanks(fields[1]).empty())
             throw Failure(where + "the exam path (field 2) is empty");
-        entries.push_back(line);
+        entries.emplace_back(line);
     }
     if (entries.empty())
         throw Failure(Display(list) + " holds no subjects");
@@ -164,18 +214,30 @@ int RunText(const QStringList& args) {
     else
         throw UsageError("cannot tell the key of " + Display(file) + " from its extension; use --key-role");
 
-    const std::string stored = ReadInput(file);
-    std::string plain;
-    if (container) {
-        StreamContainer streams;
-        LoadUniformExam(stored, KeyOf(role), streams);
-        if (!HasExamText(streams))
-            throw Failure(Display(file) + " holds no exam text (entry " + std::string(ExamTextEntry) + ")");
-        plain = UniformExamText(streams);
-    } else {
-        plain = UnscrambleBytes(stored, KeyOf(role), role == KeyRole::Exam ? PlainExamMarker : "");
+    try {
+        std::string stored = ReadInput(file);
+        std::string plain;
+        if (container) {
+            StreamContainer streams;
+            LoadUniformExam(stored, KeyOf(role), streams);
+            Release(stored);
+            if (!HasExamText(streams))
+                throw Failure(Display(file) + " holds no exam text (entry " + std::string(ExamTextEntry) + ")");
+            plain = UniformExamText(streams);
+        } else {
+            plain = UnscrambleBytes(stored, KeyOf(role), role == KeyRole::Exam ? PlainExamMarker : "");
+            Release(stored);
+        }
+        Utf8Printer out;
+        if (a.Has("show-secrets"))
+            PrintPlain(plain, out);
+        else
+            PrintMasked(plain, role, out);
+        out.Finish();
+    } catch (const std::bad_alloc&) {
+        throw Failure(Display(file) + " is too large to be read into memory (" + std::to_string(info.size()) +
+                      " bytes)");
     }
-    PrintUtf8(a.Has("show-secrets") ? plain : MaskSecrets(plain, role));
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <optional>
 
 namespace {
@@ -208,6 +209,8 @@ int main(int argc, char** argv) {
             Fail(e.what());
         } catch (const kavro::KavroError& e) {
             Fail(kavro::pack::Display(kavro::FromCp1251(e.what())));
+        } catch (const std::bad_alloc&) {
+            Fail("not enough memory for this input");
         } catch (const std::exception& e) {
             Fail(e.what());
         }

@@ -73,12 +73,12 @@ private:
     void ReadStructure() {
         Section* current = nullptr;
         for (int i = 0; i < text.Count(); ++i) {
-            const std::string& line = text[i];
+            const std::string_view line = text[i];
             const int number = i + 1;
             if (!line.empty() && line[0] == '[') {
                 current = nullptr;
                 if (line.size() >= 2 && line.back() == ']') {
-                    sections.push_back({line.substr(1, line.size() - 2), number, {}});
+                    sections.push_back({std::string(line.substr(1, line.size() - 2)), number, {}});
                     current = &sections.back();
                 } else {
                     Warning(number, "this line starts with \"[\" but is no section header (" +
@@ -95,7 +95,8 @@ private:
             } else if (equals == std::string::npos) {
                 Warning(number, "this line in [" + current->Name + "] is no key=value line: the program ignores it");
             } else {
-                current->Keys.push_back({line.substr(0, equals), line.substr(equals + 1), number});
+                current->Keys.push_back(
+                    {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)), number});
             }
         }
     }
@@ -699,7 +700,7 @@ std::string SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& 
     const TextLines lines(NormaliseLineEnds(raw));
     std::string out;
     for (int i = 0; i < lines.Count(); ++i) {
-        std::string line = lines[i];
+        std::string line(lines[i]);
         if (utf8) {
             const QString unicode = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
             bool ok = true;

@@ -151,10 +151,10 @@ ExamDocument ExamDocument::FromText(std::string_view cp1251) {
     // Blocks: the preamble, then one per line that starts with "[" (a header or a line that only ends
     // the section before it).
     std::vector<std::vector<std::string>> blocks(1);
-    for (const std::string& line : text) {
+    for (const std::string_view line : text) {
         if (!line.empty() && line.front() == '[')
             blocks.emplace_back();
-        blocks.back().push_back(line);
+        blocks.back().emplace_back(line);
     }
 
     ExamDocument document;

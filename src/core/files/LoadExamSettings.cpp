@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <new>
 
 namespace kavro {
 
@@ -127,12 +128,19 @@ ExamKind ExamFileKindOf(const QString& examFile) {
 
 void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, StreamContainer& container) {
     examText.Clear();
-    if (kind == ExamKind::Uniform) {
+    try {
+        if (kind == ExamKind::Uniform) {
+            container.ClearStreams();
+            LoadUniformExam(ReadWholeFile(examFile), ExamFileKey(), container);
+            examText.TakeText(UniformExamText(container));
+        } else if (kind == ExamKind::QuestionFile) {
+            examText.TakeText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), PlainExamMarker));
+        }
+    } catch (const std::bad_alloc&) {
+        // Only a damaged or hostile file is larger than memory holds.
+        examText.Clear();
         container.ClearStreams();
-        LoadUniformExam(ReadWholeFile(examFile), ExamFileKey(), container);
-        examText.SetText(UniformExamText(container));
-    } else if (kind == ExamKind::QuestionFile) {
-        examText.SetText(LoadUnscrambledText(examFile.left(MaxNameLength), ExamFileKey(), PlainExamMarker));
+        throw ECorruptFile();
     }
 }
 

@@ -20,7 +20,8 @@ class StreamContainer;
 ExamKind ExamFileKindOf(const QString& examFile);
 
 /// Fills `examText` with the exam's section text; for uniform files `container` is reloaded and keeps
-/// the pictures. ExamKind::None gives an empty text. File and container errors propagate as exceptions.
+/// the pictures. ExamKind::None gives an empty text. File and container errors propagate as exceptions;
+/// a file larger than memory holds raises ECorruptFile.
 void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, StreamContainer& container);
 
 /// The share's answer codes the loader tells apart.

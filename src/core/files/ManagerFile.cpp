@@ -4,8 +4,10 @@
 #include "files/Keys.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
+#include "util/KavroError.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 namespace kavro {
@@ -95,10 +97,18 @@ std::vector<ManagerEntry> ParseManagerText(std::string_view text) {
 }
 
 ManagerFile ReadManagerFile(const QString& path) {
-    std::string text = LoadUnscrambledText(path, ManagerFileKey(), {});
-    ManagerFile file(ParseManagerText(text));
-    WipeSecret(text);
-    return file;
+    std::string text;
+    try {
+        // The file's bytes go as soon as they are unscrambled: at most two copies of the file at a time.
+        text = LoadUnscrambledText(path, ManagerFileKey(), {});
+        ManagerFile file(ParseManagerText(text));
+        WipeSecret(text);
+        return file;
+    } catch (const std::bad_alloc&) {
+        // Only a damaged or hostile file is larger than memory holds.
+        WipeSecret(text);
+        throw ECorruptFile();
+    }
 }
 
 } // namespace kavro

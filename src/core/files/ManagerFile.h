@@ -50,8 +50,8 @@ private:
 std::vector<ManagerEntry> ParseManagerText(std::string_view text);
 
 /// Reads and unscrambles a manager file with the manager key through the shared-file layer (so a file
-/// on a share works); throws EFOpenError ("Cannot open file %s") when it cannot be opened. An empty
-/// or one-byte file has no subjects.
+/// on a share works); throws EFOpenError ("Cannot open file %s") when it cannot be opened and
+/// ECorruptFile when it is larger than memory holds. An empty or one-byte file has no subjects.
 ManagerFile ReadManagerFile(const QString& path);
 
 /// Overwrites the bytes of a text that held a secret, then empties it.

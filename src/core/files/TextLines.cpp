@@ -4,7 +4,10 @@
 #include "util/KavroError.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -15,7 +18,7 @@ namespace {
 const char* const DefaultTypeface = "MS Sans Serif";
 constexpr int32_t DefaultFontSize = 8;
 
-bool IsHeaderLine(const std::string& line) {
+bool IsHeaderLine(std::string_view line) {
     return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
@@ -25,9 +28,9 @@ std::optional<std::string_view> FindValue(const TextLines& lines, std::string_vi
     if (key.find('=') != std::string_view::npos)
         return std::nullopt;
     const size_t k = key.size();
-    for (const std::string& line : lines) {
-        if (line.size() > k && line[k] == '=' && EqualsNoCase(std::string_view(line).substr(0, k), key))
-            return std::string_view(line).substr(k + 1);
+    for (const std::string_view line : lines) {
+        if (line.size() > k && line[k] == '=' && EqualsNoCase(line.substr(0, k), key))
+            return line.substr(k + 1);
     }
     return std::nullopt;
 }
@@ -54,46 +57,130 @@ int32_t IntegerField(std::string_view field, int32_t defaultValue) {
 } // namespace
 
 void TextLines::SetText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
     try {
-        SplitLines(text);
+        if (text.size() > UINT32_MAX)
+            throw ECorruptFile();
+        TakeText(std::string(text));
     } catch (const std::bad_alloc&) {
-        // A text of more lines than memory holds comes only from a damaged or hostile file.
         Clear();
         throw ECorruptFile();
+    } catch (const ECorruptFile&) {
+        Clear();
+        throw;
     }
 }
 
-void TextLines::SplitLines(std::string_view text) {
+void TextLines::TakeText(std::string&& text) {
     Clear();
-    store = std::make_shared<std::vector<std::string>>();
-    std::vector<std::string>& lines = *store;
-    const size_t nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    // The next CR and the next LF are each searched with memchr and only again once passed: the split
-    // stays one fast pass even though either character ends a line.
-    auto next = [end](const char* from, char c) {
-        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-        return hit ? static_cast<const char*>(hit) : end;
-    };
-    const char* cr = next(p, '\r');
-    const char* lf = next(p, '\n');
-    while (p != end) {
-        if (cr < p)
-            cr = next(p, '\r');
-        if (lf < p)
-            lf = next(p, '\n');
-        const char* q = cr < lf ? cr : lf;
-        lines.emplace_back(p, q);
-        if (q == end)
-            break;
+    try {
+        const size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            text.resize(nul);
+        // Spans count in 32 bits; a larger text is nothing a real exam or language file can be.
+        if (text.size() > UINT32_MAX)
+            throw ECorruptFile();
+        store = std::make_shared<Store>();
+        store->Bytes = std::move(text);
+        SplitLines();
+    } catch (const std::bad_alloc&) {
+        // A text larger than memory holds comes only from a damaged or hostile file.
+        Clear();
+        throw ECorruptFile();
+    } catch (const ECorruptFile&) {
+        Clear();
+        throw;
+    }
+}
+
+namespace {
+
+// Sixteen bytes handled as one value (GCC and clang turn the operators into SIMD instructions).
+using Lane = unsigned char __attribute__((vector_size(16)));
+constexpr size_t LaneSize = sizeof(Lane);
+
+// The number of lines SetText makes of `text` (no NUL in it): every CR, LF and CR LF ends one, and a
+// last line without an end counts too. Counted sixteen bytes at a time, so that the spans can be
+// sized exactly for little more than the cost of reading the text once.
+size_t CountLines(std::string_view text) {
+    const char* const p = text.data();
+    const size_t n = text.size();
+    Lane cr;
+    Lane lf;
+    std::memset(&cr, '\r', LaneSize);
+    std::memset(&lf, '\n', LaneSize);
+    size_t ends = 0;
+    size_t i = 0;
+    // Each lane counts at most one per round; 255 rounds fit its byte.
+    while (i + LaneSize < n) {
+        Lane lineEnds{};
+        Lane pairs{};
+        for (int round = 0; round < 255 && i + LaneSize < n; ++round, i += LaneSize) {
+            Lane here;
+            Lane next;
+            std::memcpy(&here, p + i, LaneSize);
+            std::memcpy(&next, p + i + 1, LaneSize);
+            const Lane isCr = reinterpret_cast<Lane>(here == cr);
+            lineEnds += (isCr | reinterpret_cast<Lane>(here == lf)) & 1;
+            pairs += (isCr & reinterpret_cast<Lane>(next == lf)) & 1;
+        }
+        for (size_t lane = 0; lane < LaneSize; ++lane)
+            ends += static_cast<size_t>(lineEnds[lane] - pairs[lane]);
+    }
+    for (; i < n; ++i) {
+        if (p[i] == '\n') {
+            ++ends;
+        } else if (p[i] == '\r') {
+            ++ends;
+            if (i + 1 < n && p[i + 1] == '\n')
+                ++i;
+        }
+    }
+    return ends + (n > 0 && p[n - 1] != '\r' && p[n - 1] != '\n' ? 1 : 0);
+}
+
+} // namespace
+
+void TextLines::SplitLines() {
+    const char* const bytes = store->Bytes.data();
+    const char* const end = bytes + store->Bytes.size();
+    // Sized first: growing by doubling would hold up to three times the spans at the moment of a move.
+    std::vector<Span>& lines = store->Lines;
+    lines.reserve(CountLines(store->Bytes));
+    const char* start = bytes;
+    // `q` is a CR or an LF, in order; the LF of a CR LF comes after its line has ended.
+    auto lineEnd = [&](const char* q) {
+        if (q < start)
+            return;
+        lines.push_back({static_cast<uint32_t>(start - bytes), static_cast<uint32_t>(q - start)});
         // CR LF is one line end; LF CR is two, the second ending an empty line.
         if (*q == '\r' && q + 1 != end && q[1] == '\n')
             ++q;
-        p = q + 1;
+        start = q + 1;
+    };
+    const char* p = bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Lines are short: the line ends of sixteen bytes at a time, as one bit per byte of two words.
+        Lane cr;
+        Lane lf;
+        std::memset(&cr, '\r', LaneSize);
+        std::memset(&lf, '\n', LaneSize);
+        for (; static_cast<size_t>(end - p) >= LaneSize; p += LaneSize) {
+            Lane here;
+            std::memcpy(&here, p, LaneSize);
+            const Lane hits = (reinterpret_cast<Lane>(here == cr) | reinterpret_cast<Lane>(here == lf)) & 1;
+            uint64_t words[2];
+            std::memcpy(words, &hits, LaneSize);
+            for (int w = 0; w < 2; ++w)
+                for (uint64_t bits = words[w]; bits != 0; bits &= bits - 1)
+                    lineEnd(p + w * 8 + std::countr_zero(bits) / 8);
+        }
     }
+    for (; p != end; ++p)
+        if (*p == '\r' || *p == '\n')
+            lineEnd(p);
+    if (start != end)
+        lines.push_back({static_cast<uint32_t>(start - bytes), static_cast<uint32_t>(end - start)});
     count = lines.size();
 }
 
@@ -106,20 +193,19 @@ std::string TextLines::JoinedText() const {
 
 std::string TextLines::Text() const {
     size_t total = 0;
-    for (const std::string& line : *this)
+    for (const std::string_view line : *this)
         total += line.size() + 2;
     std::string out;
     out.reserve(total);
-    for (const std::string& line : *this) {
+    for (const std::string_view line : *this) {
         out += line;
         out += "\r\n";
     }
     return out;
 }
 
-std::vector<std::string>::const_iterator TextLines::begin() const {
-    static const std::vector<std::string> none;
-    return store ? store->cbegin() + static_cast<std::ptrdiff_t>(first) : none.cbegin();
+TextLines::Iterator TextLines::begin() const {
+    return store ? Iterator(store->Bytes.data(), store->Lines.data() + first) : Iterator();
 }
 
 bool TextLines::operator==(const TextLines& other) const {
@@ -128,32 +214,72 @@ bool TextLines::operator==(const TextLines& other) const {
 
 void TextLines::Own() {
     if (!store) {
-        store = std::make_shared<std::vector<std::string>>();
-    } else if (store.use_count() > 1 || first != 0 || count != store->size()) {
-        store = std::make_shared<std::vector<std::string>>(begin(), end());
-        first = 0;
+        store = std::make_shared<Store>();
+        return;
     }
+    if (store.use_count() == 1 && first == 0 && count == store->Lines.size())
+        return;
+    // Only the lines shown are copied, packed together.
+    auto own = std::make_shared<Store>();
+    size_t bytes = 0;
+    for (const std::string_view line : *this)
+        bytes += line.size();
+    own->Bytes.reserve(bytes);
+    own->Lines.reserve(count);
+    for (const std::string_view line : *this) {
+        own->Lines.push_back({static_cast<uint32_t>(own->Bytes.size()), static_cast<uint32_t>(line.size())});
+        own->Bytes += line;
+    }
+    store = std::move(own);
+    first = 0;
 }
 
-void TextLines::Set(int index, std::string line) {
+bool TextLines::Shows(std::string_view line) const {
+    if (!store || line.empty())
+        return false;
+    const std::less_equal<const char*> notAfter;
+    const char* const bytes = store->Bytes.data();
+    return notAfter(bytes, line.data()) && notAfter(line.data(), bytes + store->Bytes.size());
+}
+
+TextLines::Span TextLines::AddBytes(std::string_view line) {
+    std::string& bytes = store->Bytes;
+    if (line.size() > UINT32_MAX - bytes.size())
+        throw ECorruptFile();
+    const Span span{static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(line.size())};
+    bytes += line;
+    return span;
+}
+
+void TextLines::Set(int index, std::string_view line) {
+    if (Shows(line)) // Own() may drop the buffer the view points into
+        return Set(index, std::string(line));
     Own();
-    (*store)[static_cast<size_t>(index)] = std::move(line);
+    Span& span = store->Lines[static_cast<size_t>(index)];
+    if (line.size() <= span.Size) {
+        std::copy(line.begin(), line.end(), store->Bytes.begin() + span.Offset);
+        span.Size = static_cast<uint32_t>(line.size());
+    } else {
+        span = AddBytes(line);
+    }
     DropIndex();
 }
 
-void TextLines::Append(std::string line) {
+void TextLines::Append(std::string_view line) {
+    if (Shows(line))
+        return Append(std::string(line));
     Own();
-    store->push_back(std::move(line));
+    store->Lines.push_back(AddBytes(line));
     ++count;
     // Keep a built index valid: a new header only counts when its name has not occurred yet.
-    const std::string& added = store->back();
+    const std::string_view added = (*this)[Count() - 1];
     if (indexBuilt && IsHeaderLine(added))
-        headerIndex.emplace(FoldedCopy(std::string_view(added).substr(1, added.size() - 2)), Count() - 1);
+        headerIndex.emplace(FoldedCopy(added.substr(1, added.size() - 2)), Count() - 1);
 }
 
 void TextLines::Reserve(int lineCount) {
     Own();
-    store->reserve(static_cast<size_t>(lineCount));
+    store->Lines.reserve(static_cast<size_t>(lineCount));
 }
 
 void TextLines::Clear() {
@@ -164,7 +290,7 @@ void TextLines::Clear() {
 }
 
 void TextLines::AssignRange(const TextLines& other, int from, int to) {
-    const std::shared_ptr<std::vector<std::string>> lines = other.store; // `other` may be this list
+    const std::shared_ptr<Store> lines = other.store; // `other` may be this list
     const size_t start = other.first + static_cast<size_t>(from);
     Clear();
     if (to > from) {
@@ -184,9 +310,9 @@ void TextLines::DropIndex() {
 void TextLines::BuildIndex() const {
     headerIndex.clear();
     for (size_t i = 0; i < count; ++i) {
-        const std::string& line = (*store)[first + i];
+        const std::string_view line = (*this)[static_cast<int>(i)];
         if (IsHeaderLine(line))
-            headerIndex.emplace(FoldedCopy(std::string_view(line).substr(1, line.size() - 2)), static_cast<int>(i));
+            headerIndex.emplace(FoldedCopy(line.substr(1, line.size() - 2)), static_cast<int>(i));
     }
     indexBuilt = true;
 }

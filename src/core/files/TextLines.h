@@ -4,8 +4,10 @@
 
 #include "files/FontSpec.h"
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,20 +16,63 @@
 
 namespace kavro {
 
-/// An ordered list of single-byte lines. Keeps a lazily built index of its header lines so that
-/// finding a section costs a lookup, not a scan; any change of the lines drops the index. Copies and
-/// ranges (a section found in a text) share the lines they show until one of them is changed, so a
-/// lookup copies no text.
+/// An ordered list of single-byte lines, held as spans of one shared buffer of bytes. Keeps a lazily
+/// built index of its header lines so that finding a section costs a lookup, not a scan; any change of
+/// the lines drops the index. Copies and ranges (a section found in a text) share the buffer until one
+/// of them is changed, so a lookup copies no text.
 class TextLines {
+    struct Span {
+        uint32_t Offset;
+        uint32_t Size;
+    };
+    struct Store {
+        std::string Bytes; ///< every line's bytes; a changed line's old bytes stay unused
+        std::vector<Span> Lines;
+    };
+
 public:
+    /// Walks the lines as views; a view is valid until the list it came from is changed or destroyed.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        Iterator() = default;
+        std::string_view operator*() const { return {bytes + span->Offset, span->Size}; }
+        std::string_view operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++() { return ++span, *this; }
+        Iterator operator++(int) { return Iterator(bytes, span++); }
+        Iterator& operator--() { return --span, *this; }
+        Iterator operator--(int) { return Iterator(bytes, span--); }
+        Iterator& operator+=(difference_type n) { return span += n, *this; }
+        Iterator& operator-=(difference_type n) { return span -= n, *this; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(Iterator a, Iterator b) { return a.span - b.span; }
+        friend bool operator==(Iterator a, Iterator b) { return a.span == b.span; }
+        friend auto operator<=>(Iterator a, Iterator b) { return a.span <=> b.span; }
+
+    private:
+        friend class TextLines;
+        Iterator(const char* bytes, const Span* span) : bytes(bytes), span(span) {}
+        const char* bytes = nullptr;
+        const Span* span = nullptr;
+    };
+
     TextLines() = default;
     /// Same as SetText(text).
     explicit TextLines(std::string_view text) { SetText(text); }
 
     /// Replaces the lines by those of `text`: CR LF, a lone CR and a lone LF each end a line (LF CR is
-    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text. A text of more
-    /// lines than memory can hold raises ECorruptFile and leaves the list empty.
+    /// two ends), a line end at the very end adds no empty line, and a NUL ends the text. A text larger
+    /// than the list or memory can hold raises ECorruptFile and leaves the list empty.
     void SetText(std::string_view text);
+    /// SetText that keeps `text`'s own buffer instead of copying it.
+    void TakeText(std::string&& text);
     /// Every line followed by CR LF, so SetText(Text()) gives the same lines back.
     std::string Text() const;
     /// The lines separated by CR LF, with no line end after the last.
@@ -35,10 +80,13 @@ public:
 
     int Count() const { return static_cast<int>(count); }
     bool Empty() const { return count == 0; }
-    /// The line at `index` (0 <= index < Count()).
-    const std::string& operator[](int index) const { return (*store)[first + static_cast<size_t>(index)]; }
-    void Set(int index, std::string line);
-    void Append(std::string line);
+    /// The line at `index` (0 <= index < Count()), valid until this list is changed or destroyed.
+    std::string_view operator[](int index) const {
+        const Span& span = store->Lines[first + static_cast<size_t>(index)];
+        return {store->Bytes.data() + span.Offset, span.Size};
+    }
+    void Set(int index, std::string_view line);
+    void Append(std::string_view line);
     void Clear();
     void Reserve(int lineCount);
 
@@ -49,19 +97,23 @@ public:
     /// (Latin and Cyrillic), or -1 when there is none.
     int FindHeader(std::string_view name) const;
 
-    std::vector<std::string>::const_iterator begin() const;
-    std::vector<std::string>::const_iterator end() const { return begin() + static_cast<std::ptrdiff_t>(count); }
+    Iterator begin() const;
+    Iterator end() const { return begin() + static_cast<std::ptrdiff_t>(count); }
 
     bool operator==(const TextLines& other) const;
 
 private:
-    void SplitLines(std::string_view text);
+    void SplitLines();
     void DropIndex();
     void BuildIndex() const;
     /// Makes the lines this list's own, whole store, before they change.
     void Own();
+    /// True when `line` views bytes of this list's buffer.
+    bool Shows(std::string_view line) const;
+    /// Adds `line`'s bytes to the own store's buffer and answers their span.
+    Span AddBytes(std::string_view line);
 
-    std::shared_ptr<std::vector<std::string>> store; ///< null while empty; lines [first, first + count)
+    std::shared_ptr<Store> store; ///< null while empty; lines [first, first + count) of store->Lines
     size_t first = 0;
     size_t count = 0;
     // Folded section name (without brackets) -> line number of its first header line.

@@ -110,7 +110,7 @@ PasswordCase DecidePasswordCase(const TextLines& registerLines, std::string_view
     if (!FitsRegister(name) || !FitsRegister(password))
         return PasswordCase::WrongPassword;
     bool taken = false;
-    for (const std::string& line : registerLines) {
+    for (const std::string_view line : registerLines) {
         const std::optional<std::string_view> registered = PasswordOf(line);
         if (EqualsNoCase(NameOf(line), name))
             return registered == password ? PasswordCase::KnownName : PasswordCase::WrongPassword;
@@ -201,7 +201,7 @@ RegisterSave SaveRegisterEntry(const QString& path, const std::string& entry, Te
     }
     const std::string_view name = NameOf(entry);
     if (std::any_of(registerLines.begin(), registerLines.end(),
-                    [&](const std::string& line) { return EqualsNoCase(NameOf(line), name); }))
+                    [&](std::string_view line) { return EqualsNoCase(NameOf(line), name); }))
         return RegisterSave::NameTaken;
     registerLines.Append(entry);
     MemoryStream scrambled;

@@ -27,6 +27,13 @@ constexpr int BannerHeight = 60;
 constexpr int SubjectGroupHeight = 45;
 constexpr int SubjectHeight = 180;
 constexpr int Margin = 4;
+// More characters than a row of the dialog can show: the row elides the caption as before, while laying
+// out the whole of a caption of megabytes would take Qt seconds and dozens of bytes per character.
+constexpr size_t MaxShownText = 1024;
+
+QString ShownText(std::string_view cp1251) {
+    return FromCp1251(cp1251.substr(0, MaxShownText));
+}
 
 template <typename T> T* Named(QWidget* parent, const char* name) {
     auto* widget = new T(parent);
@@ -120,7 +127,7 @@ void SubjectManagerDialog::Reset() {
     }
     updating = true;
     for (const std::string& subjectGroup : subjects.SubjectGroups())
-        SubjectGroupField->addItem(FromCp1251(subjectGroup));
+        SubjectGroupField->addItem(ShownText(subjectGroup));
     SubjectGroupField->setCurrentIndex(subjects.SubjectGroup());
     updating = false;
     PlaceBoxes();
@@ -148,7 +155,7 @@ void SubjectManagerDialog::ShowSubjects() {
     QFont bold = SubjectList->font();
     bold.setBold(true);
     for (int i = 0; i < subjects.ShownCount(); ++i) {
-        auto* item = new QListWidgetItem(FromCp1251(subjects.Shown(i).Caption), SubjectList);
+        auto* item = new QListWidgetItem(ShownText(subjects.Shown(i).Caption), SubjectList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setFont(bold);

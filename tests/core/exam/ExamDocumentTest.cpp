@@ -51,8 +51,8 @@ std::vector<std::string> Meaning(const std::string& cp1251) {
     }
     // A language section of the exam (UniLang) and any other section are read by name.
     FindSection(text, section, "Russian");
-    for (const std::string& line : section)
-        meaning.push_back("Russian:" + line);
+    for (const std::string_view line : section)
+        meaning.push_back("Russian:" + std::string(line));
     return meaning;
 }
 

@@ -1,7 +1,10 @@
 #include "files/LoadExamSettings.h"
 
+#include "files/Codec.h"
+#include "files/Keys.h"
 #include "files/StreamContainer.h"
 #include "support/ExamFiles.h"
+#include "support/MemoryLimit.h"
 #include "util/KavroError.h"
 #include "util/WholeFileWrites.h"
 
@@ -171,6 +174,29 @@ TEST(ExamText, KindsByExtensionAndThePlainMarker) {
     EXPECT_THROW(ReadExamText(dir.filePath(QStringLiteral("missing.ukv")), ExamKind::Uniform, text, container),
                  EFOpenError);
 }
+
+#ifndef KAVRO_UNDER_ASAN
+TEST(ExamText, AnExamLargerThanMemoryHoldsIsADamagedFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("q.fkv"));
+    WriteWholeFile(path, ScrambleWithHeader("[Setup]\r\n" + std::string(64u << 20, 'a'), ExamFileKey(), 100));
+    // Room for the file's bytes, not for its text beside them.
+    EXPECT_EQ(test::InChildWithMemoryRoom(96u << 20,
+                                          [&] {
+                                              TextLines text;
+                                              StreamContainer container;
+                                              try {
+                                                  ReadExamText(path, ExamKind::QuestionFile, text, container);
+                                              } catch (const ECorruptFile&) {
+                                                  return text.Empty() ? 0 : 2;
+                                              } catch (...) {
+                                                  return 3;
+                                              }
+                                              return 4;
+                                          }),
+              0);
+}
+#endif
 
 } // namespace
 } // namespace kavro

@@ -3,6 +3,7 @@
 #include "files/Codec.h"
 #include "files/Keys.h"
 #include "support/ExamFiles.h"
+#include "support/MemoryLimit.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 #include "util/WholeFileWrites.h"
@@ -95,3 +96,24 @@ TEST(ManagerFileTest, ReadsScrambledFilesAndReportsMissingOnes) {
         EXPECT_NE(std::string(error.what()).find("Cannot open file "), std::string::npos);
     }
 }
+
+#ifndef KAVRO_UNDER_ASAN
+TEST(ManagerFileTest, AFileLargerThanMemoryHoldsIsADamagedFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("subjects.fqm"));
+    WriteWholeFile(path, ScrambleWithHeader(std::string(64u << 20, 'a') + "@a.ukv", ManagerFileKey(), 100));
+    // Room for the file's bytes, not for its text beside them.
+    EXPECT_EQ(test::InChildWithMemoryRoom(96u << 20,
+                                          [&] {
+                                              try {
+                                                  ReadManagerFile(path);
+                                              } catch (const ECorruptFile&) {
+                                                  return 0;
+                                              } catch (...) {
+                                                  return 3;
+                                              }
+                                              return 4;
+                                          }),
+              0);
+}
+#endif

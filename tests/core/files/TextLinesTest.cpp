@@ -142,7 +142,7 @@ TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
     TextLines text("[A]\r\na=1\r\nb=2\r\n[B]\r\nc=3");
     TextLines section;
     ASSERT_TRUE(FindSection(text, section, "A"));
-    EXPECT_EQ(&section[0], &text[1]) << "a lookup copies no line";
+    EXPECT_EQ(section[0].data(), text[1].data()) << "a lookup copies no line";
     TextLines copy = section;
     copy.Set(0, "a=9");
     copy.Append("[C]");
@@ -171,7 +171,7 @@ TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
 #endif
 #ifndef KAVRO_UNDER_ASAN
 TEST(TextLines, ATextOfMoreLinesThanMemoryHoldsIsADamagedFile) {
-    // 64 MB of empty lines take a string each, far more than the child may have.
+    // 64 MB of empty lines take a span of 8 bytes each, more than the child may have.
     const std::string text(64u << 20, '\n');
     const pid_t child = fork();
     if (child == 0) {

@@ -222,7 +222,8 @@ TEST_F(SubjectManagerDialogTest, HugeLinesAreShown) {
         manyFields += "@f";
     SubjectManagerDialog& d = Open(manyFields + "\n" + std::string(1 << 20, 'c') + "@b.fkv\n");
     ASSERT_EQ(List().count(), 2);
-    EXPECT_EQ(List().item(1)->text().size(), 1 << 20);
+    // The row elides it either way; laying out all of it would cost seconds and hundreds of megabytes.
+    EXPECT_EQ(List().item(1)->text(), QString(1024, QLatin1Char('c'))) << "no more is shown than a row holds";
     ClickItem(0);
     Start().click();
     EXPECT_EQ(d.ChosenExamPath, QStringLiteral("a.fkv"));
