@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -31,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kavro {
 namespace {
@@ -177,6 +179,9 @@ void EraseAfterUse(const QString& examPath) {
 }
 
 int Run(GuiApplication& app, const QElapsedTimer& clock) {
+    // Reading the system's fonts is the longest step before the first painting, and nothing before the
+    // title page's layout needs them: the font database (safe across threads) is read meanwhile.
+    std::jthread fontsRead([] { (void)QFontDatabase::families(); });
     ProgramRandom().Seed(static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch()));
     ProgramValues& program = Program();
     program.ReleaseExamShare = true;
@@ -235,11 +240,15 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         // Without a window manager (a kiosk session) maximising does nothing: take the screen's size too.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             window.setGeometry(screen->availableGeometry());
-        window.showMaximized();
-        // A damaged exam ends as a missing one does: its box, then the same status.
-        if (!window.LoadExam())
+        // Loaded before it is shown, while the fonts are read; what may wait for journals others hold
+        // comes after the painted title page. A damaged exam ends as a missing one does: its box (over no
+        // window), then the same status.
+        if (window.LoadExam()) {
+            window.showMaximized();
+            app.exec();
+        } else {
             status = 1;
-        app.exec();
+        }
         app.SetErrorCaptionProvider({});
     }
     if (program.EraseAfterUse)

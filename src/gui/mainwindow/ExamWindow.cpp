@@ -117,8 +117,12 @@ bool ExamWindow::OpenExam() {
             return;
         NewRun();
         // What may wait for journals that others hold comes after the title page: the waits let it be
-        // painted, and the examinee sees the exam instead of an empty window.
-        session.RecoverRuns();
+        // painted, and the examinee sees the exam instead of an empty window. A window that is not on the
+        // screen yet recovers once its title page is.
+        if (ui.PagesBuilt())
+            session.RecoverRuns();
+        else
+            AfterTitleShown([this] { RecoverRunsWhenIdle(); });
         if (!CloseWithoutAsking && Settings.KeepJournals && !Program().KeepExaminee)
             OnPages([this] {
                 ui.GroupField->clear();
@@ -130,6 +134,15 @@ bool ExamWindow::OpenExam() {
     decodeTitleAhead = false;
     ShowTitlePictureAhead();
     return loaded;
+}
+
+void ExamWindow::RecoverRunsWhenIdle() {
+    // An act that waits runs events, this among them: the recovery follows the act instead of being lost.
+    if (session.Busy()) {
+        QTimer::singleShot(RecoveryRetryMs, this, [this] { RecoverRunsWhenIdle(); });
+        return;
+    }
+    RunGuarded([this] { session.RecoverRuns(); });
 }
 
 bool ExamWindow::LoadExamFile() {

@@ -196,6 +196,9 @@ private:
     void ApplyLanguage(const LanguageLoadResult& loaded);
     /// The title picture decoded while the exam loaded, in its view.
     void ShowTitlePictureAhead();
+    /// The session's recovery of unrecorded runs, once no act is under way.
+    void RecoverRunsWhenIdle();
+    static constexpr int RecoveryRetryMs = 50;
     void ApplyExamToDisplay();
     void ApplyTaskbarSetting();
     RunContext Context() const;

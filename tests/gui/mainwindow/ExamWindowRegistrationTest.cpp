@@ -397,6 +397,43 @@ TEST_F(RegistrationWindowTest, ARecoveryThatWaitsForAHeldJournalWaitsBehindTheTi
     EXPECT_EQ(pageDuringTheWait, PageTitle);
 }
 
+// The program loads its exam before the window is on the screen: a run left unrecorded is written once the
+// title page is painted, also when the examinee pressed on before.
+TEST_F(RegistrationWindowTest, TheProgramsWindowRecoversOnceItsTitlePageIsPainted) {
+    for (const bool pressFirst : {false, true}) {
+        SCOPED_TRACE(pressFirst ? "a press first" : "no press");
+        WriteWholeFile(Path("Journal.fqj"), "");
+        ExamSettings settings;
+        settings.JournalDir = dir.path();
+        JournalState prepared;
+        PrepareJournals(settings, prepared);
+        JournalEntry left; // a run whose program died
+        left.Date = QDate(2006, 3, 5);
+        left.Marks = "0";
+        left.JournalDir = dir.path();
+        RunRecorder record;
+        ASSERT_TRUE(record.Keep(WorkstationRecordBase(), left));
+
+        WriteUniformExam(Path("exam.ukv"),
+                         std::string("[Setup]\nSaveJuornal=1\nAnRand=0\nSpisok=0\n") + ThreeQuestions);
+        window = std::make_unique<ExamWindow>(ServicesOf(services), nullptr, PageBuilding::AfterTitlePainted);
+        window->ExamFile = Path("exam.ukv");
+        window->Time = &clock;
+        window->resize(800, 600);
+        ASSERT_TRUE(window->LoadExam());
+        EXPECT_EQ(ReadWholeFile(Path("Journal.fqj")), "") << "nothing waits for journals before the window shows";
+        window->show();
+        if (pressFirst)
+            window->Ui().NextButton->click();
+        for (int i = 0; i < 200 && ReadWholeFile(Path("Journal.fqj")).empty(); ++i)
+            QTest::qWait(5);
+        EXPECT_EQ(Lines(ReadWholeFile(Path("Journal.fqj"))).size(), 1u);
+        EXPECT_EQ(window->TitleUi().Pages->currentIndex(), pressFirst ? PageInstructions : PageTitle);
+        window->CloseWithoutAsking = true;
+        window->close();
+    }
+}
+
 TEST_F(RegistrationWindowTest, AFinishedRunLeavesNoRecord) {
     Open(std::string("Spisok=0\n") + ThreeQuestions);
     ToRegistration();
