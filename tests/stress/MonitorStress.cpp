@@ -2,6 +2,7 @@
 // take them. Every message must be stored exactly once, and the monitor's memory must stay bounded.
 //   kavro_monitor_stress DIR [CLIENTS ANSWERS]
 #include "../monitor/MonitorProcess.h"
+#include "../support/Sanitizers.h"
 #include "MonitorStore.h"
 
 #include <QCoreApplication>
@@ -13,15 +14,6 @@
 #include <map>
 #include <memory>
 #include <set>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRO_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRO_UNDER_ASAN 1
-#endif
 
 namespace {
 

@@ -3,17 +3,10 @@
 // a little past what it holds when it starts (RLIMIT_AS). The sanitizers reserve far more address space
 // than any such limit, so tests that use it do not run under them.
 
+#include "support/Sanitizers.h"
+
 #include <cstddef>
 #include <functional>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRO_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRO_UNDER_ASAN 1
-#endif
 
 namespace kavro::test {
 

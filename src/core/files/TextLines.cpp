@@ -54,26 +54,34 @@ int32_t IntegerField(std::string_view field, int32_t defaultValue) {
     return value;
 }
 
-} // namespace
-
-void TextLines::SetText(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
+// Fills `lines` by `fill`, or leaves them empty: a text larger than memory holds comes only from a
+// damaged or hostile file.
+template <typename Fill> void WholeOrDamaged(TextLines& lines, Fill fill) {
     try {
-        if (text.size() > UINT32_MAX)
-            throw ECorruptFile();
-        TakeText(std::string(text));
+        fill();
     } catch (const std::bad_alloc&) {
-        Clear();
+        lines.Clear();
         throw ECorruptFile();
     } catch (const ECorruptFile&) {
-        Clear();
+        lines.Clear();
         throw;
     }
 }
 
+} // namespace
+
+void TextLines::SetText(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    WholeOrDamaged(*this, [&] {
+        if (text.size() > UINT32_MAX)
+            throw ECorruptFile();
+        TakeText(std::string(text));
+    });
+}
+
 void TextLines::TakeText(std::string&& text) {
     Clear();
-    try {
+    WholeOrDamaged(*this, [&] {
         const size_t nul = text.find('\0');
         if (nul != std::string::npos)
             text.resize(nul);
@@ -83,14 +91,7 @@ void TextLines::TakeText(std::string&& text) {
         store = std::make_shared<Store>();
         store->Bytes = std::move(text);
         SplitLines();
-    } catch (const std::bad_alloc&) {
-        // A text larger than memory holds comes only from a damaged or hostile file.
-        Clear();
-        throw ECorruptFile();
-    } catch (const ECorruptFile&) {
-        Clear();
-        throw;
-    }
+    });
 }
 
 namespace {

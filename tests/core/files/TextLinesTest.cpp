@@ -1,5 +1,6 @@
 #include "files/TextLines.h"
 
+#include "support/Sanitizers.h"
 #include "util/KavroError.h"
 
 #include <gtest/gtest.h>
@@ -160,15 +161,6 @@ TEST(TextLines, SectionsShareTheirLinesUntilOneOfThemChanges) {
     EXPECT_EQ(TextLines("x\r\ny"), TextLines("x\ny"));
 }
 
-// AddressSanitizer reserves more address space than the limit leaves.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KAVRO_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KAVRO_UNDER_ASAN 1
-#endif
 #ifndef KAVRO_UNDER_ASAN
 TEST(TextLines, ATextOfMoreLinesThanMemoryHoldsIsADamagedFile) {
     // 64 MB of empty lines take a span of 8 bytes each, more than the child may have.

@@ -89,6 +89,20 @@ protected:
         return *window;
     }
 
+    /// Journals in the test's directory, and the record of a run whose program died before recording it.
+    void LeaveUnrecordedRun() {
+        ExamSettings settings;
+        settings.JournalDir = dir.path();
+        JournalState prepared;
+        PrepareJournals(settings, prepared);
+        JournalEntry left;
+        left.Date = QDate(2006, 3, 5);
+        left.Marks = "0";
+        left.JournalDir = dir.path();
+        RunRecorder record;
+        ASSERT_TRUE(record.Keep(WorkstationRecordBase(), left));
+    }
+
     ExamWindowUi& Ui() { return window->Ui(); }
     void ToRegistration() {
         Ui().NextButton->click();
@@ -378,16 +392,7 @@ TEST_F(RegistrationWindowTest, AResultLineThatCannotBeWrittenIsKeptToldAndWritte
 }
 
 TEST_F(RegistrationWindowTest, ARecoveryThatWaitsForAHeldJournalWaitsBehindTheTitlePage) {
-    ExamSettings settings;
-    settings.JournalDir = dir.path();
-    JournalState prepared;
-    PrepareJournals(settings, prepared);
-    JournalEntry left; // a run whose program died
-    left.Date = QDate(2006, 3, 5);
-    left.Marks = "0";
-    left.JournalDir = dir.path();
-    RunRecorder record;
-    ASSERT_TRUE(record.Keep(WorkstationRecordBase(), left));
+    LeaveUnrecordedRun();
     ScopedRetryPolicy slow({8, 50});
     const auto holder = OpenFile(Path("Journal.fqj"), ReadShareNone);
     ASSERT_NE(holder, nullptr);
@@ -403,16 +408,7 @@ TEST_F(RegistrationWindowTest, TheProgramsWindowRecoversOnceItsTitlePageIsPainte
     for (const bool pressFirst : {false, true}) {
         SCOPED_TRACE(pressFirst ? "a press first" : "no press");
         WriteWholeFile(Path("Journal.fqj"), "");
-        ExamSettings settings;
-        settings.JournalDir = dir.path();
-        JournalState prepared;
-        PrepareJournals(settings, prepared);
-        JournalEntry left; // a run whose program died
-        left.Date = QDate(2006, 3, 5);
-        left.Marks = "0";
-        left.JournalDir = dir.path();
-        RunRecorder record;
-        ASSERT_TRUE(record.Keep(WorkstationRecordBase(), left));
+        LeaveUnrecordedRun();
 
         WriteUniformExam(Path("exam.ukv"),
                          std::string("[Setup]\nSaveJuornal=1\nAnRand=0\nSpisok=0\n") + ThreeQuestions);
