@@ -80,11 +80,11 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
         }
     } else {
         ui.QuestionImage->ClearPicture();
-        ui.AnswerList->ClearItems();
+        QStringList answers;
         for (int k = 0; k < MaxAnswers - 1; ++k)
             if (visible[k])
-                ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
-        ui.AnswerList->SetItemIndex(-1);
+                answers.append(FromCp1251(q.Answers[k]));
+        ui.AnswerList->SetItems(answers);
         for (int i = 0; i < ui.AnswerList->Count(); ++i)
             ui.AnswerList->Item(i)->installEventFilter(this);
         if (shown[0])
