@@ -79,7 +79,6 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
     } else {
-        ui.QuestionImage->ClearPicture();
         QStringList answers;
         for (int k = 0; k < MaxAnswers - 1; ++k)
             if (visible[k])
@@ -87,8 +86,8 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
         ui.AnswerList->SetItems(answers);
         for (int i = 0; i < ui.AnswerList->Count(); ++i)
             ui.AnswerList->Item(i)->installEventFilter(this);
-        if (shown[0])
-            ui.QuestionImage->Show(*shown[0]);
+        // A picture that is not found must not leave the one of an earlier question.
+        ui.QuestionImage->Show(shown[0] ? *shown[0] : ViewPicture{});
         ui.QuestionMagnifier->setVisible(ui.QuestionImage->HasPicture());
     }
     LayoutQuestionPage();
