@@ -117,6 +117,13 @@ void ExamWindow::PreparePictures(const QuestionPictures& next) {
 
 namespace {
 
+// A splitter lays its widgets out again on every setSizes, even to the sizes they have: most questions
+// divide the page as the last one did.
+void DivideSplitter(QSplitter* splitter, const QList<int>& sizes) {
+    if (splitter->sizes() != sizes)
+        splitter->setSizes(sizes);
+}
+
 // The height the question view needs to show all of its text when it is `width` wide, frame and
 // margins included. Measured on a copy: the view lays out its own document for its own width.
 int QuestionTextHeight(QTextEdit* view, int width) {
@@ -160,9 +167,9 @@ void ExamWindow::LayoutQuestionPage() {
     if (page == PagePictureQuestion) {
         // The picture is the question: it takes what the list of answers leaves, and most of the width.
         const int answers = std::clamp(ui.AnswerList->sizeHint().height(), total / 5, total * 2 / 5);
-        splitter->setSizes({total - answers, answers});
+        DivideSplitter(splitter, {total - answers, answers});
         const int width = ui.PictureSplitter->width() - ui.PictureSplitter->handleWidth();
-        ui.PictureSplitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+        DivideSplitter(ui.PictureSplitter, {width * 3 / 5, width - width * 3 / 5});
         return;
     }
     // The question view as tall as its text, at least three lines and at most 45% of the page (it scrolls
@@ -173,7 +180,7 @@ void ExamWindow::LayoutQuestionPage() {
     const int question = std::clamp(QuestionTextHeight(view, splitter->width()), fewest, total * 45 / 100);
     const int answers = total - question;
     // The rows are sized for the room the splitter really gives the answers.
-    splitter->setSizes({question, answers});
+    DivideSplitter(splitter, {question, answers});
     if (page == PageTextAnswers) {
         const int rowHeight = std::max(ui.AnswerArea->height() / rowDivisor, 24);
         for (int k = 0; k < 5; ++k) {
