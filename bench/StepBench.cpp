@@ -72,21 +72,18 @@ SambaServer& Samba() {
     return server;
 }
 
-// Which of the watched widgets were painted whole since the last Reset.
+// The widgets painted whole since the last Reset, whichever they are: the page may make new ones.
 class PaintWatch : public QObject {
 public:
-    void Watch(QWidget* widget) {
-        widget->installEventFilter(this);
-        watched.push_back(widget);
-    }
+    PaintWatch() { QCoreApplication::instance()->installEventFilter(this); }
     void Reset() { whole.clear(); }
-    bool AllPainted() const {
-        return std::all_of(watched.begin(), watched.end(), [this](QWidget* w) { return whole.contains(w); });
+    bool AllPainted(const std::vector<QWidget*>& widgets) const {
+        return std::all_of(widgets.begin(), widgets.end(), [this](QWidget* w) { return whole.contains(w); });
     }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(object);
             if (static_cast<QPaintEvent*>(event)->region().contains(widget->rect()))
                 whole.insert(widget);
@@ -95,8 +92,7 @@ protected:
     }
 
 private:
-    std::vector<QWidget*> watched;
-    QSet<QWidget*> whole;
+    QSet<QObject*> whole;
 };
 
 // A registered run on its first question, with an answer chosen; its journals in the program directory
@@ -147,11 +143,6 @@ struct Lab {
         ui.NextButton->click();
         ready = window->Session().Stage() == ExamStage::Question && boxes.records.empty() &&
                 Until([&] { return !server.Connections().empty() && !server.Received().empty(); });
-        painted.Watch(ui.QuestionImage);
-        painted.Watch(ui.HeaderCaption[PagePictureQuestion - 1]);
-        painted.Watch(ui.QuestionView[PagePictureQuestion - 1]->viewport());
-        for (int i = 0; i < ui.AnswerList->Count(); ++i)
-            painted.Watch(ui.AnswerList->Item(i));
     }
     ~Lab() {
         window->CloseWithoutAsking = true;
@@ -175,6 +166,16 @@ struct Lab {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
 
+    // What shows the next question: its picture, counter, text and answers.
+    std::vector<QWidget*> NextQuestion() const {
+        ExamWindowUi& ui = window->Ui();
+        std::vector<QWidget*> shown{ui.QuestionImage, ui.HeaderCaption[PagePictureQuestion - 1],
+                                    ui.QuestionView[PagePictureQuestion - 1]->viewport()};
+        for (int i = 0; i < ui.AnswerList->Count(); ++i)
+            shown.push_back(ui.AnswerList->Item(i));
+        return shown;
+    }
+
     // The next press, to the painted page and the server's message. The page is painted as the event loop
     // paints it, once, after the layouts the change asked for, and only where it changed; the next
     // question's picture, text and answers must have been painted whole.
@@ -183,7 +184,7 @@ struct Lab {
         painted.Reset();
         window->Ui().NextButton->click();
         QCoreApplication::sendPostedEvents();
-        return window->Session().Run.Position == 1 && boxes.records.empty() && painted.AllPainted() &&
+        return window->Session().Run.Position == 1 && boxes.records.empty() && painted.AllPainted(NextQuestion()) &&
                Until([&] { return server.Connections().front()->Received.size() > before; });
     }
 };
