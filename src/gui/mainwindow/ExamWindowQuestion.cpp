@@ -12,6 +12,7 @@
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -89,6 +90,10 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
         // A picture that is not found must not leave the one of an earlier question.
         ui.QuestionImage->Show(shown[0] ? *shown[0] : ViewPicture{});
         ui.QuestionMagnifier->setVisible(ui.QuestionImage->HasPicture());
+        // The answers' new sizes reach the splitter before the page is divided: laid out from the inside
+        // out, the splitter and the window are laid out once, not once more for each level.
+        QCoreApplication::sendPostedEvents(ui.AnswerList, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(ui.QuestionSplitter[page - 1], QEvent::LayoutRequest);
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
