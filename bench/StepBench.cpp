@@ -10,6 +10,8 @@
 #include "gui/WorkstationServices.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/mainwindow/ExamWindow.h"
+#include "gui/widgets/ImageView.h"
+#include "gui/widgets/RadioGroup.h"
 #include "net/NetworkShares.h"
 #include "pictures/PictureDecoder.h"
 #include "session/QuestionPage.h"
@@ -23,11 +25,17 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
@@ -64,6 +72,29 @@ SambaServer& Samba() {
     return server;
 }
 
+// The widgets painted whole since the last Reset, whichever they are: the page may make new ones.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    void Reset() { whole.clear(); }
+    bool AllPainted(const std::vector<QWidget*>& widgets) const {
+        return std::all_of(widgets.begin(), widgets.end(), [this](QWidget* w) { return whole.contains(w); });
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (static_cast<QPaintEvent*>(event)->region().contains(widget->rect()))
+                whole.insert(widget);
+        }
+        return false;
+    }
+
+private:
+    QSet<QObject*> whole;
+};
+
 // A registered run on its first question, with an answer chosen; its journals in the program directory
 // or on the share.
 struct Lab {
@@ -72,6 +103,7 @@ struct Lab {
     FakeResultServer server;
     std::shared_ptr<WorkstationServices> services = std::make_shared<WorkstationServices>();
     std::unique_ptr<ExamWindow> window;
+    PaintWatch painted; ///< what shows the next question: its picture, text and answers
     bool ready = false;
 
     explicit Lab(bool onShare) {
@@ -87,8 +119,10 @@ struct Lab {
         std::map<std::string, std::string> pictures;
         for (int n = 0; n < 3; ++n) {
             const std::string name = "q" + std::to_string(n) + ".jpg";
-            setup += "[V" + std::to_string(n) +
-                     "]\nForm=3\nVopros=?\nAllW=4\nCorNo=1\nS1=a\nS2=b\nS3=c\nS4=d\nP1=" + name + "\n";
+            // Each question its own text and answers, as in an exam: the next one changes the whole page.
+            const std::string i = std::to_string(n);
+            setup += "[V" + i + "]\nForm=3\nVopros=Question " + i + "?\nAllW=4\nCorNo=1\nS1=a" + i + "\nS2=b" + i +
+                     "\nS3=c" + i + "\nS4=d" + i + "\nP1=" + name + "\n";
             pictures[name] = n == 1 ? Picture() : Jpeg(n + 5);
         }
         const QString exam = dir.filePath(QStringLiteral("exam.ukv"));
@@ -132,12 +166,25 @@ struct Lab {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
 
-    // The next press, to the painted page and the server's message.
+    // What shows the next question: its picture, counter, text and answers.
+    std::vector<QWidget*> NextQuestion() const {
+        ExamWindowUi& ui = window->Ui();
+        std::vector<QWidget*> shown{ui.QuestionImage, ui.HeaderCaption[PagePictureQuestion - 1],
+                                    ui.QuestionView[PagePictureQuestion - 1]->viewport()};
+        for (int i = 0; i < ui.AnswerList->Count(); ++i)
+            shown.push_back(ui.AnswerList->Item(i));
+        return shown;
+    }
+
+    // The next press, to the painted page and the server's message. The page is painted as the event loop
+    // paints it, once, after the layouts the change asked for, and only where it changed; the next
+    // question's picture, text and answers must have been painted whole.
     bool Step() {
         const qsizetype before = server.Connections().front()->Received.size();
+        painted.Reset();
         window->Ui().NextButton->click();
-        window->repaint();
-        return window->Session().Run.Position == 1 && boxes.records.empty() &&
+        QCoreApplication::sendPostedEvents();
+        return window->Session().Run.Position == 1 && boxes.records.empty() && painted.AllPainted(NextQuestion()) &&
                Until([&] { return server.Connections().front()->Received.size() > before; });
     }
 };

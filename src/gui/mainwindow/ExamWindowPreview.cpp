@@ -2,9 +2,11 @@
 // this window so that what the teacher sees is what the examinee will.
 #include "gui/mainwindow/ExamWindow.h"
 
+#include "gui/widgets/RadioGroup.h"
 #include "session/QuestionPage.h"
 #include "util/ProgramValues.h"
 
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <vector>
@@ -31,17 +33,23 @@ void ExamWindow::ShowPreviewPage(ExamStage stage, int n) {
     ResetRun(run);
     const QuestionPage page = BuildQuestionPage(session.Exam(), run, n, n, *Generator);
     Timing().SetQuestionTimeLimit(page.TimeLimitSeconds);
+    const auto mark = [](QWidget* control, bool on) {
+        control->setProperty("keyboardStart", on);
+        control->style()->unpolish(control);
+        control->style()->polish(control);
+    };
+    // The answer list's buttons are reused from page to page: the mark of an earlier page is not this one's.
+    for (int i = 0; i < ui.AnswerList->Count(); ++i)
+        if (QWidget* item = ui.AnswerList->Item(i); item->property("keyboardStart").toBool())
+            mark(item, false);
     ShowQuestion(page);
     if (Settings.DontKnowAllowed)
         ShowDontKnow(true);
     // A window that is never shown on screen is never active, so Qt draws no keyboard focus in it: the
     // answer the keyboard starts on is marked as the examinee will see it.
     const std::vector<int> answers = ShownAnswers();
-    if (QWidget* first = answers.empty() ? nullptr : AnswerControl(answers.front())) {
-        first->setProperty("keyboardStart", true);
-        first->style()->unpolish(first);
-        first->style()->polish(first);
-    }
+    if (QWidget* first = answers.empty() ? nullptr : AnswerControl(answers.front()))
+        mark(first, true);
     // The time label as it reads from the question's first second on; no time-out is left to run.
     Timing().StartQuestionTiming();
     Timing().StopAnswerTimeout();

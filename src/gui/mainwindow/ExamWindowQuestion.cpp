@@ -12,6 +12,7 @@
 #include "texts/Cp1251.h"
 #include "texts/FormatNumbers.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -79,17 +80,20 @@ void ExamWindow::ShowQuestion(const QuestionPage& q) {
             ui.PictureAnswerView[k]->setPlainText(ToDisplayText(DecodeLineBreaks(q.Answers[k])));
         }
     } else {
-        ui.QuestionImage->ClearPicture();
-        ui.AnswerList->ClearItems();
+        QStringList answers;
         for (int k = 0; k < MaxAnswers - 1; ++k)
             if (visible[k])
-                ui.AnswerList->AddItem(FromCp1251(q.Answers[k]));
-        ui.AnswerList->SetItemIndex(-1);
+                answers.append(FromCp1251(q.Answers[k]));
+        ui.AnswerList->SetItems(answers);
         for (int i = 0; i < ui.AnswerList->Count(); ++i)
             ui.AnswerList->Item(i)->installEventFilter(this);
-        if (shown[0])
-            ui.QuestionImage->Show(*shown[0]);
+        // A picture that is not found must not leave the one of an earlier question.
+        ui.QuestionImage->Show(shown[0] ? *shown[0] : ViewPicture{});
         ui.QuestionMagnifier->setVisible(ui.QuestionImage->HasPicture());
+        // The answers' new sizes reach the splitter before the page is divided: laid out from the inside
+        // out, the splitter and the window are laid out once, not once more for each level.
+        QCoreApplication::sendPostedEvents(ui.AnswerList, QEvent::LayoutRequest);
+        QCoreApplication::sendPostedEvents(ui.QuestionSplitter[page - 1], QEvent::LayoutRequest);
     }
     LayoutQuestionPage();
     if (Settings.DontKnowAllowed)
@@ -117,6 +121,13 @@ void ExamWindow::PreparePictures(const QuestionPictures& next) {
 }
 
 namespace {
+
+// A splitter lays its widgets out again on every setSizes, even to the sizes they have: most questions
+// divide the page as the last one did.
+void DivideSplitter(QSplitter* splitter, const QList<int>& sizes) {
+    if (splitter->sizes() != sizes)
+        splitter->setSizes(sizes);
+}
 
 // The height the question view needs to show all of its text when it is `width` wide, frame and
 // margins included. Measured on a copy: the view lays out its own document for its own width.
@@ -161,9 +172,9 @@ void ExamWindow::LayoutQuestionPage() {
     if (page == PagePictureQuestion) {
         // The picture is the question: it takes what the list of answers leaves, and most of the width.
         const int answers = std::clamp(ui.AnswerList->sizeHint().height(), total / 5, total * 2 / 5);
-        splitter->setSizes({total - answers, answers});
+        DivideSplitter(splitter, {total - answers, answers});
         const int width = ui.PictureSplitter->width() - ui.PictureSplitter->handleWidth();
-        ui.PictureSplitter->setSizes({width * 3 / 5, width - width * 3 / 5});
+        DivideSplitter(ui.PictureSplitter, {width * 3 / 5, width - width * 3 / 5});
         return;
     }
     // The question view as tall as its text, at least three lines and at most 45% of the page (it scrolls
@@ -174,7 +185,7 @@ void ExamWindow::LayoutQuestionPage() {
     const int question = std::clamp(QuestionTextHeight(view, splitter->width()), fewest, total * 45 / 100);
     const int answers = total - question;
     // The rows are sized for the room the splitter really gives the answers.
-    splitter->setSizes({question, answers});
+    DivideSplitter(splitter, {question, answers});
     if (page == PageTextAnswers) {
         const int rowHeight = std::max(ui.AnswerArea->height() / rowDivisor, 24);
         for (int k = 0; k < 5; ++k) {

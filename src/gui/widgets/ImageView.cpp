@@ -11,10 +11,13 @@ namespace kavro {
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
 
 void ImageView::SetPicture(const QImage& newPicture) {
+    const bool sameHint = newPicture.size() == picture.size() && newPicture.isNull() == picture.isNull();
     picture = newPicture;
     metafile.reset();
     scaled = QImage();
-    updateGeometry();
+    // A new size hint lays out the page again, up to the window: not for a picture of the same size.
+    if (!sameHint)
+        updateGeometry();
     update();
 }
 

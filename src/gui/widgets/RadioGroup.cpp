@@ -13,23 +13,33 @@ RadioGroup::RadioGroup(const QString& title, QWidget* parent)
     connect(buttons, &QButtonGroup::buttonClicked, this, &RadioGroup::Clicked);
 }
 
-void RadioGroup::ClearItems() {
-    for (QRadioButton* item : items) {
+void RadioGroup::SetItems(const QStringList& texts) {
+    SetItemIndex(-1);
+    while (items.size() > texts.size()) {
+        QRadioButton* item = items.takeLast();
         buttons->removeButton(item);
-        delete item;
+        item->hide();
+        spare.prepend(item);
     }
-    items.clear();
-}
-
-void RadioGroup::AddItem(const QString& text) {
-    auto* item = new QRadioButton(text, this);
-    item->setObjectName(QStringLiteral("answerListItem%1").arg(items.size()));
-    buttons->addButton(item, static_cast<int>(items.size()));
-    column->insertWidget(static_cast<int>(items.size()), item);
-    // Shown now rather than when the layout gets round to it: the group's size hint counts the item as soon
-    // as it is added (the page is divided by it right after it is filled), and it can take the focus at once.
-    item->show();
-    items.append(item);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i]->setText(texts[i]);
+    while (items.size() < texts.size()) {
+        QRadioButton* item = nullptr;
+        if (!spare.isEmpty()) {
+            item = spare.takeFirst();
+            item->setText(texts[items.size()]);
+        } else {
+            item = new QRadioButton(texts[items.size()], this);
+            item->setObjectName(QStringLiteral("answerListItem%1").arg(items.size()));
+            column->insertWidget(static_cast<int>(items.size()), item);
+        }
+        buttons->addButton(item, static_cast<int>(items.size()));
+        // Shown now rather than when the layout gets round to it: the group's size hint counts the item as
+        // soon as it is added (the page is divided by it right after it is filled), and it can take the
+        // focus at once.
+        item->show();
+        items.append(item);
+    }
 }
 
 QString RadioGroup::ItemText(int index) const {

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QList>
+#include <QStringList>
 
 class QButtonGroup;
 class QRadioButton;
@@ -16,8 +17,9 @@ class RadioGroup : public QGroupBox {
 public:
     explicit RadioGroup(const QString& title, QWidget* parent = nullptr);
 
-    void ClearItems();
-    void AddItem(const QString& text);
+    /// The items, one per text, none selected. The buttons of earlier items are reused: a new button is
+    /// polished against the page's style sheet and laid out anew, which a question change need not wait for.
+    void SetItems(const QStringList& texts);
     int Count() const { return static_cast<int>(items.size()); }
     QString ItemText(int index) const;
     int ItemIndex() const;
@@ -35,6 +37,7 @@ private:
     QButtonGroup* buttons;
     QVBoxLayout* column;
     QList<QRadioButton*> items;
+    QList<QRadioButton*> spare; ///< hidden, outside the button group, for a later question with more answers
 };
 
 } // namespace kavro

@@ -816,6 +816,55 @@ TEST_F(WindowTest, ARowWithoutItsPictureShowsNoneOfAnEarlierQuestion) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !PreviewOpen(); }, 2000)) << "nothing to preview: it closes at once";
 }
 
+// The answer list keeps its buttons from one picture question to the next: a question with more or fewer
+// answers than the last looks as it does when it is the first one shown.
+TEST_F(WindowTest, APictureQuestionAfterAnotherLooksAsWhenShownFirst) {
+    QFile picture(Path("red.bmp"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromStdString(Picture(0xFF0000, "BMP")));
+    picture.close();
+    const std::string head = "[Setup]\nSaveJuornal=0\nAllZ=%\nAnRand=0\n";
+    const std::vector<std::string> questions = {
+        "Form=3\nVopros=Four?\nAllW=4\nB3=1\nB4=1\nP1=red.bmp\nS1=one\nS2=two\nS3=three\nS4=four\n",
+        "Form=3\nVopros=Two?\nAllW=2\nP1=red.bmp\nS1=a much longer first answer\nS2=b\n",
+        "Form=3\nVopros=Three?\nAllW=3\nB3=1\nP1=red.bmp\nS1=x\nS2=y\nS3=z\n",
+    };
+    const auto exam = [&](const char* name, std::size_t first, std::size_t count) {
+        std::string text = head;
+        text.replace(text.find('%'), 1, std::to_string(count - 1));
+        for (std::size_t i = 0; i < count; ++i)
+            text += "[V" + std::to_string(i) + "]\n" + questions[first + i];
+        WriteQuestionFile(Path(name), text, false);
+        return Path(name);
+    };
+    const auto answers = [&] {
+        QCoreApplication::processEvents();
+        return std::make_pair(Ui().AnswerList->Count(), Ui().AnswerList->grab().toImage());
+    };
+    std::vector<std::pair<int, QImage>> stepped;
+    Open(exam("all.fkv", 0, questions.size()));
+    Next();
+    Next();
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        stepped.push_back(answers());
+        Ui().AnswerList->Item(0)->click();
+        Next();
+    }
+    for (std::size_t n = 1; n < questions.size(); ++n) {
+        SCOPED_TRACE(n);
+        window->CloseWithoutAsking = true;
+        window->close();
+        Open(exam("one.fkv", n, 1));
+        Next();
+        Next();
+        ASSERT_EQ(Page(), PagePictureQuestion);
+        const auto [count, image] = answers();
+        EXPECT_EQ(stepped[n].first, count);
+        EXPECT_TRUE(stepped[n].second == image) << "the answers look as when their question is the first";
+    }
+}
+
 TEST_F(WindowTest, DamagedOrOversizedExamsAreReportedAndTheWindowStillCloses) {
     struct Case {
         const char* name;
