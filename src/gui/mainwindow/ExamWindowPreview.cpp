@@ -2,7 +2,6 @@
 // this window so that what the teacher sees is what the examinee will.
 #include "gui/mainwindow/ExamWindow.h"
 
-#include "gui/widgets/RadioGroup.h"
 #include "session/QuestionPage.h"
 #include "util/ProgramValues.h"
 
@@ -38,10 +37,10 @@ void ExamWindow::ShowPreviewPage(ExamStage stage, int n) {
         control->style()->unpolish(control);
         control->style()->polish(control);
     };
-    // The answer list's buttons are reused from page to page: the mark of an earlier page is not this one's.
-    for (int i = 0; i < ui.AnswerList->Count(); ++i)
-        if (QWidget* item = ui.AnswerList->Item(i); item->property("keyboardStart").toBool())
-            mark(item, false);
+    // The answer controls are reused from page to page: the mark of an earlier page is not this one's.
+    for (QWidget* control : findChildren<QWidget*>())
+        if (control->property("keyboardStart").toBool())
+            mark(control, false);
     ShowQuestion(page);
     if (Settings.DontKnowAllowed)
         ShowDontKnow(true);
