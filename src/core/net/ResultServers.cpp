@@ -6,17 +6,15 @@
 #include "util/KavroError.h"
 #include "util/Waiting.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
-#include <cerrno>
-#include <sys/socket.h>
+#include <utility>
+
 
 namespace kavro {
 
 namespace {
 
 // A flooding server cannot make the client hold more than this of its bytes at a time.
-constexpr qint64 ReadBufferBytes = 64 * 1024;
+constexpr std::int64_t ReadBufferBytes = 64 * 1024;
 
 } // namespace
 
@@ -43,27 +41,9 @@ bool ParseDottedIPv4(std::string_view text, std::uint32_t& address) {
     return true;
 }
 
-ResultServers::ResultServers(QObject* parent) : QObject(parent), Port(ResultServerPort), Wait(Pause) {
-    for (int i = 0; i < SlotCount; ++i) {
-        Slot& slot = entries[static_cast<std::size_t>(i)];
-        slot.Socket = new QTcpSocket(this);
-        slot.Socket->setObjectName(QStringLiteral("ClientSocket%1").arg(i + 1));
-        slot.Socket->setReadBufferSize(ReadBufferBytes);
-        connect(slot.Socket, &QTcpSocket::connected, this, [this, &slot] { ClientSocketConnect(slot); });
-        connect(slot.Socket, &QTcpSocket::disconnected, this, [this, &slot] { ClientSocketDisconnect(slot); });
-        connect(slot.Socket, &QTcpSocket::errorOccurred, this,
-                [this, &slot](QAbstractSocket::SocketError error) { ClientSocketError(slot, error); });
-        connect(slot.Socket, &QTcpSocket::readyRead, this, [this, &slot] { ClientSocketRead(slot); });
-    }
-}
+ResultServers::ResultServers(QObject* parent) : QObject(parent), Port(ResultServerPort), Wait(Pause) {}
 
-ResultServers::~ResultServers() {
-    // A socket aborts its connection as it dies; its handlers must not run on slots already destroyed.
-    for (Slot& slot : entries) {
-        disconnect(slot.Socket, nullptr, this, nullptr);
-        delete slot.Socket;
-    }
-}
+ResultServers::~ResultServers() = default;
 
 void ResultServers::Configure(const ExamSettings& settings) {
     const std::array<bool, SlotCount> enabled{settings.ServerEnabled1, settings.ServerEnabled2,
@@ -99,7 +79,7 @@ void ResultServers::ReportAnswer(int question, int position, char mark) {
 
 void ResultServers::SendResult(const std::string& text) {
     for (Slot& slot : entries) {
-        if (!slot.Enabled || slot.Socket->state() == QAbstractSocket::UnconnectedState)
+        if (!slot.Enabled || !slot.Connection || slot.Connection->Current() == TcpConnection::State::Unconnected)
             continue;
         const std::uint64_t generation = slot.Generation;
         Send(slot, ResultMessage(slot.ClientNumber, text));
@@ -108,14 +88,15 @@ void ResultServers::SendResult(const std::string& text) {
         if (slot.Generation != generation)
             continue;
         Send(slot, DisconMessage(slot.ClientNumber));
-        slot.Socket->close();
+        slot.Connection->Close();
     }
 }
 
 void ResultServers::Reset() {
     for (Slot& slot : entries) {
         ++slot.Generation;
-        slot.Socket->close();
+        if (slot.Connection)
+            slot.Connection->Close();
         SetIndicator(slot, ServerIndicator::Hidden);
     }
 }
@@ -123,29 +104,45 @@ void ResultServers::Reset() {
 bool ResultServers::Connect(Slot& slot) {
     ++slot.Generation;
     slot.ConversionReported = false;
-    slot.Socket->abort();
+    if (slot.Connection)
+        slot.Connection->Abort();
     std::uint32_t address = 0;
     if (!ParseDottedIPv4(slot.Address, address)) {
         Fail(slot);
         return false;
     }
-    slot.Socket->connectToHost(QHostAddress(address), Port);
-    return slot.Enabled && slot.Socket->state() != QAbstractSocket::UnconnectedState;
+    if (!slot.Connection) {
+        QString error;
+        NetworkModule* module = LoadNetworkModule(&error);
+        if (!module) {
+            static bool told = false;
+            if (!std::exchange(told, true))
+                qWarning("Result servers are unavailable: %s", qPrintable(error));
+            Fail(slot);
+            return false;
+        }
+        TcpConnection::Events events;
+        events.Connected = [this, &slot] { SetIndicator(slot, ServerIndicator::Lime); };
+        events.Disconnected = [this, &slot] { SetIndicator(slot, ServerIndicator::Red); };
+        // A server that hangs up has closed the connection, not failed: the next run tries it again.
+        events.Failed = [this, &slot](bool hungUp) {
+            if (!hungUp)
+                Fail(slot);
+        };
+        events.Readable = [this, &slot] { Read(slot); };
+        slot.Connection = module->NewConnection(std::move(events), ReadBufferBytes);
+    }
+    slot.Connection->ConnectTo(address, Port);
+    return slot.Enabled && slot.Connection->Current() != TcpConnection::State::Unconnected;
 }
 
 void ResultServers::Send(Slot& slot, const std::string& message) {
-    if (slot.Socket->state() != QAbstractSocket::ConnectedState)
-        return;
-    const auto descriptor = static_cast<int>(slot.Socket->socketDescriptor());
-    if (descriptor < 0)
-        return;
-    // Straight to the system, past the socket's own buffer: what the system does not take at once
-    // is dropped, so a server that stops reading can never pile the exam's messages up in memory.
-    const ssize_t sent = ::send(descriptor, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    if (Connected(slot) && !slot.Connection->SendNow(message))
         Fail(slot);
-        slot.Socket->abort();
-    }
+}
+
+bool ResultServers::Connected(const Slot& slot) const {
+    return slot.Connection && slot.Connection->Current() == TcpConnection::State::Connected;
 }
 
 void ResultServers::Fail(Slot& slot) {
@@ -158,23 +155,8 @@ void ResultServers::SetIndicator(Slot& slot, ServerIndicator indicator) {
     emit IndicatorChanged(static_cast<int>(&slot - entries.data()) + 1, indicator);
 }
 
-void ResultServers::ClientSocketConnect(Slot& slot) {
-    SetIndicator(slot, ServerIndicator::Lime);
-}
-
-void ResultServers::ClientSocketDisconnect(Slot& slot) {
-    SetIndicator(slot, ServerIndicator::Red);
-}
-
-void ResultServers::ClientSocketError(Slot& slot, QAbstractSocket::SocketError error) {
-    // A server that hangs up has closed the connection, not failed: the next run tries it again.
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;
-    Fail(slot);
-}
-
-void ResultServers::ClientSocketRead(Slot& slot) {
-    const QByteArray bytes = slot.Socket->readAll();
+void ResultServers::Read(Slot& slot) {
+    const QByteArray bytes = slot.Connection->ReadAll();
     const NumberReply reply = ParseNumberReply(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (reply.Kind == NumberReply::ReplyKind::Number) {
         slot.ClientNumber = reply.Value;

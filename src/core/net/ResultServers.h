@@ -1,18 +1,18 @@
 #pragma once
 // The client of up to three result servers: each slot connects on its own, on the UI thread, and
 // never holds the exam up. Failures are silent: the slot's indicator shows them, nothing else does
-// (except the conversion error of a malformed NUMBER reply, handed to ConversionError).
+// (except the conversion error of a malformed NUMBER reply, handed to ConversionError). The connections
+// come from the network module, loaded when a run first connects.
 
 #include "files/ExamSettings.h"
+#include "net/NetworkModule.h"
 
-#include <QAbstractSocket>
 #include <QObject>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-
-class QTcpSocket;
 
 namespace kavro {
 
@@ -44,8 +44,8 @@ public:
     bool Enabled(int slot) const { return entries[Index(slot)].Enabled; }
     std::int32_t ClientNumber(int slot) const { return entries[Index(slot)].ClientNumber; }
     ServerIndicator Indicator(int slot) const { return entries[Index(slot)].Indicator; }
-    /// ClientSocket1..3, for tests and the window's diagnostics.
-    QTcpSocket* Socket(int slot) const { return entries[Index(slot)].Socket; }
+    /// The slot's connection, for tests; null before the slot first connected.
+    const TcpConnection* Connection(int slot) const { return entries[Index(slot)].Connection.get(); }
 
     /// The servers' port; only tests change it, so that they never need the real one.
     std::uint16_t Port;
@@ -65,7 +65,7 @@ private:
     struct Slot {
         bool Enabled = false;
         std::string Address;
-        QTcpSocket* Socket = nullptr;
+        std::unique_ptr<TcpConnection> Connection;
         std::int32_t ClientNumber = 0;
         ServerIndicator Indicator = ServerIndicator::Hidden;
         bool ConversionReported = false;
@@ -78,10 +78,8 @@ private:
     void Send(Slot& slot, const std::string& message);
     void Fail(Slot& slot);
     void SetIndicator(Slot& slot, ServerIndicator indicator);
-    void ClientSocketConnect(Slot& slot);
-    void ClientSocketDisconnect(Slot& slot);
-    void ClientSocketError(Slot& slot, QAbstractSocket::SocketError error);
-    void ClientSocketRead(Slot& slot);
+    bool Connected(const Slot& slot) const;
+    void Read(Slot& slot);
 
     std::array<Slot, SlotCount> entries;
 };

@@ -9,6 +9,7 @@
 #include "files/TextLines.h"
 #include "net/NetworkShares.h"
 #include "net/ResultMessages.h"
+#include "net/NetworkModule.h"
 #include "net/ResultServers.h"
 #include "net/SmbFileBackend.h"
 #include "texts/Cp1251.h"
@@ -23,9 +24,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QStorageInfo>
-#include <QTcpSocket>
 
 #include <exception>
 #include <set>
@@ -120,13 +119,21 @@ void CheckResultServers(const ExamSettings& s, const QString& label, const Check
                       QStringLiteral("\"%1\" is no dotted IPv4 address").arg(FromCp1251(*address)));
             continue;
         }
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress(ip), settings.ServerPort);
-        const bool reached = socket.waitForConnected(settings.TimeoutMs);
-        const QString where = QStringLiteral("%1:%2").arg(QHostAddress(ip).toString()).arg(settings.ServerPort);
+        const QString where = QStringLiteral("%1.%2.%3.%4:%5")
+                                  .arg(ip >> 24)
+                                  .arg(ip >> 16 & 0xff)
+                                  .arg(ip >> 8 & 0xff)
+                                  .arg(ip & 0xff)
+                                  .arg(settings.ServerPort);
+        QString error;
+        NetworkModule* module = LoadNetworkModule(&error);
+        if (!module) {
+            check.Add(what, CheckState::Fails, where + QStringLiteral(": cannot be tried: ") + error);
+            continue;
+        }
+        const bool reached = module->Accepts(ip, settings.ServerPort, settings.TimeoutMs, error);
         check.Add(what, reached ? CheckState::Ok : CheckState::Fails,
-                  reached ? where + QStringLiteral(" answers") : where + QStringLiteral(": ") + socket.errorString());
-        socket.abort();
+                  reached ? where + QStringLiteral(" answers") : where + QStringLiteral(": ") + error);
     }
 }
 

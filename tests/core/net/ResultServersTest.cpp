@@ -220,10 +220,10 @@ TEST_F(ResultServersTest, AServerThatNeverReadsNeverHoldsTheRunUp) {
     // Far more than the kernel's buffers hold: a send that waited for the server would never return.
     for (int i = 0; i < 50000; ++i)
         client.ReportAnswer(i, i, '1');
-    EXPECT_EQ(client.Socket(1)->bytesToWrite(), 0);
+    EXPECT_EQ(client.Connection(1)->Buffered(), 0);
     client.SendResult("@3@");
     EXPECT_EQ(waits, 2);
-    EXPECT_EQ(client.Socket(1)->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(client.Connection(1)->Current(), TcpConnection::State::Unconnected);
 }
 
 TEST_F(ResultServersTest, ResetHidesTheLightsAndClosesEveryConnection) {
