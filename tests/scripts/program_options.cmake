@@ -66,15 +66,15 @@ if(EXISTS ${WORK_DIR}/data/mime OR EXISTS ${WORK_DIR}/config/mimeapps.list)
     message(FATAL_ERROR "the check must not register file types")
 endif()
 
-# The network module lies in PREFIX/lib/kavro; without it a result server cannot be tried, and the check
+# The network module lies in PREFIX/MODULE_DIR; without it a result server cannot be tried, and the check
 # says so instead of failing in silence.
 file(WRITE ${WORK_DIR}/servers.txt "[Setup]\nAllZ=0\nInfIP1=1\nIP1=127.0.0.1\n[V0]\nVopros=Q\nS1=a\nS2=b\n")
 run(${RUN_DIR}/kavro-pack pack ${WORK_DIR}/servers.txt ${WORK_DIR}/servers.ukv)
 run(${PREFIX}/bin/kavro --check ${WORK_DIR}/servers.ukv)
-if(NOT RC EQUAL 1 OR NOT OUT MATCHES "FAIL +exam: result server 1 +127\\.0\\.0\\.1:[0-9]+: cannot be tried: .*/lib/kavro/kavro-network\\.so is missing")
+if(NOT RC EQUAL 1 OR NOT OUT MATCHES "FAIL +exam: result server 1 +127\\.0\\.0\\.1:[0-9]+: cannot be tried: .*/${MODULE_DIR}/kavro-network\\.so is missing")
     message(FATAL_ERROR "a check without the network module (${RC}): ${OUT}${ERR}")
 endif()
-file(COPY ${RUN_DIR}/../lib/kavro DESTINATION ${PREFIX}/lib)
+file(COPY ${RUN_DIR}/../${MODULE_DIR}/ DESTINATION ${PREFIX}/${MODULE_DIR})
 run(${PREFIX}/bin/kavro --check ${WORK_DIR}/servers.ukv)
 if(NOT OUT MATCHES "exam: result server 1 +127\\.0\\.0\\.1:[0-9]+" OR OUT MATCHES "cannot be tried")
     message(FATAL_ERROR "a check with the network module (${RC}): ${OUT}${ERR}")
