@@ -16,11 +16,14 @@ void ExamWindow::ConnectTiming() {
 }
 
 void ExamWindow::OnTimeLabel(const TickOutcome& outcome) {
-    for (QLabel* label : ui.TimeLabel) {
-        label->setVisible(outcome.LabelsVisible);
-        if (outcome.TextChanged)
-            label->setText(FromCp1251(outcome.Text));
-    }
+    // The clock ticks from the title page on: on a slow start, before the question pages exist.
+    OnPages([this, outcome] {
+        for (QLabel* label : ui.TimeLabel) {
+            label->setVisible(outcome.LabelsVisible);
+            if (outcome.TextChanged)
+                label->setText(FromCp1251(outcome.Text));
+        }
+    });
 }
 
 void ExamWindow::OnQuestionTimedOut() {

@@ -266,6 +266,25 @@ TEST_F(WindowTest, PagesBuiltAfterTheTitlePageAreTheSameAsPagesBuiltAtOnce) {
         EXPECT_TRUE(pressed.Pages[i] == atOnce.Pages[i + 1]) << "page " << i + 1 << " differs after an early press";
 }
 
+// The answer clock ticks from the title page on; on a slow start a tick can come before the question
+// pages exist, and the pages then show what it said.
+TEST_F(WindowTest, AClockTickBeforeThePagesAreBuiltIsShownOnceTheyAre) {
+    WriteUniformExam(Path("exam.ukv"), "[Setup]\nSpisok=0\nAllZ=0\nAnsvTmBol=1\n[V0]\nVopros=Q\nAllW=2\nCorNo=1\nS1=a\nS2=b\n", {});
+    window = std::make_unique<ExamWindow>(ServicesOf(services), nullptr, PageBuilding::AfterTitlePainted);
+    window->ExamFile = Path("exam.ukv");
+    window->Generator = &random;
+    window->Time = &clock;
+    ASSERT_TRUE(window->LoadExam());
+    ASSERT_EQ(window->TitleUi().TimeLabel[0], nullptr);
+    window->Timing().Tick();
+    window->Timing().Tick();
+    for (const QLabel* label : Ui().TimeLabel) {
+        EXPECT_FALSE(label->isHidden());
+        EXPECT_TRUE(label->text().contains(QLatin1Char('1'))) << label->text().toStdString();
+    }
+    window->CloseWithoutAsking = true;
+}
+
 // How many pixels of `widget` as it is drawn have the colour `colour`.
 int PixelsOf(QWidget* widget, const char* colour) {
     const QImage drawn = widget->grab().toImage();
