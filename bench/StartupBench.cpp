@@ -1,6 +1,7 @@
 // Start-up of the program to its painted title page on the demo exam, against the start-up of a window
 // with one label built the same way (and, for reading the figure, an empty one): from starting each
-// process to its start-up marker, alternating, medians compared.
+// process to the end of its first painting, alternating, medians compared. The start of that painting
+// is reported too: the program's page draws its texts and picture after it, the baseline almost nothing.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,14 +9,28 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-// Milliseconds from starting the process to its start-up marker on standard output (the painting of
-// its first page), or -1 when it never printed one.
-double RunOnce(const QString& program, const QStringList& arguments) {
+struct Start {
+    double Painted = -1; ///< ms from starting the process to the end of its first painting
+    double Begun = -1;   ///< ms to the beginning of that painting
+};
+
+// Reads "... after N ms" from the marker line `name` in `output`; -1 when it is not there.
+double MarkerMs(const QByteArray& output, const char* name) {
+    const qsizetype at = output.indexOf(name);
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + qsizetype(std::strlen(name));
+    return output.mid(from, output.indexOf(' ', from) - from).toDouble();
+}
+
+// From starting the process to its start-up marker on standard output, or -1 when it never printed one.
+Start RunOnce(const QString& program, const QStringList& arguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KAVRO_STARTUP_MARKER"), QStringLiteral("1"));
@@ -30,16 +45,23 @@ double RunOnce(const QString& program, const QStringList& arguments) {
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
-    double marked = -1;
-    while (marked < 0 && process.waitForReadyRead(30000)) {
-        if (process.readAllStandardOutput().contains("painted after"))
-            marked = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    Start start;
+    QByteArray output;
+    while (start.Painted < 0 && process.waitForReadyRead(30000)) {
+        output += process.readAllStandardOutput();
+        if (output.contains("painted after"))
+            start.Painted = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     }
+    // Both markers count from the program's main: the start of the painting lies that much before its end.
+    if (start.Painted >= 0)
+        start.Begun = start.Painted - (MarkerMs(output, "painted after ") - MarkerMs(output, "painting begun after "));
     process.waitForFinished(30000);
-    if (marked < 0 || process.exitCode() != 0)
+    if (start.Painted < 0 || process.exitCode() != 0) {
         std::fprintf(stderr, "%s did not start and paint: %s\n", qPrintable(program),
                      qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
-    return process.exitCode() == 0 ? marked : -1;
+        return {};
+    }
+    return start;
 }
 
 double Median(std::vector<double> values) {
@@ -55,16 +77,18 @@ int main(int argc, char** argv) {
     const QStringList demo{QStringLiteral(KAVRO_RUN_DIR "/examples/demo.ukv")};
     const QString empty = QCoreApplication::applicationDirPath() + QStringLiteral("/kavro_empty_window");
     const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-    std::vector<double> kavro, baseline, withText;
+    std::vector<double> kavro, baseline, withText, kavroBegun, withTextBegun;
     for (int i = 0; i < rounds; ++i) {
-        const double a = RunOnce(program, demo);
-        const double b = RunOnce(empty, {});
-        const double c = RunOnce(empty, {QStringLiteral("--text")});
-        if (a < 0 || b < 0 || c < 0)
+        const Start a = RunOnce(program, demo);
+        const Start b = RunOnce(empty, {});
+        const Start c = RunOnce(empty, {QStringLiteral("--text")});
+        if (a.Painted < 0 || b.Painted < 0 || c.Painted < 0)
             return 2;
-        kavro.push_back(a);
-        baseline.push_back(b);
-        withText.push_back(c);
+        kavro.push_back(a.Painted);
+        baseline.push_back(b.Painted);
+        withText.push_back(c.Painted);
+        kavroBegun.push_back(a.Begun);
+        withTextBegun.push_back(c.Begun);
     }
     // The bound is against the window with one label: any window that shows words starts the font system.
     const double ratio = Median(kavro) / Median(withText);
@@ -74,5 +98,7 @@ int main(int argc, char** argv) {
     std::printf("ratio start-up demo exam / window with one label = %.3f (bound 1.30)%s\n", ratio,
                 ratio > 1.3 ? " EXCEEDED" : "");
     std::printf("ratio start-up demo exam / empty window = %.3f\n", Median(kavro) / Median(baseline));
+    std::printf("to the beginning of the first painting: %.1f ms against %.1f ms, ratio %.3f\n", Median(kavroBegun),
+                Median(withTextBegun), Median(kavroBegun) / Median(withTextBegun));
     return ratio > 1.3 ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 // The start-up baseline: the program's application object and one empty maximised window (with
-// --text, one label), which
-// prints the milliseconds to its first painting and ends, as the program does with KAVRO_STARTUP_MARKER.
+// --text, one label), which prints the milliseconds to its first painting, when it begins and once it is
+// over, and ends, as the program does with KAVRO_STARTUP_MARKER.
 #include "gui/GuiApplication.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,9 +23,15 @@ protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::Paint && !painted) {
             painted = true;
+            std::printf("empty window painting begun after %lld ms\n", static_cast<long long>(clock.elapsed()));
+            // The label is painted after the window, in the same pass; an event before every other one
+            // posted arrives when that pass is over.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
+        } else if (e->type() == QEvent::User) {
             std::printf("empty window painted after %lld ms\n", static_cast<long long>(clock.elapsed()));
             std::fflush(stdout);
             QTimer::singleShot(0, this, &QWidget::close);
+            return true;
         }
         return QWidget::event(e);
     }

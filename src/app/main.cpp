@@ -135,7 +135,8 @@ QString ChooseExamInDialog() {
 }
 
 // With KAVRO_STARTUP_MARKER set, the program prints the milliseconds from its start to the first
-// painting of the title page and ends: the start-up benchmark measures that.
+// painting of the title page, when it begins and once it is over (its texts and picture drawn), and
+// ends: the start-up benchmark measures that.
 class StartupMarker : public QObject {
 public:
     StartupMarker(ExamWindow& window, const QElapsedTimer& clock) : window(window), clock(clock) {
@@ -144,12 +145,21 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done) {
             done = true;
-            std::printf("kavro: title page painted after %lld ms\n", static_cast<long long>(clock.elapsed()));
-            std::fflush(stdout);
-            window.CloseWithoutAsking = true;
-            QTimer::singleShot(0, &window, &QWidget::close);
+            std::printf("kavro: title page painting begun after %lld ms\n", static_cast<long long>(clock.elapsed()));
+            // The page's labels and picture are painted after the page itself, in the same pass; an event
+            // before every other one posted arrives when that pass is over.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return QObject::eventFilter(watched, event);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        std::printf("kavro: title page painted after %lld ms\n", static_cast<long long>(clock.elapsed()));
+        std::fflush(stdout);
+        window.CloseWithoutAsking = true;
+        QTimer::singleShot(0, &window, &QWidget::close);
+        return true;
     }
 
 private:

@@ -296,8 +296,10 @@ void ExamWindow::LayoutTitlePage() {
     ui.TitleImage->setGeometry(page->rect());
     ui.TitleTopLabel->setGeometry(0, 0, width(), ui.TitleTopLabel->heightForWidth(width()));
     const auto blank = [](const QLabel* label) { return label->text().trimmed().isEmpty(); };
-    ui.TitleBottomLabel->setVisible(!blank(ui.TitleBottomLabel));
+    // Placed before it is shown: a label shown before it was ever sized first lays its text out to
+    // find a size of its own, which the geometry then throws away.
     ui.TitleBottomLabel->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
+    ui.TitleBottomLabel->setVisible(!blank(ui.TitleBottomLabel));
     ui.SubjectLabel->setGeometry(u, 2 * v, 6 * u, 4 * v);
     ui.AuthorJobLabel->setVisible(!blank(ui.AuthorJobLabel));
     ui.AuthorJobLabel->adjustSize();
