@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
     std::printf("ratio start-up demo exam / window with one label = %.3f (bound 1.30)%s\n", ratio,
                 ratio > 1.3 ? " EXCEEDED" : "");
     std::printf("ratio start-up demo exam / empty window = %.3f\n", Median(kavro) / Median(baseline));
-    std::printf("to the beginning of the first painting: %.1f ms against %.1f ms, ratio %.3f\n", Median(kavroBegun),
-                Median(withTextBegun), Median(kavroBegun) / Median(withTextBegun));
+    std::printf("to the beginning of the first painting: %.1f ms against %.1f ms\n", Median(kavroBegun),
+                Median(withTextBegun));
+    std::printf("ratio start-up to the beginning of the painting / window with one label = %.3f\n",
+                Median(kavroBegun) / Median(withTextBegun));
     return ratio > 1.3 ? 1 : 0;
 }
