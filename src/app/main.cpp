@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -247,9 +248,12 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
         std::unique_ptr<StartupMarker> marker;
         if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))
             marker = std::make_unique<StartupMarker>(window, clock);
-        // Without a window manager (a kiosk session) maximising does nothing: take the screen's size too.
+        // Without a window manager (a kiosk session) maximising does nothing: take the screen's size too, less
+        // the frame the window system puts around it (known once the window exists), so that the title page
+        // is laid out and drawn ahead at the size it is shown at.
+        (void)window.winId();
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            window.setGeometry(screen->availableGeometry());
+            window.setGeometry(screen->availableGeometry().marginsRemoved(window.windowHandle()->frameMargins()));
         // Loaded before it is shown, while the fonts are read; what may wait for journals others hold
         // comes after the painted title page. A damaged exam ends as a missing one does: its box (over no
         // window), then the same status.

@@ -10,6 +10,7 @@
 #include "gui/widgets/FontConvert.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
+#include "gui/widgets/TitleText.h"
 #include "net/NetworkShares.h"
 #include "texts/Cp1251.h"
 #include "texts/DatePattern.h"
@@ -21,6 +22,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -103,8 +105,8 @@ bool ExamWindow::LoadExam() {
 bool ExamWindow::OpenExam() {
     bool loaded = false;
     // The first exam's title picture is decoded on a worker thread while the loading goes on, and shown
-    // when the loading ends (or when the title page is painted before).
-    decodeTitleAhead = !ui.PagesBuilt();
+    // when the loading ends (or when the title page is painted before); its texts are drawn meanwhile too.
+    titleAhead = !ui.PagesBuilt();
     RunGuarded([this, &loaded] {
         ReportVisible = true;
         ClosePreview();
@@ -131,7 +133,16 @@ bool ExamWindow::OpenExam() {
                 LoadRegistrationLists();
             });
     });
-    decodeTitleAhead = false;
+    if (titleAhead && loaded) {
+        // The title page's size as it will be shown: the window's layout places the pages now instead of at
+        // the showing, and the picture is stretched to it on a worker meanwhile.
+        layout()->activate();
+        ui.Pages->layout()->activate();
+        LayoutTitlePage();
+        ShowTitlePictureAhead();
+        ui.TitleImage->ScaleAhead(titleWork);
+    }
+    titleAhead = false;
     ShowTitlePictureAhead();
     return loaded;
 }
@@ -184,14 +195,14 @@ void ExamWindow::ApplyLanguage(const LanguageLoadResult& loaded) {
 }
 
 void ExamWindow::ShowTitlePage(const TitlePage& page) {
-    const std::pair<QLabel*, const PageText&> titles[] = {{ui.TitleTopLabel, page.Top},
-                                                          {ui.SubjectLabel, page.Subject},
-                                                          {ui.TitleBottomLabel, page.Bottom},
-                                                          {ui.AuthorJobLabel, page.AuthorJob},
-                                                          {ui.AuthorNameLabel, page.AuthorName}};
-    for (const auto& [label, title] : titles) {
-        label->setText(ToDisplayTitle(title.Text));
-        ApplyFont(label, title.Font);
+    const std::pair<TitleText*, const PageText&> titles[] = {{ui.TitleTopText, page.Top},
+                                                             {ui.SubjectText, page.Subject},
+                                                             {ui.TitleBottomText, page.Bottom},
+                                                             {ui.AuthorJobText, page.AuthorJob},
+                                                             {ui.AuthorNameText, page.AuthorName}};
+    for (const auto& [text, title] : titles) {
+        text->setText(ToDisplayTitle(title.Text));
+        ApplyFont(text, title.Font);
     }
     const QString caption = ToCaptionTitle(page.Subject.Text);
     setWindowTitle(caption.trimmed().isEmpty() ? QStringLiteral("Kavro") : caption);
@@ -199,7 +210,7 @@ void ExamWindow::ShowTitlePage(const TitlePage& page) {
     // The picture is this exam's or none: never one an earlier exam left.
     ui.TitleImage->ClearPicture();
     titlePictureAhead.reset();
-    if (page.Picture.Found && decodeTitleAhead) {
+    if (page.Picture.Found && titleAhead) {
         pictures.Start(page.Picture, StretchTarget());
         titlePictureAhead = page.Picture;
     } else if (page.Picture.Found) {
@@ -294,19 +305,23 @@ void ExamWindow::LayoutTitlePage() {
     const int right = static_cast<int>(std::floor(7.5 * u));
     QWidget* page = ui.Pages->widget(PageTitle);
     ui.TitleImage->setGeometry(page->rect());
-    ui.TitleTopLabel->setGeometry(0, 0, width(), ui.TitleTopLabel->heightForWidth(width()));
-    const auto blank = [](const QLabel* label) { return label->text().trimmed().isEmpty(); };
-    // Placed before it is shown: a label shown before it was ever sized first lays its text out to
-    // find a size of its own, which the geometry then throws away.
-    ui.TitleBottomLabel->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
-    ui.TitleBottomLabel->setVisible(!blank(ui.TitleBottomLabel));
-    ui.SubjectLabel->setGeometry(u, 2 * v, 6 * u, 4 * v);
-    ui.AuthorJobLabel->setVisible(!blank(ui.AuthorJobLabel));
-    ui.AuthorJobLabel->adjustSize();
-    ui.AuthorJobLabel->move(right - ui.AuthorJobLabel->width(), 7 * v);
-    ui.AuthorNameLabel->setVisible(!blank(ui.AuthorNameLabel));
-    ui.AuthorNameLabel->adjustSize();
-    ui.AuthorNameLabel->move(right - ui.AuthorNameLabel->width(), 7 * v + ui.AuthorNameLabel->height() + 6);
+    ui.TitleTopText->setGeometry(0, 0, width(), ui.TitleTopText->heightForWidth(width()));
+    const auto blank = [](const TitleText* text) { return text->text().trimmed().isEmpty(); };
+    ui.TitleBottomText->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
+    ui.TitleBottomText->setVisible(!blank(ui.TitleBottomText));
+    ui.SubjectText->setGeometry(u, 2 * v, 6 * u, 4 * v);
+    ui.AuthorJobText->setVisible(!blank(ui.AuthorJobText));
+    ui.AuthorJobText->adjustSize();
+    ui.AuthorJobText->move(right - ui.AuthorJobText->width(), 7 * v);
+    ui.AuthorNameText->setVisible(!blank(ui.AuthorNameText));
+    ui.AuthorNameText->adjustSize();
+    ui.AuthorNameText->move(right - ui.AuthorNameText->width(), 7 * v + ui.AuthorNameText->height() + 6);
+    // Drawn once all are measured: drawing threads would hold up the measuring, which loads the same fonts.
+    if (titleAhead)
+        for (TitleText* text :
+             {ui.SubjectText, ui.TitleTopText, ui.TitleBottomText, ui.AuthorJobText, ui.AuthorNameText})
+            if (!blank(text))
+                text->DrawAhead(titleWork);
 }
 
 void ExamWindow::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
+#include "gui/widgets/TitleText.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -168,23 +169,21 @@ void BuildPictureQuestionPage(ExamWindowUi& ui) {
     FillQuestionPage(2, top, ui.AnswerList, ui);
 }
 
-QLabel* TitleLabel(const QString& name, Qt::Alignment alignment, QWidget* parent) {
-    auto* label = Named<QLabel>(name, parent);
-    label->setAlignment(alignment);
-    label->setWordWrap(alignment & Qt::AlignHCenter);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
+TitleText* TitleLine(const QString& name, Qt::Alignment alignment, QWidget* parent) {
+    auto* text = Named<TitleText>(name, alignment, bool(alignment & Qt::AlignHCenter), parent);
+    text->setAttribute(Qt::WA_TranslucentBackground);
+    return text;
 }
 
 QWidget* BuildTitlePage(ExamWindowUi& ui) {
-    // Labels are placed by the window from its own size, over a picture that fills the page.
+    // The texts are placed by the window from its own size, over a picture that fills the page.
     auto* page = Named<QWidget>(QStringLiteral("4"));
     ui.TitleImage = Named<ImageView>(QStringLiteral("titlePicture"), page);
-    ui.TitleTopLabel = TitleLabel(QStringLiteral("titleTopLabel"), Qt::AlignHCenter | Qt::AlignTop, page);
-    ui.SubjectLabel = TitleLabel(QStringLiteral("subjectLabel"), Qt::AlignCenter, page);
-    ui.TitleBottomLabel = TitleLabel(QStringLiteral("titleBottomLabel"), Qt::AlignHCenter | Qt::AlignTop, page);
-    ui.AuthorJobLabel = TitleLabel(QStringLiteral("authorJobLabel"), Qt::AlignRight | Qt::AlignVCenter, page);
-    ui.AuthorNameLabel = TitleLabel(QStringLiteral("authorNameLabel"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.TitleTopText = TitleLine(QStringLiteral("titleTopText"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.SubjectText = TitleLine(QStringLiteral("subjectText"), Qt::AlignCenter, page);
+    ui.TitleBottomText = TitleLine(QStringLiteral("titleBottomText"), Qt::AlignHCenter | Qt::AlignTop, page);
+    ui.AuthorJobText = TitleLine(QStringLiteral("authorJobText"), Qt::AlignRight | Qt::AlignVCenter, page);
+    ui.AuthorNameText = TitleLine(QStringLiteral("authorNameText"), Qt::AlignRight | Qt::AlignVCenter, page);
     return page;
 }
 

@@ -25,6 +25,7 @@ namespace kavro {
 
 class ImageView;
 class RadioGroup;
+class TitleText;
 
 /// Pages page indexes.
 enum Page : int {
@@ -75,11 +76,11 @@ struct ExamWindowUi {
 
     // Page 4: the title page.
     ImageView* TitleImage = nullptr;
-    QLabel* TitleTopLabel = nullptr;
-    QLabel* SubjectLabel = nullptr;
-    QLabel* TitleBottomLabel = nullptr;
-    QLabel* AuthorJobLabel = nullptr;
-    QLabel* AuthorNameLabel = nullptr;
+    TitleText* TitleTopText = nullptr;
+    TitleText* SubjectText = nullptr;
+    TitleText* TitleBottomText = nullptr;
+    TitleText* AuthorJobText = nullptr;
+    TitleText* AuthorNameText = nullptr;
 
     // Page 5: instructions.
     QTextEdit* Instructions = nullptr;

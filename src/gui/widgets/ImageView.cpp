@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThreadPool>
 
 namespace kavro {
 
@@ -15,6 +16,7 @@ void ImageView::SetPicture(const QImage& newPicture) {
     picture = newPicture;
     metafile.reset();
     scaled = QImage();
+    scaling.reset();
     // A new size hint lays out the page again, up to the window: not for a picture of the same size.
     if (!sameHint)
         updateGeometry();
@@ -65,6 +67,17 @@ StretchTarget ImageView::Target() const {
     return {stretch ? size() : QSize(), keepAspect};
 }
 
+void ImageView::ScaleAhead(QThreadPool& workers) {
+    const QSize target = Target().SizeFor(picture.size());
+    if (picture.isNull() || metafile || target.isEmpty() || scaled.size() == target ||
+        (scaling && scaling->first == target))
+        return;
+    auto stretching = std::make_shared<std::packaged_task<QImage()>>(
+        [image = picture, target] { return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    scaling.emplace(target, stretching->get_future());
+    workers.start([stretching] { (*stretching)(); });
+}
+
 QSize ImageView::sizeHint() const {
     return picture.isNull() ? QSize(16, 16) : picture.size();
 }
@@ -77,8 +90,12 @@ void ImageView::paintEvent(QPaintEvent*) {
         // Smooth scaling is the dear part of painting a big picture: do it once per size.
         const QSize target = Target().SizeFor(picture.size());
         if (scaled.size() != target && !target.isEmpty()) {
-            scaled = metafile ? RenderMetafile(*metafile, target, Qt::IgnoreAspectRatio)
-                              : picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (scaling && scaling->first == target)
+                scaled = scaling->second.get(); // under way: waiting is sooner than doing it again
+            else
+                scaled = metafile ? RenderMetafile(*metafile, target, Qt::IgnoreAspectRatio)
+                                  : picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaling.reset();
         }
         painter.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
         return;

@@ -5,8 +5,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+
+class QThreadPool;
 
 namespace kavro {
 
@@ -53,6 +58,9 @@ public:
     void SetKeepAspect(bool on);
     /// How a picture shown now would be stretched.
     StretchTarget Target() const;
+    /// Stretches the picture for the view's present size on `workers`, for a view about to be shown: its
+    /// painting at that size takes the stretched picture instead of making it.
+    void ScaleAhead(QThreadPool& workers);
 
     QSize sizeHint() const override;
 
@@ -66,7 +74,8 @@ protected:
 private:
     QImage picture; ///< at its own size (a metafile drawn at its frame's size)
     QImage scaled;  ///< the picture stretched to the view's size, made at the first painting of that size
-    std::shared_ptr<const std::string> metafile; ///< the records of a metafile picture, else null
+    std::shared_ptr<const std::string> metafile;                  ///< the records of a metafile picture, else null
+    std::optional<std::pair<QSize, std::future<QImage>>> scaling; ///< being stretched ahead, to that size
     bool stretch = false;
     bool keepAspect = false;
 };

@@ -5,6 +5,7 @@
 #include "NewRunAnswers.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/widgets/RadioGroup.h"
+#include "gui/widgets/TitleText.h"
 #include "support/ExamFiles.h"
 #include "support/QuietServices.h"
 #include "util/ProgramValues.h"
@@ -82,7 +83,7 @@ TEST_F(NewRunWindowTest, TheDemoManagerRunsOneSubjectAndThenAnother) {
     Program().ManagerUsed = true;
 
     ExamWindow& w = Open(*chosen);
-    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Короткая проверка"));
+    EXPECT_EQ(Ui().SubjectText->text(), QStringLiteral("Короткая проверка"));
     RunToTheEnd();
 
     test::AnswerNewRun(false, true);
@@ -91,7 +92,7 @@ TEST_F(NewRunWindowTest, TheDemoManagerRunsOneSubjectAndThenAnother) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ExamFile, Examples + QStringLiteral("arithmetic.fkv"));
     EXPECT_EQ(Page(), PageTitle);
-    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Устный счёт"));
+    EXPECT_EQ(Ui().SubjectText->text(), QStringLiteral("Устный счёт"));
     EXPECT_EQ(w.Settings.LastQuestion, 1);
     RunToTheEnd();
     EXPECT_TRUE(boxes.records.empty());
@@ -186,7 +187,7 @@ TEST_F(NewRunWindowTest, ASubjectThatCannotBeOpenedAfterARunIsReportedAndTheMana
     EXPECT_FALSE(w.CloseWithoutAsking);
     EXPECT_EQ(w.ExamFile, dir.filePath(QStringLiteral("first.fkv")));
     EXPECT_EQ(Page(), PageTitle);
-    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Первый"));
+    EXPECT_EQ(Ui().SubjectText->text(), QStringLiteral("Первый"));
     std::vector<std::string> shown;
     for (const MessageBoxRecord& box : boxes.records) {
         EXPECT_EQ(box.Kind, MessageBoxKind::Error);
@@ -207,7 +208,7 @@ TEST_F(NewRunWindowTest, ASubjectThatCannotBeOpenedAfterARunIsReportedAndTheMana
     ASSERT_TRUE(w.isVisible());
     EXPECT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(w.ExamFile, dir.filePath(QStringLiteral("second.fkv")));
-    EXPECT_EQ(Ui().SubjectLabel->text(), QStringLiteral("Второй"));
+    EXPECT_EQ(Ui().SubjectText->text(), QStringLiteral("Второй"));
     RunToTheEnd();
     EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }

@@ -8,6 +8,7 @@
 #include "gui/widgets/DisplayText.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/RadioGroup.h"
+#include "gui/widgets/TitleText.h"
 #include "pictures/MetafileWriter.h"
 #include "support/ExamFiles.h"
 #include "support/FixedClock.h"
@@ -150,7 +151,7 @@ TEST_F(WindowTest, RunsTitleInstructionsEveryLayoutAndResult) {
     ExamWindow& w = Open(Path("exam.ukv"));
 
     EXPECT_EQ(Page(), PageTitle);
-    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Тема\nвторая строка");
+    EXPECT_EQ(Utf8(Ui().SubjectText->text()), "Тема\nвторая строка");
     EXPECT_EQ(Utf8(w.windowTitle()), "Тема вторая строка") << "a caption is one line";
     Next();
     EXPECT_EQ(Page(), PageInstructions);
@@ -269,7 +270,8 @@ TEST_F(WindowTest, PagesBuiltAfterTheTitlePageAreTheSameAsPagesBuiltAtOnce) {
 // The answer clock ticks from the title page on; on a slow start a tick can come before the question
 // pages exist, and the pages then show what it said.
 TEST_F(WindowTest, AClockTickBeforeThePagesAreBuiltIsShownOnceTheyAre) {
-    WriteUniformExam(Path("exam.ukv"), "[Setup]\nSpisok=0\nAllZ=0\nAnsvTmBol=1\n[V0]\nVopros=Q\nAllW=2\nCorNo=1\nS1=a\nS2=b\n", {});
+    WriteUniformExam(Path("exam.ukv"),
+                     "[Setup]\nSpisok=0\nAllZ=0\nAnsvTmBol=1\n[V0]\nVopros=Q\nAllW=2\nCorNo=1\nS1=a\nS2=b\n", {});
     window = std::make_unique<ExamWindow>(ServicesOf(services), nullptr, PageBuilding::AfterTitlePainted);
     window->ExamFile = Path("exam.ukv");
     window->Generator = &random;
@@ -504,9 +506,9 @@ TEST_F(WindowTest, TitlesShowTheirControlCharactersAndTheCaptionIsOneLine) {
                                            "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n");
     ExamWindow& w = Open(Path("exam.ukv"));
     EXPECT_EQ(Utf8(w.windowTitle()), "Физика\u2409и химия\u2401");
-    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Физика\u2409и\nхимия\u2401");
-    EXPECT_EQ(Utf8(Ui().TitleTopLabel->text()), "Вверху\u2421");
-    EXPECT_EQ(Utf8(Ui().TitleBottomLabel->text()), "\u241Bвнизу");
+    EXPECT_EQ(Utf8(Ui().SubjectText->text()), "Физика\u2409и\nхимия\u2401");
+    EXPECT_EQ(Utf8(Ui().TitleTopText->text()), "Вверху\u2421");
+    EXPECT_EQ(Utf8(Ui().TitleBottomText->text()), "\u241Bвнизу");
     // With KAVRO_GRAB set to a directory, the title page's picture is saved there for a look.
     if (qEnvironmentVariableIsSet("KAVRO_GRAB"))
         w.grab().save(qEnvironmentVariable("KAVRO_GRAB") + QStringLiteral("/title-controls.png"));
@@ -536,7 +538,7 @@ TEST_F(WindowTest, EveryPageShowsOnlyTheExamNowLoaded) {
     EXPECT_EQ(Page(), PageTitle);
     EXPECT_FALSE(Ui().TitleImage->HasPicture()) << "no picture of the exam loaded before";
     EXPECT_EQ(ViewText(Ui().Instructions), "");
-    EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "");
+    EXPECT_EQ(Utf8(Ui().SubjectText->text()), "");
     EXPECT_TRUE(w.Settings.TitlePicture.empty());
 }
 
@@ -753,7 +755,7 @@ TEST_F(WindowTest, QuestionFilesPlainOrScrambledAndTheirPicturesBesideThem) {
     for (bool scrambled : {false, true}) {
         WriteQuestionFile(Path("q.fkv"), text, scrambled);
         Open(Path("q.fkv"));
-        EXPECT_EQ(Utf8(Ui().SubjectLabel->text()), "Физика");
+        EXPECT_EQ(Utf8(Ui().SubjectText->text()), "Физика");
         Next();
         Next();
         EXPECT_TRUE(Ui().QuestionImage->HasPicture()) << "a Windows path falls back to the exam's directory";

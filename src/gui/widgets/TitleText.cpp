@@ -1,0 +1,148 @@
+#include "gui/widgets/TitleText.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTextOption>
+#include <QThreadPool>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace kavro {
+namespace {
+
+void Prepare(QTextLayout& layout, const QString& text, bool wrap) {
+    QTextOption option(Qt::AlignLeft); // each line is placed by the alignment when drawn
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    layout.setTextOption(option);
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(lines);
+}
+
+// Lays `layout` out in lines of `width`; the size the lines take.
+QSizeF LayOutLines(QTextLayout& layout, int width) {
+    qreal bottom = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        // As a label spaces its lines: the font's leading between them, each line on a whole pixel.
+        if (line.lineNumber() > 0)
+            bottom += line.leading();
+        bottom = std::ceil(bottom);
+        line.setPosition(QPointF(0, bottom));
+        bottom += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, bottom};
+}
+
+void DrawLines(QPainter& painter, const QTextLayout& layout, QSizeF linesSize, QSize box, Qt::Alignment alignment) {
+    const qreal free = box.height() - linesSize.height();
+    const qreal top = alignment & Qt::AlignBottom ? free : alignment & Qt::AlignVCenter ? free / 2 : 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const qreal room = box.width() - line.naturalTextWidth();
+        const qreal left = alignment & Qt::AlignRight ? room : alignment & Qt::AlignHCenter ? room / 2 : 0;
+        line.draw(&painter, QPointF(left, top));
+    }
+}
+
+} // namespace
+
+TitleText::TitleText(Qt::Alignment alignment, bool wrap, QWidget* parent)
+    : QWidget(parent), alignment(alignment), wrap(wrap) {
+    Prepare(layout, QString(), wrap);
+    layout.setFont(font());
+}
+
+void TitleText::setText(const QString& text) {
+    if (text == shown)
+        return;
+    shown = text;
+    Prepare(layout, text, wrap);
+    laidOutWidth = -1;
+    updateGeometry();
+    update();
+}
+
+void TitleText::LayOut(int width) const {
+    width = wrap ? std::max(width, 0) : QWIDGETSIZE_MAX;
+    if (width == laidOutWidth)
+        return;
+    laidOutSize = LayOutLines(layout, width);
+    laidOutWidth = width;
+}
+
+QSize TitleText::sizeHint() const {
+    LayOut(QWIDGETSIZE_MAX);
+    return {static_cast<int>(std::ceil(laidOutSize.width())), static_cast<int>(std::ceil(laidOutSize.height()))};
+}
+
+int TitleText::heightForWidth(int width) const {
+    LayOut(width);
+    return static_cast<int>(std::ceil(laidOutSize.height()));
+}
+
+TitleText::Look TitleText::Current() const {
+    return {size(), devicePixelRatioF(), shown, font(), palette().color(foregroundRole())};
+}
+
+void TitleText::DrawAhead(QThreadPool& workers) {
+    Look look = Current();
+    if (look.Size.isEmpty() || (ahead && ahead->first == look))
+        return;
+    // The worker's own copy: a font shared with this thread's widgets would have its engines loaded
+    // into it from two threads at once.
+    QFont font;
+    font.fromString(look.Font.toString());
+    auto drawing =
+        std::make_shared<std::packaged_task<QImage()>>([font, size = look.Size, ratio = look.Ratio, text = look.Text,
+                                                        color = look.Color, alignment = alignment, wrap = wrap] {
+            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QTextLayout lines;
+            Prepare(lines, text, wrap);
+            lines.setFont(font);
+            const QSizeF linesSize = LayOutLines(lines, wrap ? size.width() : QWIDGETSIZE_MAX);
+            QPainter painter(&image);
+            painter.setPen(color);
+            DrawLines(painter, lines, linesSize, size, alignment);
+            return image;
+        });
+    ahead.emplace(std::move(look), drawing->get_future());
+    workers.start([drawing] { (*drawing)(); });
+}
+
+void TitleText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        layout.setFont(font());
+        laidOutWidth = -1;
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void TitleText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (ahead) {
+        auto [look, drawing] = std::move(*std::exchange(ahead, std::nullopt));
+        // A drawing not done yet is not waited for: a waiting thread is woken late, and the text is drawn
+        // here instead.
+        if (look == Current() && drawing.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            painter.drawImage(QPoint(0, 0), drawing.get());
+            return;
+        }
+    }
+    LayOut(width());
+    painter.setPen(palette().color(foregroundRole()));
+    DrawLines(painter, layout, laidOutSize, size(), alignment);
+}
+
+} // namespace kavro

@@ -1,0 +1,148 @@
+// The title page's texts and picture, drawn on worker threads ahead of their first painting: what the
+// painting then shows must be what it would have drawn itself, and a drawing that no longer fits (another
+// text, size or font since) must not be shown.
+#include "gui/widgets/TitleText.h"
+#include "gui/widgets/ImageView.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QThreadPool>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace kavro {
+namespace {
+
+const QString TwoLines = QStringLiteral("Фигуры, числа и время\n(пример экзамена)");
+const QString LongLine = QStringLiteral("Нажмите «Далее>>», чтобы перейти к правилам экзамена по физике и химии");
+
+// The text as it is seen: painted over a white page.
+QImage Shown(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int Difference(const QImage& a, const QImage& b) {
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max(
+                {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
+}
+
+int InkIn(const QImage& image, QRect area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
+std::unique_ptr<TitleText> Text(const QString& text, Qt::Alignment alignment, bool wrap, QSize size) {
+    auto shown = std::make_unique<TitleText>(alignment, wrap);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPointSize(24);
+    font.setBold(true);
+    shown->setFont(font);
+    QPalette palette = shown->palette();
+    palette.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    shown->setPalette(palette);
+    shown->setText(text);
+    shown->resize(size);
+    return shown;
+}
+
+struct Case {
+    const char* Name;
+    QString Text;
+    Qt::Alignment Alignment;
+    bool Wrap;
+};
+
+TEST(TitleTextTest, ATextDrawnAheadIsShownAsItWouldBeDrawnWhenPainted) {
+    const Case cases[] = {
+        {"centred lines", TwoLines, Qt::AlignCenter, true},
+        {"wrapped at words", LongLine, Qt::AlignHCenter | Qt::AlignTop, true},
+        {"right-aligned lines", TwoLines, Qt::AlignRight | Qt::AlignVCenter, false},
+    };
+    QThreadPool workers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto here = Text(c.Text, c.Alignment, c.Wrap, QSize(600, 240));
+        const QImage drawnHere = Shown(*here);
+        const auto ahead = Text(c.Text, c.Alignment, c.Wrap, QSize(600, 240));
+        ahead->DrawAhead(workers);
+        workers.waitForDone();
+        const QImage drawnAhead = Shown(*ahead);
+        EXPECT_GT(InkIn(drawnHere, drawnHere.rect()), 500) << "the text is drawn";
+        EXPECT_LE(Difference(drawnHere, drawnAhead), 2);
+    }
+}
+
+TEST(TitleTextTest, ADrawingThatNoLongerFitsIsNotShown) {
+    QThreadPool workers;
+    const auto text = Text(TwoLines, Qt::AlignCenter, true, QSize(600, 240));
+    text->DrawAhead(workers);
+    workers.waitForDone();
+    text->setText(QStringLiteral("Другая тема"));
+    const auto expected = Text(QStringLiteral("Другая тема"), Qt::AlignCenter, true, QSize(600, 240));
+    EXPECT_LE(Difference(Shown(*text), Shown(*expected)), 2) << "another text";
+
+    text->DrawAhead(workers);
+    workers.waitForDone();
+    text->resize(400, 300);
+    expected->resize(400, 300);
+    EXPECT_LE(Difference(Shown(*text), Shown(*expected)), 2) << "another size";
+}
+
+// Sizes as a label of the same font and text finds them: the title page places its texts by them.
+TEST(TitleTextTest, ItMeasuresItsLinesAsALabelDoes) {
+    QLabel label(TwoLines);
+    const auto lines = Text(TwoLines, Qt::AlignRight | Qt::AlignVCenter, false, QSize(10, 10));
+    label.setFont(lines->font());
+    EXPECT_LE(std::abs(lines->sizeHint().width() - label.sizeHint().width()), 1);
+    EXPECT_LE(std::abs(lines->sizeHint().height() - label.sizeHint().height()), 1);
+
+    QLabel wrapping(LongLine);
+    wrapping.setWordWrap(true);
+    const auto wrapped = Text(LongLine, Qt::AlignHCenter | Qt::AlignTop, true, QSize(10, 10));
+    wrapping.setFont(wrapped->font());
+    for (const int width : {300, 600, 2000})
+        EXPECT_LE(std::abs(wrapped->heightForWidth(width) - wrapping.heightForWidth(width)), 1) << width;
+    EXPECT_GT(wrapped->heightForWidth(300), 2 * wrapped->heightForWidth(2000)) << "narrower, more lines";
+}
+
+TEST(TitleTextTest, APictureStretchedAheadIsTheOneStretchedWhenPainted) {
+    QImage picture(320, 200, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+    QThreadPool workers;
+    ImageView here;
+    ImageView ahead;
+    for (ImageView* view : {&here, &ahead}) {
+        view->SetStretch(true);
+        view->SetPicture(picture);
+        view->resize(500, 300);
+    }
+    ahead.ScaleAhead(workers);
+    workers.waitForDone();
+    EXPECT_EQ(Difference(Shown(here), Shown(ahead)), 0);
+    // Stretched for a size the view no longer has: the painting stretches it again.
+    ahead.ScaleAhead(workers);
+    ahead.resize(200, 400);
+    here.resize(200, 400);
+    EXPECT_EQ(Difference(Shown(here), Shown(ahead)), 0);
+}
+
+} // namespace
+} // namespace kavro
