@@ -105,7 +105,8 @@ bool ExamWindow::LoadExam() {
 bool ExamWindow::OpenExam() {
     bool loaded = false;
     // The first exam's title picture is decoded on a worker thread while the loading goes on, and shown
-    // when the loading ends (or when the title page is painted before); its texts are drawn meanwhile too.
+    // when the loading ends (or when the title page is painted before); its texts are measured and drawn
+    // meanwhile too.
     titleAhead = !ui.PagesBuilt();
     RunGuarded([this, &loaded] {
         ReportVisible = true;
@@ -133,7 +134,8 @@ bool ExamWindow::OpenExam() {
                 LoadRegistrationLists();
             });
     });
-    if (titleAhead && loaded) {
+    const bool ahead = std::exchange(titleAhead, false);
+    if (ahead && loaded) {
         // The title page's size as it will be shown: the window's layout places the pages now instead of at
         // the showing, and the picture is stretched to it on a worker meanwhile.
         layout()->activate();
@@ -142,7 +144,6 @@ bool ExamWindow::OpenExam() {
         ShowTitlePictureAhead();
         ui.TitleImage->ScaleAhead(titleWork);
     }
-    titleAhead = false;
     ShowTitlePictureAhead();
     return loaded;
 }
@@ -302,6 +303,18 @@ void ExamWindow::NewRun() {
 void ExamWindow::LayoutTitlePage() {
     const int u = width() / 8;
     const int v = height() / 10;
+    if (titleAhead) {
+        // While the first exam loads, its texts are measured and drawn on workers, in the boxes the page
+        // gives them; the page is placed by those measures once the exam is loaded.
+        const std::pair<TitleText*, QSize> boxes[] = {{ui.TitleTopText, QSize(width(), 0)},
+                                                      {ui.SubjectText, QSize(6 * u, 4 * v)},
+                                                      {ui.TitleBottomText, QSize(6 * u, v)},
+                                                      {ui.AuthorJobText, QSize()},
+                                                      {ui.AuthorNameText, QSize()}};
+        for (const auto& [text, box] : boxes)
+            text->DrawAhead(titleWork, box);
+        return;
+    }
     const int right = static_cast<int>(std::floor(7.5 * u));
     QWidget* page = ui.Pages->widget(PageTitle);
     ui.TitleImage->setGeometry(page->rect());
@@ -316,12 +329,6 @@ void ExamWindow::LayoutTitlePage() {
     ui.AuthorNameText->setVisible(!blank(ui.AuthorNameText));
     ui.AuthorNameText->adjustSize();
     ui.AuthorNameText->move(right - ui.AuthorNameText->width(), 7 * v + ui.AuthorNameText->height() + 6);
-    // Drawn once all are measured: drawing threads would hold up the measuring, which loads the same fonts.
-    if (titleAhead)
-        for (TitleText* text :
-             {ui.SubjectText, ui.TitleTopText, ui.TitleBottomText, ui.AuthorJobText, ui.AuthorNameText})
-            if (!blank(text))
-                text->DrawAhead(titleWork);
 }
 
 void ExamWindow::closeEvent(QCloseEvent* event) {

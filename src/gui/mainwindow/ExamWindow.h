@@ -249,11 +249,11 @@ private:
     RegistrationKeys* registrationKeys = nullptr;      ///< Enter in the registration fields and their lists
     std::vector<std::function<void()>> pagesWork;      ///< for the pages not built yet, in the order it came
     std::vector<std::function<void()>> afterTitleWork; ///< waits for the title page to be painted
-    /// The title page is prepared on worker threads while the window is not on the screen yet: its picture
-    /// decoded and stretched, its texts drawn.
+    /// The title page is prepared on worker threads while the first exam loads: its picture decoded and
+    /// stretched, its texts measured and drawn.
     bool titleAhead = false;
     std::optional<ExamPicture> titlePictureAhead; ///< being decoded for the title page
-    QThreadPool titleWork;                        ///< draws the title texts and stretches its picture
+    QThreadPool titleWork;                        ///< lays out the title texts and stretches its picture
 };
 
 } // namespace kavro

@@ -6,7 +6,6 @@
 #include <QTextOption>
 #include <QThreadPool>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -79,43 +78,57 @@ void TitleText::LayOut(int width) const {
 }
 
 QSize TitleText::sizeHint() const {
+    if (const std::optional<QSize> measured = AheadSize(QSize()))
+        return *measured;
     LayOut(QWIDGETSIZE_MAX);
     return {static_cast<int>(std::ceil(laidOutSize.width())), static_cast<int>(std::ceil(laidOutSize.height()))};
 }
 
 int TitleText::heightForWidth(int width) const {
+    if (const std::optional<QSize> measured = AheadSize(QSize(width, 0)))
+        return measured->height();
     LayOut(width);
     return static_cast<int>(std::ceil(laidOutSize.height()));
 }
 
-TitleText::Look TitleText::Current() const {
-    return {size(), devicePixelRatioF(), shown, font(), palette().color(foregroundRole())};
+TitleText::Look TitleText::Current(QSize box) const {
+    return {box, devicePixelRatioF(), shown, font(), palette().color(foregroundRole())};
 }
 
-void TitleText::DrawAhead(QThreadPool& workers) {
-    Look look = Current();
-    if (look.Size.isEmpty() || (ahead && ahead->first == look))
+std::optional<QSize> TitleText::AheadSize(QSize box) const {
+    if (!ahead || ahead->For != Current(box))
+        return std::nullopt;
+    return ahead->Size.get();
+}
+
+void TitleText::DrawAhead(QThreadPool& workers, QSize box) {
+    Look look = Current(box);
+    if (ahead && ahead->For == look)
         return;
     // The worker's own copy: a font shared with this thread's widgets would have its engines loaded
     // into it from two threads at once.
     QFont font;
     font.fromString(look.Font.toString());
-    auto drawing =
-        std::make_shared<std::packaged_task<QImage()>>([font, size = look.Size, ratio = look.Ratio, text = look.Text,
-                                                        color = look.Color, alignment = alignment, wrap = wrap] {
-            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
+    auto measured = std::make_shared<std::promise<QSize>>();
+    auto drawing = std::make_shared<std::packaged_task<QImage()>>(
+        [font, box, ratio = look.Ratio, text = look.Text, color = look.Color, alignment = alignment, wrap = wrap,
+         measured] {
             QTextLayout lines;
             Prepare(lines, text, wrap);
             lines.setFont(font);
-            const QSizeF linesSize = LayOutLines(lines, wrap ? size.width() : QWIDGETSIZE_MAX);
+            const QSizeF linesSize = LayOutLines(lines, wrap && box.width() > 0 ? box.width() : QWIDGETSIZE_MAX);
+            const QSize size(box.width() > 0 ? box.width() : static_cast<int>(std::ceil(linesSize.width())),
+                             box.height() > 0 ? box.height() : static_cast<int>(std::ceil(linesSize.height())));
+            measured->set_value(size);
+            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
             QPainter painter(&image);
             painter.setPen(color);
             DrawLines(painter, lines, linesSize, size, alignment);
             return image;
         });
-    ahead.emplace(std::move(look), drawing->get_future());
+    ahead.emplace(Drawing{std::move(look), measured->get_future().share(), drawing->get_future().share()});
     workers.start([drawing] { (*drawing)(); });
 }
 
@@ -131,15 +144,12 @@ void TitleText::changeEvent(QEvent* event) {
 
 void TitleText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (ahead) {
-        auto [look, drawing] = std::move(*std::exchange(ahead, std::nullopt));
-        // A drawing not done yet is not waited for: a waiting thread is woken late, and the text is drawn
-        // here instead.
-        if (look == Current() && drawing.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-            painter.drawImage(QPoint(0, 0), drawing.get());
-            return;
-        }
+    if (ahead && ahead->For == Current(ahead->For.Box) && ahead->Size.get() == size()) {
+        // Under way: waiting is sooner than loading the fonts and glyphs here again.
+        painter.drawImage(QPoint(0, 0), ahead->Image.get());
+        return;
     }
+    ahead.reset();
     LayOut(width());
     painter.setPen(palette().color(foregroundRole()));
     DrawLines(painter, layout, laidOutSize, size(), alignment);

@@ -1,8 +1,8 @@
 #pragma once
 // A text of the title page, drawn over its picture: plain lines, aligned, wrapped at words or not.
 // It keeps its text laid out for its font and width, so that finding its size and painting it share one
-// layout; and a window not yet on the screen can have its texts drawn on worker threads while it is being
-// shown, since loading the glyphs of large fonts is the dearest part of the title page's first painting.
+// layout; and a window not yet on the screen can have its texts measured and drawn on worker threads,
+// since loading large fonts and their glyphs is the dearest part of showing the title page first.
 
 #include <QColor>
 #include <QFont>
@@ -30,9 +30,11 @@ public:
     bool hasHeightForWidth() const override { return wrap; }
     int heightForWidth(int width) const override;
 
-    /// Draws the text for its present size, font and colour on `workers`; the next painting shows that
-    /// drawing when it is done and still fits, and draws the text itself otherwise.
-    void DrawAhead(QThreadPool& workers);
+    /// Measures and draws the text for its font and colour on `workers`, in a box of `box` (a side of 0 or
+    /// less: as wide or as high as the text is there). Until the text, font or colour changes, its size for
+    /// that box (sizeHint for QSize(), heightForWidth for a width and 0) is the worker's measure, waited for,
+    /// and a painting at that size shows the worker's drawing.
+    void DrawAhead(QThreadPool& workers, QSize box);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -41,14 +43,21 @@ protected:
 private:
     /// What a drawing depends on.
     struct Look {
-        QSize Size;
+        QSize Box;
         qreal Ratio = 1;
         QString Text;
         QFont Font;
         QColor Color;
         bool operator==(const Look&) const = default;
     };
-    Look Current() const;
+    struct Drawing {
+        Look For;
+        std::shared_future<QSize> Size; ///< known before the drawing is done
+        std::shared_future<QImage> Image; ///< kept for later paintings of the same look
+    };
+    Look Current(QSize box) const;
+    /// The size the worker measured for `box`, when its drawing is for this text and font.
+    std::optional<QSize> AheadSize(QSize box) const;
     /// Lays the lines out for `width` (unbounded when not wrapping); the shaping is kept across widths.
     void LayOut(int width) const;
 
@@ -58,7 +67,7 @@ private:
     mutable QTextLayout layout;
     mutable int laidOutWidth = -1; ///< the width of the present lines; -1: none laid out
     mutable QSizeF laidOutSize;
-    std::optional<std::pair<Look, std::future<QImage>>> ahead;
+    std::optional<Drawing> ahead;
 };
 
 } // namespace kavro

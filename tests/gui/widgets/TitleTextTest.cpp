@@ -1,6 +1,7 @@
-// The title page's texts and picture, drawn on worker threads ahead of their first painting: what the
-// painting then shows must be what it would have drawn itself, and a drawing that no longer fits (another
-// text, size or font since) must not be shown.
+// The title page's texts and picture, measured and drawn on worker threads ahead of their first painting:
+// what the painting then shows must be what it would have drawn itself, the sizes the window places them by
+// what it would have measured, and a drawing that no longer fits (another text, size or font since) must not
+// be shown.
 #include "gui/widgets/TitleText.h"
 #include "gui/widgets/ImageView.h"
 
@@ -80,7 +81,7 @@ TEST(TitleTextTest, ATextDrawnAheadIsShownAsItWouldBeDrawnWhenPainted) {
         const auto here = Text(c.Text, c.Alignment, c.Wrap, QSize(600, 240));
         const QImage drawnHere = Shown(*here);
         const auto ahead = Text(c.Text, c.Alignment, c.Wrap, QSize(600, 240));
-        ahead->DrawAhead(workers);
+        ahead->DrawAhead(workers, ahead->size());
         workers.waitForDone();
         const QImage drawnAhead = Shown(*ahead);
         EXPECT_GT(InkIn(drawnHere, drawnHere.rect()), 500) << "the text is drawn";
@@ -91,17 +92,58 @@ TEST(TitleTextTest, ATextDrawnAheadIsShownAsItWouldBeDrawnWhenPainted) {
 TEST(TitleTextTest, ADrawingThatNoLongerFitsIsNotShown) {
     QThreadPool workers;
     const auto text = Text(TwoLines, Qt::AlignCenter, true, QSize(600, 240));
-    text->DrawAhead(workers);
+    text->DrawAhead(workers, text->size());
     workers.waitForDone();
     text->setText(QStringLiteral("Другая тема"));
     const auto expected = Text(QStringLiteral("Другая тема"), Qt::AlignCenter, true, QSize(600, 240));
     EXPECT_LE(Difference(Shown(*text), Shown(*expected)), 2) << "another text";
 
-    text->DrawAhead(workers);
+    text->DrawAhead(workers, text->size());
     workers.waitForDone();
     text->resize(400, 300);
     expected->resize(400, 300);
     EXPECT_LE(Difference(Shown(*text), Shown(*expected)), 2) << "another size";
+}
+
+// The window places the texts by the sizes the workers measure: they must be the sizes measured here, for
+// the box asked for, and a text changed since is measured anew.
+TEST(TitleTextTest, SizesMeasuredAheadAreThoseMeasuredHere) {
+    struct Measure {
+        const char* Name;
+        QString Text;
+        Qt::Alignment Alignment;
+        bool Wrap;
+        QSize Box;
+    };
+    const Measure cases[] = {
+        {"lines as long as they are", TwoLines, Qt::AlignRight | Qt::AlignVCenter, false, QSize()},
+        {"wrapped to a width", LongLine, Qt::AlignHCenter | Qt::AlignTop, true, QSize(300, 0)},
+    };
+    QThreadPool workers;
+    for (const Measure& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto here = Text(c.Text, c.Alignment, c.Wrap, QSize(10, 10));
+        const QSize size = c.Box.isValid() ? QSize(c.Box.width(), here->heightForWidth(c.Box.width())) : here->sizeHint();
+        const auto ahead = Text(c.Text, c.Alignment, c.Wrap, QSize(10, 10));
+        ahead->DrawAhead(workers, c.Box);
+        const QSize measured =
+            c.Box.isValid() ? QSize(c.Box.width(), ahead->heightForWidth(c.Box.width())) : ahead->sizeHint();
+        EXPECT_EQ(measured, size);
+        here->resize(size);
+        ahead->resize(measured);
+        EXPECT_GT(InkIn(Shown(*here), QRect(QPoint(), size)), 500) << "the text is drawn";
+        EXPECT_LE(Difference(Shown(*here), Shown(*ahead)), 2);
+    }
+    const auto wrapped = Text(LongLine, Qt::AlignHCenter | Qt::AlignTop, true, QSize(10, 10));
+    wrapped->DrawAhead(workers, QSize(300, 0));
+    EXPECT_EQ(wrapped->heightForWidth(600), Text(LongLine, Qt::AlignHCenter, true, QSize(10, 10))->heightForWidth(600))
+        << "another width";
+    const auto changed = Text(TwoLines, Qt::AlignRight | Qt::AlignVCenter, false, QSize(10, 10));
+    changed->DrawAhead(workers, QSize());
+    changed->setText(QStringLiteral("Тема"));
+    EXPECT_EQ(changed->sizeHint(), Text(QStringLiteral("Тема"), Qt::AlignRight, false, QSize(10, 10))->sizeHint())
+        << "another text";
+    workers.waitForDone();
 }
 
 // Sizes as a label of the same font and text finds them: the title page places its texts by them.
