@@ -311,8 +311,7 @@ void ExamWindow::LayoutTitlePage() {
                                                       {ui.TitleBottomText, QSize(6 * u, v)},
                                                       {ui.AuthorJobText, QSize()},
                                                       {ui.AuthorNameText, QSize()}};
-        for (const auto& [text, box] : boxes)
-            text->DrawAhead(titleWork, box);
+        TitleText::DrawAhead(titleWork, boxes);
         return;
     }
     const int right = static_cast<int>(std::floor(7.5 * u));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace kavro {
 namespace {
@@ -101,35 +102,66 @@ std::optional<QSize> TitleText::AheadSize(QSize box) const {
     return ahead->Size.get();
 }
 
-void TitleText::DrawAhead(QThreadPool& workers, QSize box) {
-    Look look = Current(box);
-    if (ahead && ahead->For == look)
-        return;
-    // The worker's own copy: a font shared with this thread's widgets would have its engines loaded
-    // into it from two threads at once.
-    QFont font;
-    font.fromString(look.Font.toString());
-    auto measured = std::make_shared<std::promise<QSize>>();
-    auto drawing = std::make_shared<std::packaged_task<QImage()>>(
-        [font, box, ratio = look.Ratio, text = look.Text, color = look.Color, alignment = alignment, wrap = wrap,
-         measured] {
-            QTextLayout lines;
-            Prepare(lines, text, wrap);
-            lines.setFont(font);
-            const QSizeF linesSize = LayOutLines(lines, wrap && box.width() > 0 ? box.width() : QWIDGETSIZE_MAX);
-            const QSize size(box.width() > 0 ? box.width() : static_cast<int>(std::ceil(linesSize.width())),
-                             box.height() > 0 ? box.height() : static_cast<int>(std::ceil(linesSize.height())));
-            measured->set_value(size);
-            QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setPen(color);
-            DrawLines(painter, lines, linesSize, size, alignment);
-            return image;
+void TitleText::DrawAhead(QThreadPool& workers, std::span<const std::pair<TitleText*, QSize>> texts) {
+    struct Job {
+        Look For;
+        Qt::Alignment Alignment;
+        bool Wrap;
+        std::promise<QSize> Size;
+        std::promise<QImage> Image;
+    };
+    // Texts of one font share a worker, which loads that font once: Qt loads fonts one at a time, whichever
+    // thread asks, and the window's own thread waits behind every load.
+    std::vector<std::pair<QFont, std::vector<std::shared_ptr<Job>>>> byFont;
+    for (const auto& [text, box] : texts) {
+        Look look = text->Current(box);
+        if (text->ahead && text->ahead->For == look)
+            continue;
+        auto job = std::make_shared<Job>(Job{look, text->alignment, text->wrap, {}, {}});
+        text->ahead.emplace(Drawing{std::move(look), job->Size.get_future().share(), job->Image.get_future().share()});
+        std::vector<std::shared_ptr<Job>>* group = nullptr;
+        for (auto& [font, jobs] : byFont)
+            if (font == job->For.Font)
+                group = &jobs;
+        if (!group)
+            group = &byFont.emplace_back(job->For.Font, std::vector<std::shared_ptr<Job>>{}).second;
+        group->push_back(std::move(job));
+    }
+    for (auto& [shared, jobs] : byFont) {
+        // The worker's own copy: a font shared with this thread's widgets would have its engines loaded
+        // into it from two threads at once.
+        QFont font;
+        font.fromString(shared.toString());
+        workers.start([font, jobs = std::move(jobs)] {
+            // All are measured before any is drawn: the window waits for the sizes to place the texts.
+            std::vector<QTextLayout> lines(jobs.size());
+            std::vector<QSizeF> linesSizes;
+            std::vector<QSize> sizes;
+            for (std::size_t i = 0; i < jobs.size(); ++i) {
+                const Job& job = *jobs[i];
+                const QSize box = job.For.Box;
+                Prepare(lines[i], job.For.Text, job.Wrap);
+                lines[i].setFont(font);
+                linesSizes.push_back(
+                    LayOutLines(lines[i], job.Wrap && box.width() > 0 ? box.width() : QWIDGETSIZE_MAX));
+                sizes.emplace_back(box.width() > 0 ? box.width() : static_cast<int>(std::ceil(linesSizes[i].width())),
+                                   box.height() > 0 ? box.height()
+                                                    : static_cast<int>(std::ceil(linesSizes[i].height())));
+                jobs[i]->Size.set_value(sizes[i]);
+            }
+            for (std::size_t i = 0; i < jobs.size(); ++i) {
+                const qreal ratio = jobs[i]->For.Ratio;
+                QImage image(sizes[i] * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setPen(jobs[i]->For.Color);
+                DrawLines(painter, lines[i], linesSizes[i], sizes[i], jobs[i]->Alignment);
+                painter.end();
+                jobs[i]->Image.set_value(std::move(image));
+            }
         });
-    ahead.emplace(Drawing{std::move(look), measured->get_future().share(), drawing->get_future().share()});
-    workers.start([drawing] { (*drawing)(); });
+    }
 }
 
 void TitleText::changeEvent(QEvent* event) {

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <future>
 #include <optional>
+#include <span>
+#include <utility>
 
 class QThreadPool;
 
@@ -30,11 +32,11 @@ public:
     bool hasHeightForWidth() const override { return wrap; }
     int heightForWidth(int width) const override;
 
-    /// Measures and draws the text for its font and colour on `workers`, in a box of `box` (a side of 0 or
-    /// less: as wide or as high as the text is there). Until the text, font or colour changes, its size for
-    /// that box (sizeHint for QSize(), heightForWidth for a width and 0) is the worker's measure, waited for,
-    /// and a painting at that size shows the worker's drawing.
-    void DrawAhead(QThreadPool& workers, QSize box);
+    /// Measures and draws each text for its font and colour on `workers`, in its box (a side of 0 or less:
+    /// as wide or as high as the text is there). Until a text, its font or colour changes, its size for that
+    /// box (sizeHint for QSize(), heightForWidth for a width and 0) is the worker's measure, waited for, and
+    /// a painting at that size shows the worker's drawing.
+    static void DrawAhead(QThreadPool& workers, std::span<const std::pair<TitleText*, QSize>> texts);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -52,7 +54,7 @@ private:
     };
     struct Drawing {
         Look For;
-        std::shared_future<QSize> Size; ///< known before the drawing is done
+        std::shared_future<QSize> Size;   ///< known before the drawing is done
         std::shared_future<QImage> Image; ///< kept for later paintings of the same look
     };
     Look Current(QSize box) const;

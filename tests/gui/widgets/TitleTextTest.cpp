@@ -62,6 +62,11 @@ std::unique_ptr<TitleText> Text(const QString& text, Qt::Alignment alignment, bo
     return shown;
 }
 
+void Ahead(QThreadPool& workers, TitleText& text, QSize box) {
+    const std::pair<TitleText*, QSize> texts[] = {{&text, box}};
+    TitleText::DrawAhead(workers, texts);
+}
+
 struct Case {
     const char* Name;
     QString Text;
@@ -81,7 +86,7 @@ TEST(TitleTextTest, ATextDrawnAheadIsShownAsItWouldBeDrawnWhenPainted) {
         const auto here = Text(c.Text, c.Alignment, c.Wrap, QSize(600, 240));
         const QImage drawnHere = Shown(*here);
         const auto ahead = Text(c.Text, c.Alignment, c.Wrap, QSize(600, 240));
-        ahead->DrawAhead(workers, ahead->size());
+        Ahead(workers, *ahead, ahead->size());
         workers.waitForDone();
         const QImage drawnAhead = Shown(*ahead);
         EXPECT_GT(InkIn(drawnHere, drawnHere.rect()), 500) << "the text is drawn";
@@ -92,13 +97,13 @@ TEST(TitleTextTest, ATextDrawnAheadIsShownAsItWouldBeDrawnWhenPainted) {
 TEST(TitleTextTest, ADrawingThatNoLongerFitsIsNotShown) {
     QThreadPool workers;
     const auto text = Text(TwoLines, Qt::AlignCenter, true, QSize(600, 240));
-    text->DrawAhead(workers, text->size());
+    Ahead(workers, *text, text->size());
     workers.waitForDone();
     text->setText(QStringLiteral("Другая тема"));
     const auto expected = Text(QStringLiteral("Другая тема"), Qt::AlignCenter, true, QSize(600, 240));
     EXPECT_LE(Difference(Shown(*text), Shown(*expected)), 2) << "another text";
 
-    text->DrawAhead(workers, text->size());
+    Ahead(workers, *text, text->size());
     workers.waitForDone();
     text->resize(400, 300);
     expected->resize(400, 300);
@@ -119,27 +124,35 @@ TEST(TitleTextTest, SizesMeasuredAheadAreThoseMeasuredHere) {
         {"lines as long as they are", TwoLines, Qt::AlignRight | Qt::AlignVCenter, false, QSize()},
         {"wrapped to a width", LongLine, Qt::AlignHCenter | Qt::AlignTop, true, QSize(300, 0)},
     };
-    QThreadPool workers;
+    // In one call, as the window asks: texts of one font are measured and drawn by one worker.
+    std::vector<std::unique_ptr<TitleText>> here, ahead;
+    std::vector<std::pair<TitleText*, QSize>> boxes;
     for (const Measure& c : cases) {
+        here.push_back(Text(c.Text, c.Alignment, c.Wrap, QSize(10, 10)));
+        ahead.push_back(Text(c.Text, c.Alignment, c.Wrap, QSize(10, 10)));
+        boxes.emplace_back(ahead.back().get(), c.Box);
+    }
+    QThreadPool workers;
+    TitleText::DrawAhead(workers, boxes);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Measure& c = cases[i];
         SCOPED_TRACE(c.Name);
-        const auto here = Text(c.Text, c.Alignment, c.Wrap, QSize(10, 10));
-        const QSize size = c.Box.isValid() ? QSize(c.Box.width(), here->heightForWidth(c.Box.width())) : here->sizeHint();
-        const auto ahead = Text(c.Text, c.Alignment, c.Wrap, QSize(10, 10));
-        ahead->DrawAhead(workers, c.Box);
-        const QSize measured =
-            c.Box.isValid() ? QSize(c.Box.width(), ahead->heightForWidth(c.Box.width())) : ahead->sizeHint();
-        EXPECT_EQ(measured, size);
-        here->resize(size);
-        ahead->resize(measured);
-        EXPECT_GT(InkIn(Shown(*here), QRect(QPoint(), size)), 500) << "the text is drawn";
-        EXPECT_LE(Difference(Shown(*here), Shown(*ahead)), 2);
+        const auto sizeFor = [&c](const TitleText& text) {
+            return c.Box.isValid() ? QSize(c.Box.width(), text.heightForWidth(c.Box.width())) : text.sizeHint();
+        };
+        const QSize size = sizeFor(*here[i]);
+        EXPECT_EQ(sizeFor(*ahead[i]), size);
+        here[i]->resize(size);
+        ahead[i]->resize(size);
+        EXPECT_GT(InkIn(Shown(*here[i]), QRect(QPoint(), size)), 500) << "the text is drawn";
+        EXPECT_LE(Difference(Shown(*here[i]), Shown(*ahead[i])), 2);
     }
     const auto wrapped = Text(LongLine, Qt::AlignHCenter | Qt::AlignTop, true, QSize(10, 10));
-    wrapped->DrawAhead(workers, QSize(300, 0));
+    Ahead(workers, *wrapped, QSize(300, 0));
     EXPECT_EQ(wrapped->heightForWidth(600), Text(LongLine, Qt::AlignHCenter, true, QSize(10, 10))->heightForWidth(600))
         << "another width";
     const auto changed = Text(TwoLines, Qt::AlignRight | Qt::AlignVCenter, false, QSize(10, 10));
-    changed->DrawAhead(workers, QSize());
+    Ahead(workers, *changed, QSize());
     changed->setText(QStringLiteral("Тема"));
     EXPECT_EQ(changed->sizeHint(), Text(QStringLiteral("Тема"), Qt::AlignRight, false, QSize(10, 10))->sizeHint())
         << "another text";
