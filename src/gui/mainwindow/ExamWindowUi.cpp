@@ -259,7 +259,11 @@ QFrame* BuildStatusPanel(ExamWindowUi& ui) {
     ui.DontKnowChoice->hide();
     // The keys of the page shown, for an examinee without a mouse.
     ui.KeysHint = Named<QLabel>(QStringLiteral("keysHint"));
-    ui.KeysHint->setStyleSheet(QStringLiteral("QLabel { color: #303030; }"));
+    // A palette rather than a style sheet: a style sheet starts the style sheet machinery before the title
+    // page can be shown.
+    QPalette hint = ui.KeysHint->palette();
+    hint.setColor(QPalette::WindowText, QColor(0x30, 0x30, 0x30));
+    ui.KeysHint->setPalette(hint);
     ui.KeysHint->setMinimumWidth(1);
     row->addWidget(ui.StatusCaption);
     row->addWidget(ui.DontKnowChoice);
