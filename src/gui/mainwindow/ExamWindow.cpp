@@ -303,31 +303,41 @@ void ExamWindow::NewRun() {
 void ExamWindow::LayoutTitlePage() {
     const int u = width() / 8;
     const int v = height() / 10;
+    // A blank text is hidden and never measured: measuring loads its font.
+    const auto shown = [](TitleText* text) {
+        text->setVisible(!text->text().trimmed().isEmpty());
+        return !text->isHidden();
+    };
     if (titleAhead) {
         // While the first exam loads, its texts are measured and drawn on workers, in the boxes the page
         // gives them; the page is placed by those measures once the exam is loaded.
-        const std::pair<TitleText*, QSize> boxes[] = {{ui.TitleTopText, QSize(width(), 0)},
-                                                      {ui.SubjectText, QSize(6 * u, 4 * v)},
-                                                      {ui.TitleBottomText, QSize(6 * u, v)},
-                                                      {ui.AuthorJobText, QSize()},
-                                                      {ui.AuthorNameText, QSize()}};
+        std::vector<std::pair<TitleText*, QSize>> boxes;
+        for (const auto& box :
+             {std::pair(ui.TitleTopText, QSize(width(), 0)), std::pair(ui.SubjectText, QSize(6 * u, 4 * v)),
+              std::pair(ui.TitleBottomText, QSize(6 * u, v)), std::pair(ui.AuthorJobText, QSize()),
+              std::pair(ui.AuthorNameText, QSize())})
+            if (shown(box.first))
+                boxes.push_back(box);
         TitleText::DrawAhead(titleWork, boxes);
         return;
     }
     const int right = static_cast<int>(std::floor(7.5 * u));
     QWidget* page = ui.Pages->widget(PageTitle);
     ui.TitleImage->setGeometry(page->rect());
-    ui.TitleTopText->setGeometry(0, 0, width(), ui.TitleTopText->heightForWidth(width()));
-    const auto blank = [](const TitleText* text) { return text->text().trimmed().isEmpty(); };
+    if (shown(ui.TitleTopText))
+        ui.TitleTopText->setGeometry(0, 0, width(), ui.TitleTopText->heightForWidth(width()));
+    shown(ui.TitleBottomText);
     ui.TitleBottomText->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
-    ui.TitleBottomText->setVisible(!blank(ui.TitleBottomText));
+    shown(ui.SubjectText);
     ui.SubjectText->setGeometry(u, 2 * v, 6 * u, 4 * v);
-    ui.AuthorJobText->setVisible(!blank(ui.AuthorJobText));
-    ui.AuthorJobText->adjustSize();
-    ui.AuthorJobText->move(right - ui.AuthorJobText->width(), 7 * v);
-    ui.AuthorNameText->setVisible(!blank(ui.AuthorNameText));
-    ui.AuthorNameText->adjustSize();
-    ui.AuthorNameText->move(right - ui.AuthorNameText->width(), 7 * v + ui.AuthorNameText->height() + 6);
+    if (shown(ui.AuthorJobText)) {
+        ui.AuthorJobText->adjustSize();
+        ui.AuthorJobText->move(right - ui.AuthorJobText->width(), 7 * v);
+    }
+    if (shown(ui.AuthorNameText)) {
+        ui.AuthorNameText->adjustSize();
+        ui.AuthorNameText->move(right - ui.AuthorNameText->width(), 7 * v + ui.AuthorNameText->height() + 6);
+    }
 }
 
 void ExamWindow::closeEvent(QCloseEvent* event) {
