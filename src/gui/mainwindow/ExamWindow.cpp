@@ -137,12 +137,14 @@ bool ExamWindow::OpenExam() {
     const bool ahead = std::exchange(titleAhead, false);
     if (ahead && loaded) {
         // The title page's size as it will be shown: the window's layout places the pages now instead of at
-        // the showing, and the picture is stretched to it on a worker meanwhile.
+        // the showing, which loads the window's own font; then the picture is stretched to the page on a
+        // worker, before the page waits for its texts' measures to place them.
         layout()->activate();
         ui.Pages->layout()->activate();
-        LayoutTitlePage();
+        ui.TitleImage->setGeometry(ui.Pages->widget(PageTitle)->rect());
         ShowTitlePictureAhead();
         ui.TitleImage->ScaleAhead(titleWork);
+        LayoutTitlePage();
     }
     ShowTitlePictureAhead();
     return loaded;
@@ -304,19 +306,16 @@ void ExamWindow::LayoutTitlePage() {
     const int u = width() / 8;
     const int v = height() / 10;
     // A blank text is hidden and never measured: measuring loads its font.
-    const auto shown = [](TitleText* text) {
-        text->setVisible(!text->text().trimmed().isEmpty());
-        return !text->isHidden();
-    };
+    const auto blank = [](const TitleText* text) { return text->text().trimmed().isEmpty(); };
     if (titleAhead) {
         // While the first exam loads, its texts are measured and drawn on workers, in the boxes the page
-        // gives them; the page is placed by those measures once the exam is loaded.
+        // gives them; the page is placed by those measures once the exam is loaded, so the texts it is
+        // placed by come first.
         std::vector<std::pair<TitleText*, QSize>> boxes;
-        for (const auto& box :
-             {std::pair(ui.TitleTopText, QSize(width(), 0)), std::pair(ui.SubjectText, QSize(6 * u, 4 * v)),
-              std::pair(ui.TitleBottomText, QSize(6 * u, v)), std::pair(ui.AuthorJobText, QSize()),
-              std::pair(ui.AuthorNameText, QSize())})
-            if (shown(box.first))
+        for (const auto& box : {std::pair(ui.TitleTopText, QSize(width(), 0)), std::pair(ui.AuthorJobText, QSize()),
+                                std::pair(ui.AuthorNameText, QSize()), std::pair(ui.SubjectText, QSize(6 * u, 4 * v)),
+                                std::pair(ui.TitleBottomText, QSize(6 * u, v))})
+            if (!blank(box.first))
                 boxes.push_back(box);
         TitleText::DrawAhead(titleWork, boxes);
         return;
@@ -324,17 +323,19 @@ void ExamWindow::LayoutTitlePage() {
     const int right = static_cast<int>(std::floor(7.5 * u));
     QWidget* page = ui.Pages->widget(PageTitle);
     ui.TitleImage->setGeometry(page->rect());
-    if (shown(ui.TitleTopText))
-        ui.TitleTopText->setGeometry(0, 0, width(), ui.TitleTopText->heightForWidth(width()));
-    shown(ui.TitleBottomText);
+    // Each is placed before it is shown: a text shown with no size yet is given its own, which measures it.
+    ui.TitleTopText->setGeometry(0, 0, width(), blank(ui.TitleTopText) ? 0 : ui.TitleTopText->heightForWidth(width()));
     ui.TitleBottomText->setGeometry(u, 9 * v - ui.StatusPanel->height(), 6 * u, v);
-    shown(ui.SubjectText);
     ui.SubjectText->setGeometry(u, 2 * v, 6 * u, 4 * v);
-    if (shown(ui.AuthorJobText)) {
+    for (TitleText* text : {ui.TitleTopText, ui.TitleBottomText, ui.SubjectText})
+        text->setVisible(!blank(text));
+    ui.AuthorJobText->setVisible(!blank(ui.AuthorJobText));
+    if (!blank(ui.AuthorJobText)) {
         ui.AuthorJobText->adjustSize();
         ui.AuthorJobText->move(right - ui.AuthorJobText->width(), 7 * v);
     }
-    if (shown(ui.AuthorNameText)) {
+    ui.AuthorNameText->setVisible(!blank(ui.AuthorNameText));
+    if (!blank(ui.AuthorNameText)) {
         ui.AuthorNameText->adjustSize();
         ui.AuthorNameText->move(right - ui.AuthorNameText->width(), 7 * v + ui.AuthorNameText->height() + 6);
     }
