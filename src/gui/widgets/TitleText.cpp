@@ -52,6 +52,14 @@ void DrawLines(QPainter& painter, const QTextLayout& layout, QSizeF linesSize, Q
     }
 }
 
+// Hands the exception being handled to whoever waits on `promise`, unless it has its value already.
+template <typename T> void Fail(std::promise<T>& promise) {
+    try {
+        promise.set_exception(std::current_exception());
+    } catch (const std::future_error&) {
+    }
+}
+
 } // namespace
 
 TitleText::TitleText(Qt::Alignment alignment, bool wrap, QWidget* parent)
@@ -133,32 +141,40 @@ void TitleText::DrawAhead(QThreadPool& workers, std::span<const std::pair<TitleT
         QFont font;
         font.fromString(shared.toString());
         workers.start([font, jobs = std::move(jobs)] {
-            // All are measured before any is drawn: the window waits for the sizes to place the texts.
-            std::vector<QTextLayout> lines(jobs.size());
-            std::vector<QSizeF> linesSizes;
-            std::vector<QSize> sizes;
-            for (std::size_t i = 0; i < jobs.size(); ++i) {
-                const Job& job = *jobs[i];
-                const QSize box = job.For.Box;
-                Prepare(lines[i], job.For.Text, job.Wrap);
-                lines[i].setFont(font);
-                linesSizes.push_back(
-                    LayOutLines(lines[i], job.Wrap && box.width() > 0 ? box.width() : QWIDGETSIZE_MAX));
-                sizes.emplace_back(box.width() > 0 ? box.width() : static_cast<int>(std::ceil(linesSizes[i].width())),
-                                   box.height() > 0 ? box.height()
-                                                    : static_cast<int>(std::ceil(linesSizes[i].height())));
-                jobs[i]->Size.set_value(sizes[i]);
-            }
-            for (std::size_t i = 0; i < jobs.size(); ++i) {
-                const qreal ratio = jobs[i]->For.Ratio;
-                QImage image(sizes[i] * ratio, QImage::Format_ARGB32_Premultiplied);
-                image.setDevicePixelRatio(ratio);
-                image.fill(Qt::transparent);
-                QPainter painter(&image);
-                painter.setPen(jobs[i]->For.Color);
-                DrawLines(painter, lines[i], linesSizes[i], sizes[i], jobs[i]->Alignment);
-                painter.end();
-                jobs[i]->Image.set_value(std::move(image));
+            try {
+                // All are measured before any is drawn: the window waits for the sizes to place the texts.
+                std::vector<QTextLayout> lines(jobs.size());
+                std::vector<QSizeF> linesSizes;
+                std::vector<QSize> sizes;
+                for (std::size_t i = 0; i < jobs.size(); ++i) {
+                    const Job& job = *jobs[i];
+                    const QSize box = job.For.Box;
+                    Prepare(lines[i], job.For.Text, job.Wrap);
+                    lines[i].setFont(font);
+                    linesSizes.push_back(
+                        LayOutLines(lines[i], job.Wrap && box.width() > 0 ? box.width() : QWIDGETSIZE_MAX));
+                    sizes.emplace_back(
+                        box.width() > 0 ? box.width() : static_cast<int>(std::ceil(linesSizes[i].width())),
+                        box.height() > 0 ? box.height() : static_cast<int>(std::ceil(linesSizes[i].height())));
+                    jobs[i]->Size.set_value(sizes[i]);
+                }
+                for (std::size_t i = 0; i < jobs.size(); ++i) {
+                    const qreal ratio = jobs[i]->For.Ratio;
+                    QImage image(sizes[i] * ratio, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(ratio);
+                    image.fill(Qt::transparent);
+                    QPainter painter(&image);
+                    painter.setPen(jobs[i]->For.Color);
+                    DrawLines(painter, lines[i], linesSizes[i], sizes[i], jobs[i]->Alignment);
+                    painter.end();
+                    jobs[i]->Image.set_value(std::move(image));
+                }
+            } catch (...) {
+                // The window's thread meets the failure where it waits for a measure or a drawing.
+                for (const std::shared_ptr<Job>& job : jobs) {
+                    Fail(job->Size);
+                    Fail(job->Image);
+                }
             }
         });
     }

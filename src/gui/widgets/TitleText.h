@@ -35,7 +35,7 @@ public:
     /// Measures and draws each text for its font and colour on `workers`, in its box (a side of 0 or less:
     /// as wide or as high as the text is there). Until a text, its font or colour changes, its size for that
     /// box (sizeHint for QSize(), heightForWidth for a width and 0) is the worker's measure, waited for, and
-    /// a painting at that size shows the worker's drawing.
+    /// a painting at that size shows the worker's drawing. Texts of one font share a worker.
     static void DrawAhead(QThreadPool& workers, std::span<const std::pair<TitleText*, QSize>> texts);
 
 protected:
