@@ -52,6 +52,13 @@ void DrawLines(QPainter& painter, const QTextLayout& layout, QSizeF linesSize, Q
     }
 }
 
+// The size of a text whose lines take `lines` in `box`: the box's sides, or the lines' where the box gives
+// none (a side of 0 or less).
+QSize SizeIn(QSize box, QSizeF lines) {
+    return {box.width() > 0 ? box.width() : static_cast<int>(std::ceil(lines.width())),
+            box.height() > 0 ? box.height() : static_cast<int>(std::ceil(lines.height()))};
+}
+
 // Hands the exception being handled to whoever waits on `promise`, unless it has its value already.
 template <typename T> void Fail(std::promise<T>& promise) {
     try {
@@ -90,14 +97,14 @@ QSize TitleText::sizeHint() const {
     if (const std::optional<QSize> measured = AheadSize(QSize()))
         return *measured;
     LayOut(QWIDGETSIZE_MAX);
-    return {static_cast<int>(std::ceil(laidOutSize.width())), static_cast<int>(std::ceil(laidOutSize.height()))};
+    return SizeIn(QSize(), laidOutSize);
 }
 
 int TitleText::heightForWidth(int width) const {
     if (const std::optional<QSize> measured = AheadSize(QSize(width, 0)))
         return measured->height();
     LayOut(width);
-    return static_cast<int>(std::ceil(laidOutSize.height()));
+    return SizeIn(QSize(width, 0), laidOutSize).height();
 }
 
 TitleText::Look TitleText::Current(QSize box) const {
@@ -153,9 +160,7 @@ void TitleText::DrawAhead(QThreadPool& workers, std::span<const std::pair<TitleT
                     lines[i].setFont(font);
                     linesSizes.push_back(
                         LayOutLines(lines[i], job.Wrap && box.width() > 0 ? box.width() : QWIDGETSIZE_MAX));
-                    sizes.emplace_back(
-                        box.width() > 0 ? box.width() : static_cast<int>(std::ceil(linesSizes[i].width())),
-                        box.height() > 0 ? box.height() : static_cast<int>(std::ceil(linesSizes[i].height())));
+                    sizes.push_back(SizeIn(box, linesSizes[i]));
                     jobs[i]->Size.set_value(sizes[i]);
                 }
                 for (std::size_t i = 0; i < jobs.size(); ++i) {
