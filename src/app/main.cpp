@@ -6,6 +6,7 @@
 #include "gui/dialogs/SubjectManagerDialog.h"
 #include "gui/mainwindow/ExamWindow.h"
 #include "gui/widgets/FontConvert.h"
+#include "gui/widgets/ImageView.h"
 #include "net/NetworkShares.h"
 #include "net/WorkstationCheck.h"
 #include "texts/Cp1251.h"
@@ -27,6 +28,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -204,6 +206,9 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     UseNetworkShares();
     if (options.Chosen == ProgramOptions::Action::Check)
         return RunCheck(options.Start, location.ShippedDir);
+    // A title picture is stretched once the page's size is known, with the fonts, and smooth stretching
+    // spreads over Qt's global pool, which would create its threads then: they are started now.
+    ImageView::StartScalingThreads(*QThreadPool::globalInstance());
 
     std::optional<UnattendedBoxes> unattended;
     if (qEnvironmentVariableIsSet("KAVRO_STARTUP_MARKER"))

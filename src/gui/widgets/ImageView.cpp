@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QThreadPool>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace kavro {
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {}
@@ -76,6 +80,29 @@ void ImageView::ScaleAhead(QThreadPool& workers) {
         [image = picture, target] { return image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
     scaling.emplace(target, stretching->get_future());
     workers.start([stretching] { (*stretching)(); });
+}
+
+void ImageView::StartScalingThreads(QThreadPool& scaling) {
+    // Started from a thread of the pool, which then takes a task too. The pool creates a thread for each
+    // task while none is idle: each task keeps its thread until all have one.
+    scaling.start([&scaling] {
+        struct Gathering {
+            std::mutex Lock;
+            std::condition_variable All;
+            int Arrived = 0;
+        };
+        const int count = scaling.maxThreadCount();
+        auto gathering = std::make_shared<Gathering>();
+        for (int i = 0; i < count; ++i)
+            scaling.start([gathering, count] {
+                std::unique_lock lock(gathering->Lock);
+                if (++gathering->Arrived == count)
+                    gathering->All.notify_all();
+                else
+                    gathering->All.wait_for(lock, std::chrono::milliseconds(100),
+                                            [&] { return gathering->Arrived == count; });
+            });
+    });
 }
 
 QSize ImageView::sizeHint() const {

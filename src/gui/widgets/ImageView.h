@@ -61,6 +61,10 @@ public:
     /// Stretches the picture for the view's present size on `workers`, for a view about to be shown: its
     /// painting at that size takes the stretched picture instead of making it.
     void ScaleAhead(QThreadPool& workers);
+    /// Smooth stretching spreads a large picture over Qt's global thread pool (`scaling`), which creates its
+    /// threads on the way the first time, while the view waits for the picture: this has the pool start all
+    /// of them now. A thread of the pool kept busy elsewhere holds the others back for a moment at most.
+    static void StartScalingThreads(QThreadPool& scaling);
 
     QSize sizeHint() const override;
 

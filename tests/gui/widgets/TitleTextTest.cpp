@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -197,6 +199,24 @@ TEST(TitleTextTest, APictureStretchedAheadIsTheOneStretchedWhenPainted) {
     ahead.resize(200, 400);
     here.resize(200, 400);
     EXPECT_EQ(Difference(Shown(here), Shown(ahead)), 0);
+}
+
+// Starting the pool's threads ahead holds none for long when one of them is kept busy elsewhere: work given
+// to the pool afterwards still runs while that one is busy.
+TEST(TitleTextTest, StartingThePoolsThreadsAheadHoldsNoneWhileOneIsBusy) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(3);
+    QSemaphore busy;
+    QSemaphore ran;
+    pool.start([&busy] { busy.acquire(); });
+    ImageView::StartScalingThreads(pool);
+    // Once every thread is taken, the work below comes after the starting.
+    for (int waited = 0; pool.activeThreadCount() < pool.maxThreadCount() && waited < 10000; waited += 5)
+        QThread::msleep(5);
+    pool.start([&ran] { ran.release(); });
+    EXPECT_TRUE(ran.tryAcquire(1, 10000));
+    busy.release();
+    pool.waitForDone();
 }
 
 } // namespace
