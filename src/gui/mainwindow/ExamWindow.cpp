@@ -16,11 +16,13 @@
 #include "texts/DatePattern.h"
 #include "util/ProgramValues.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -32,6 +34,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 namespace kavro {
@@ -139,15 +142,36 @@ bool ExamWindow::OpenExam() {
         // The title page's size as it will be shown: the window's layout places the pages now instead of at
         // the showing, which loads the window's own font; then the picture is stretched to the page on a
         // worker, before the page waits for its texts' measures to place them.
+        const std::future<void> storeReady = PrepareBackingStore();
         layout()->activate();
         ui.Pages->layout()->activate();
         ui.TitleImage->setGeometry(ui.Pages->widget(PageTitle)->rect());
         ShowTitlePictureAhead();
         ui.TitleImage->ScaleAhead(titleWork);
         LayoutTitlePage();
+        if (storeReady.valid())
+            storeReady.wait();
     }
     ShowTitlePictureAhead();
     return loaded;
+}
+
+std::future<void> ExamWindow::PrepareBackingStore() {
+    // A new backing store is as large as the screen, and the first painting would begin by touching each of
+    // its pages for the first time, which takes as long as the painting: they are touched while the fonts load.
+    QBackingStore* store = backingStore();
+    if (!store || size().isEmpty())
+        return {};
+    store->resize(size());
+    auto* image = dynamic_cast<QImage*>(store->paintDevice());
+    if (!image)
+        return {};
+    try {
+        return std::async(std::launch::async,
+                          [image, colour = palette().color(QPalette::Window)] { image->fill(colour); });
+    } catch (const std::system_error&) {
+        return {}; // no thread to spare: the painting touches them
+    }
 }
 
 void ExamWindow::RecoverRunsWhenIdle() {

@@ -31,6 +31,7 @@
 
 class QComboBox;
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -197,6 +198,9 @@ private:
     void ApplyLanguage(const LanguageLoadResult& loaded);
     /// The title picture decoded while the exam loaded, in its view.
     void ShowTitlePictureAhead();
+    /// Makes the window's backing store at its size and touches its memory on a thread of its own, for a
+    /// window about to be shown; nothing (an invalid future) when it has none yet.
+    std::future<void> PrepareBackingStore();
     /// The session's recovery of unrecorded runs, once no act is under way.
     void RecoverRunsWhenIdle();
     static constexpr int RecoveryRetryMs = 50;
