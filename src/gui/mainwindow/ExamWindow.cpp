@@ -159,8 +159,9 @@ bool ExamWindow::OpenExam() {
 std::future<void> ExamWindow::PrepareBackingStore() {
     // A new backing store is as large as the screen, and the first painting would begin by touching each of
     // its pages for the first time, which takes as long as the painting: they are touched while the fonts load.
+    // A window on the screen already may have painted into its store.
     QBackingStore* store = backingStore();
-    if (!store || size().isEmpty())
+    if (!store || isVisible() || size().isEmpty())
         return {};
     store->resize(size());
     auto* image = dynamic_cast<QImage*>(store->paintDevice());

@@ -199,7 +199,7 @@ private:
     /// The title picture decoded while the exam loaded, in its view.
     void ShowTitlePictureAhead();
     /// Makes the window's backing store at its size and touches its memory on a thread of its own, for a
-    /// window about to be shown; nothing (an invalid future) when it has none yet.
+    /// window about to be shown; nothing (an invalid future) when it has none yet or is shown already.
     std::future<void> PrepareBackingStore();
     /// The session's recovery of unrecorded runs, once no act is under way.
     void RecoverRunsWhenIdle();

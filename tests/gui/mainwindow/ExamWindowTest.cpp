@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -265,6 +266,32 @@ TEST_F(WindowTest, PagesBuiltAfterTheTitlePageAreTheSameAsPagesBuiltAtOnce) {
     ASSERT_EQ(pressed.Pages.size(), atOnce.Pages.size() - 1);
     for (size_t i = 0; i < pressed.Pages.size(); ++i)
         EXPECT_TRUE(pressed.Pages[i] == atOnce.Pages[i + 1]) << "page " << i + 1 << " differs after an early press";
+}
+
+// The program's window is laid out before it is shown, its backing store made and filled meanwhile: what
+// it then paints into that store is the title page as it draws it.
+TEST_F(WindowTest, AWindowLaidOutBeforeItIsShownPaintsItsTitlePage) {
+    WriteUniformExam(Path("exam.ukv"),
+                     "[Setup]\nSpisok=0\nAllZ=0\nGrStretch=1\nPathGraph=title.jpg\nCEdit=Тема\nJobtitle=Учитель\n"
+                     "[V0]\nVopros=Q\nAllW=2\nCorNo=1\nS1=a\nS2=b\n",
+                     {{"title.jpg", Picture(0x00FF00, "JPEG")}});
+    window = std::make_unique<ExamWindow>(ServicesOf(services), nullptr, PageBuilding::AfterTitlePainted);
+    window->ExamFile = Path("exam.ukv");
+    window->Generator = &random;
+    window->Time = &clock;
+    window->resize(1024, 768);
+    (void)window->winId();
+    ASSERT_TRUE(window->LoadExam());
+    window->show();
+    for (int i = 0; i < 200 && !window->TitleUi().Instructions; ++i)
+        QTest::qWait(5);
+    ASSERT_NE(window->TitleUi().Instructions, nullptr) << "the title page was painted";
+    const QImage painted =
+        window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(painted.size(), drawn.size());
+    EXPECT_TRUE(painted == drawn);
+    window->CloseWithoutAsking = true;
 }
 
 // The answer clock ticks from the title page on; on a slow start a tick can come before the question
