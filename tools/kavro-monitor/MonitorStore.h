@@ -3,7 +3,9 @@
 // who and what it is. Each message is one transaction (a single insert), committed before anything
 // shows it, so a monitor that is killed loses nothing it has shown. A run's counts are not stored
 // twice: they are those of its messages, summed once when the database is opened and kept up in
-// memory after that. Values only ever reach SQL as bound parameters.
+// memory after that. A workstation that lost its connection comes back with the run from its start:
+// that INFO continues the unfinished run it names, and the answers the run already has are stored
+// without a mark, so that nothing counts them twice. Values only ever reach SQL as bound parameters.
 
 #include "MonitorMessage.h"
 
@@ -35,6 +37,7 @@ struct RunRecord {
     QDateTime StartedAt;
     QDateTime LastMessageAt;
     bool ConnectionOpen = false; ///< its workstation's connection is open in this process
+    bool ConnectionLost = false; ///< its connection closed before its result, and no other took it up
 };
 
 struct StoredMessage {
@@ -59,10 +62,15 @@ public:
     MonitorStore(const MonitorStore&) = delete;
     MonitorStore& operator=(const MonitorStore&) = delete;
 
+    /// A run is taken up again by a workstation that reconnects within this long of its last message; a
+    /// lab is shorter, and the same examinee on the same subject days later is a run of its own.
+    static constexpr qint64 ResumableForSeconds = 6 * 3600;
+
     /// A workstation connected: its connection's id, which is also the client number it is given
     /// (never used twice in the life of the database).
     qint64 OpenConnection(const QString& address, const QDateTime& at);
-    void CloseConnection(qint64 connectionId, const QDateTime& at);
+    /// The connection closed; answers the run it leaves without a result (now marked lost), or 0.
+    qint64 CloseConnection(qint64 connectionId, const QDateTime& at);
     /// Stores one chunk of a connection's stream and updates its run; returns the message's id.
     StoredMessage StoreMessage(qint64 connectionId, const QByteArray& raw, const QDateTime& at);
     /// Records why the monitor closes a connection (kind CLOSED, the reason as its text).
@@ -82,16 +90,37 @@ private:
         QString Address;
         qint64 RunId = 0;
     };
+    /// What a run that may still hear from a workstation needs besides its record.
+    struct Trail {
+        qint64 FirstMessageId = 0; ///< its messages are at and after this one
+        qint64 Current = 0;        ///< the connection it goes on over now, 0 when none
+        int Connections = 0;       ///< connections of this process that carry it
+        struct Answer {
+            int Position;
+            char Mark;
+        };
+        /// The counted answers by question; read from the database when a run from before this process
+        /// is taken up again.
+        std::optional<std::unordered_map<int, Answer>> Answers;
+    };
     void Exec(QSqlQuery& query) const;
+    void Migrate();
     void LoadRuns();
+    /// The unfinished run that a workstation's INFO continues, or 0.
+    qint64 ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at) const;
+    std::unordered_map<int, Trail::Answer>& AnswersOf(qint64 runId, Trail& trail);
+    /// The connection no longer carries its run.
+    void Detach(qint64 connectionId, Connection& connection);
     RunRecord NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
                      const QDateTime& at);
-    static void Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at);
+    static void Count(RunRecord& run, const MonitorMessage& message, bool counted, const QDateTime& at);
 
     QString connectionName;
     QSqlDatabase db;
     std::unordered_map<qint64, Connection> connections;
     std::map<qint64, RunRecord> runs; ///< by id: the database's runs with the counts of their messages
+    /// The runs without a result, and those whose connections are still open.
+    std::unordered_map<qint64, Trail> trails;
     std::unique_ptr<QSqlQuery> insertMessage, insertRun;
 };
 
