@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace kavro::monitor {
 namespace {
@@ -204,6 +205,44 @@ TEST_F(MonitorStoreTest, OnlyTheSameUnfinishedRunOfTheSameWorkstationIsTakenUpAg
     EXPECT_TRUE(store.FindRun(original)->ConnectionOpen);
     EXPECT_EQ(store.CloseConnection(resuming, at.addSecs(61)), original);
     EXPECT_TRUE(store.FindRun(original)->ConnectionLost);
+}
+
+TEST_F(MonitorStoreTest, AnExamineeWhoStartsTheSameExamAfreshGetsARunOfTheirOwnOnceAnAnswerDiffers) {
+    qint64 old = 0;
+    qint64 fresh = 0;
+    // In memory as in the database: the old run as it was, the new one with all it sent.
+    const auto check = [&](const MonitorStore& store) {
+        const RunRecord* before = store.FindRun(old);
+        const RunRecord* after = store.FindRun(fresh);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(std::make_tuple(before->Answered, before->Right, before->DontKnow), std::make_tuple(2, 1, 0));
+        EXPECT_EQ(std::make_tuple(after->Answered, after->Right, after->DontKnow), std::make_tuple(3, 2, 1));
+        EXPECT_TRUE(before->ConnectionLost);
+        EXPECT_EQ(after->StartedAt, at.addSecs(30));
+    };
+    {
+        MonitorStore store(Path());
+        const qint64 killed = store.OpenConnection(QStringLiteral("10.0.0.5"), at);
+        old = store.StoreMessage(killed, "INFO!!1@A@G@S@3@", at).RunId;
+        store.StoreMessage(killed, "ANSWER1@0@0@1@", at);
+        store.StoreMessage(killed, "ANSWER1@1@1@0@", at);
+        store.CloseConnection(killed, at.addSecs(1));
+        // The workstation was started again: the same examinee, the same exam, from its first question.
+        const qint64 again = store.OpenConnection(QStringLiteral("10.0.0.5"), at.addSecs(30));
+        EXPECT_EQ(store.StoreMessage(again, "INFO!!2@A@G@S@3@", at.addSecs(30)).RunId, old);
+        EXPECT_EQ(store.StoreMessage(again, "ANSWER2@0@0@1@", at.addSecs(40)).RunId, old) << "the same so far";
+        const StoredMessage differs = store.StoreMessage(again, "ANSWER2@1@1@1@", at.addSecs(50));
+        fresh = differs.RunId;
+        EXPECT_NE(fresh, old);
+        EXPECT_EQ(differs.OtherRunId, old) << "the old run's row changes too";
+        store.StoreMessage(again, "ANSWER2@2@2@2@", at.addSecs(60));
+        check(store);
+    }
+    MonitorStore store(Path());
+    ASSERT_EQ(store.RunCount(), 2u);
+    check(store);
+    for (const StoredMessage& m : store.Messages())
+        EXPECT_EQ(m.RunId, m.ConnectionId == 1 ? old : fresh) << m.Raw.toStdString();
 }
 
 TEST_F(MonitorStoreTest, ADatabaseOfTheFirstReleaseIsReadAndTakesTheNewMarks) {

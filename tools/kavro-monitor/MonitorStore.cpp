@@ -124,7 +124,7 @@ qint64 MonitorStore::OpenConnection(const QString& address, const QDateTime& at)
     query.addBindValue(Stamp(at));
     Exec(query);
     const qint64 id = query.lastInsertId().toLongLong();
-    connections[id] = Connection{address, 0};
+    connections[id].Address = address;
     return id;
 }
 
@@ -203,7 +203,8 @@ std::unordered_map<int, MonitorStore::Trail::Answer>& MonitorStore::AnswersOf(qi
         return *trail.Answers;
     // A run from before this process: its counted answers, read from where its messages begin.
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT raw FROM messages WHERE id >= ? AND run_id = ? AND mark IS NOT NULL"));
+    query.prepare(
+        QStringLiteral("SELECT raw, connection_id FROM messages WHERE id >= ? AND run_id = ? AND mark IS NOT NULL"));
     query.addBindValue(trail.FirstMessageId);
     query.addBindValue(runId);
     Exec(query);
@@ -211,9 +212,83 @@ std::unordered_map<int, MonitorStore::Trail::Answer>& MonitorStore::AnswersOf(qi
     while (query.next()) {
         const MonitorMessage m = ParseMonitorMessage(query.value(0).toByteArray());
         if (m.Parsed && m.Kind == MessageKind::Answer)
-            answers.emplace(m.Question, Trail::Answer{m.Position, m.Mark});
+            answers.emplace(m.Question, Trail::Answer{m.Position, m.Mark, query.value(1).toLongLong()});
     }
     return *(trail.Answers = std::move(answers));
+}
+
+MonitorStore::SplitRun MonitorStore::SplitOff(qint64 connectionId, const Connection& connection, const QDateTime& at) {
+    const RunRecord& from = runs.at(connection.RunId);
+    SplitRun split;
+    RunRecord r;
+    r.Address = from.Address;
+    r.ClientNumber = connectionId;
+    r.Group = from.Group;
+    r.Name = from.Name;
+    r.Subject = from.Subject;
+    r.QuestionCount = from.QuestionCount;
+    r.StartedAt = connection.TookUpTime;
+    r.LastMessageAt = at;
+    split.Run = InsertRun(connectionId, std::move(r));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE messages SET run_id = ? WHERE id >= ? AND connection_id = ?"));
+    query.addBindValue(split.Run.Id);
+    query.addBindValue(connection.TookUpAt);
+    query.addBindValue(connectionId);
+    Exec(query);
+    // Its answers count for it, those the other run had already included.
+    query.prepare(QStringLiteral("SELECT id, raw FROM messages WHERE id >= ? AND connection_id = ? AND kind = "
+                                 "'ANSWER' AND parsed = 1"));
+    query.addBindValue(connection.TookUpAt);
+    query.addBindValue(connectionId);
+    Exec(query);
+    QSqlQuery mark(db);
+    mark.prepare(QStringLiteral("UPDATE messages SET mark = ? WHERE id = ?"));
+    while (query.next()) {
+        const MonitorMessage m = ParseMonitorMessage(query.value(1).toByteArray());
+        if (!split.Answers.emplace(m.Question, Trail::Answer{m.Position, m.Mark, connectionId}).second)
+            continue;
+        Count(split.Run, m, true, at);
+        mark.bindValue(0, QString(QLatin1Char(m.Mark)));
+        mark.bindValue(1, query.value(0));
+        Exec(mark);
+    }
+    const auto previous = connections.find(connection.PreviousCurrent);
+    split.LeftOpen = previous != connections.end() && previous->second.RunId == from.Id;
+    if (!split.LeftOpen && from.Grade.isEmpty()) {
+        query.prepare(QStringLiteral("UPDATE runs SET lost_at = ? WHERE id = ?"));
+        query.addBindValue(Stamp(at));
+        query.addBindValue(from.Id);
+        Exec(query);
+    }
+    return split;
+}
+
+void MonitorStore::ApplySplit(qint64 connectionId, Connection& connection, SplitRun& split) {
+    RunRecord& from = runs[connection.RunId];
+    Trail& trail = trails[connection.RunId];
+    // What this connection gave the run it had taken up goes with it.
+    from.Answered = from.Right = from.DontKnow = 0;
+    for (auto it = trail.Answers->begin(); it != trail.Answers->end();) {
+        if (it->second.ConnectionId == connectionId) {
+            it = trail.Answers->erase(it);
+            continue;
+        }
+        ++from.Answered;
+        from.Right += it->second.Mark == '1' ? 1 : 0;
+        from.DontKnow += it->second.Mark == '2' ? 1 : 0;
+        ++it;
+    }
+    --trail.Connections;
+    trail.Current = split.LeftOpen ? connection.PreviousCurrent : 0;
+    from.ConnectionOpen = split.LeftOpen;
+    from.ConnectionLost = !split.LeftOpen && from.Grade.isEmpty();
+    split.Run.ConnectionOpen = true;
+    const qint64 id = split.Run.Id;
+    runs[id] = split.Run;
+    trails[id] = Trail{connection.TookUpAt, connectionId, 1, std::move(split.Answers)};
+    connection.RunId = id;
+    connection.TookUpAt = 0;
 }
 
 StoredMessage MonitorStore::StoreClosing(qint64 connectionId, const QString& reason, const QDateTime& at) {
@@ -319,6 +394,10 @@ RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection
     if (info)
         r.QuestionCount = info->QuestionCount;
     r.StartedAt = r.LastMessageAt = at;
+    return InsertRun(connectionId, std::move(r));
+}
+
+RunRecord MonitorStore::InsertRun(qint64 connectionId, RunRecord r) {
     QSqlQuery& q = *insertRun;
     q.bindValue(0, connectionId);
     q.bindValue(1, r.Address);
@@ -326,8 +405,8 @@ RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection
     q.bindValue(3, r.Group);
     q.bindValue(4, r.Name);
     q.bindValue(5, r.Subject);
-    q.bindValue(6, info ? QVariant(info->QuestionCount) : QVariant());
-    q.bindValue(7, Stamp(at));
+    q.bindValue(6, r.QuestionCount ? QVariant(*r.QuestionCount) : QVariant());
+    q.bindValue(7, Stamp(r.StartedAt));
     Exec(q);
     r.Id = q.lastInsertId().toLongLong();
     return r;
@@ -359,12 +438,24 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         runId = resumed;
     // An answer the run already has came again from a workstation that reconnected: stored, not counted.
     bool repeated = false;
-    if (answer && runId != 0 && !info)
-        if (const auto trail = trails.find(runId); trail != trails.end())
-            repeated = AnswersOf(runId, trail->second).count(message.Question) != 0;
+    bool diverged = false;
+    if (answer && runId != 0)
+        if (const auto trail = trails.find(runId); trail != trails.end()) {
+            const auto& answers = AnswersOf(runId, trail->second);
+            if (const auto known = answers.find(message.Question); known != answers.end()) {
+                diverged = connection.TookUpAt != 0 &&
+                           (known->second.Position != message.Position || known->second.Mark != message.Mark);
+                repeated = !diverged;
+            }
+        }
     if (!db.transaction())
         throw std::runtime_error("database: " + db.lastError().text().toStdString());
     try {
+        std::optional<SplitRun> split;
+        if (diverged) {
+            split = SplitOff(connectionId, connection, at);
+            runId = split->Run.Id;
+        }
         std::optional<RunRecord> started;
         if ((info && resumed == 0) || (runId == 0 && (answer || result))) {
             // A run starts with its INFO; one whose INFO never came (the connection opened too late)
@@ -392,9 +483,15 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         if (!db.commit())
             throw std::runtime_error("database: " + db.lastError().text().toStdString());
         // Committed: only now does memory follow.
+        const qint64 before = connection.RunId;
+        if (split)
+            ApplySplit(connectionId, connection, *split);
         if (runId != connection.RunId) {
             Detach(connectionId, connection);
             Trail& trail = trails[runId];
+            connection.TookUpAt = resumed != 0 ? id : 0;
+            connection.TookUpTime = at;
+            connection.PreviousCurrent = trail.Current;
             ++trail.Connections;
             trail.Current = connectionId;
             if (started) {
@@ -410,10 +507,13 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
             Count(runs[runId], message, !repeated, at);
             const auto trail = trails.find(runId);
             if (answer && !repeated && trail != trails.end() && trail->second.Answers)
-                trail->second.Answers->emplace(message.Question, Trail::Answer{message.Position, message.Mark});
+                trail->second.Answers->emplace(message.Question, Trail::Answer{message.Position, message.Mark, connectionId});
         }
-        return StoredMessage{id,   connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed,
+        StoredMessage stored{id,   connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed,
                              kept, raw.size()};
+        if (split)
+            stored.OtherRunId = before;
+        return stored;
     } catch (...) {
         db.rollback();
         throw;

@@ -49,6 +49,7 @@ struct StoredMessage {
     bool Parsed = false;
     QByteArray Raw;     ///< as kept: an unparsed chunk is cut to MaxRawKept bytes
     qsizetype Size = 0; ///< the bytes that arrived
+    qint64 OtherRunId = 0; ///< another run the message changed (one it was split off from), or 0
 };
 
 class MonitorStore {
@@ -89,6 +90,13 @@ private:
     struct Connection {
         QString Address;
         qint64 RunId = 0;
+        /// Set when its INFO took up an unfinished run: that message's id and time, and the connection
+        /// the run went on over before. Should an answer then differ from the one the run has for the
+        /// question, this is a new run of the same examinee (the workstation was restarted, not
+        /// reconnected), and what the connection sent since its INFO becomes that run.
+        qint64 TookUpAt = 0;
+        QDateTime TookUpTime;
+        qint64 PreviousCurrent = 0;
     };
     /// What a run that may still hear from a workstation needs besides its record.
     struct Trail {
@@ -98,6 +106,7 @@ private:
         struct Answer {
             int Position;
             char Mark;
+            qint64 ConnectionId;
         };
         /// The counted answers by question; read from the database when a run from before this process
         /// is taken up again.
@@ -113,6 +122,19 @@ private:
     void Detach(qint64 connectionId, Connection& connection);
     RunRecord NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
                      const QDateTime& at);
+    /// Inserts `run` (all but its id) as a run of the connection; answers it with its id.
+    RunRecord InsertRun(qint64 connectionId, RunRecord run);
+    /// A run split off the one a connection took up: its record, counted, and its answers.
+    struct SplitRun {
+        RunRecord Run;
+        std::unordered_map<int, Trail::Answer> Answers;
+        bool LeftOpen = false; ///< the run it was taken from still goes on over its earlier connection
+    };
+    /// In the open transaction: the messages of `connection` since it took its run up become a run
+    /// of their own.
+    SplitRun SplitOff(qint64 connectionId, const Connection& connection, const QDateTime& at);
+    /// After the commit: memory follows the split.
+    void ApplySplit(qint64 connectionId, Connection& connection, SplitRun& split);
     static void Count(RunRecord& run, const MonitorMessage& message, bool counted, const QDateTime& at);
 
     QString connectionName;

@@ -79,6 +79,7 @@ void MonitorWindow::ShowCount() {
 
 void MonitorWindow::MessageStored(const StoredMessage& message) {
     RunChanged(message.RunId);
+    RunChanged(message.OtherRunId);
 }
 
 void MonitorWindow::RunChanged(qint64 runId) {
