@@ -151,7 +151,8 @@ TEST_F(MonitorEndToEndTest, AMonitorRestartedMidRunGetsTheRunBackWholeFromTheWor
     ASSERT_EQ(ui.Pages->currentIndex(), PageResult);
     ASSERT_TRUE(monitor->WaitStored(6)) << monitor->Stored().join(u'\n').toStdString();
     const QString grade = QString::number(window.Run.Grade);
-    EXPECT_EQ(monitor->Finished().join(u'\n'), QStringLiteral(u"finished 127.0.0.1 client 1: Иванов (10А), Физика: grade ") + grade);
+    EXPECT_EQ(monitor->Finished().join(u'\n'),
+              QStringLiteral(u"finished 127.0.0.1 client 1: Иванов (10А), Физика: grade ") + grade);
     window.CloseWithoutAsking = true;
     window.close();
 
@@ -166,10 +167,10 @@ TEST_F(MonitorEndToEndTest, AMonitorRestartedMidRunGetsTheRunBackWholeFromTheWor
     std::vector<std::string> raw;
     for (const monitor::StoredMessage& m : store.Messages())
         raw.push_back(m.Raw.toStdString());
-    EXPECT_EQ(raw, (std::vector<std::string>{Cp1251Text("INFO!!1@Иванов@10А@Физика@3@"), "ANSWER1@0@0@1@",
-                                             Cp1251Text("INFO!!2@Иванов@10А@Физика@3@"), "ANSWER2@0@0@1@",
-                                             "ANSWER2@1@1@0@", "ANSWER2@2@2@1@", "RESULT2@" + grade.toStdString() + "@",
-                                             "DISCON2@"}));
+    EXPECT_EQ(raw,
+              (std::vector<std::string>{Cp1251Text("INFO!!1@Иванов@10А@Физика@3@"), "ANSWER1@0@0@1@",
+                                        Cp1251Text("INFO!!2@Иванов@10А@Физика@3@"), "ANSWER2@0@0@1@", "ANSWER2@1@1@0@",
+                                        "ANSWER2@2@2@1@", "RESULT2@" + grade.toStdString() + "@", "DISCON2@"}));
 }
 
 TEST_F(MonitorEndToEndTest, AWorkstationKilledMidRunIsShownAsLostAtOnce) {
@@ -189,8 +190,8 @@ TEST_F(MonitorEndToEndTest, AWorkstationKilledMidRunIsShownAsLostAtOnce) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(monitor.Lost().join(u'\n').toStdString(),
               "lost 127.0.0.1 client 1: Петров (10А), Физика: 1 of 15 answered");
-    ASSERT_EQ(MonitorProcess::RunTool({QStringLiteral("export"), Path("runs.csv"), QStringLiteral("--database"),
-                                       Path("monitor.sqlite")}),
+    ASSERT_EQ(MonitorProcess::RunTool(
+                  {QStringLiteral("export"), Path("runs.csv"), QStringLiteral("--database"), Path("monitor.sqlite")}),
               0);
     QFile csv(Path("runs.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

@@ -20,8 +20,9 @@ MonitorProcess::MonitorProcess(const QString& database, long openFiles, std::uin
             limit.rlim_cur = static_cast<rlim_t>(openFiles);
             setrlimit(RLIMIT_NOFILE, &limit);
         });
-    process.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                              QStringLiteral("--port"), QString::number(listenPort), QStringLiteral("--database"), database});
+    process.start(Program(),
+                  {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                   QStringLiteral("--port"), QString::number(listenPort), QStringLiteral("--database"), database});
     if (!process.waitForStarted(10000))
         return;
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));

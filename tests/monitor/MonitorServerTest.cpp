@@ -1,6 +1,6 @@
 // The listening end in process, against sockets of the test: what one peer may cost the monitor.
-#include "CsvExport.h"
 #include "MonitorServer.h"
+#include "CsvExport.h"
 #include "MonitorStore.h"
 
 #include <QCoreApplication>

@@ -252,21 +252,21 @@ TEST_F(MonitorStoreTest, ADatabaseOfTheFirstReleaseIsReadAndTakesTheNewMarks) {
         db.setDatabaseName(Path());
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        for (const char* sql : {
-                 "CREATE TABLE connections (id INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT NOT NULL, "
-                 "opened_at TEXT NOT NULL, closed_at TEXT)",
-                 "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
-                 "address TEXT NOT NULL, client_number INTEGER NOT NULL, group_name TEXT NOT NULL, name TEXT NOT "
-                 "NULL, subject TEXT NOT NULL, question_count INTEGER, started_at TEXT NOT NULL)",
-                 "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
-                 "run_id INTEGER, received_at TEXT NOT NULL, kind TEXT NOT NULL, parsed INTEGER NOT NULL, raw BLOB "
-                 "NOT NULL, mark TEXT, outcome TEXT)",
-                 "INSERT INTO connections VALUES (1, '10.0.0.5', '2026-12-22T09:00:00.000Z', NULL)",
-                 "INSERT INTO runs VALUES (1, 1, '10.0.0.5', 1, 'G', 'A', 'S', 2, '2026-12-22T09:00:00.000Z')",
-                 "INSERT INTO messages VALUES (1, 1, 1, '2026-12-22T09:00:00.000Z', 'INFO', 1, 'INFO!!1@A@G@S@2@', "
-                 "NULL, NULL)",
-                 "INSERT INTO messages VALUES (2, 1, 1, '2026-12-22T09:00:05.000Z', 'ANSWER', 1, 'ANSWER1@1@0@1@', "
-                 "'1', NULL)"})
+        for (const char* sql :
+             {"CREATE TABLE connections (id INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT NOT NULL, "
+              "opened_at TEXT NOT NULL, closed_at TEXT)",
+              "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
+              "address TEXT NOT NULL, client_number INTEGER NOT NULL, group_name TEXT NOT NULL, name TEXT NOT "
+              "NULL, subject TEXT NOT NULL, question_count INTEGER, started_at TEXT NOT NULL)",
+              "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
+              "run_id INTEGER, received_at TEXT NOT NULL, kind TEXT NOT NULL, parsed INTEGER NOT NULL, raw BLOB "
+              "NOT NULL, mark TEXT, outcome TEXT)",
+              "INSERT INTO connections VALUES (1, '10.0.0.5', '2026-12-22T09:00:00.000Z', NULL)",
+              "INSERT INTO runs VALUES (1, 1, '10.0.0.5', 1, 'G', 'A', 'S', 2, '2026-12-22T09:00:00.000Z')",
+              "INSERT INTO messages VALUES (1, 1, 1, '2026-12-22T09:00:00.000Z', 'INFO', 1, 'INFO!!1@A@G@S@2@', "
+              "NULL, NULL)",
+              "INSERT INTO messages VALUES (2, 1, 1, '2026-12-22T09:00:05.000Z', 'ANSWER', 1, 'ANSWER1@1@0@1@', "
+              "'1', NULL)"})
             ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << " " << q.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("first-release"));

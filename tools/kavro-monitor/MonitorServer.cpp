@@ -31,9 +31,9 @@ constexpr int KeepAliveProbes = 5;
 void KeepAlive(QTcpSocket& socket) {
     socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     const auto descriptor = static_cast<int>(socket.socketDescriptor());
-    for (const auto& [option, value] : {std::pair{TCP_KEEPIDLE, KeepAliveIdleSeconds},
-                                        std::pair{TCP_KEEPINTVL, KeepAliveIntervalSeconds},
-                                        std::pair{TCP_KEEPCNT, KeepAliveProbes}})
+    for (const auto& [option, value] :
+         {std::pair{TCP_KEEPIDLE, KeepAliveIdleSeconds}, std::pair{TCP_KEEPINTVL, KeepAliveIntervalSeconds},
+          std::pair{TCP_KEEPCNT, KeepAliveProbes}})
         ::setsockopt(descriptor, IPPROTO_TCP, option, &value, sizeof value);
 }
 

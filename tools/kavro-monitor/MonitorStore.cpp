@@ -507,7 +507,8 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
             Count(runs[runId], message, !repeated, at);
             const auto trail = trails.find(runId);
             if (answer && !repeated && trail != trails.end() && trail->second.Answers)
-                trail->second.Answers->emplace(message.Question, Trail::Answer{message.Position, message.Mark, connectionId});
+                trail->second.Answers->emplace(message.Question,
+                                               Trail::Answer{message.Position, message.Mark, connectionId});
         }
         StoredMessage stored{id,   connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed,
                              kept, raw.size()};

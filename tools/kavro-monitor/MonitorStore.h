@@ -47,8 +47,8 @@ struct StoredMessage {
     QDateTime ReceivedAt;
     QString Kind;
     bool Parsed = false;
-    QByteArray Raw;     ///< as kept: an unparsed chunk is cut to MaxRawKept bytes
-    qsizetype Size = 0; ///< the bytes that arrived
+    QByteArray Raw;        ///< as kept: an unparsed chunk is cut to MaxRawKept bytes
+    qsizetype Size = 0;    ///< the bytes that arrived
     qint64 OtherRunId = 0; ///< another run the message changed (one it was split off from), or 0
 };
 

@@ -250,8 +250,7 @@ TEST_F(ResultServersTest, AServerThatGoesAwayMidRunHearsTheRunAgainOnceThenTheRe
     EXPECT_EQ(waits, 1) << "the end waits once, as for any open slot";
     ASSERT_TRUE(server.WaitClosed(1));
     EXPECT_EQ(server.Received(0), "INFO!!1@A@g@s@3@ANSWER1@12@0@1@");
-    EXPECT_EQ(server.Received(1),
-              "INFO!!2@A@g@s@3@ANSWER2@12@0@1@ANSWER2@3@1@0@ANSWER2@7@2@2@RESULT2@5@DISCON2@");
+    EXPECT_EQ(server.Received(1), "INFO!!2@A@g@s@3@ANSWER2@12@0@1@ANSWER2@3@1@0@ANSWER2@7@2@2@RESULT2@5@DISCON2@");
     EXPECT_EQ(server.Connections().size(), 2u);
     EXPECT_FALSE(client.RetryPending(1));
     EXPECT_TRUE(client.Enabled(1));
