@@ -183,17 +183,22 @@ void MonitorStore::Detach(qint64 connectionId, Connection& connection) {
         trails.erase(trail);
 }
 
-qint64 MonitorStore::ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at) const {
+qint64 MonitorStore::ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at) {
     qint64 best = 0;
-    for (const auto& [id, trail] : trails) {
-        const auto found = runs.find(id);
-        if (id <= best || found == runs.end())
+    for (auto it = trails.begin(); it != trails.end();) {
+        const auto found = runs.find(it->first);
+        if (found == runs.end() ||
+            (it->second.Connections <= 0 && found->second.LastMessageAt.secsTo(at) > ResumableForSeconds)) {
+            // Nothing carries it and no workstation may take it up any more.
+            it = trails.erase(it);
             continue;
+        }
         const RunRecord& r = found->second;
-        if (r.Grade.isEmpty() && r.Address == connection.Address && r.Name == Text(info.Name) &&
+        if (it->first > best && r.Grade.isEmpty() && r.Address == connection.Address && r.Name == Text(info.Name) &&
             r.Group == Text(info.Group) && r.Subject == Text(info.Subject) && r.QuestionCount == info.QuestionCount &&
             r.LastMessageAt.secsTo(at) <= ResumableForSeconds)
-            best = id;
+            best = it->first;
+        ++it;
     }
     return best;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The monitor's database (SQLite, WAL): every message as it arrived, raw, and one row per run with
-// who and what it is. Each message is one transaction (a single insert), committed before anything
+// who and what it is. Each message is one transaction (mostly a single insert), committed before anything
 // shows it, so a monitor that is killed loses nothing it has shown. A run's counts are not stored
 // twice: they are those of its messages, summed once when the database is opened and kept up in
 // memory after that. A workstation that lost its connection comes back with the run from its start:
@@ -115,8 +115,8 @@ private:
     void Exec(QSqlQuery& query) const;
     void Migrate();
     void LoadRuns();
-    /// The unfinished run that a workstation's INFO continues, or 0.
-    qint64 ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at) const;
+    /// The unfinished run that a workstation's INFO continues, or 0. Forgets the runs too old for it.
+    qint64 ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at);
     std::unordered_map<int, Trail::Answer>& AnswersOf(qint64 runId, Trail& trail);
     /// The connection no longer carries its run.
     void Detach(qint64 connectionId, Connection& connection);

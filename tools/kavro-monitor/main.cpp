@@ -74,12 +74,13 @@ int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
         });
         QObject::connect(&server, &MonitorServer::ConnectionLost, &app, [&store](qint64 runId) {
             if (const RunRecord* run = store.FindRun(runId)) {
-                std::printf(
-                    "%s\n",
-                    RunLine("lost", *run,
-                            QStringLiteral("%1 of %2 answered").arg(run->Answered).arg(run->QuestionCount.value_or(0)))
-                        .toUtf8()
-                        .constData());
+                std::printf("%s\n", RunLine("lost", *run,
+                                            QStringLiteral("%1 of %2 answered")
+                                                .arg(run->Answered)
+                                                .arg(run->QuestionCount ? QString::number(*run->QuestionCount)
+                                                                        : QStringLiteral("?")))
+                                        .toUtf8()
+                                        .constData());
                 std::fflush(stdout);
             }
         });
