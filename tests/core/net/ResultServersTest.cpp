@@ -183,6 +183,7 @@ TEST_F(ResultServersTest, AFailingSlotTriesAgainWithALongerWaitEachTimeUpToTheLo
     client.Port = port;
     client.RetryFirstMs = 2;
     client.RetryLongestMs = 16;
+    client.WaitMs = 10;
     std::vector<int> delays;
     QObject::connect(&client, &ResultServers::RetryScheduled, [&](int slot, int ms) {
         EXPECT_EQ(slot, 1);
@@ -205,7 +206,8 @@ TEST_F(ResultServersTest, AFailingSlotTriesAgainWithALongerWaitEachTimeUpToTheLo
     // shortest wait again.
     FakeResultServer late(QHostAddress::LocalHost, port);
     ASSERT_TRUE(late.Listening());
-    late.onConnect = [](QTcpSocket* socket) { QTimer::singleShot(300, socket, [socket] { socket->close(); }); };
+    // It hangs up a while after each connection: after the first one has told it the whole run.
+    late.onConnect = [](QTcpSocket* socket) { QTimer::singleShot(100, socket, [socket] { socket->close(); }); };
     ASSERT_TRUE(late.WaitClosed(0));
     EXPECT_EQ(late.Received(0), "INFO!!0@A@g@s@3@ANSWER0@4@0@1@RESULT0@4@DISCON0@");
     EXPECT_FALSE(client.RetryPending(1)) << "the run's end went out: nothing more to send";
