@@ -148,7 +148,7 @@ bool ResultServers::Connect(Slot& slot) {
         events.Connected = [this, &slot] { Opened(slot); };
         events.Disconnected = [this, &slot] { Lost(slot); };
         // A hang-up and a failure alike: the server may be back in a moment (restarted, the line mended).
-        events.Failed = [this, &slot](bool) { Lost(slot); };
+        events.Failed = [this, &slot] { Lost(slot); };
         events.Readable = [this, &slot] { Read(slot); };
         slot.Connection = module->NewConnection(std::move(events), ReadBufferBytes);
     }
