@@ -131,7 +131,7 @@ void WorkstationServices::HandOverToShare(const ExamSettings& settings, JournalN
     if (BackendFor(share).Unreachable(share))
         return;
     const int answer = ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
-    if (answer != ShareConnected && answer != ShareAlreadyConnected)
+    if (!ShareAccepted(answer))
         return;
     RecoverKeptRuns(WorkstationRecordBase(), share, ProgramRandom(), &notices.SetAsideRecords);
     DisconnectNetworkShare(share);

@@ -417,7 +417,7 @@ private:
                             "): the exam fails to open with this error");
             return;
         }
-        if (CompareDates(4, last, sources.Today))
+        if (CompareDates(DayOrder::Before, last, sources.Today))
             Error(line, "LimDate=" + date + " has passed: the program refuses the exam" +
                             (SetupFlag("LimDel") ? " and deletes its file (LimDel=1)" : std::string()));
     }

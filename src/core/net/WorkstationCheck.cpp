@@ -7,9 +7,9 @@
 #include "files/ManagerFile.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
+#include "net/NetworkModule.h"
 #include "net/NetworkShares.h"
 #include "net/ResultMessages.h"
-#include "net/NetworkModule.h"
 #include "net/ResultServers.h"
 #include "net/SmbFileBackend.h"
 #include "texts/Cp1251.h"
@@ -199,7 +199,7 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
     check.Add(label, CheckState::Ok, exam);
     if (s.ExpiryEnabled && s.ExpiryDate.size() > 4) {
         try {
-            if (CompareDates(4, ParseShortDate(s.ExpiryDate), QDate::currentDate()))
+            if (CompareDates(DayOrder::Before, ParseShortDate(s.ExpiryDate), QDate::currentDate()))
                 check.Add(label + QStringLiteral(": expiry"), CheckState::Fails,
                           QStringLiteral("expired on %1").arg(FromCp1251(s.ExpiryDate)));
         } catch (const std::exception& e) {
@@ -245,7 +245,7 @@ void CheckManager(const QString& path, const QString& programDir, const CheckSet
                 std::string password(TrimBlanks(entry.Password));
                 const int answer = ConnectNetworkShare(share, user, password);
                 WipeSecret(password);
-                const bool connected = answer == ShareConnected || answer == ShareAlreadyConnected;
+                const bool connected = ShareAccepted(answer);
                 check.Add(label + QStringLiteral(": share"), connected ? CheckState::Ok : CheckState::Fails,
                           connected ? share + QStringLiteral(" connected")
                                     : QStringLiteral("%1: error %2").arg(share).arg(answer));
