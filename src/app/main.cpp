@@ -80,9 +80,22 @@ ProgramLocation SetUpProgramDir(const QString& optionDir) {
     return location;
 }
 
+// An administrator runs the self-check over SSH too: where no display answers, Qt falls back to drawing in
+// memory, and the check gives its table instead of Qt ending the program.
+void AllowCheckWithoutDisplay() {
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        platforms = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland;xcb" : "xcb";
+    if (!platforms.split(';').contains("offscreen"))
+        platforms += ";offscreen";
+    qputenv("QT_QPA_PLATFORM", platforms);
+}
+
 // What only the screen side knows: the screen, and the fonts the exams name.
 void CheckScreenAndFonts(WorkstationCheck& check) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        check.Add(QStringLiteral("screen"), CheckState::Note, QStringLiteral("no display here: not checked"));
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // The pages are laid out for 1024x768 and up; a smaller screen works with less room.
         const QSize size = screen->size();
         const bool large = size.width() >= 1024 && size.height() >= 768;
@@ -284,8 +297,11 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const std::optional<int> status = kavro::AnswerWithoutWindow(kavro::ParseProgramOptions(arguments)))
+    const kavro::ProgramOptions options = kavro::ParseProgramOptions(arguments);
+    if (const std::optional<int> status = kavro::AnswerWithoutWindow(options))
         return *status;
+    if (options.Chosen == kavro::ProgramOptions::Action::Check)
+        kavro::AllowCheckWithoutDisplay();
     kavro::GuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kavro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KAVRO_VERSION));

@@ -46,6 +46,18 @@ if(NOT RC EQUAL 2)
     message(FATAL_ERROR "an option without its value must be refused (${RC}): ${OUT}${ERR}")
 endif()
 
+# Over SSH there is no display, or one that does not answer: the check still gives its table and status.
+set(ENV{KAVRO_PROGRAM_DIR} ${WORK_DIR}/remote)
+foreach(display "" ":999")
+    set(ENV{DISPLAY} "${display}")
+    run(${RUN_DIR}/kavro --check)
+    if(NOT RC EQUAL 0 OR NOT OUT MATCHES "note +screen +no display here" OR NOT OUT MATCHES "ok +exam ")
+        message(FATAL_ERROR "--check with the display \"${display}\" (${RC}): ${OUT}${ERR}")
+    endif()
+endforeach()
+unset(ENV{DISPLAY})
+unset(ENV{KAVRO_PROGRAM_DIR})
+
 set(ENV{QT_QPA_PLATFORM} offscreen)
 run(${RUN_DIR}/kavro --check ${WORK_DIR}/no-such-exam.fkv)
 if(NOT RC EQUAL 1 OR NOT OUT MATCHES "FAIL +exam")
