@@ -11,6 +11,7 @@
 #include "net/ResultMessages.h"
 #include "net/NetworkModule.h"
 #include "net/ResultServers.h"
+#include "net/SmbClientLibrary.h"
 #include "net/SmbFileBackend.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -165,8 +166,23 @@ void CheckJournalDir(const ExamSettings& s, const QString& label, const CheckSet
     CheckFreeSpace(dir, label, check);
 }
 
+// libsmbclient is loaded when a share path is first used; without it every such path fails as missing, so
+// its absence is said once, before the lines it makes fail.
+void CheckShareLibrary(const CheckSettings& settings, WorkstationCheck& check) {
+    const QString what = QStringLiteral("share library");
+    for (const CheckLine& line : check.Lines)
+        if (line.What == what)
+            return;
+    if (!LoadSmbClient(settings.ShareLibrary))
+        check.Add(what, CheckState::Fails,
+                  QStringLiteral("%1 cannot be loaded: share paths need the package libsmbclient")
+                      .arg(settings.ShareLibrary));
+}
+
 void CheckExam(const QString& examPath, const QString& label, const QString& programDir, const CheckSettings& settings,
                WorkstationCheck& check) {
+    if (IsUncPath(examPath))
+        CheckShareLibrary(settings, check);
     const QString exam = ResolveExamPath(examPath);
     if (exam.isEmpty()) {
         check.Add(label, CheckState::Fails, QStringLiteral("not found: %1").arg(examPath));
@@ -192,6 +208,8 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
         check.Add(label, CheckState::Fails, ErrorText(e));
         return;
     }
+    if (IsUncPath(FromCp1251(s.SharePath)) && s.SharePath != "\\\\")
+        CheckShareLibrary(settings, check);
     if (outcome == SetupOutcome::NoSetup) {
         check.Add(label, CheckState::Fails, QStringLiteral("%1 has no [Setup] section").arg(exam));
         return;
@@ -221,6 +239,8 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
 
 void CheckManager(const QString& path, const QString& programDir, const CheckSettings& settings,
                   WorkstationCheck& check) {
+    if (IsUncPath(path))
+        CheckShareLibrary(settings, check);
     ManagerFile manager;
     try {
         manager = ReadManagerFile(path);
@@ -257,7 +277,7 @@ void CheckManager(const QString& path, const QString& programDir, const CheckSet
 
 } // namespace
 
-CheckSettings::CheckSettings() : ServerPort(ResultServerPort) {}
+CheckSettings::CheckSettings() : ServerPort(ResultServerPort), ShareLibrary(QLatin1String(SmbClientLibraryName)) {}
 
 void WorkstationCheck::Add(QString what, CheckState state, QString detail) {
     Lines.push_back({std::move(what), state, std::move(detail)});

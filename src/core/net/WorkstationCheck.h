@@ -24,6 +24,7 @@ struct CheckSettings {
     int TimeoutMs = 3000;     ///< for each result server
     qint64 ClockNoteSeconds = 60;
     qint64 ClockFailSeconds = 300; ///< domain logins are refused past five minutes
+    QString ShareLibrary;          ///< libsmbclient, loaded when a share path is checked
     CheckSettings();
 };
 
