@@ -33,12 +33,17 @@
 #include <QWindow>
 #include <cstdio>
 #include <optional>
+#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kavro {
 namespace {
+
+// The group the package gives the lab directory to (packaging/client/postinst).
+const QString LabGroup = QStringLiteral("kavro");
 
 void Print(std::FILE* to, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), to);
@@ -126,11 +131,34 @@ int RunCheck(const StartArguments& start, const QString& shippedDir) {
     if (start.Source == StartArguments::SourceKind::SearchOrDialog)
         exam = shippedDir + QStringLiteral("examples/demo.ukv");
     WorkstationCheck check;
-    CheckProgramFiles(Program().ProgramDir, check);
+    CheckProgramFiles(Program().ProgramDir, check, Program().Installed ? LabGroup : QString());
     CheckExamFile(exam, Program().ProgramDir, CheckSettings(), check);
     CheckScreenAndFonts(check);
     Print(stdout, FormatCheckTable(check));
     return check.Failed() ? 1 : 0;
+}
+
+QString AccountName() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid());
+}
+
+// Journals, reports and unfinished runs are written into the program directory: an examinee who could not
+// write there would lose the result at the end, so the exam does not start and the box says what to mend.
+void ShowProgramDirRefused(const ProgramLocation& location) {
+    QString dir = location.Dir;
+    if (dir.size() > 1)
+        dir.chop(1);
+    const QString account = AccountName();
+    const QString mend =
+        location.Installed
+            ? QStringLiteral("Включите учётную запись %1 в группу %2 (adduser %1 %2) и войдите в систему заново.")
+                  .arg(account, LabGroup)
+            : QStringLiteral("Дайте учётной записи %1 право записи в этот каталог.").arg(account);
+    ShowErrorMessage(ToCp1251(
+        QStringLiteral("Учётная запись %1 не может записывать в каталог программы %2: результат экзамена "
+                       "негде сохранить, и экзамен не начат.\n\n%3")
+            .arg(account, dir, mend)));
 }
 
 // The program's icon on its windows from now on.
@@ -232,6 +260,11 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     QString path = arguments.Path;
     if (arguments.Source == StartArguments::SourceKind::None)
         return 0;
+    if (!ProgramDirWritable(location.Dir)) {
+        ShowProgramIcon();
+        ShowProgramDirRefused(location);
+        return 1;
+    }
     if (arguments.Source == StartArguments::SourceKind::SearchOrDialog) {
         path = FirstManagerFile(QDir::currentPath());
         if (path.isEmpty())

@@ -91,3 +91,31 @@ run(${PREFIX}/bin/kavro --check ${WORK_DIR}/servers.ukv)
 if(NOT OUT MATCHES "exam: result server 1 +127\\.0\\.0\\.1:[0-9]+" OR OUT MATCHES "cannot be tried")
     message(FATAL_ERROR "a check with the network module (${RC}): ${OUT}${ERR}")
 endif()
+
+# An examinee outside the lab's group: the lab directory refuses this account. The check names the group,
+# and the exam does not start: its box names the directory and the group before anything is asked.
+set(ENV{KAVRO_PROGRAM_DIR} ${WORK_DIR}/refusing)
+run(${PREFIX}/bin/kavro --check)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid EQUAL 0)
+    # root writes everywhere: the examinee is nobody, who may read the program and the lab but write neither.
+    set(AS_EXAMINEE setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    set(examinee nobody)
+else()
+    file(CHMOD ${WORK_DIR}/refusing DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+         WORLD_READ WORLD_EXECUTE)
+    execute_process(COMMAND id -un OUTPUT_VARIABLE examinee OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+run(${AS_EXAMINEE} ${PREFIX}/bin/kavro --check)
+if(NOT RC EQUAL 1 OR NOT OUT MATCHES "FAIL +program directory +cannot create a file in [^\n]*refusing/?: examinee accounts must be in group kavro")
+    message(FATAL_ERROR "the check of a lab directory this account cannot write (${RC}): ${OUT}${ERR}")
+endif()
+set(ENV{KAVRO_STARTUP_MARKER} 1)
+run(${AS_EXAMINEE} ${PREFIX}/bin/kavro ${PREFIX}/share/kavro/examples/demo.ukv)
+unset(ENV{KAVRO_STARTUP_MARKER})
+if(NOT RC EQUAL 1 OR OUT MATCHES "painted"
+   OR NOT OUT MATCHES "kavro: box: [^\n]*${examinee}[^\n]*refusing[^\n]*экзамен не начат"
+   OR NOT OUT MATCHES "adduser ${examinee} kavro")
+    message(FATAL_ERROR "a lab directory this account cannot write must stop the exam with its box (${RC}): ${OUT}${ERR}")
+endif()
+unset(ENV{KAVRO_PROGRAM_DIR})

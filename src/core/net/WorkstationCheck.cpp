@@ -290,10 +290,13 @@ bool WorkstationCheck::Failed() const {
     return false;
 }
 
-void CheckProgramFiles(const QString& programDir, WorkstationCheck& check) {
+void CheckProgramFiles(const QString& programDir, WorkstationCheck& check, const QString& labGroup) {
     QString detail;
     std::optional<qint64> unused;
     const bool writable = ProbeWritable(programDir, detail, unused);
+    if (!writable && !labGroup.isEmpty())
+        detail += QStringLiteral(": examinee accounts must be in group %1 (adduser ACCOUNT %1, then log in again)")
+                      .arg(labGroup);
     check.Add(QStringLiteral("program directory"), writable ? CheckState::Ok : CheckState::Fails,
               writable ? programDir + QStringLiteral(" writable") : detail);
     const QString language = FindFileAnyCase(JoinPath(programDir, QStringLiteral("Language.fll")));
@@ -303,6 +306,12 @@ void CheckProgramFiles(const QString& programDir, WorkstationCheck& check) {
         FindFileAnyCase(JoinPath(JoinPath(programDir, QStringLiteral("SetDefault")), QStringLiteral("Rules.txt")));
     check.Add(QStringLiteral("rules"), rules.isEmpty() ? CheckState::Fails : CheckState::Ok,
               rules.isEmpty() ? QStringLiteral("no SetDefault/Rules.txt in %1").arg(programDir) : rules);
+}
+
+bool ProgramDirWritable(const QString& programDir) {
+    QString detail;
+    std::optional<qint64> unused;
+    return ProbeWritable(programDir, detail, unused);
 }
 
 void CheckExamFile(const QString& path, const QString& programDir, const CheckSettings& settings,
