@@ -1,6 +1,8 @@
 # The programs' options as an administrator uses them: --help and --version answer on standard output
 # with status 0 and no display at all; --check ends with status 1 when something would fail, and an
 # installed layout fills its program directory from the shipped files.
+# A run as another account than root leaves directories it closed to itself.
+execute_process(COMMAND chmod -R u+rwx ${WORK_DIR} ERROR_QUIET)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
@@ -120,3 +122,24 @@ if(NOT RC EQUAL 1 OR OUT MATCHES "painted"
     message(FATAL_ERROR "a lab directory this account cannot write must stop the exam with its box (${RC}): ${OUT}${ERR}")
 endif()
 unset(ENV{KAVRO_PROGRAM_DIR})
+
+# The service's database as a teacher tries to export it: a directory only the service enters is no missing
+# database.
+file(MAKE_DIRECTORY ${WORK_DIR}/private/monitor)
+file(WRITE ${WORK_DIR}/private/monitor/kavro-monitor.sqlite "")
+# root's 0700 keeps nobody out; another account keeps itself out with 0000.
+if(uid EQUAL 0)
+    execute_process(COMMAND chmod 0700 ${WORK_DIR}/private)
+else()
+    execute_process(COMMAND chmod 0000 ${WORK_DIR}/private)
+endif()
+run(${AS_EXAMINEE} ${RUN_DIR}/kavro-monitor export ${WORK_DIR}/none.csv
+    --database ${WORK_DIR}/private/monitor/kavro-monitor.sqlite)
+execute_process(COMMAND chmod 0700 ${WORK_DIR}/private)
+if(NOT RC EQUAL 1 OR NOT ERR MATCHES "cannot read [^\n]*kavro-monitor.sqlite: Permission denied")
+    message(FATAL_ERROR "an export the account may not read (${RC}): ${OUT}${ERR}")
+endif()
+run(${RUN_DIR}/kavro-monitor export ${WORK_DIR}/none.csv --database ${WORK_DIR}/no-such.sqlite)
+if(NOT RC EQUAL 1 OR NOT ERR MATCHES "no database at")
+    message(FATAL_ERROR "an export of no database (${RC}): ${OUT}${ERR}")
+endif()
