@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <exception>
 #include <set>
 
@@ -184,8 +185,13 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
     if (IsUncPath(examPath))
         CheckShareLibrary(settings, check);
     const QString exam = ResolveExamPath(examPath);
+    const int error = errno;
     if (exam.isEmpty()) {
-        check.Add(label, CheckState::Fails, QStringLiteral("not found: %1").arg(examPath));
+        // A share that refuses this workstation's login is no missing exam: the mend is on the server.
+        const bool denied = IsUncPath(examPath) && (error == EACCES || error == EPERM);
+        check.Add(label, CheckState::Fails,
+                  denied ? QStringLiteral("access denied: %1 (the share refuses this login)").arg(examPath)
+                         : QStringLiteral("not found: %1").arg(examPath));
         return;
     }
     TextLines text;

@@ -172,5 +172,30 @@ TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsP
     DisconnectNetworkShare(server.Unc());
 }
 
+TEST(WorkstationCheck, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
+    test::SambaServer& server = test::SambaServer::Shared();
+    KAVRO_NEED_SAMBA(server);
+    DisconnectNetworkShare(server.Unc());
+    QTemporaryDir dir;
+    test::UseProgramDir(dir.path());
+    test::WriteQuestionFile(server.Local(QStringLiteral("refused.fkv")), "[Setup]\nSaveJuornal=0\n[V0]\nQ=?\nA1=x\n",
+                            true);
+    // Without credentials the workstation's own login reaches the guests' share only.
+    const struct {
+        QString Exam;
+        const char* Detail;
+    } cases[] = {{server.Unc(QStringLiteral("refused.fkv")), "access denied: "},
+                 {server.PublicUnc(QStringLiteral("missing.fkv")), "not found: "}};
+    for (const auto& [exam, detail] : cases) {
+        WorkstationCheck check;
+        CheckExamFile(exam, dir.path() + QLatin1Char('/'), CheckSettings(), check);
+        const CheckLine* line = Find(check, QStringLiteral("exam"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->State, CheckState::Fails);
+        EXPECT_TRUE(line->Detail.startsWith(QLatin1String(detail))) << line->Detail.toStdString();
+    }
+    QFile::remove(server.Local(QStringLiteral("refused.fkv")));
+}
+
 } // namespace
 } // namespace kavro
