@@ -20,7 +20,7 @@ packages=(
     xdg-utils shared-mime-info libglib2.0-bin
     libqt6svg6
     dpkg-dev fakeroot file lintian
-    debootstrap systemd
+    debootstrap systemd systemd-container
 )
 
 missing=()

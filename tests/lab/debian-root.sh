@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # A fresh Debian 12 root for the lab's tests, made once per build folder with debootstrap and kept there
-# (CI's run starts from a clean clone, so it is made once per run): the minimal base and the lab's own
-# tools (a Samba server, Xvfb and xdotool, the kiosk's compositor cage with Xwayland, Qt's Wayland
-# platform), nothing of Kavro's. Prints the root's path; every user takes a copy of it.
+# (CI's run starts from a clean clone, so it is made once per run): the minimal base with systemd, to be
+# booted as a container, and the lab's own tools (a Samba server, Xvfb and xdotool, the kiosk's compositor
+# cage with Xwayland, Qt's Wayland platform), nothing of Kavro's. Prints the root's path; every user takes a copy of it.
 #   tests/lab/debian-root.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
 cache=$build/lab-cache
 root=$cache/bookworm
 mirror=${KAVRO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-tools=(samba xvfb xdotool cage xwayland qt6-wayland)
+tools=(systemd systemd-sysv dbus samba xvfb xdotool cage xwayland qt6-wayland)
 
 # A root made for another list of tools is made again.
 if [ "$(cat "$root/.complete" 2>/dev/null)" != "${tools[*]}" ]; then

@@ -10,7 +10,9 @@
 #     gives), each ending in the share's journals;
 #   - the upgrade to a next version keeps /var/lib/kavro byte for byte and restarts the monitor's unit;
 #     removal keeps the lab directory and says so, purge asks nothing and keeps the journals, reinstalling
-#     works.
+#     works;
+#   - booted as a container (systemd-nspawn), the monitor's package enables and starts its hardened unit,
+#     which serves on port 2578, restarts it on upgrade, stops it on removal, and keeps its database.
 # The root is an overlay on the cached one; every step runs in mount and process namespaces of its own, the
 # lab's in a network namespace too (the server listens on port 445 there), so nothing outlives it.
 #   tests/lab/packages.sh BUILD_DIR      (as root; BUILD_DIR holds the packages of cpack -G DEB)
@@ -324,6 +326,64 @@ grep -q '^ok  *program directory' /tmp/check.txt
 EOF
 step "upgrade, removal, purge and reinstall"
 in_root upgrade
+
+# --- the monitor's unit under systemd, in the root booted as a container ----------------------------------
+cat >"$work/lab/service.sh" <<'EOF'
+#!/bin/bash
+# Runs in the booted container as a unit of its own; its log's last line says whether all went well.
+set -euo pipefail
+exec >/lab/service.log 2>&1
+trap 'echo "lab: failed, line $LINENO: $BASH_COMMAND"; systemctl poweroff' ERR
+export DEBIAN_FRONTEND=noninteractive
+serving() {
+    for _ in $(seq 50); do (exec 3<>/dev/tcp/127.0.0.1/2578) 2>/dev/null && return 0; sleep 0.2; done
+    return 1
+}
+apt-get install -y -qq --no-install-recommends /lab/debs/kavro-common_*.deb /lab/debs/kavro-monitor_*.deb >/dev/null
+systemctl is-enabled kavro-monitor.service && systemctl is-active kavro-monitor.service && serving
+systemd-analyze security --threshold=40 kavro-monitor.service | tail -n 1
+before=$(systemctl show -p MainPID --value kavro-monitor.service)
+apt-get install -y -qq --no-install-recommends /lab/next/kavro-common_*.deb /lab/next/kavro-monitor_*.deb >/dev/null
+after=$(systemctl show -p MainPID --value kavro-monitor.service)
+[ "$before" != "$after" ] && serving
+# The server that runs is the upgraded program, not the old one's deleted file.
+! grep -q 'kavro-monitor (deleted)' "/proc/$after/maps"
+test -f /var/lib/private/kavro-monitor/kavro-monitor.sqlite
+apt-get remove -y -qq kavro-monitor >/dev/null
+! systemctl is-active kavro-monitor.service && ! serving
+test -f /var/lib/private/kavro-monitor/kavro-monitor.sqlite
+apt-get purge -y -qq kavro-monitor </dev/null
+! test -e /etc/systemd/system/multi-user.target.wants/kavro-monitor.service
+test -f /var/lib/private/kavro-monitor/kavro-monitor.sqlite
+echo "lab: the service passed"
+systemctl poweroff
+EOF
+cat >"$work/lab/lab-service.service" <<'EOF'
+[Unit]
+Description=The monitor's unit as the lab's packages install it
+After=multi-user.target
+[Service]
+Type=oneshot
+ExecStart=/bin/bash /lab/service.sh
+[Install]
+WantedBy=multi-user.target
+EOF
+step "the monitor's service in the root booted as a container"
+rm -rf "$work/upper" "$work/overlay-work"
+mkdir -p "$work/upper" "$work/overlay-work"
+unshare --mount --propagation private bash -euo pipefail -c '
+    base=$1 work=$2
+    mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay-work" "$work/merged"
+    rm -f "$work/merged/usr/sbin/policy-rc.d"
+    install -m 644 "$work/lab/lab-service.service" "$work/merged/etc/systemd/system/"
+    ln -s ../lab-service.service "$work/merged/etc/systemd/system/multi-user.target.wants/"
+    # A host on cgroup v1 boots the container on the legacy hierarchy.
+    SYSTEMD_NSPAWN_UNIFIED_HIERARCHY=$([ -f /sys/fs/cgroup/cgroup.controllers ] && echo 1 || echo 0) \
+        timeout 300 systemd-nspawn -q -D "$work/merged" --bind="$work/lab:/lab" -b --register=no --keep-unit \
+        >"$work/nspawn.log" 2>&1 || true
+' service "$base" "$work"
+cat "$work/lab/service.log" 2>/dev/null || { tail -n 30 "$work/nspawn.log"; exit 1; }
+grep -qx "lab: the service passed" "$work/lab/service.log"
 
 rm -rf "$work/upper" "$work/overlay-work"
 step "done"
