@@ -31,6 +31,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <pwd.h>
@@ -161,6 +162,21 @@ void ShowProgramDirRefused(const ProgramLocation& location) {
             .arg(account, dir, mend)));
 }
 
+// A share that refuses this login (the workstation's own, for a path given to the program) is said to,
+// instead of showing as a file that is not there.
+bool ShareRefuses(const QString& path) {
+    if (!IsUncPath(path) || FileExists(path))
+        return false;
+    return errno == EACCES || errno == EPERM;
+}
+
+void ShowShareRefused(const QString& path) {
+    ShowErrorMessage(ToCp1251(QStringLiteral("Нет доступа к %1: файловый сервер отказывает в доступе учётной записи %2. "
+                                             "Общая папка с экзаменами должна быть открыта для чтения "
+                                             "учётным записям экзаменуемых.")
+                                  .arg(path, AccountName())));
+}
+
 // The program's icon on its windows from now on.
 void ShowProgramIcon() {
     if (QGuiApplication::windowIcon().isNull())
@@ -274,6 +290,11 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     }
     program.StartFilePath = path;
     auto services = std::make_shared<WorkstationServices>();
+    if (ShareRefuses(path)) {
+        ShowProgramIcon();
+        ShowShareRefused(path);
+        return 1;
+    }
     if (IsManagerPath(path)) {
         ShowProgramIcon();
         const std::optional<QString> chosen = ChooseSubject(*services);

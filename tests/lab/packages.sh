@@ -229,6 +229,18 @@ cat /tmp/outsider.txt
 grep -q 'kavro: box: .*/var/lib/kavro' /tmp/outsider.txt && grep -q 'adduser outsider kavro' /tmp/outsider.txt
 ! grep -q painted /tmp/outsider.txt
 
+echo "-- a subject-manager file on a share that refuses the examinee's login"
+cp /srv/kavro/exams/lab3.fqm /srv/kavro/journals/lab3/refused.fqm
+status=0
+runuser -u examinee -- kavro --check '\\fileserver\kavro\lab3\refused.fqm' >/tmp/refused.txt 2>&1 || status=$?
+grep -q '^FAIL  *subject manager  *access denied: ' /tmp/refused.txt || { cat /tmp/refused.txt; exit 1; }
+status=0
+runuser -u examinee -- env QT_QPA_PLATFORM=offscreen KAVRO_STARTUP_MARKER=1 \
+    kavro '\\fileserver\kavro\lab3\refused.fqm' >/tmp/refused.txt 2>&1 || status=$?
+cat /tmp/refused.txt
+[ "$status" -eq 1 ] && grep -q 'kavro: box: Нет доступа к .*refused.fqm' /tmp/refused.txt
+rm /srv/kavro/journals/lab3/refused.fqm
+
 journal=/srv/kavro/journals/lab3/Journal.fqj
 # Waits until the share's journals hold a finished run of NAME.
 run_recorded() {

@@ -245,8 +245,14 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
 
 void CheckManager(const QString& path, const QString& programDir, const CheckSettings& settings,
                   WorkstationCheck& check) {
-    if (IsUncPath(path))
+    if (IsUncPath(path)) {
         CheckShareLibrary(settings, check);
+        if (!FileExists(path) && (errno == EACCES || errno == EPERM)) {
+            check.Add(QStringLiteral("subject manager"), CheckState::Fails,
+                      QStringLiteral("access denied: %1 (the share refuses this login)").arg(path));
+            return;
+        }
+    }
     ManagerFile manager;
     try {
         manager = ReadManagerFile(path);
