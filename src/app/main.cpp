@@ -90,7 +90,10 @@ ProgramLocation SetUpProgramDir(const QString& optionDir) {
 // memory, and the check gives its table instead of Qt ending the program.
 void AllowCheckWithoutDisplay() {
     QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
-    if (platforms.isEmpty())
+    const bool displayNamed = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platforms.isEmpty() && !displayNamed)
+        platforms = "offscreen";
+    else if (platforms.isEmpty())
         platforms = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland;xcb" : "xcb";
     if (!platforms.split(';').contains("offscreen"))
         platforms += ";offscreen";
