@@ -281,18 +281,26 @@ run_recorded "Examinee Xorg"
 echo "-- a whole run in the guide's kiosk (cage, Wayland)"
 uid=$(id -u examinee)
 mkdir -m 700 -p "/run/user/$uid" && chown examinee: "/run/user/$uid"
+mkdir -p /lab/kiosk
 # The guide's unit: its Environment and its ExecStart. cage draws into a window of a second X server, whose
 # keys it hands to the program as a Wayland seat's (its headless output takes none).
-Xvfb :8 -screen 0 1280x800x24 -nolisten tcp >/tmp/xvfb-kiosk.log 2>&1 &
+Xvfb :8 -screen 0 1280x800x24 -nolisten tcp -fbdir /lab/kiosk >/tmp/xvfb-kiosk.log 2>&1 &
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X8 ] && break; sleep 0.1; done
 unitEnvironment=$(sed -n 's/^ *Environment=//p' /lab/kiosk.service)
-grep -q '^ExecStart=/usr/bin/cage -- /usr/bin/kavro ' /lab/kiosk.service
+# ExecStart's one argument after the program, unescaped as systemd does (a doubled backslash is one).
+unitCommand=$(sed -n 's/^ExecStart=//p' /lab/kiosk.service)
+[ "${unitCommand%% \"*}" = "/usr/bin/cage -- /usr/bin/kavro" ] || { echo "the guide's kiosk runs: $unitCommand" >&2; exit 1; }
+unitPath=${unitCommand#* \"}
+unitPath=${unitPath%\"}
+unitPath=${unitPath//\\\\/\\}
 timeout 120 runuser -u examinee -- env XDG_RUNTIME_DIR=/run/user/$uid DISPLAY=:8 WLR_BACKENDS=x11 WLR_RENDERER=pixman \
-    $unitEnvironment /usr/bin/cage -- /usr/bin/kavro '\\fileserver\kavro-exams\physics.fkv' >/tmp/kiosk.log 2>&1 &
+    $unitEnvironment /usr/bin/cage -- /usr/bin/kavro "$unitPath" >/tmp/kiosk.log 2>&1 &
 kiosk=$!
 kkey() { DISPLAY=:8 xdotool key --delay 80 "$@"; }
 ktype() { DISPLAY=:8 xdotool type --delay 60 "$1"; }
-sleep 1
+# The subject manager first: its one subject, then Start.
+sleep 4
+kkey Down; sleep 0.5; kkey Return
 drive kkey ktype "Examinee Wayland"
 wait "$kiosk" || { echo "the kiosk ended with status $?" >&2; cat /tmp/kiosk.log >&2; exit 1; }
 run_recorded "Examinee Wayland"
