@@ -115,7 +115,9 @@ const Command Commands[] = {
 };
 
 void PrintUsage(std::FILE* to) {
-    std::fputs("usage: kavro-pack COMMAND ARGS...  (kavro-pack COMMAND --help for details)\n\ncommands:\n", to);
+    std::fputs("usage: kavro-pack COMMAND ARGS...  (kavro-pack COMMAND --help for details)\n"
+               "       kavro-pack --help | --version\n\ncommands:\n",
+               to);
     for (const Command& command : Commands)
         std::fprintf(to, "  %s\n", command.Summary);
     std::fputs("\nKeys come from KAVRO_EXAM_KEY, KAVRO_MANAGER_KEY, KAVRO_REGISTER_KEY and KAVRO_REPORT_KEY\n"
@@ -128,8 +130,11 @@ QString ManualPageText() {
     kavro::ManualPage page;
     page.Name = QStringLiteral("kavro-pack");
     page.Summary = QStringLiteral("authoring tool for Kavro exams");
-    page.Synopsis = {QStringLiteral("kavro-pack COMMAND ARGS..."), QStringLiteral("kavro-pack COMMAND --help")};
+    page.Synopsis = {QStringLiteral("kavro-pack COMMAND ARGS..."), QStringLiteral("kavro-pack COMMAND --help"),
+                     QStringLiteral("kavro-pack --help | --version")};
     page.Description = QStringLiteral("Packs exam sources into the system's files, and unpacks and reads them back.");
+    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()),
+                    QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")}, QString())};
     for (const Command& command : Commands)
         page.Sections.emplace_back(
             QStringLiteral("COMMAND ") + QString::fromLatin1(command.Name).toUpper(),
@@ -176,6 +181,10 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         PrintUsage(stdout);
+        return 0;
+    }
+    if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        std::fputs("kavro-pack " KAVRO_VERSION "\n", stdout);
         return 0;
     }
     if (name == QLatin1String("--man")) {

@@ -999,8 +999,10 @@ std::optional<std::int64_t> SmbFileBackend::FreeBytes(const QString& uncPath) {
             return session->api->smbc_getFunctionStatVFS(context)(context, url.data(), &info) == 0;
         }))
         return std::nullopt;
-    return static_cast<std::int64_t>(info.f_bavail) *
-           static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : info.f_bsize);
+    // libsmbclient counts in the server's allocation units: f_bsize is the bytes of a sector and f_frsize the
+    // sectors of a unit (0 from a server with Unix extensions, whose f_bsize is the whole block).
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_bsize) *
+           static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : 1);
 }
 
 SmbFileBackend& ShareBackend() {
