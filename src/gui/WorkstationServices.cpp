@@ -10,6 +10,8 @@
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
+#include "util/Paths.h"
+#include "util/ProgramValues.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -110,6 +112,9 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
         const QString recordPath = runRecord.Path();
         notices.ResultKept =
             runRecord.Keep(WorkstationRecordBase(), kept) || (!recordPath.isEmpty() && FileExists(recordPath));
+        // Kept outside the program directory, the record is found only by this account's next start.
+        if (notices.ResultKept && WorkstationRecordBase() != Program().ProgramDir)
+            notices.KeptOnlyFor = JoinPath(WorkstationRecordBase(), QLatin1String(InProgressDirectoryName));
     }
     notices.ReportNotWritten = journal.ReportNotWritten;
     if (context.Settings.JournalOnShare)

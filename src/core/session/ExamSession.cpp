@@ -180,8 +180,11 @@ void ExamSession::RecoverRuns() {
 void ExamSession::TellJournalNotices(const JournalNotices& notices) {
     if (notices.ReportNotWritten)
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_REPORTNOTSAVED);
-    if (notices.ResultKept)
+    if (notices.ResultKept && notices.KeptOnlyFor.isEmpty())
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTKEPT);
+    else if (notices.ResultKept)
+        display.Tell(NoticeKind::Warning, Texts.U_WARNING,
+                     FormatTexts(Texts.U_RESULTKEPTFORACCOUNT, {ToCp1251(notices.KeptOnlyFor)}));
     if (notices.KeptForShare && !std::exchange(toldKeptForShare, true))
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTFORSHARE);
     if (!notices.SetAsideRecords.empty()) {

@@ -302,6 +302,22 @@ TEST_F(ExamSessionTest, WhatTheJournalsCouldNotKeepIsToldToTheSupervisor) {
                         "этом преподавателю."}))
         << "told once the result page is complete";
 
+    // Kept where only this account's next start finds it: the box says where.
+    display.shown.clear();
+    services->written.ReportNotWritten = false;
+    services->written.KeptOnlyFor = QStringLiteral("/home/examinee/.local/share/Kavro/inprogress");
+    s.NewRun();
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    AnswerAll(1);
+    ASSERT_FALSE(display.shown.empty());
+    EXPECT_EQ(display.shown.back(), "box Результат экзамена не удалось записать в журнал. Он сохранён в папке "
+                                    "/home/examinee/.local/share/Kavro/inprogress этой учётной записи и будет "
+                                    "записан только при следующем запуске программы под этой же учётной записью. "
+                                    "Сообщите об этом преподавателю: файл записи можно перенести в папку inprogress "
+                                    "каталога программы.");
+
     ExamSession& plain = Open("SaveJuornal=0\n");
     plain.RecoverRuns();
     EXPECT_TRUE(services->calls.empty()) << "no journals, nothing to recover";
