@@ -127,6 +127,7 @@ bool EditorWindow::OpenFile(const QString& file) {
         LoadedDocument loaded = LoadExamDocument(file);
         path = QFileInfo(file).absoluteFilePath();
         encoding = loaded.Encoding;
+        readAsUtf16 = loaded.ReadAsUtf16;
         preview->SetExamPath(path);
         document.Reset(std::move(loaded.Document));
         questions->SelectQuestion(0);
@@ -148,7 +149,13 @@ bool EditorWindow::SaveFile(const QString& file) {
         preview->SetExamPath(path);
         document.History().setClean();
         UpdateTitle();
-        statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+        if (readAsUtf16 && ExamFileFormatOf(file) == ExamFileFormat::Text)
+            statusBar()->showMessage(tr("Saved %1 as UTF-8 (it was UTF-16, which the program cannot read)")
+                                         .arg(QDir::toNativeSeparators(path)),
+                                     15000);
+        else
+            statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+        readAsUtf16 = false;
         return true;
     } catch (const std::exception& e) {
         ShowErrorBox(
@@ -163,6 +170,7 @@ void EditorWindow::NewExam() {
         return;
     path.clear();
     encoding = TextEncoding::Utf8;
+    readAsUtf16 = false;
     preview->SetExamPath({});
     document.Reset(ExamDocument());
     questions->SelectQuestion(0);

@@ -50,6 +50,8 @@ private:
     EditorDocument document;
     QString path;
     TextEncoding encoding = TextEncoding::Utf8;
+    /// The file opened was UTF-16, which the first save turns into UTF-8 and says so.
+    bool readAsUtf16 = false;
     QTabWidget* tabs;
     SettingsForm* settings;
     QuestionEditor* questions;

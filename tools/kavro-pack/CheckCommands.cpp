@@ -126,14 +126,16 @@ QString FindPictureFile(const QString& dir, const std::string& name) {
 std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir,
                                           bool missingPictureIsWarning) {
     std::vector<CheckMessage> messages;
-    const std::string text = SourceTextForCheck(raw, messages);
+    const std::optional<std::string> text = SourceTextForCheck(raw, messages);
+    if (!text)
+        return messages;
     ExamCheckSources sources;
     sources.MissingPictureIsError = !missingPictureIsWarning;
     sources.Decoder = &Decoders();
     sources.ReadPicture = [&](std::string_view name) {
         return ReadIfPresent(FindPictureFile(pictureDir, std::string(name)));
     };
-    std::vector<CheckMessage> found = CheckExamText(TextLines(text), sources);
+    std::vector<CheckMessage> found = CheckExamText(TextLines(*text), sources);
     messages.insert(messages.end(), found.begin(), found.end());
     std::stable_sort(messages.begin(), messages.end(),
                      [](const CheckMessage& a, const CheckMessage& b) { return a.Line < b.Line; });

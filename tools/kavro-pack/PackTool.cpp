@@ -192,6 +192,8 @@ std::string ReadSourceText(const QString& path) {
     const std::string raw = ReadInput(path);
     try {
         return SourceToCp1251(raw);
+    } catch (const SourceEncodingError& e) {
+        throw Failure(Display(path) + ":" + std::to_string(e.Line) + ": error: " + e.Describe(false));
     } catch (const KavroError& e) {
         throw Failure(Display(path) + ": " + DisplayCp1251(e.what()));
     }

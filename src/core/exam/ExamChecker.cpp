@@ -688,50 +688,23 @@ bool IsDottedIPv4(std::string_view address) {
     return false;
 }
 
-std::string SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages) {
-    constexpr std::string_view bom{"\xEF\xBB\xBF"};
-    bool utf8 = false;
-    if (raw.starts_with(bom)) {
-        raw.remove_prefix(bom.size());
-        utf8 = true;
-    } else {
-        utf8 = IsValidUtf8(raw) && std::any_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) != 0; });
+std::optional<std::string> SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages) {
+    DecodedSource decoded;
+    try {
+        decoded = DecodeSource(raw);
+    } catch (const SourceEncodingError& e) {
+        messages.push_back({true, e.Line, ToCp1251(QString::fromStdString(e.Describe(false)))});
+        return std::nullopt;
     }
-    const TextLines lines(NormaliseLineEnds(raw));
-    std::string out;
-    for (int i = 0; i < lines.Count(); ++i) {
-        std::string line(lines[i]);
-        if (utf8) {
-            const QString unicode = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-            bool ok = true;
-            line = ToCp1251(unicode, &ok);
-            if (!ok) {
-                std::string bad;
-                for (const QChar c : unicode) {
-                    bool one = true;
-                    ToCp1251(QString(c), &one);
-                    if (!one && bad.size() < 40)
-                        bad += "U+" +
-                               QString::number(c.unicode(), 16)
-                                   .toUpper()
-                                   .rightJustified(4, QLatin1Char('0'))
-                                   .toStdString() +
-                               " ";
-                }
-                messages.push_back({true, i + 1,
-                                    "characters outside Windows-1251 (" + std::string(TrimBlanks(bad)) +
-                                        "): the program cannot show them; kavro-pack refuses the text"});
-            }
-        } else if (line.find('\x98') != std::string::npos) {
-            messages.push_back({true, i + 1,
-                                "the byte 0x98 is not a Windows-1251 character: kavro-pack refuses the "
-                                "text"});
-            std::replace(line.begin(), line.end(), '\x98', '?');
-        }
-        out += line;
-        out += "\r\n";
+    for (const UnwritableLine& bad : decoded.Unwritable) {
+        std::string names;
+        for (char32_t cp : bad.Characters)
+            names += (names.empty() ? "" : " ") + CodePointName(cp);
+        messages.push_back({true, bad.Line,
+                            "characters outside Windows-1251 (" + names +
+                                "): the program cannot show them; kavro-pack refuses the text"});
     }
-    return out;
+    return std::move(decoded.Text);
 }
 
 std::vector<CheckMessage> CheckExamText(const TextLines& text, const ExamCheckSources& sources) {

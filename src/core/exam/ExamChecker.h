@@ -37,9 +37,10 @@ struct ExamCheckSources {
     bool MissingPictureIsError = true;
 };
 
-/// An author's text (UTF-8 or Windows-1251, as kavro-pack reads it) as Windows-1251 with CR LF; every
-/// line holding a character the code page cannot hold gets an error, and the character becomes "?".
-std::string SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages);
+/// An author's text (as kavro-pack reads it, see DecodeSource) as Windows-1251 with CR LF; every line
+/// holding a character the code page cannot hold gets an error, and the character becomes "?". A text
+/// in no encoding the tools read gets one error at its first offending line and no text.
+std::optional<std::string> SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages);
 
 /// Every mistake found in `text`, ordered by line.
 std::vector<CheckMessage> CheckExamText(const TextLines& text, const ExamCheckSources& sources);

@@ -103,7 +103,7 @@ private:
 KeySection NewQuestion();
 
 enum class ExamFileFormat { Text, QuestionFile, Uniform };
-enum class TextEncoding { Utf8, Cp1251 };
+enum class TextEncoding { Utf8, Utf8WithBom, Cp1251 };
 
 /// The format an exam path stands for: ".ukv" uniform, ".fkv" question file, anything else text.
 ExamFileFormat ExamFileFormatOf(const QString& path);
@@ -111,15 +111,17 @@ ExamFileFormat ExamFileFormatOf(const QString& path);
 struct LoadedDocument {
     ExamDocument Document;
     ExamFileFormat Format = ExamFileFormat::Text;
-    TextEncoding Encoding = TextEncoding::Utf8; ///< of a text file
+    TextEncoding Encoding = TextEncoding::Utf8; ///< of a text file; UTF-16 is written back as UTF-8
+    bool ReadAsUtf16 = false;
     /// Pictures the text names that were not found (beside a text or question file).
     std::vector<std::string> MissingPictures;
 };
 
-/// Reads an exam file by its extension. A text file may be UTF-8 or Windows-1251; a question file may
-/// be scrambled or plain; the pictures of both are looked for beside the file (file-name part, any
-/// letter case when only one file matches). Raises KavroError (unreadable file, damaged container, a
-/// character Windows-1251 cannot hold).
+/// Reads an exam file by its extension. A text file may be UTF-8, UTF-16 or Windows-1251 (see
+/// DecodeSource); a question file may be scrambled or plain; the pictures of both are looked for beside
+/// the file (file-name part, any letter case when only one file matches). Raises KavroError, and never
+/// answers a document for less than the whole file: unreadable file, damaged container, a text in no
+/// encoding read or with a character Windows-1251 cannot hold, a text without a [Setup] section.
 LoadedDocument LoadExamDocument(const QString& path);
 
 /// The bytes of the exam file itself, as kavro-pack writes them from the same text: the text (UTF-8

@@ -36,8 +36,10 @@ std::vector<CheckMessage> Check(const std::string& utf8) {
         return found->second;
     };
     std::vector<CheckMessage> messages;
-    const std::string text = SourceTextForCheck(utf8, messages);
-    for (CheckMessage& m : CheckExamText(TextLines(text), sources))
+    const std::optional<std::string> text = SourceTextForCheck(utf8, messages);
+    if (!text)
+        return messages;
+    for (CheckMessage& m : CheckExamText(TextLines(*text), sources))
         messages.push_back(std::move(m));
     return messages;
 }
@@ -166,7 +168,8 @@ TEST(ExamCheckerTest, TheShippedExamplesHaveNoErrors) {
             ASSERT_TRUE(in.open(QIODevice::ReadOnly));
             const QByteArray raw = in.readAll();
             std::vector<CheckMessage> messages;
-            const std::string text = SourceTextForCheck(raw.toStdString(), messages);
+            const std::optional<std::string> text = SourceTextForCheck(raw.toStdString(), messages);
+            ASSERT_TRUE(text) << Listing(messages);
             ExamCheckSources sources;
             sources.ReadPicture = [&](std::string_view picture) -> std::optional<std::string> {
                 const QString path = pictures + QLatin1Char('/') + FromCp1251(picture).section(QLatin1Char('\\'), -1);
@@ -174,7 +177,7 @@ TEST(ExamCheckerTest, TheShippedExamplesHaveNoErrors) {
                     return std::nullopt;
                 return std::string("present");
             };
-            for (CheckMessage& m : CheckExamText(TextLines(text), sources))
+            for (CheckMessage& m : CheckExamText(TextLines(*text), sources))
                 messages.push_back(std::move(m));
             EXPECT_FALSE(HasErrors(messages)) << Listing(messages);
             ++checked;

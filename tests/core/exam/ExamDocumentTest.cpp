@@ -236,6 +236,32 @@ TEST_F(ExamDocumentFilesTest, TextKeepsItsEncodingAndPicturesAreFoundInAnyCase) 
     EXPECT_THROW(LoadExamDocument(Path("bad.txt")), KavroError);
 }
 
+// A text in an encoding the program cannot read is read whole or refused, never taken for an empty exam.
+TEST_F(ExamDocumentFilesTest, NoTextIsTakenForAnEmptyExam) {
+    const QString source = QStringLiteral("[Setup]\nAllZ=1\nTopEdit=Тема\n[V0]\nVopros=Масса\n[V1]\nVopros=Сила\n");
+    std::string utf16 = "\xFF\xFE";
+    for (QChar c : source)
+        utf16 += std::string{static_cast<char>(c.unicode() & 0xFF), static_cast<char>(c.unicode() >> 8)};
+    Write(Path("unicode.txt"), utf16);
+    const LoadedDocument loaded = LoadExamDocument(Path("unicode.txt"));
+    EXPECT_TRUE(loaded.ReadAsUtf16);
+    ASSERT_EQ(loaded.Document.Questions.size(), 2u);
+    EXPECT_EQ(loaded.Document.Questions[1].Value("Vopros"), test::Cp1251Text("Сила"));
+    // Saved as UTF-8: the program reads no UTF-16.
+    SaveExamDocument(loaded.Document, Path("unicode.txt"), ExamFileFormat::Text, loaded.Encoding);
+    EXPECT_EQ(LoadExamDocument(Path("unicode.txt")).Document, loaded.Document);
+    EXPECT_EQ(Read(Path("unicode.txt")).rfind("[Setup]\n", 0), 0u);
+
+    Write(Path("bom.txt"), "\xEF\xBB\xBF[Setup]\nTopEdit=Тема\n");
+    const LoadedDocument withBom = LoadExamDocument(Path("bom.txt"));
+    SaveExamDocument(withBom.Document, Path("bom.txt"), ExamFileFormat::Text, withBom.Encoding);
+    EXPECT_EQ(Read(Path("bom.txt")).rfind("\xEF\xBB\xBF[Setup]\n", 0), 0u);
+
+    for (const std::string& refused : {std::string("no section at all\n"), std::string("[Setup]\n\0\0\0\rIHDR", 15)})
+        EXPECT_THROW(LoadExamDocument((Write(Path("refused.txt"), refused), Path("refused.txt"))), KavroError)
+            << refused;
+}
+
 // Picture names come from the exam: none of them may lead a write out of the exam's directory.
 TEST_F(ExamDocumentFilesTest, PictureNamesStayInTheExamsDirectory) {
     ExamDocument document = ExamDocument::FromText("[Setup]\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nP1=..\\..\\up.png\r\n");
