@@ -36,7 +36,16 @@ file(WRITE ${WORK_DIR}/exam.txt "${BROKEN}")
 run(1 ${PACK} check ${WORK_DIR}/exam.txt)
 expect("${OUT}" "exam.txt:2: error: AllZ=1 asks 2 questions")
 expect("${OUT}" "exam.txt:4: error: unknown key \"BolNotKnw\" in \\[Setup\\] \\(did you mean BolNotKnow\\?\\)")
-expect("${OUT}" "exam.txt:11: error: \\[V0\\] P2=broken.png: the picture cannot be decoded")
+expect("${OUT}" "exam.txt:11: error: question 1 \\[V0\\]: P2=broken.png: the picture cannot be decoded")
+
+# The messages follow the system's language; the compilers' form stays.
+set(ENV{LANG} ru_RU.UTF-8)
+set(ENV{LC_ALL} ru_RU.UTF-8)
+run(1 ${PACK} check ${WORK_DIR}/exam.txt)
+unset(ENV{LANG})
+unset(ENV{LC_ALL})
+expect("${OUT}" "exam.txt:4: error: неизвестный ключ \"BolNotKnw\" в \\[Setup\\] \\(может быть, BolNotKnow\\?\\)")
+expect("${OUT}" "exam.txt:11: error: вопрос 1 \\[V0\\]: P2=broken.png: картинку не удаётся декодировать")
 
 # A file that cannot be read gives status 2, whatever the others give.
 run(2 ${PACK} check ${WORK_DIR}/exam.txt ${WORK_DIR}/nothing.ukv)
@@ -51,7 +60,7 @@ if(EXISTS ${WORK_DIR}/exam.ukv OR EXISTS ${WORK_DIR}/exam.fkv)
     message(FATAL_ERROR "a refused exam was written")
 endif()
 run(0 ${PACK} pack ${WORK_DIR}/exam.txt ${WORK_DIR}/exam.ukv --force)
-expect("${ERR}" "exam.txt:11: error: \\[V0\\] P2=broken.png: the picture cannot be decoded")
+expect("${ERR}" "exam.txt:11: error: question 1 \\[V0\\]: P2=broken.png: the picture cannot be decoded")
 run(1 ${PACK} check ${WORK_DIR}/exam.ukv)
 expect("${OUT}" "exam.ukv:11: error: .*cannot be decoded")
 

@@ -64,6 +64,7 @@ Checked CheckFile(const QString& file, const QString& pictureDir) {
         const std::string stored = ReadInput(file);
         ExamCheckSources sources;
         sources.Decoder = &Decoders();
+        sources.Russian = RussianMessages();
         if (suffix == QLatin1String("ukv")) {
             StreamContainer container;
             LoadUniformExam(stored, ExamFileKey(), container);
@@ -126,10 +127,11 @@ QString FindPictureFile(const QString& dir, const std::string& name) {
 std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir,
                                           bool missingPictureIsWarning) {
     std::vector<CheckMessage> messages;
-    const std::optional<std::string> text = SourceTextForCheck(raw, messages);
+    const std::optional<std::string> text = SourceTextForCheck(raw, messages, RussianMessages());
     if (!text)
         return messages;
     ExamCheckSources sources;
+    sources.Russian = RussianMessages();
     sources.MissingPictureIsError = !missingPictureIsWarning;
     sources.Decoder = &Decoders();
     sources.ReadPicture = [&](std::string_view name) {

@@ -106,7 +106,7 @@ std::string_view RunAround(std::string_view line, size_t at) {
 
 // How a run of bytes reads in Windows-1251, quoted, with the bytes themselves.
 std::string AsCp1251(std::string_view bytes) {
-    return "\"" + FromCp1251(bytes).toStdString() + "\" (bytes " + Hex(bytes) + ")";
+    return "\"" + FromCp1251(bytes).toStdString() + "\" (" + Hex(bytes) + ")";
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -267,11 +267,11 @@ std::string Utf16ToUtf8(std::string_view units, bool bigEndian) {
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF)
-            fail("bytes " + Hex(units.substr(i, 2)));
+            fail(Hex(units.substr(i, 2)));
         text.push_back(u);
     }
     if (i < units.size())
-        fail("an odd byte at the end");
+        fail(Hex(units.substr(i)) + " ...");
     return QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
 
