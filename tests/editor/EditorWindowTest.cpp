@@ -14,7 +14,12 @@
 #include "texts/Cp1251.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUndoStack>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -232,21 +237,94 @@ TEST_F(EditorWindowTest, ACheckerMessageLeadsToItsField) {
     EXPECT_EQ(Find<QListWidget>("questionList")->currentRow(), 4);
 }
 
-TEST_F(EditorWindowTest, WhatTheProgramCannotShowIsRefusedAndNothingChanges) {
+TEST_F(EditorWindowTest, WhatTheProgramCannotShowIsKeptMarkedAndNothingChanges) {
     QLineEdit* top = Find<QLineEdit>("TopEdit");
-    const QString before = top->text();
-    Type(top, QStringLiteral("☃"));
-    EXPECT_EQ(top->text(), before) << "a character outside Windows-1251 is not taken";
+    const std::string text = window.Document().Exam().Text();
+    top->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("100 кг/м³ при ρ"));
+    top->paste();
+    EXPECT_EQ(top->text(), QStringLiteral("100 кг/м³ при ρ")) << "nothing pasted is discarded";
+    EXPECT_EQ(window.Document().Exam().Text(), text) << "the exam holds no character it cannot save";
+    EXPECT_FALSE(top->styleSheet().isEmpty()) << "the field is marked";
+    EXPECT_TRUE(top->toolTip().contains(QStringLiteral("\"^3\" for ³")) &&
+                top->toolTip().contains(QStringLiteral("\"ro\" for ρ")))
+        << top->toolTip().toStdString();
+    // Replaced, the text is taken and the mark goes.
+    top->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("100 кг/м^3 при ro"));
+    top->paste();
+    EXPECT_TRUE(top->styleSheet().isEmpty());
+    EXPECT_EQ(FromCp1251(*window.Document().Exam().Setup.Value("TopEdit")), QStringLiteral("100 кг/м^3 при ro"));
 
     ShowQuestions(2);
     QFile fake(Path("fake.png"));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write("not a picture");
     fake.close();
-    const std::string text = window.Document().Exam().Text();
+    const std::string before = window.Document().Exam().Text();
     DropFile(Find<QLineEdit>("P1"), Path("fake.png"));
-    EXPECT_EQ(window.Document().Exam().Text(), text);
-    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(window.Document().Exam().Text(), before);
+    EXPECT_TRUE(QFile::exists(Path("fake.png")));
+}
+
+TEST_F(EditorWindowTest, TheFieldsAreTheDocuments) {
+    // Ctrl+Z inside a field takes back the document's step, not the field's own text.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* top = Find<QLineEdit>("TopEdit");
+    const QString before = top->text();
+    QUndoStack& history = window.Document().History();
+    const int steps = history.count();
+    top->setFocus();
+    Retype(top, QStringLiteral("Новая тема"));
+    QTest::keyClick(top, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(top->text(), before);
+    EXPECT_EQ(history.count(), steps + 1) << "the undo is no new step";
+    EXPECT_EQ(history.index(), steps);
+    EXPECT_TRUE(window.Document().History().isClean());
+
+    // The number of answers shows their rows and hides the others.
+    ShowQuestions(0);
+    Retype(Find<QLineEdit>("AllW"), QStringLiteral("4"));
+    for (const char* row : {"B1", "B2", "B3", "B4"})
+        EXPECT_TRUE(Find<QAbstractButton>(row)->isChecked()) << row;
+    EXPECT_FALSE(Find<QAbstractButton>("B5")->isChecked());
+    Retype(Find<QLineEdit>("AllW"), QStringLiteral("2"));
+    EXPECT_FALSE(Find<QAbstractButton>("B3")->isChecked());
+}
+
+TEST_F(EditorWindowTest, ChangesAreKeptUnlessTheTeacherSaysOtherwise) {
+    Retype(Find<QLineEdit>("TopEdit"), QStringLiteral("Изменено"));
+    bool asked = false;
+    // Enter, pressed by habit, keeps the changes and the window.
+    QTimer::singleShot(0, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+        EXPECT_NE(box->button(QMessageBox::Save), nullptr);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    window.close();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isWindowModified());
+
+    // A file manager offers to move a dropped file: the editor takes a copy.
+    ShowQuestions(2);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path("star.ico"))});
+    QLineEdit* picture = Find<QLineEdit>("P1");
+    QDragEnterEvent enter(picture->rect().center(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(picture, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(picture->rect().center()), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(picture, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(picture->text(), QStringLiteral("star.ico"));
 }
 
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed

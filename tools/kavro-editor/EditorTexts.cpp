@@ -36,3 +36,59 @@ bool TypedToCp1251(const QString& text, std::string& bytes) {
 }
 
 } // namespace kavro::editor
+
+namespace kavro::editor {
+
+QList<char32_t> UnwritableCharacters(const QString& text) {
+    QList<char32_t> found;
+    for (char32_t c : text.toUcs4()) {
+        bool ok = true;
+        ToCp1251(QString::fromUcs4(&c, 1), &ok);
+        if (!ok && !found.contains(c))
+            found.push_back(c);
+    }
+    return found;
+}
+
+QString ReplacementFor(char32_t c) {
+    static const char* const superscripts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    if (c == 0xB9 || c == 0xB2 || c == 0xB3)
+        return QStringLiteral("^") + QLatin1String(superscripts[c == 0xB9 ? 1 : c == 0xB2 ? 2 : 3]);
+    if (c >= 0x2070 && c <= 0x2079)
+        return QStringLiteral("^") + QLatin1String(superscripts[c - 0x2070]);
+    if (c >= 0x2080 && c <= 0x2089)
+        return QStringLiteral("_") + QLatin1String(superscripts[c - 0x2080]);
+    // Greek letters by their names, as physics and mathematics read them aloud.
+    static const char* const greek[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
+                                        "iota",  "kappa", "lambda", "mu",  "nu",      "xi",   "omicron", "pi",
+                                        "ro",    "",      "sigma", "tau",  "upsilon", "phi",  "chi",     "psi",
+                                        "omega"};
+    if (c >= 0x3B1 && c <= 0x3C9 && greek[c - 0x3B1][0] != '\0')
+        return QLatin1String(greek[c - 0x3B1]);
+    if (c == 0x3C2)
+        return QStringLiteral("sigma");
+    if (c >= 0x391 && c <= 0x3A9 && greek[c - 0x391][0] != '\0') {
+        QString name = QLatin1String(greek[c - 0x391]);
+        name[0] = name[0].toUpper();
+        return name;
+    }
+    switch (c) {
+    case 0x2248: return QStringLiteral("~");
+    case 0x2264: return QStringLiteral("<=");
+    case 0x2265: return QStringLiteral(">=");
+    case 0x2260: return QStringLiteral("<>");
+    case 0xD7: return QStringLiteral("x");
+    case 0xF7: return QStringLiteral(":");
+    case 0x2212: return QStringLiteral("-");
+    case 0x221A: return QStringLiteral("sqrt");
+    case 0x221E: return QStringLiteral("inf");
+    case 0xBD: return QStringLiteral("1/2");
+    case 0xBC: return QStringLiteral("1/4");
+    case 0xBE: return QStringLiteral("3/4");
+    case 0x2032: return QStringLiteral("'");
+    case 0x2033: return QStringLiteral("\"");
+    default: return {};
+    }
+}
+
+} // namespace kavro::editor

@@ -3,6 +3,7 @@
 
 #include "files/ExamKeys.h"
 
+#include <QList>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -21,5 +22,12 @@ QString MultiLineShown(std::string_view value);
 
 /// Text typed into a field as Windows-1251; false when it holds a character the code page cannot hold.
 bool TypedToCp1251(const QString& text, std::string& bytes);
+
+/// The characters of `text` that Windows-1251 cannot hold, each once.
+QList<char32_t> UnwritableCharacters(const QString& text);
+
+/// What a teacher may write instead of `c` in Windows-1251 ("^3" for "³", "ro" for "ρ"), or empty when
+/// there is no plain replacement (a formula then goes into a picture question).
+QString ReplacementFor(char32_t c);
 
 } // namespace kavro::editor

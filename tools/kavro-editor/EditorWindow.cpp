@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -206,9 +207,23 @@ bool EditorWindow::SaveAs() {
 }
 
 bool EditorWindow::MayDiscard() {
-    return document.History().isClean() ||
-           ConfirmWarningBox(Cp1251Of(tr("Unsaved changes")),
-                             Cp1251Of(tr("The exam has changes that are not saved. Discard them?")));
+    if (document.History().isClean())
+        return true;
+    QMessageBox ask(QMessageBox::Warning, tr("Unsaved changes"), tr("The exam has changes that are not saved."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("unsavedChanges"));
+    ask.setInformativeText(tr("Save them before going on?"));
+    // Enter or Escape by habit must lose nothing.
+    ask.setDefaultButton(QMessageBox::Cancel);
+    ask.setEscapeButton(QMessageBox::Cancel);
+    switch (ask.exec()) {
+    case QMessageBox::Save:
+        return Save();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void EditorWindow::closeEvent(QCloseEvent* event) {

@@ -139,6 +139,19 @@ KeySection NewQuestion() {
     return question;
 }
 
+void ShowAnswerRows(KeySection& question) {
+    int32_t answers = 2;
+    ParseInteger(question.Effective("AllW"), answers);
+    answers &= 0xFF;
+    for (int k = 1; k <= 5; ++k) {
+        const std::string row = "B" + std::to_string(k);
+        if (k <= answers)
+            question.Set(row, "1");
+        else if (question.Effective(row) != "0")
+            question.Set(row, "0");
+    }
+}
+
 ExamDocument::ExamDocument() {
     Setup.Set("Version", "1.1");
     // Typing the name in: a list-only registration locks everyone out until an examinee list exists.

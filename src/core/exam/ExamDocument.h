@@ -102,6 +102,10 @@ private:
 /// A question section with the keys a new question starts with.
 KeySection NewQuestion();
 
+/// Shows the rows of the question's AllW answers (B1..B<AllW>=1) and hides the rows beyond them, as the
+/// program sizes and shuffles the answers by AllW.
+void ShowAnswerRows(KeySection& question);
+
 enum class ExamFileFormat { Text, QuestionFile, Uniform };
 enum class TextEncoding { Utf8, Utf8WithBom, Cp1251 };
 
