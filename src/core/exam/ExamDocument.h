@@ -2,13 +2,15 @@
 // An exam as an editor holds it: the values of [Setup], the title-font sections, the questions and the
 // pictures, each key as the author wrote it. Loaded from and saved to the three forms the program reads
 // (section text, question file, uniform exam file) without changing what the program makes of it: keys
-// the table does not describe, other sections and lines outside any section are kept as written; only
+// the table does not describe, other sections and lines outside any section are kept as written, and the
+// keys of a section keep their order and spelling, so that saving changes only what was edited; only
 // what the program never reads (later duplicates of a key or section) is dropped.
 
 #include "files/ExamKeys.h"
 #include "util/Random.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,11 +38,30 @@ public:
     /// Lines of the section that set no described key, in their order (unknown keys, other text).
     std::vector<std::string> Extra;
 
-    bool operator==(const KeySection& other) const = default;
+    /// Notes that the section as read had `key` (the table's name) written as `spelling`, here among its
+    /// lines, with an empty value or not; an Extra line is noted with an empty key. Saving writes the
+    /// section in that order and spelling, keys set later after them.
+    void NoteWritten(std::string key, std::string spelling, bool empty);
+    /// The section's lines as they are saved: `name=value` lines and Extra lines. `valueOf` gives the
+    /// value written for a key (nullopt: none); `put` receives each line with the table's name of the
+    /// key it sets (empty for an Extra line).
+    void WriteLines(const std::function<std::optional<std::string>(const ExamKey&)>& valueOf,
+                    const std::function<void(std::string line, const std::string& key)>& put) const;
+
+    /// Same values and lines; how the file spelled and ordered them does not count.
+    bool operator==(const KeySection& other) const {
+        return scope == other.scope && values == other.values && Extra == other.Extra;
+    }
 
 private:
+    struct WrittenKey {
+        std::string Key; ///< the table's name; empty for the next Extra line
+        std::string Spelling;
+        bool Empty = false;
+    };
     KeyScope scope;
     std::map<std::string, std::string> values; // by the table's spelling
+    std::vector<WrittenKey> written;
 };
 
 /// The value `text` as one line of section text: for a multi-line key each line break becomes "&<hr>",

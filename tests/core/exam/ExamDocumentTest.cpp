@@ -236,6 +236,36 @@ TEST_F(ExamDocumentFilesTest, TextKeepsItsEncodingAndPicturesAreFoundInAnyCase) 
     EXPECT_THROW(LoadExamDocument(Path("bad.txt")), KavroError);
 }
 
+// Saving after one change changes one line: the order, spelling and unknown keys of the file stay.
+TEST_F(ExamDocumentFilesTest, OneChangeIsOneLine) {
+    const std::string text = test::Cp1251Text("[Setup]\r\ncedit=Физика\r\nAllZ=1\r\nOurOwnNote=keep me\r\nSpisok=0\r\n"
+                                              "TopEdit=\r\n\r\n[V0]\r\nVopros=Плотность?\r\nAllW=2\r\nCorNo=1\r\n"
+                                              "S1=1000 кг/м^3\r\nS2=1 кг\r\nb1=1\r\nB2=1\r\n\r\n[V1]\r\nvopros=Масса?\r\n"
+                                              "S2=кг\r\nS1=г\r\nCorNo=2\r\nAllW=2\r\n");
+    Random packing(7);
+    Write(Path("packed.ukv"), BuildUniformExam(text, {}, true, packing));
+    LoadedDocument loaded = LoadExamDocument(Path("packed.ukv"));
+    loaded.Document.Questions[1].Set("S1", test::Cp1251Text("грамм"));
+    SaveExamDocument(loaded.Document, Path("packed.ukv"), ExamFileFormat::Uniform, loaded.Encoding);
+
+    StreamContainer container;
+    LoadUniformExam(Read(Path("packed.ukv")), ExamFileKey(), container);
+    const TextLines before(text);
+    const TextLines after(UniformExamText(container));
+    ASSERT_EQ(after.Count(), before.Count()) << after.Text();
+    std::vector<std::string> changed;
+    for (int i = 0; i < before.Count(); ++i)
+        if (before[i] != after[i])
+            changed.emplace_back(after[i]);
+    EXPECT_EQ(changed, std::vector<std::string>{test::Cp1251Text("S1=грамм")}) << after.Text();
+
+    // A key set anew goes to the end of its section, before the blank line that ends it.
+    loaded.Document.Questions[0].Set("AT", "30");
+    const TextLines added(loaded.Document.Text());
+    EXPECT_EQ(added[15], "AT=30");
+    EXPECT_EQ(added[16], "");
+}
+
 // A text in an encoding the program cannot read is read whole or refused, never taken for an empty exam.
 TEST_F(ExamDocumentFilesTest, NoTextIsTakenForAnEmptyExam) {
     const QString source = QStringLiteral("[Setup]\nAllZ=1\nTopEdit=Тема\n[V0]\nVopros=Масса\n[V1]\nVopros=Сила\n");
