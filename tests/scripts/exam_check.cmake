@@ -71,3 +71,19 @@ expect("${ERR}" "list.txt:1: warning: registration is list-only .*Spisok=0")
 if(NOT EXISTS ${WORK_DIR}/list.ukv)
     message(FATAL_ERROR "an exam with warnings only was not packed")
 endif()
+
+# A picture named by its absolute path is found there by check, pack and scramble, and scramble copies
+# it beside the question file, where a workstation looks for it.
+file(MAKE_DIRECTORY ${WORK_DIR}/elsewhere ${WORK_DIR}/out)
+configure_file(${PICTURES}/circle.bmp ${WORK_DIR}/elsewhere/Circle.bmp COPYONLY)
+file(WRITE ${WORK_DIR}/absolute.txt
+     "[Setup]\nAllZ=0\nSpisok=0\n[V0]\nVopros=Q\nForm=2\nS1=a\nS2=b\nP1=${WORK_DIR}/elsewhere/Circle.bmp\nP2=circle.bmp\n")
+run(0 ${PACK} check ${WORK_DIR}/absolute.txt)
+if(OUT MATCHES "not found")
+    message(FATAL_ERROR "a picture at its absolute path is not found:\n${OUT}")
+endif()
+run(0 ${PACK} scramble ${WORK_DIR}/absolute.txt ${WORK_DIR}/out/absolute.fkv)
+if(NOT EXISTS ${WORK_DIR}/out/Circle.bmp)
+    message(FATAL_ERROR "scramble left the picture at its absolute path only")
+endif()
+run(0 ${PACK} check ${WORK_DIR}/out/absolute.fkv)

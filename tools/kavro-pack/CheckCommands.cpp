@@ -106,22 +106,7 @@ Checked CheckFile(const QString& file, const QString& pictureDir) {
 } // namespace
 
 QString FindPictureFile(const QString& dir, const std::string& name) {
-    const QString fileName = FromCp1251(PictureFileName(name));
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-        return {};
-    const QDir directory(dir);
-    const QString exact = directory.filePath(fileName);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    QString match;
-    for (const QString& entry : directory.entryList(QDir::Files | QDir::Hidden)) {
-        if (entry.compare(fileName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!match.isEmpty())
-            return {};
-        match = directory.filePath(entry);
-    }
-    return match;
+    return FindAuthorPicture(dir, name);
 }
 
 std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir,

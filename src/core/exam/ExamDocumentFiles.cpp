@@ -72,10 +72,10 @@ LoadedDocument LoadExamDocument(const QString& path) {
     if (!FindSection(TextLines(text), setup, "Setup"))
         throw KavroError("the text has no [Setup] section: it is no exam");
     loaded.Document = ExamDocument::FromText(text);
+    const QString examDir = QFileInfo(path).absolutePath();
     for (const std::string& name : ExamPictureNames(TextLines(loaded.Document.Text()))) {
-        const QString beside = PicturePathBeside(path, name);
-        const QString file = beside.isEmpty() ? QString() : FindFileAnyCase(beside);
-        if (file.isEmpty() || !QFileInfo(file).isFile())
+        const QString file = FindAuthorPicture(examDir, name);
+        if (file.isEmpty())
             loaded.MissingPictures.push_back(name);
         else
             loaded.Document.SetPicture(name, ReadWholeFile(file));

@@ -6,6 +6,8 @@
 #include "texts/Trim.h"
 #include "util/KavroError.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 #include <algorithm>
@@ -487,6 +489,35 @@ std::vector<std::string> ExamPictureNames(const TextLines& text) {
             add(ReadKeyString(section, KeyScope::Question, key));
     }
     return names;
+}
+
+QString FindAuthorPicture(const QString& dir, std::string_view name, bool* ambiguous) {
+    if (ambiguous)
+        *ambiguous = false;
+    const std::string file = EntryFileName(name);
+    if (!file.empty()) {
+        const QString fileName = FromCp1251(file);
+        const QDir directory(dir);
+        const QString exact = directory.filePath(fileName);
+        if (QFileInfo(exact).isFile())
+            return exact;
+        QStringList matches;
+        for (const QString& entry : directory.entryList(QDir::Files | QDir::Hidden))
+            if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+                matches.append(entry);
+        if (matches.size() == 1)
+            return directory.filePath(matches.first());
+        if (matches.size() > 1) {
+            if (ambiguous)
+                *ambiguous = true;
+            return {};
+        }
+    }
+    // A picture the author named where it lies on this computer; saving copies it beside the exam.
+    const QString written = FromCp1251(TrimBlanks(name));
+    if (QDir::isAbsolutePath(written) && QFileInfo(written).isFile())
+        return written;
+    return {};
 }
 
 std::string EntryFileName(std::string_view name) {

@@ -5,6 +5,7 @@
 #include "files/TextLines.h"
 #include "util/KavroError.h"
 
+#include <QString>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,12 @@ std::string PictureFileName(std::string_view name);
 /// without regard to letter case (the program looks pictures up that way). Raises KavroError when
 /// there is no [Setup] section or AllZ lies outside 0..1023.
 std::vector<std::string> ExamPictureNames(const TextLines& text);
+
+/// Where an author's picture is, the one way the editor and kavro-pack look: the file-name part of
+/// `name` in `dir` (in any letter case when only one file matches), else `name` itself when it is the
+/// absolute path of a file on this computer. Empty when neither; `ambiguous`, when given, tells that
+/// several files of `dir` match in letter case only.
+QString FindAuthorPicture(const QString& dir, std::string_view name, bool* ambiguous = nullptr);
 
 /// The name under which an entry may be written into a directory: its file-name part, trimmed. Empty when
 /// nothing usable is left ("", ".", "..", or a name holding control characters).

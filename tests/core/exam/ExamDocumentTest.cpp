@@ -266,6 +266,20 @@ TEST_F(ExamDocumentFilesTest, OneChangeIsOneLine) {
     EXPECT_EQ(added[16], "");
 }
 
+// A picture named by its absolute path is found there, and saving copies it beside the exam.
+TEST_F(ExamDocumentFilesTest, APictureAtItsAbsolutePathIsCopiedBesideTheExam) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pictures")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exam")));
+    Write(Path("pictures/Sun.png"), "png bytes");
+    const std::string absolute = ToCp1251(Path("pictures/Sun.png"));
+    Write(Path("exam/exam.txt"), "[Setup]\nAllZ=0\n[V0]\nForm=2\nP1=" + absolute + "\n");
+    const LoadedDocument loaded = LoadExamDocument(Path("exam/exam.txt"));
+    EXPECT_TRUE(loaded.MissingPictures.empty());
+    ASSERT_NE(loaded.Document.Picture(absolute), nullptr);
+    SaveExamDocument(loaded.Document, Path("exam/exam.txt"), ExamFileFormat::Text, loaded.Encoding);
+    EXPECT_EQ(Read(Path("exam/Sun.png")), "png bytes");
+}
+
 // A text in an encoding the program cannot read is read whole or refused, never taken for an empty exam.
 TEST_F(ExamDocumentFilesTest, NoTextIsTakenForAnEmptyExam) {
     const QString source = QStringLiteral("[Setup]\nAllZ=1\nTopEdit=Тема\n[V0]\nVopros=Масса\n[V1]\nVopros=Сила\n");
