@@ -1,5 +1,6 @@
 // The exam editor as a teacher uses it, on the real window (offscreen), controls found by object name.
 #include "EditorWindow.h"
+#include "EditorTexts.h"
 #include "CheckPanel.h"
 #include "PagePreview.h"
 #include "RenderCommand.h"
@@ -7,6 +8,7 @@
 
 #include "exam/QuestionSection.h"
 #include "files/ExamKeys.h"
+#include "files/FontSpec.h"
 #include "files/LoadExamSettings.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
@@ -368,6 +370,35 @@ TEST(EditorFilesTest, ThePackedExamplesOpenWithTheirPictures) {
             EXPECT_FALSE(messages->item(i)->text().startsWith(QLatin1String("Error")))
                 << messages->item(i)->text().toStdString();
     }
+}
+
+// The font and colour dialogs write the values as exam files have them, and the program reads them back.
+TEST(EditorWordsTest, ChosenFontsAndColoursAreWrittenAsTheExamWritesThem) {
+    QFont chosen(QStringLiteral("DejaVu Serif"), 14);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+    const struct {
+        const char* current;
+        const char* written;
+    } fonts[] = {
+        {"", "DejaVu Serif,3,0,0,0,14"},
+        {"Arial,0,204,255,2,10", "DejaVu Serif,3,204,255,2,14"},
+        {"Arial,0,204,x,2,10", "DejaVu Serif,3,204,0,0,14"},
+    };
+    for (const auto& f : fonts) {
+        const std::string value = FontValue(chosen, f.current);
+        EXPECT_EQ(value, f.written) << f.current;
+        FontSpec read;
+        FontFromText(value, read);
+        EXPECT_EQ(read.Size, 14);
+        EXPECT_EQ(read.Style, FontSpec::Bold | FontSpec::Italic);
+    }
+    EXPECT_EQ(ColourValue(QColor(0x12, 0x34, 0xAB)), "$00AB3412");
+    int32_t colour = 0;
+    ASSERT_TRUE(ParseInteger(ColourValue(QColor(0x12, 0x34, 0xAB)), colour));
+    EXPECT_EQ(colour, 0xAB3412);
+    EXPECT_EQ(ColourOfValue("$00AB3412", Qt::black), QColor(0x12, 0x34, 0xAB));
+    EXPECT_EQ(ColourOfValue("-2147483640", Qt::black), QColor(Qt::black)) << "a system colour";
 }
 
 TEST(EditorWordsTest, TheTableAndTheTranslationsFollowTheLanguage) {

@@ -3,7 +3,12 @@
 #include "files/TextLines.h"
 #include "texts/Cp1251.h"
 
+#include "files/FontSpec.h"
+#include "gui/widgets/FontConvert.h"
+#include "util/KavroError.h"
+
 #include <QLocale>
+#include <cstdio>
 
 namespace kavro::editor {
 
@@ -38,6 +43,45 @@ bool TypedToCp1251(const QString& text, std::string& bytes) {
 } // namespace kavro::editor
 
 namespace kavro::editor {
+
+std::string FontValue(const QFont& chosen, std::string_view current) {
+    FontSpec spec;
+    try {
+        FontFromText(current, spec);
+    } catch (const KavroError&) {
+        // A broken value keeps what it gave before the bad field; the dialog's choice replaces the rest.
+    }
+    spec.Name = ToCp1251(chosen.family());
+    spec.Style = static_cast<uint8_t>((chosen.bold() ? FontSpec::Bold : 0) | (chosen.italic() ? FontSpec::Italic : 0) |
+                                      (chosen.underline() ? FontSpec::Underline : 0) |
+                                      (chosen.strikeOut() ? FontSpec::StrikeOut : 0));
+    if (chosen.pointSize() > 0)
+        spec.Size = chosen.pointSize();
+    return spec.Name + "," + std::to_string(spec.Style) + "," + std::to_string(spec.Charset) + "," +
+           std::to_string(spec.Color) + "," + std::to_string(spec.Pitch) + "," + std::to_string(spec.Size);
+}
+
+QFont FontOfValue(std::string_view value) {
+    FontSpec spec;
+    try {
+        FontFromText(value, spec);
+    } catch (const KavroError&) {
+    }
+    return ToQFont(spec);
+}
+
+std::string ColourValue(const QColor& chosen) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$00%02X%02X%02X", chosen.blue(), chosen.green(), chosen.red());
+    return text;
+}
+
+QColor ColourOfValue(std::string_view value, const QColor& fallback) {
+    int32_t colour = 0;
+    if (value.empty() || !ParseInteger(value, colour) || (static_cast<uint32_t>(colour) & 0xFF000000u) != 0)
+        return fallback;
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
 
 QList<char32_t> UnwritableCharacters(const QString& text) {
     QList<char32_t> found;

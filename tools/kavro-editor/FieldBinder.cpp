@@ -8,12 +8,14 @@
 #include "texts/Cp1251.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -184,6 +186,39 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
                 edit->setText(shown);
         };
         field = value = edit;
+        if (key.Type == KeyType::Font || key.Type == KeyType::Colour) {
+            // The dialogs write the value as the exam file has it, so the field and the file agree.
+            auto* row = new QWidget(parent);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            edit->setParent(row);
+            layout->addWidget(edit, 1);
+            auto* choose = new QToolButton(row);
+            choose->setObjectName(objectName + QLatin1String("Choose"));
+            choose->setText(tr("Choose..."));
+            layout->addWidget(choose);
+            const bool font = key.Type == KeyType::Font;
+            choose->setToolTip(font ? tr("Choose the font in a dialog") : tr("Choose the colour in a dialog"));
+            connect(choose, &QToolButton::clicked, this, [this, row, edit, font, index] {
+                const std::string current = ToCp1251(edit->text());
+                std::string chosen;
+                if (font) {
+                    bool ok = false;
+                    const QFont picked = QFontDialog::getFont(&ok, FontOfValue(current), row);
+                    if (!ok)
+                        return;
+                    chosen = FontValue(picked, current);
+                } else {
+                    const QColor picked = QColorDialog::getColor(ColourOfValue(current, Qt::black), row);
+                    if (!picked.isValid())
+                        return;
+                    chosen = ColourValue(picked);
+                }
+                edit->setText(FromCp1251(chosen));
+                Typed(index, edit->text());
+            });
+            field = row;
+        }
         if (key.Type == KeyType::Picture) {
             connect(static_cast<PictureLineEdit*>(edit), &PictureLineEdit::FileDropped, this,
                     [this, &key, section](const QString& path) { AddPicture(path, key, section); });
