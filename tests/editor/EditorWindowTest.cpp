@@ -2,6 +2,7 @@
 #include "EditorWindow.h"
 #include "EditorTexts.h"
 #include "CheckPanel.h"
+#include "ListsTab.h"
 #include "PagePreview.h"
 #include "RenderCommand.h"
 #include "SettingsForm.h"
@@ -25,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -327,6 +330,29 @@ TEST_F(EditorWindowTest, ChangesAreKeptUnlessTheTeacherSaysOtherwise) {
     QApplication::sendEvent(picture, &drop);
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     EXPECT_EQ(picture->text(), QStringLiteral("star.ico"));
+}
+
+TEST_F(EditorWindowTest, TheListsTabWritesTheExamineeListFromAClassList) {
+    auto* lists = Find<ListsTab>("listsTab");
+    QFile csv(Path("class.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("group,name\r\n7\xD0\x90,\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n");
+    csv.close();
+    ASSERT_TRUE(lists->LoadClassList(Path("class.csv")));
+    EXPECT_EQ(Find<QTableWidget>("examinees")->rowCount(), 1);
+    ASSERT_TRUE(lists->SaveExamineeList(Path("JSpisok.fqj")));
+    QFile written(Path("JSpisok.fqj"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("7\xC0@\xC8\xE2\xE0\xED\xEE\xE2\r\n"));
+
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("group,name\n7A,Ivanov\n7A,\xCE\xA9\n");
+    csv.close();
+    EXPECT_FALSE(lists->LoadClassList(Path("class.csv")));
+    EXPECT_TRUE(Find<QLabel>("classListStatus")->text().contains(QLatin1String("line 3"))) << Find<QLabel>("classListStatus")->text().toStdString();
+    EXPECT_FALSE(Find<QPushButton>("saveExamineeList")->isEnabled());
+    EXPECT_FALSE(lists->SaveExamineeList(Path("other.fqj")));
+    EXPECT_FALSE(QFile::exists(Path("other.fqj")));
 }
 
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed

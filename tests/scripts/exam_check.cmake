@@ -87,3 +87,18 @@ if(NOT EXISTS ${WORK_DIR}/out/Circle.bmp)
     message(FATAL_ERROR "scramble left the picture at its absolute path only")
 endif()
 run(0 ${PACK} check ${WORK_DIR}/out/absolute.fkv)
+
+# roster: the examinee list from a class list, in CSV order; a name Windows-1251 lacks writes nothing.
+file(WRITE ${WORK_DIR}/class.csv "group,name\r\n7А,Иванов Иван\r\n7А,\"Петров, Пётр\"\r\n")
+run(0 ${PACK} roster ${WORK_DIR}/class.csv ${WORK_DIR}/JSpisok.fqj)
+file(READ ${WORK_DIR}/JSpisok.fqj roster HEX)
+# "7А@Иванов Иван" and "7А@Петров, Пётр" in Windows-1251 with CR LF.
+if(NOT roster STREQUAL "37c040c8e2e0edeee220c8e2e0ed0d0a37c040cfe5f2f0eee22c20cfb8f2f00d0a")
+    message(FATAL_ERROR "the examinee list is not what the program reads: ${roster}")
+endif()
+file(WRITE ${WORK_DIR}/greek.csv "group,name\n7А,Иванов\n7А,Ωмега\n")
+run(1 ${PACK} roster ${WORK_DIR}/greek.csv ${WORK_DIR}/greek.fqj)
+expect("${ERR}" "greek.csv:3: error: Ω \\(U\\+03A9\\) cannot be written in Windows-1251")
+if(EXISTS ${WORK_DIR}/greek.fqj)
+    message(FATAL_ERROR "a refused class list was written")
+endif()

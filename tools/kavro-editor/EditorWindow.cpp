@@ -1,6 +1,7 @@
 #include "EditorWindow.h"
 
 #include "CheckPanel.h"
+#include "ListsTab.h"
 #include "PreviewPanel.h"
 #include "QuestionEditor.h"
 #include "SettingsForm.h"
@@ -49,6 +50,7 @@ EditorWindow::EditorWindow(PagePreview* renderer, QWidget* parent)
     tabs->addTab(settingsScroll, tr("Settings"));
     questions->setObjectName(QStringLiteral("questionsTab"));
     tabs->addTab(questions, tr("Questions"));
+    tabs->addTab(new ListsTab(tabs), tr("Lists"));
     setCentralWidget(tabs);
 
     auto* checkDock = new QDockWidget(tr("Checker"), this);

@@ -113,6 +113,17 @@ const Command Commands[] = {
      "\"not finished\", and the report file. Lines that are no run (cut short, foreign, edited by hand)\n"
      "follow as comments starting with \"#\". DIR may be \\\\server\\share\\dir.\n",
      RunJournal},
+    {"roster", "roster CLASS.csv OUT.fqj     make the examinee list JSpisok.fqj from a class list",
+     "usage: kavro-pack roster CLASS.csv JSpisok.fqj\n"
+     "\n"
+     "Writes the examinee list a list-only exam (Spisok=1) lets examinees choose from: one \"group@name\"\n"
+     "line per row of CLASS.csv, in its order, in Windows-1251 with CR LF. CLASS.csv is a class list as\n"
+     "a spreadsheet exports it: its first row names the columns group and name (other columns are\n"
+     "ignored), fields are separated by commas (or semicolons throughout), quoted or not; UTF-8 with or\n"
+     "without a byte-order mark, UTF-16 with one, or Windows-1251; CR LF or LF. A name Windows-1251\n"
+     "cannot hold, an empty group or name, or an \"@\" is refused with its CSV line, status 1, and\n"
+     "nothing is written. Put the result into the journal directory of the exam.\n",
+     RunRoster},
 };
 
 void PrintUsage(std::FILE* to) {

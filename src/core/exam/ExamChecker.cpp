@@ -476,11 +476,13 @@ private:
             Warning(SetupLine("Spisok"),
                     T("registration is list-only (Spisok=1%1): examinees can only choose their group and name from "
                       "JSpisok.fqj in the journal directory, which the administrator must fill beforehand (the "
-                      "program creates it empty); with an empty list every examinee is locked out. Write Spisok=0 "
+                      "program creates it empty; kavro-pack roster or the editor's Lists tab makes it from a class "
+                      "list); with an empty list every examinee is locked out. Write Spisok=0 "
                       "to let examinees type their group and name",
                       "регистрация только по списку (Spisok=1%1): экзаменуемые лишь выбирают группу и фамилию из "
                       "JSpisok.fqj в каталоге журналов, который администратор должен заполнить заранее (программа "
-                      "создаёт его пустым); с пустым списком не зарегистрируется никто. Напишите Spisok=0, чтобы "
+                      "создаёт его пустым; kavro-pack roster или вкладка «Списки» редактора делают его из списка "
+                      "класса); с пустым списком не зарегистрируется никто. Напишите Spisok=0, чтобы "
                       "экзаменуемые вводили группу и фамилию сами",
                       {written ? "" : T(", the default when missing", ", по умолчанию, когда ключа нет")}));
         }
