@@ -355,6 +355,22 @@ TEST_F(EditorWindowTest, TheListsTabWritesTheExamineeListFromAClassList) {
     EXPECT_FALSE(QFile::exists(Path("other.fqj")));
 }
 
+TEST_F(EditorWindowTest, QuestionsOfOtherToolsComeInAsANewExam) {
+    boxes.answers.push_back(true); // the notes of what was left out
+    ASSERT_TRUE(window.ImportFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/data/import/biology.xml")));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_NE(FromCp1251(boxes.records[0].Text).indexOf(QLatin1String("biology.xml:34")), -1);
+    EXPECT_TRUE(window.FilePath().isEmpty()) << "nothing is overwritten: Save asks for a name";
+    EXPECT_TRUE(window.isWindowModified());
+    const ExamDocument& exam = window.Document().Exam();
+    ASSERT_EQ(exam.Questions.size(), 2u);
+    ASSERT_NE(exam.Picture("cell.png"), nullptr);
+    ASSERT_TRUE(window.SaveFile(Path("biology.ukv")));
+    Saved saved;
+    ReadSaved(Path("biology.ukv"), saved);
+    EXPECT_EQ(Question(saved.Text, 0).Answers.Pictures[0], "cell.png");
+}
+
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed
 // out of sight.
 TEST_F(EditorWindowTest, TheWindowFitsSmallAndLargeScreens) {

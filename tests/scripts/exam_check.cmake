@@ -102,3 +102,29 @@ expect("${ERR}" "greek.csv:3: error: Ω \\(U\\+03A9\\) cannot be written in Wind
 if(EXISTS ${WORK_DIR}/greek.fqj)
     message(FATAL_ERROR "a refused class list was written")
 endif()
+
+# import: GIFT, Aiken and Moodle XML become exams that check clean, pictures decoded; what is left out
+# is a warning at its line.
+foreach(case "physics.gift;4;physics.gift:22: warning: question not carried: 6 answers"
+             "chemistry.txt;2;chemistry.txt:21: warning: question not carried: no ANSWER line"
+             "biology.xml;2;biology.xml:34: warning: question not carried: of type truefalse")
+    list(GET case 0 source)
+    list(GET case 1 count)
+    list(GET case 2 note)
+    file(MAKE_DIRECTORY ${WORK_DIR}/import-${source})
+    run(0 ${PACK} import ${SOURCE_DIR}/tests/data/import/${source} ${WORK_DIR}/import-${source}/exam.txt)
+    expect("${ERR}" "${note}")
+    expect("${ERR}" "${count} questions written")
+    run(0 ${PACK} check ${WORK_DIR}/import-${source}/exam.txt)
+    if(NOT OUT STREQUAL "")
+        message(FATAL_ERROR "the imported ${source} does not check clean:\n${OUT}")
+    endif()
+endforeach()
+if(NOT EXISTS ${WORK_DIR}/import-biology.xml/cell.png)
+    message(FATAL_ERROR "the picture of the Moodle question was not written beside the exam")
+endif()
+file(WRITE ${WORK_DIR}/nothing.gift "Only a description.\n")
+run(1 ${PACK} import ${WORK_DIR}/nothing.gift ${WORK_DIR}/nothing.txt)
+if(EXISTS ${WORK_DIR}/nothing.txt)
+    message(FATAL_ERROR "an import that carried nothing wrote a file")
+endif()

@@ -5,6 +5,10 @@
 #include "PreviewPanel.h"
 #include "QuestionEditor.h"
 #include "SettingsForm.h"
+#include "EditorTexts.h"
+
+#include "exam/QuestionImport.h"
+#include "util/FileBackends.h"
 
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/MessageBoxes.h"
@@ -93,6 +97,8 @@ void EditorWindow::BuildMenus() {
                    &EditorWindow::NewExam);
     ConnectGuarded(add(file, "openAction", tr("&Open..."), QKeySequence::Open), &QAction::triggered, this,
                    &EditorWindow::Open);
+    ConnectGuarded(add(file, "importAction", tr("&Import questions..."), {}), &QAction::triggered, this,
+                   &EditorWindow::Import);
     ConnectGuarded(add(file, "saveAction", tr("&Save"), QKeySequence::Save), &QAction::triggered, this,
                    &EditorWindow::Save);
     ConnectGuarded(add(file, "saveAsAction", tr("Save &as..."), QKeySequence::SaveAs), &QAction::triggered, this,
@@ -186,6 +192,61 @@ void EditorWindow::Open() {
     const QString file = QFileDialog::getOpenFileName(this, tr("Open an exam"), QFileInfo(path).path(), ExamFilter());
     if (!file.isEmpty())
         OpenFile(file);
+}
+
+void EditorWindow::Import() {
+    if (!MayDiscard())
+        return;
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Import questions"), QFileInfo(path).path(),
+        tr("Questions of other tools (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml);;"
+           "All files (*)"));
+    if (!file.isEmpty())
+        ImportFile(file);
+}
+
+bool EditorWindow::ImportFile(const QString& file) {
+    ImportedExam imported;
+    try {
+        const std::string bytes = ReadWholeFile(file);
+        imported = ImportQuestions(bytes, GuessImportFormat(bytes));
+    } catch (const std::exception& e) {
+        ShowErrorBox(Cp1251Of(tr("Import")), Cp1251Of(tr("%1 cannot be imported: %2")
+                                                          .arg(QDir::toNativeSeparators(file))
+                                                          .arg(FromCp1251(e.what()))));
+        return false;
+    }
+    if (imported.Questions == 0) {
+        ShowErrorBox(Cp1251Of(tr("Import")),
+                     Cp1251Of(tr("%1 holds no question the exam can carry.").arg(QDir::toNativeSeparators(file))));
+        return false;
+    }
+    ExamDocument exam = ExamDocument::FromText(imported.Text);
+    for (auto& [name, bytes] : imported.Pictures)
+        exam.SetPicture(name, std::move(bytes));
+    path.clear();
+    encoding = TextEncoding::Utf8;
+    readAsUtf16 = false;
+    preview->SetExamPath({});
+    document.Reset(std::move(exam));
+    // Not saved yet: closing asks, and Save asks for a name.
+    document.History().resetClean();
+    questions->SelectQuestion(0);
+    check->CheckNow();
+    UpdateTitle();
+    if (!imported.Notes.empty()) {
+        QStringList lines;
+        const bool russian = RussianInterface();
+        for (const ImportNote& note : imported.Notes)
+            lines << QStringLiteral("%1:%2: %3")
+                         .arg(QFileInfo(file).fileName())
+                         .arg(note.Line)
+                         .arg(QString::fromStdString(russian ? note.TextRu : note.Text));
+        ShowWarningBox(Cp1251Of(tr("Import")),
+                       Cp1251Of(tr("%n question(s) brought in. Not carried:", nullptr, imported.Questions) +
+                                QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+    }
+    return true;
 }
 
 bool EditorWindow::Save() {

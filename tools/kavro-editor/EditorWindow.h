@@ -30,6 +30,9 @@ public:
     bool OpenFile(const QString& file);
     /// Saves in the form the extension names (a text file keeps its encoding, a new one is UTF-8).
     bool SaveFile(const QString& file);
+    /// Brings the questions of a GIFT, Aiken or Moodle XML file in as a new exam (not yet saved); what
+    /// they lose is shown in a box. False, with the reason shown, when nothing could be brought in.
+    bool ImportFile(const QString& file);
     /// Leads to the field a line of the document's text holds.
     void GoTo(const DocumentLine& line);
 
@@ -40,6 +43,7 @@ private:
     void BuildMenus();
     void NewExam();
     void Open();
+    void Import();
     bool Save();
     bool SaveAs();
     /// True when there is nothing unsaved, or the teacher agreed to lose it.

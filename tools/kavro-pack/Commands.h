@@ -15,5 +15,6 @@ int RunText(const QStringList& args);
 int RunCheck(const QStringList& args);
 int RunJournal(const QStringList& args);
 int RunRoster(const QStringList& args);
+int RunImport(const QStringList& args);
 
 } // namespace kavro::pack

@@ -124,6 +124,18 @@ const Command Commands[] = {
      "cannot hold, an empty group or name, or an \"@\" is refused with its CSV line, status 1, and\n"
      "nothing is written. Put the result into the journal directory of the exam.\n",
      RunRoster},
+    {"import", "import FILE OUT.txt           bring GIFT, Aiken or Moodle XML questions into an exam text",
+     "usage: kavro-pack import FILE OUT.txt [--format gift|aiken|moodle]\n"
+     "\n"
+     "Writes the multiple-choice questions of FILE as an exam text OUT.txt (UTF-8, LF line ends), the\n"
+     "pictures Moodle XML embeds in the questions beside it. The format follows the content unless\n"
+     "--format names it. A question with one right answer and up to five answers is carried with its\n"
+     "texts; what the exam cannot hold (other question types, more answers, several right or weighted\n"
+     "answers, feedback, formatting, titles, categories) is listed, one warning per thing with the\n"
+     "line of FILE, and left out. Check the result with kavro-pack check and edit it in kavro-editor.\n"
+     "\n"
+     "  --format F   gift, aiken or moodle\n",
+     RunImport},
 };
 
 void PrintUsage(std::FILE* to) {
