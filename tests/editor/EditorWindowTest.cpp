@@ -371,6 +371,14 @@ TEST_F(EditorWindowTest, QuestionsOfOtherToolsComeInAsANewExam) {
     EXPECT_EQ(Question(saved.Text, 0).Answers.Pictures[0], "cell.png");
 }
 
+TEST_F(EditorWindowTest, TheExamIsPrintedWithItsKey) {
+    ASSERT_TRUE(window.PrintFile(Path("exam.pdf"), true));
+    QFile pdf(Path("exam.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_FALSE(window.PrintFile(Path("no such directory/exam.pdf"), false));
+}
+
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed
 // out of sight.
 TEST_F(EditorWindowTest, TheWindowFitsSmallAndLargeScreens) {

@@ -128,3 +128,25 @@ run(1 ${PACK} import ${WORK_DIR}/nothing.gift ${WORK_DIR}/nothing.txt)
 if(EXISTS ${WORK_DIR}/nothing.txt)
     message(FATAL_ERROR "an import that carried nothing wrote a file")
 endif()
+
+# print: the exam on paper, read back as text: every question, in the examinee's numbering, and the key.
+run(0 ${PACK} print ${RUN_DIR}/examples/reference.ukv ${WORK_DIR}/reference.pdf --key)
+execute_process(COMMAND pdftotext -enc UTF-8 ${WORK_DIR}/reference.pdf - RESULT_VARIABLE rc OUTPUT_VARIABLE pdf)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pdftotext cannot read the PDF (status ${rc})")
+endif()
+foreach(question "1. Сколько сторон у пятиугольника?" "2. Сколько градусов в прямом угле?"
+                 "3. Какая из фигур — шестиугольник?" "4. Который час показывают часы?"
+                 "5. Сколько углов у фигуры на картинке?" "6. Где на картинке треугольник?"
+                 "Answer key" "1. 3\\) Пять" "2. 2\\) 90" "3. 4\\) Шестиугольник" "4. 1\\) Три часа" "6. 1\\) Эта фигура")
+    expect("${pdf}" "${question}")
+endforeach()
+execute_process(COMMAND pdfimages -list ${WORK_DIR}/reference.pdf OUTPUT_VARIABLE images)
+if(images MATCHES " jpeg ")
+    message(FATAL_ERROR "the pictures were stored lossily:\n${images}")
+endif()
+run(0 ${PACK} print ${RUN_DIR}/examples/reference.ukv ${WORK_DIR}/questions.pdf)
+execute_process(COMMAND pdftotext -enc UTF-8 ${WORK_DIR}/questions.pdf - OUTPUT_VARIABLE pdf)
+if(pdf MATCHES "Answer key")
+    message(FATAL_ERROR "an answer key was printed without --key")
+endif()

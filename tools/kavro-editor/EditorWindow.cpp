@@ -7,6 +7,7 @@
 #include "SettingsForm.h"
 #include "EditorTexts.h"
 
+#include "ExamPrint.h"
 #include "exam/QuestionImport.h"
 #include "util/FileBackends.h"
 
@@ -103,6 +104,11 @@ void EditorWindow::BuildMenus() {
                    &EditorWindow::Save);
     ConnectGuarded(add(file, "saveAsAction", tr("Save &as..."), QKeySequence::SaveAs), &QAction::triggered, this,
                    &EditorWindow::SaveAs);
+    file->addSeparator();
+    ConnectGuarded(add(file, "printAction", tr("&Print to PDF..."), QKeySequence::Print), &QAction::triggered, this,
+                   [this] { Print(false); });
+    ConnectGuarded(add(file, "printKeyAction", tr("Print to PDF with the answer &key..."), {}), &QAction::triggered,
+                   this, [this] { Print(true); });
     file->addSeparator();
     connect(add(file, "quitAction", tr("&Quit"), QKeySequence::Quit), &QAction::triggered, this, &QWidget::close);
 
@@ -246,6 +252,27 @@ bool EditorWindow::ImportFile(const QString& file) {
                        Cp1251Of(tr("%n question(s) brought in. Not carried:", nullptr, imported.Questions) +
                                 QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
     }
+    return true;
+}
+
+void EditorWindow::Print(bool key) {
+    const QString suggested =
+        path.isEmpty() ? QStringLiteral("exam.pdf") : QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() +
+                                                                                     QStringLiteral(".pdf"));
+    const QString pdf = QFileDialog::getSaveFileName(this, tr("Print the exam to PDF"), suggested, tr("PDF (*.pdf)"));
+    if (!pdf.isEmpty())
+        PrintFile(pdf, key);
+}
+
+bool EditorWindow::PrintFile(const QString& pdf, bool key) {
+    try {
+        PrintExam(document.Exam(), pdf, key, RussianInterface());
+    } catch (const std::exception& e) {
+        ShowErrorBox(Cp1251Of(tr("Print")),
+                     Cp1251Of(tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(pdf)).arg(FromCp1251(e.what()))));
+        return false;
+    }
+    statusBar()->showMessage(tr("The exam is printed to %1").arg(QDir::toNativeSeparators(pdf)), 5000);
     return true;
 }
 

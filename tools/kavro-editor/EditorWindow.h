@@ -33,6 +33,8 @@ public:
     /// Brings the questions of a GIFT, Aiken or Moodle XML file in as a new exam (not yet saved); what
     /// they lose is shown in a box. False, with the reason shown, when nothing could be brought in.
     bool ImportFile(const QString& file);
+    /// Writes the exam on paper as an A4 PDF (see PrintExam), with the answer key when `key`.
+    bool PrintFile(const QString& pdf, bool key);
     /// Leads to the field a line of the document's text holds.
     void GoTo(const DocumentLine& line);
 
@@ -44,6 +46,7 @@ private:
     void NewExam();
     void Open();
     void Import();
+    void Print(bool key);
     bool Save();
     bool SaveAs();
     /// True when there is nothing unsaved, or the teacher agreed to lose it.

@@ -16,5 +16,6 @@ int RunCheck(const QStringList& args);
 int RunJournal(const QStringList& args);
 int RunRoster(const QStringList& args);
 int RunImport(const QStringList& args);
+int RunPrint(const QStringList& args);
 
 } // namespace kavro::pack

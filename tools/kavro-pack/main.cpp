@@ -136,6 +136,16 @@ const Command Commands[] = {
      "\n"
      "  --format F   gift, aiken or moodle\n",
      RunImport},
+    {"print", "print EXAM OUT.pdf [--key]    the exam on paper: an A4 PDF, with an answer key",
+     "usage: kavro-pack print EXAM OUT.pdf [--key]\n"
+     "\n"
+     "Writes every question of EXAM (an exam text, .fkv or .ukv) with its shown answers and pictures to\n"
+     "an A4 PDF, numbered as the examinee sees them without shuffling (question 1 is [V0], answers in\n"
+     "file order). Pictures of a text or .fkv are found beside it. The words of the page follow the\n"
+     "system's language.\n"
+     "\n"
+     "  --key   add a page with the right answer of each question\n",
+     RunPrint},
 };
 
 void PrintUsage(std::FILE* to) {
