@@ -6,6 +6,7 @@
 #include "PagePreview.h"
 #include "RenderCommand.h"
 #include "SettingsForm.h"
+#include "TrialRun.h"
 
 #include "exam/QuestionSection.h"
 #include "files/ExamKeys.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -377,6 +379,55 @@ TEST_F(EditorWindowTest, TheExamIsPrintedWithItsKey) {
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_FALSE(window.PrintFile(Path("no such directory/exam.pdf"), false));
+}
+
+// A try runs the examination program on the document with a program directory of its own: the lab's
+// journals and result servers hear nothing of it.
+TEST_F(EditorWindowTest, ATryKeepsItsJournalsToItself) {
+    ExamDocument exam = window.Document().Exam();
+    exam.Setup.Set("DbNet", "1");
+    exam.Setup.Set("PathDbNet", "\\\\server\\journals");
+    exam.Setup.Set("InfIP1", "1");
+    exam.Setup.Set("IP1", "192.168.0.10");
+    QDir lab(Path("lab"));
+    ASSERT_TRUE(lab.mkpath(QStringLiteral("SetDefault")));
+    for (const char* file : {"Language.fll", "SetDefault/Rules.txt", "JSpisok.fqj"}) {
+        QFile f(lab.filePath(QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const QString examPath = PrepareTrial(exam, Path("try"), lab.path());
+    for (const char* file : {"Language.fll", "SetDefault/Rules.txt", "JSpisok.fqj"}) {
+        QFile f(QDir(Path("try/program")).filePath(QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        EXPECT_EQ(f.readAll(), QByteArray(file));
+    }
+    Saved saved;
+    ReadSaved(examPath, saved);
+    EXPECT_FALSE(saved.Settings.JournalOnShare);
+    EXPECT_EQ(LoadExamDocument(examPath).Document.Setup.Effective("InfIP1"), "0");
+    EXPECT_EQ(saved.Settings.LastQuestion, static_cast<int>(exam.Questions.size()) - 1);
+
+    const auto [program, arguments] = TrialCommand(examPath, Path("try/program"), QStringLiteral(KAVRO_RUN_DIR));
+    EXPECT_EQ(program, QStringLiteral(KAVRO_RUN_DIR "/kavro"));
+    EXPECT_EQ(arguments, (QStringList{QStringLiteral("--program-dir"), Path("try/program"), examPath}));
+
+    // From the menu the program starts (found on the PATH, the test not being beside it); when it ends
+    // its directory goes.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray(KAVRO_RUN_DIR ":") + path);
+    const bool started = window.TryExam();
+    qputenv("PATH", path);
+    ASSERT_TRUE(started);
+    auto* run = window.findChild<QProcess*>(QStringLiteral("trialRun"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->arguments().at(0), QStringLiteral("--program-dir"));
+    const QString dir = QFileInfo(run->arguments().at(1)).path();
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/exam.ukv")));
+    run->kill();
+    ASSERT_TRUE(run->waitForFinished(10000));
+    QApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed

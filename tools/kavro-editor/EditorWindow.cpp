@@ -8,14 +8,19 @@
 #include "EditorTexts.h"
 
 #include "ExamPrint.h"
+#include "TrialRun.h"
 #include "exam/QuestionImport.h"
 #include "util/FileBackends.h"
+#include "util/KavroError.h"
+#include "util/ProgramValues.h"
 
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
@@ -105,6 +110,8 @@ void EditorWindow::BuildMenus() {
     ConnectGuarded(add(file, "saveAsAction", tr("Save &as..."), QKeySequence::SaveAs), &QAction::triggered, this,
                    &EditorWindow::SaveAs);
     file->addSeparator();
+    ConnectGuarded(add(file, "tryAction", tr("&Try exam"), QKeySequence(Qt::Key_F5)), &QAction::triggered, this,
+                   &EditorWindow::TryExam);
     ConnectGuarded(add(file, "printAction", tr("&Print to PDF..."), QKeySequence::Print), &QAction::triggered, this,
                    [this] { Print(false); });
     ConnectGuarded(add(file, "printKeyAction", tr("Print to PDF with the answer &key..."), {}), &QAction::triggered,
@@ -273,6 +280,41 @@ bool EditorWindow::PrintFile(const QString& pdf, bool key) {
         return false;
     }
     statusBar()->showMessage(tr("The exam is printed to %1").arg(QDir::toNativeSeparators(pdf)), 5000);
+    return true;
+}
+
+bool EditorWindow::TryExam() {
+    auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("kavro-try-XXXXXX")));
+    QString exam;
+    try {
+        if (!dir->isValid())
+            throw KavroError(ToCp1251(dir->errorString()));
+        exam = PrepareTrial(document.Exam(), dir->path(), Program().ProgramDir);
+    } catch (const std::exception& e) {
+        ShowErrorBox(Cp1251Of(tr("Try exam")),
+                     Cp1251Of(tr("The try cannot be prepared: %1").arg(FromCp1251(e.what()))));
+        return false;
+    }
+    const auto [program, arguments] =
+        TrialCommand(exam, QDir(dir->path()).filePath(QStringLiteral("program")), QCoreApplication::applicationDirPath());
+    auto* run = new QProcess(this);
+    run->setObjectName(QStringLiteral("trialRun"));
+    run->setProcessChannelMode(QProcess::ForwardedChannels);
+    QTemporaryDir* held = dir.get();
+    trials.push_back(std::move(dir));
+    const auto finished = [this, run, held] {
+        run->deleteLater();
+        std::erase_if(trials, [held](const std::unique_ptr<QTemporaryDir>& t) { return t.get() == held; });
+    };
+    connect(run, &QProcess::finished, this, finished);
+    run->start(program, arguments);
+    if (!run->waitForStarted(5000)) {
+        ShowErrorBox(Cp1251Of(tr("Try exam")),
+                     Cp1251Of(tr("%1 cannot be started: %2").arg(program, run->errorString())));
+        finished();
+        return false;
+    }
+    statusBar()->showMessage(tr("The exam runs in kavro; its journals stay in a directory of its own."), 8000);
     return true;
 }
 

@@ -6,6 +6,9 @@
 #include "PagePreview.h"
 
 #include <QMainWindow>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QTabWidget;
@@ -35,6 +38,9 @@ public:
     bool ImportFile(const QString& file);
     /// Writes the exam on paper as an A4 PDF (see PrintExam), with the answer key when `key`.
     bool PrintFile(const QString& pdf, bool key);
+    /// Starts the examination program on the current document in a program directory of its own (see
+    /// TrialRun); false, with the reason shown, when it cannot start.
+    bool TryExam();
     /// Leads to the field a line of the document's text holds.
     void GoTo(const DocumentLine& line);
 
@@ -55,6 +61,8 @@ private:
     void UpdateTitle();
 
     EditorDocument document;
+    /// The directories of tries still running; each goes when its program ends.
+    std::vector<std::unique_ptr<QTemporaryDir>> trials;
     QString path;
     TextEncoding encoding = TextEncoding::Utf8;
     /// The file opened was UTF-16, which the first save turns into UTF-8 and says so.
