@@ -1,7 +1,7 @@
 // The exam editor as a teacher uses it, on the real window (offscreen), controls found by object name.
 #include "EditorWindow.h"
-#include "EditorTexts.h"
 #include "CheckPanel.h"
+#include "EditorTexts.h"
 #include "ListsTab.h"
 #include "PagePreview.h"
 #include "RenderCommand.h"
@@ -17,28 +17,28 @@
 #include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMessageBox>
-#include <QTimer>
-#include <QUndoStack>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <QUndoStack>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -351,7 +351,8 @@ TEST_F(EditorWindowTest, TheListsTabWritesTheExamineeListFromAClassList) {
     csv.write("group,name\n7A,Ivanov\n7A,\xCE\xA9\n");
     csv.close();
     EXPECT_FALSE(lists->LoadClassList(Path("class.csv")));
-    EXPECT_TRUE(Find<QLabel>("classListStatus")->text().contains(QLatin1String("line 3"))) << Find<QLabel>("classListStatus")->text().toStdString();
+    EXPECT_TRUE(Find<QLabel>("classListStatus")->text().contains(QLatin1String("line 3")))
+        << Find<QLabel>("classListStatus")->text().toStdString();
     EXPECT_FALSE(Find<QPushButton>("saveExamineeList")->isEnabled());
     EXPECT_FALSE(lists->SaveExamineeList(Path("other.fqj")));
     EXPECT_FALSE(QFile::exists(Path("other.fqj")));

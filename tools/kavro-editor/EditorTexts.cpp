@@ -103,10 +103,10 @@ QString ReplacementFor(char32_t c) {
     if (c >= 0x2080 && c <= 0x2089)
         return QStringLiteral("_") + QLatin1String(superscripts[c - 0x2080]);
     // Greek letters by their names, as physics and mathematics read them aloud.
-    static const char* const greek[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta",
-                                        "iota",  "kappa", "lambda", "mu",  "nu",      "xi",   "omicron", "pi",
-                                        "ro",    "",      "sigma", "tau",  "upsilon", "phi",  "chi",     "psi",
-                                        "omega"};
+    static const char* const greek[] = {"alpha",   "beta", "gamma", "delta",  "epsilon", "zeta", "eta",
+                                        "theta",   "iota", "kappa", "lambda", "mu",      "nu",   "xi",
+                                        "omicron", "pi",   "ro",    "",       "sigma",   "tau",  "upsilon",
+                                        "phi",     "chi",  "psi",   "omega"};
     if (c >= 0x3B1 && c <= 0x3C9 && greek[c - 0x3B1][0] != '\0')
         return QLatin1String(greek[c - 0x3B1]);
     if (c == 0x3C2)
@@ -117,21 +117,36 @@ QString ReplacementFor(char32_t c) {
         return name;
     }
     switch (c) {
-    case 0x2248: return QStringLiteral("~");
-    case 0x2264: return QStringLiteral("<=");
-    case 0x2265: return QStringLiteral(">=");
-    case 0x2260: return QStringLiteral("<>");
-    case 0xD7: return QStringLiteral("x");
-    case 0xF7: return QStringLiteral(":");
-    case 0x2212: return QStringLiteral("-");
-    case 0x221A: return QStringLiteral("sqrt");
-    case 0x221E: return QStringLiteral("inf");
-    case 0xBD: return QStringLiteral("1/2");
-    case 0xBC: return QStringLiteral("1/4");
-    case 0xBE: return QStringLiteral("3/4");
-    case 0x2032: return QStringLiteral("'");
-    case 0x2033: return QStringLiteral("\"");
-    default: return {};
+    case 0x2248:
+        return QStringLiteral("~");
+    case 0x2264:
+        return QStringLiteral("<=");
+    case 0x2265:
+        return QStringLiteral(">=");
+    case 0x2260:
+        return QStringLiteral("<>");
+    case 0xD7:
+        return QStringLiteral("x");
+    case 0xF7:
+        return QStringLiteral(":");
+    case 0x2212:
+        return QStringLiteral("-");
+    case 0x221A:
+        return QStringLiteral("sqrt");
+    case 0x221E:
+        return QStringLiteral("inf");
+    case 0xBD:
+        return QStringLiteral("1/2");
+    case 0xBC:
+        return QStringLiteral("1/4");
+    case 0xBE:
+        return QStringLiteral("3/4");
+    case 0x2032:
+        return QStringLiteral("'");
+    case 0x2033:
+        return QStringLiteral("\"");
+    default:
+        return {};
     }
 }
 

@@ -1,11 +1,11 @@
 #include "EditorWindow.h"
 
 #include "CheckPanel.h"
+#include "EditorTexts.h"
 #include "ListsTab.h"
 #include "PreviewPanel.h"
 #include "QuestionEditor.h"
 #include "SettingsForm.h"
-#include "EditorTexts.h"
 
 #include "ExamPrint.h"
 #include "TrialRun.h"
@@ -19,15 +19,15 @@
 #include "texts/Cp1251.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QProcess>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -224,9 +224,9 @@ bool EditorWindow::ImportFile(const QString& file) {
         const std::string bytes = ReadWholeFile(file);
         imported = ImportQuestions(bytes, GuessImportFormat(bytes));
     } catch (const std::exception& e) {
-        ShowErrorBox(Cp1251Of(tr("Import")), Cp1251Of(tr("%1 cannot be imported: %2")
-                                                          .arg(QDir::toNativeSeparators(file))
-                                                          .arg(FromCp1251(e.what()))));
+        ShowErrorBox(
+            Cp1251Of(tr("Import")),
+            Cp1251Of(tr("%1 cannot be imported: %2").arg(QDir::toNativeSeparators(file)).arg(FromCp1251(e.what()))));
         return false;
     }
     if (imported.Questions == 0) {
@@ -264,8 +264,8 @@ bool EditorWindow::ImportFile(const QString& file) {
 
 void EditorWindow::Print(bool key) {
     const QString suggested =
-        path.isEmpty() ? QStringLiteral("exam.pdf") : QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() +
-                                                                                     QStringLiteral(".pdf"));
+        path.isEmpty() ? QStringLiteral("exam.pdf")
+                       : QFileInfo(path).dir().filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
     const QString pdf = QFileDialog::getSaveFileName(this, tr("Print the exam to PDF"), suggested, tr("PDF (*.pdf)"));
     if (!pdf.isEmpty())
         PrintFile(pdf, key);
@@ -275,8 +275,9 @@ bool EditorWindow::PrintFile(const QString& pdf, bool key) {
     try {
         PrintExam(document.Exam(), pdf, key, RussianInterface());
     } catch (const std::exception& e) {
-        ShowErrorBox(Cp1251Of(tr("Print")),
-                     Cp1251Of(tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(pdf)).arg(FromCp1251(e.what()))));
+        ShowErrorBox(
+            Cp1251Of(tr("Print")),
+            Cp1251Of(tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(pdf)).arg(FromCp1251(e.what()))));
         return false;
     }
     statusBar()->showMessage(tr("The exam is printed to %1").arg(QDir::toNativeSeparators(pdf)), 5000);
@@ -295,8 +296,8 @@ bool EditorWindow::TryExam() {
                      Cp1251Of(tr("The try cannot be prepared: %1").arg(FromCp1251(e.what()))));
         return false;
     }
-    const auto [program, arguments] =
-        TrialCommand(exam, QDir(dir->path()).filePath(QStringLiteral("program")), QCoreApplication::applicationDirPath());
+    const auto [program, arguments] = TrialCommand(exam, QDir(dir->path()).filePath(QStringLiteral("program")),
+                                                   QCoreApplication::applicationDirPath());
     auto* run = new QProcess(this);
     run->setObjectName(QStringLiteral("trialRun"));
     run->setProcessChannelMode(QProcess::ForwardedChannels);

@@ -116,9 +116,10 @@ void FieldBinder::Typed(size_t index, const QString& text) {
         if (!replacement.isEmpty())
             instead << tr("\"%1\" for %2").arg(replacement, character);
     }
-    const QString offer = instead.isEmpty() ? tr("write it another way, or show a formula as a picture question")
-                                            : tr("write %1, or show a formula as a picture question")
-                                                  .arg(instead.join(QStringLiteral(", ")));
+    const QString offer =
+        instead.isEmpty()
+            ? tr("write it another way, or show a formula as a picture question")
+            : tr("write %1, or show a formula as a picture question").arg(instead.join(QStringLiteral(", ")));
     const QString message = tr("\"%1\" holds %2, which Windows-1251 cannot hold: %3. The field keeps what you "
                                "typed, marked; the exam keeps its last text until then.")
                                 .arg(KeyLabel(*field.Key), named.join(QStringLiteral(", ")), offer);

@@ -1,8 +1,8 @@
 #include "TrialRun.h"
 
+#include "texts/Cp1251.h"
 #include "util/KavroError.h"
 #include "util/ProgramLocation.h"
-#include "texts/Cp1251.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,8 +25,8 @@ int RunRoster(const QStringList& args) {
     } catch (const ClassListError& e) {
         // The form of the check, so that an editor leads to the row.
         const std::string message = e.Describe(RussianMessages());
-        throw Failure(Display(csv) + ":" + std::to_string(e.Line) + ": error: " +
-                      message.substr(message.find(": ") + 2));
+        throw Failure(Display(csv) + ":" + std::to_string(e.Line) +
+                      ": error: " + message.substr(message.find(": ") + 2));
     }
     WriteOutput(a.Positional[1], ExamineeListText(examinees), {csv});
     std::fprintf(stderr, "kavro-pack: %zu examinees written to %s\n", examinees.size(),

@@ -37,8 +37,8 @@ std::string DescribeFault(ClassListError::Kind kind, int line, const std::string
     case Kind::OpenQuote:
         return at + Say(russian, "a quoted field never ends", "поле в кавычках не закрыто");
     case Kind::NoExaminees:
-        return at + Say(russian, "no examinee after the header row",
-                        "после строки заголовков нет ни одного экзаменуемого");
+        return at +
+               Say(russian, "no examinee after the header row", "после строки заголовков нет ни одного экзаменуемого");
     }
     return at;
 }
@@ -124,7 +124,8 @@ std::vector<Examinee> ReadClassList(std::string_view csv) {
     if (!decoded.Unwritable.empty()) {
         std::string named;
         for (char32_t c : decoded.Unwritable.front().Characters)
-            named += (named.empty() ? "" : ", ") + QString::fromUcs4(&c, 1).toStdString() + " (" + CodePointName(c) + ")";
+            named +=
+                (named.empty() ? "" : ", ") + QString::fromUcs4(&c, 1).toStdString() + " (" + CodePointName(c) + ")";
         throw ClassListError(ClassListError::Kind::Unwritable, decoded.Unwritable.front().Line, named);
     }
     const std::string& text = decoded.Text;

@@ -14,13 +14,13 @@ namespace kavro {
 class ClassListError : public KavroError {
 public:
     enum class Kind {
-        Encoding,      ///< the file is in no encoding read (Detail says why, in English; DetailRussian too)
-        NoHeader,      ///< the first row does not name the columns group and name
-        Unwritable,    ///< a character Windows-1251 cannot hold (Detail names it)
-        EmptyField,    ///< a row without a group or without a name (Detail: which)
-        AtSign,        ///< "@" in a group or name: it separates the two in the list
-        OpenQuote,     ///< a quoted field that never ends
-        NoExaminees,   ///< no row after the header
+        Encoding,    ///< the file is in no encoding read (Detail says why, in English; DetailRussian too)
+        NoHeader,    ///< the first row does not name the columns group and name
+        Unwritable,  ///< a character Windows-1251 cannot hold (Detail names it)
+        EmptyField,  ///< a row without a group or without a name (Detail: which)
+        AtSign,      ///< "@" in a group or name: it separates the two in the list
+        OpenQuote,   ///< a quoted field that never ends
+        NoExaminees, ///< no row after the header
     };
     ClassListError(Kind kind, int line, std::string detail = {}, std::string detailRussian = {});
 

@@ -99,9 +99,10 @@ private:
         const std::string refused = "(\"I can not read section of initialization.\")";
         for (const Section& s : sections)
             if (NearestName(s.Name, {"Setup"}) == "Setup") {
-                Error(s.Line, T("no [Setup] section (did you mean [Setup] for [%1]?): the program refuses the exam %2",
-                                "нет раздела [Setup] (может быть, [%1] — это [Setup]?): программа не откроет экзамен %2",
-                                {s.Name, refused}));
+                Error(s.Line,
+                      T("no [Setup] section (did you mean [Setup] for [%1]?): the program refuses the exam %2",
+                        "нет раздела [Setup] (может быть, [%1] — это [Setup]?): программа не откроет экзамен %2",
+                        {s.Name, refused}));
                 return;
             }
         Error(1, T("no [Setup] section: the program refuses the exam %1",
@@ -212,6 +213,14 @@ private:
         return "[" + s.Name + "]";
     }
 
+    // "in question 4 [V3]", "в вопросе 4 [V3]".
+    std::string InSection(const Section& s) const {
+        int number = 0;
+        if (IsQuestionName(s.Name, number))
+            return T("in question %1 [%2]", "в вопросе %1 [%2]", {N(number + 1), s.Name});
+        return T("in [%1]", "в [%1]", {s.Name});
+    }
+
     void CheckSections() {
         std::map<std::string, int> first;
         std::vector<std::string> sectionNames{"Setup"};
@@ -238,8 +247,8 @@ private:
                 // Interface texts of one language: read only with UniLang=1 (checked with [Setup]).
             } else {
                 const std::string nearest = NearestName(s.Name, sectionNames);
-                std::string message = T("section [%1] is not read by the program", "раздел [%1] программа не читает",
-                                        {s.Name});
+                std::string message =
+                    T("section [%1] is not read by the program", "раздел [%1] программа не читает", {s.Name});
                 if (!nearest.empty())
                     message += T(" (did you mean [%1]?)", " (может быть, [%1]?)", {nearest});
                 if (s.Name.size() > 1 && (s.Name[0] == 'V' || s.Name[0] == 'v'))
@@ -262,9 +271,9 @@ private:
             if (!inserted) {
                 if (line.AfterBadHeader)
                     continue;
-                std::string where = T("%1 appears again in %2 (first at line %3): only the first counts",
-                                      "%1 встречается в %2 снова (первый — в строке %3): действует только первый",
-                                      {line.Key, SectionName(section), N(at->second->Line)});
+                std::string where = T("%1 appears again %2 (first at line %3): only the first counts",
+                                      "%1 встречается %2 снова (первый — в строке %3): действует только первый",
+                                      {line.Key, InSection(section), N(at->second->Line)});
                 if (at->second->Value == line.Value)
                     Warning(line.Line, where);
                 else
@@ -279,16 +288,15 @@ private:
         const std::vector<std::string> names = KnownNames(scope);
         const std::string trimmed(TrimBlanks(line.Key));
         if (trimmed != line.Key && FindExamKey(scope, trimmed)) {
-            Error(line.Line, T("key %1 in %2 has blanks around it: they are part of the key, so the line is ignored "
+            Error(line.Line, T("key %1 %2 has blanks around it: they are part of the key, so the line is ignored "
                                "and %3 keeps its default; write %3=%4",
-                               "у ключа %1 в %2 есть пробелы вокруг: они входят в имя ключа, поэтому строка не "
+                               "у ключа %1 %2 есть пробелы вокруг: они входят в имя ключа, поэтому строка не "
                                "читается и у %3 остаётся значение по умолчанию; напишите %3=%4",
-                               {Quote(line.Key), SectionName(section), trimmed, std::string(TrimBlanks(line.Value))}));
+                               {Quote(line.Key), InSection(section), trimmed, std::string(TrimBlanks(line.Value))}));
             return;
         }
         const std::string nearest = NearestName(line.Key, names);
-        std::string message =
-            T("unknown key %1 in %2", "неизвестный ключ %1 в %2", {Quote(line.Key), SectionName(section)});
+        std::string message = T("unknown key %1 %2", "неизвестный ключ %1 %2", {Quote(line.Key), InSection(section)});
         if (!nearest.empty()) {
             const ExamKey* meant = FindExamKey(scope, nearest);
             message += T(" (did you mean %1?): the line is ignored and %1 keeps its default",
@@ -455,9 +463,9 @@ private:
                           "не ставится; напишите PO5 > PO4 > PO3",
                           {values, po5 < po4 ? "4" : "3"}));
         else if (po5 == po4 || po4 == po3)
-            Warning(line, T("two grade thresholds are equal (%1): grade %2 can never be given",
-                            "два порога оценок равны (%1): оценка %2 никогда не ставится",
-                            {values, po5 == po4 ? "4" : "3"}));
+            Warning(line,
+                    T("two grade thresholds are equal (%1): grade %2 can never be given",
+                      "два порога оценок равны (%1): оценка %2 никогда не ставится", {values, po5 == po4 ? "4" : "3"}));
     }
 
     void CheckRegistration() {
@@ -497,9 +505,9 @@ private:
             const std::string address = ReadKeyString(setupLines, KeyScope::Setup, addressKey);
             const int line = LineOf(*setup, addressKey);
             if (enabled && address.empty()) {
-                Error(LineOf(*setup, enable), T("%1=1 but %2 is empty: server %3 is never reached",
-                                                "%1=1, но %2 пуст: сервер %3 никогда не получит сообщений",
-                                                {enable, addressKey, N(i)}));
+                Error(LineOf(*setup, enable),
+                      T("%1=1 but %2 is empty: server %3 is never reached",
+                        "%1=1, но %2 пуст: сервер %3 никогда не получит сообщений", {enable, addressKey, N(i)}));
             } else if (!address.empty() && !IsDottedIPv4(address)) {
                 const std::string message =
                     T("%1=%2 is not a dotted IPv4 address (such as 192.168.0.10): host names are not looked up, so "
@@ -551,10 +559,11 @@ private:
             return;
         }
         if (CompareDates(4, last, sources.Today))
-            Error(line, T("LimDate=%1 has passed: the program refuses the exam",
-                          "срок LimDate=%1 прошёл: программа не откроет экзамен", {date}) +
-                            (SetupFlag("LimDel") ? T(" and deletes its file (LimDel=1)", " и удалит его файл (LimDel=1)")
-                                                 : std::string()));
+            Error(line,
+                  T("LimDate=%1 has passed: the program refuses the exam",
+                    "срок LimDate=%1 прошёл: программа не откроет экзамен", {date}) +
+                      (SetupFlag("LimDel") ? T(" and deletes its file (LimDel=1)", " и удалит его файл (LimDel=1)")
+                                           : std::string()));
     }
 
     void CheckDontKnow() {
@@ -586,9 +595,9 @@ private:
         if (!SetupFlag("DbNet")) {
             for (const char* key : keys)
                 if (Written(*setup, key)) {
-                    Warning(SetupLine(key), T("%1 is ignored: DbNet=0 keeps the journals in the program's directory",
-                                              "%1 не действует: при DbNet=0 журналы хранятся в каталоге программы",
-                                              {key}));
+                    Warning(SetupLine(key),
+                            T("%1 is ignored: DbNet=0 keeps the journals in the program's directory",
+                              "%1 не действует: при DbNet=0 журналы хранятся в каталоге программы", {key}));
                     break;
                 }
             return;
@@ -630,12 +639,13 @@ private:
                 ++j;
             const std::string which =
                 i == j ? "[V" + N(missing[i]) + "]" : "[V" + N(missing[i]) + "]..[V" + N(missing[j]) + "]";
-            Error(allZLine, T("%1 asks %2 questions [V0]..[V%3], but %4 %5 missing: shown as an empty page with two "
-                              "empty answers (AllZ is the number of the last question, the count minus one)",
-                              "%1 задаёт %2 вопросов [V0]..[V%3], но %4 нет: недостающий вопрос показывается пустой "
-                              "страницей с двумя пустыми ответами (AllZ — номер последнего вопроса, то есть их число "
-                              "минус один)",
-                              {allZ, N(lastQuestion + 1), N(lastQuestion), which, i == j ? "is" : "are"}));
+            Error(allZLine,
+                  T("%1 asks %2 questions [V0]..[V%3], but %4 %5 missing: shown as an empty page with two "
+                    "empty answers (AllZ is the number of the last question, the count minus one)",
+                    "%1 задаёт вопросы [V0]..[V%3] (всего %2), но %4 нет: недостающий вопрос показывается "
+                    "пустой страницей с двумя пустыми ответами (AllZ — номер последнего вопроса, то есть их число "
+                    "минус один)",
+                    {allZ, N(lastQuestion + 1), N(lastQuestion), which, i == j ? "is" : "are"}));
             i = j + 1;
         }
         bool anyTimed = false;
@@ -700,9 +710,9 @@ private:
             const std::string answer = string("S" + N(k));
             const std::string picture = k <= 4 ? string("P" + N(k)) : std::string();
             if (k <= answers && !shown) {
-                const std::string message = T("%1%2=0 hides row %3, one of the AllW=%4 answers",
-                                              "%1%2=0 скрывает строку %3, один из AllW=%4 ответов",
-                                              {q, b, N(k), N(allW)});
+                const std::string message =
+                    T("%1%2=0 hides row %3, one of the AllW=%4 answers",
+                      "%1%2=0 скрывает строку %3, один из AllW=%4 ответов", {q, b, N(k), N(allW)});
                 if (shuffled)
                     Error(LineOf(s, b.c_str()),
                           message + T(": with AR=1 any answer, the right one too, may land there",
@@ -716,7 +726,7 @@ private:
                 Warning(LineOf(s, b.c_str()), T("%1row %2 is shown (%3=1) but AllW=%4: it is not shuffled and the "
                                                 "rows are sized for %5 answers",
                                                 "%1строка %2 показана (%3=1), но AllW=%4: она не перемешивается, а "
-                                                "строки рассчитаны на %5 ответов",
+                                                "размер строк рассчитан на ответы 1..%5",
                                                 {q, N(k), b, N(allW), N(answers)}));
             }
             if (!shown)
@@ -740,8 +750,8 @@ private:
             const bool used = layout == 2 ? flag("B" + N(k)) : layout == 3 && k == 1;
             if (!used) {
                 const std::string why =
-                    layout == 1   ? T("text answers (Form=%1) show no pictures",
-                                      "текстовые ответы (Form=%1) не показывают картинок", {N(form)})
+                    layout == 1 ? T("text answers (Form=%1) show no pictures",
+                                    "текстовые ответы (Form=%1) не показывают картинок", {N(form)})
                     : layout == 3 ? T("a picture question shows only P1", "вопрос с картинкой показывает только P1")
                                   : T("its row is hidden (B%1=0)", "его строка скрыта (B%1=0)", {N(k)});
                 Warning(line, T("%1%2 is not shown: %3", "%1%2 не показывается: %3", {q, key, why}));
@@ -795,8 +805,7 @@ private:
             return;
         const std::optional<std::string> bytes = sources.ReadPicture(trimmed);
         if (!bytes) {
-            const std::string message =
-                T("%1: the picture is not found", "%1: картинка не найдена", {written}) + empty;
+            const std::string message = T("%1: the picture is not found", "%1: картинка не найдена", {written}) + empty;
             if (sources.MissingPictureIsError)
                 Error(line, message);
             else
@@ -805,14 +814,15 @@ private:
             return;
         }
         if (bytes->size() > PictureSizeLimit()) {
-            Error(line, T("%1: the picture is larger than the limit of %2 bytes", "%1: картинка больше предела в %2 байт",
-                          {written, N(static_cast<long long>(PictureSizeLimit()))}) +
-                            empty);
+            Error(line,
+                  T("%1: the picture is larger than the limit of %2 bytes", "%1: картинка больше предела в %2 байт",
+                    {written, N(static_cast<long long>(PictureSizeLimit()))}) +
+                      empty);
             return;
         }
         if (sources.Decoder && !sources.Decoder->Decodes(*bytes, trimmed))
-            Error(line, T("%1: the picture cannot be decoded", "%1: картинку не удаётся декодировать", {written}) +
-                            empty);
+            Error(line,
+                  T("%1: the picture cannot be decoded", "%1: картинку не удаётся декодировать", {written}) + empty);
     }
 
     const TextLines& text;
@@ -893,8 +903,9 @@ std::optional<std::string> SourceTextForCheck(std::string_view raw, std::vector<
         for (char32_t cp : bad.Characters)
             names += (names.empty() ? "" : " ") + CodePointName(cp);
         messages.push_back({true, bad.Line,
-                            Say(russian, "characters outside Windows-1251 (%1): the program cannot show them; kavro-pack "
-                                         "refuses the text",
+                            Say(russian,
+                                "characters outside Windows-1251 (%1): the program cannot show them; kavro-pack "
+                                "refuses the text",
                                 "символы вне Windows-1251 (%1): программа не может их показать; kavro-pack не примет "
                                 "текст",
                                 {names})});

@@ -83,9 +83,8 @@ void WriteSection(const KeySection& section, std::string_view header, DocumentLi
             return section.Value(key.Name);
         },
         [&](std::string line, const std::string& key) {
-            put(std::move(line), key.empty() || origin.Where != DocumentLine::Place::FontSection
-                                     ? key
-                                     : origin.Key + "." + key);
+            put(std::move(line),
+                key.empty() || origin.Where != DocumentLine::Place::FontSection ? key : origin.Key + "." + key);
         });
 }
 

@@ -9,15 +9,15 @@
 #include <QStringList>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <optional>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace kavro {
 
 namespace {
 
-constexpr int MostAnswers = 5;             // text answers: five rows
+constexpr int MostAnswers = 5;                // text answers: five rows
 constexpr int MostPictureQuestionAnswers = 4; // a picture question lists four
 
 // One question as read from the source, before it becomes a section.
@@ -46,11 +46,12 @@ public:
             return;
         }
         if (draft.Answers.size() > MostAnswers) {
-            NotCarried(draft.Line,
-                       QStringLiteral("%1 answers, the exam shows at most %2").arg(draft.Answers.size()).arg(MostAnswers),
-                       QStringLiteral("%1 ответов, экзамен показывает не больше %2")
-                           .arg(draft.Answers.size())
-                           .arg(MostAnswers));
+            NotCarried(
+                draft.Line,
+                QStringLiteral("%1 answers, the exam shows at most %2").arg(draft.Answers.size()).arg(MostAnswers),
+                QStringLiteral("%1 ответов, экзамен показывает не больше %2")
+                    .arg(draft.Answers.size())
+                    .arg(MostAnswers));
             return;
         }
         if (draft.Right < 0 || draft.Right >= draft.Answers.size()) {
@@ -104,11 +105,10 @@ public:
         std::stable_sort(exam.Notes.begin(), exam.Notes.end(),
                          [](const ImportNote& a, const ImportNote& b) { return a.Line < b.Line; });
         // Two answers with the same character make one note.
-        exam.Notes.erase(std::unique(exam.Notes.begin(), exam.Notes.end(),
-                                     [](const ImportNote& a, const ImportNote& b) {
-                                         return a.Line == b.Line && a.Text == b.Text;
-                                     }),
-                         exam.Notes.end());
+        exam.Notes.erase(
+            std::unique(exam.Notes.begin(), exam.Notes.end(),
+                        [](const ImportNote& a, const ImportNote& b) { return a.Line == b.Line && a.Text == b.Text; }),
+            exam.Notes.end());
         return exam;
     }
 
@@ -136,7 +136,8 @@ private:
                 continue;
             }
             out += '?';
-            const QString named = QString::fromUcs4(&c, 1) + QStringLiteral(" (%1)").arg(QString::fromStdString(CodePointName(c)));
+            const QString named =
+                QString::fromUcs4(&c, 1) + QStringLiteral(" (%1)").arg(QString::fromStdString(CodePointName(c)));
             if (!lacking.contains(named))
                 lacking << named;
         }
@@ -325,7 +326,8 @@ void GiftQuestion(Importer& importer, const QString& block, int line) {
                                               QRegularExpression::CaseInsensitiveOption |
                                                   QRegularExpression::DotMatchesEverythingOption);
     const auto otherType = [&](const QString& en, const QString& ru) {
-        importer.NotCarried(line, en + QStringLiteral(", not multiple choice"), ru + QStringLiteral(", а не выбор ответа"));
+        importer.NotCarried(line, en + QStringLiteral(", not multiple choice"),
+                            ru + QStringLiteral(", а не выбор ответа"));
     };
     if (body.isEmpty())
         return otherType(QStringLiteral("an essay"), QStringLiteral("эссе"));
@@ -353,8 +355,8 @@ void GiftQuestion(Importer& importer, const QString& block, int line) {
             return;
         }
         qsizetype end = i + 1;
-        while (end < body.size() &&
-               !((body[end] == QLatin1Char('=') || body[end] == QLatin1Char('~')) && body[end - 1] != QLatin1Char('\\')))
+        while (end < body.size() && !((body[end] == QLatin1Char('=') || body[end] == QLatin1Char('~')) &&
+                                      body[end - 1] != QLatin1Char('\\')))
             ++end;
         QString answer = body.mid(i + 1, end - i - 1).trimmed();
         i = end;
@@ -415,7 +417,8 @@ void ImportGift(Importer& importer, const QString& source) {
             continue;
         if (trimmed.startsWith(QLatin1String("$CATEGORY:"))) {
             flush();
-            importer.Note(i + 1, QStringLiteral("the category is not carried"), QStringLiteral("категория не перенесена"));
+            importer.Note(i + 1, QStringLiteral("the category is not carried"),
+                          QStringLiteral("категория не перенесена"));
             continue;
         }
         // A blank line ends a question, unless its braces are still open.
@@ -608,18 +611,21 @@ void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
             pictures << name;
     if (!pictures.isEmpty()) {
         const QString first = pictures.first();
-        const auto file = std::find_if(question.Files.begin(), question.Files.end(),
-                                       [&](const auto& f) { return f.first == first; });
+        const auto file =
+            std::find_if(question.Files.begin(), question.Files.end(), [&](const auto& f) { return f.first == first; });
         bool ok = false;
         const std::string name = ToCp1251(first, &ok);
         if (file == question.Files.end() || file->second.isEmpty())
             importer.Note(line, QStringLiteral("the picture %1 is not in the file").arg(first),
                           QStringLiteral("картинки %1 нет в файле").arg(first));
         else if (!ShownPicture(first) || !ok || EntryFileName(name) != name || name.size() <= 4)
-            importer.Note(line, QStringLiteral("the picture %1 is not carried: the program shows BMP, ICO, JPEG, "
-                                               "PNG, GIF, WMF and EMF under plain file names").arg(first),
+            importer.Note(line,
+                          QStringLiteral("the picture %1 is not carried: the program shows BMP, ICO, JPEG, "
+                                         "PNG, GIF, WMF and EMF under plain file names")
+                              .arg(first),
                           QStringLiteral("картинка %1 не перенесена: программа показывает BMP, ICO, JPEG, PNG, GIF, "
-                                         "WMF и EMF с простыми именами файлов").arg(first));
+                                         "WMF и EMF с простыми именами файлов")
+                              .arg(first));
         else {
             draft.Picture = name;
             draft.PictureBytes.assign(file->second.constData(), static_cast<size_t>(file->second.size()));
@@ -642,9 +648,8 @@ void ImportMoodleXml(Importer& importer, std::string_view bytes) {
             xml.skipCurrentElement();
     }
     if (xml.hasError())
-        throw KavroError(ToCp1251(QStringLiteral("line %1: the XML does not parse: %2")
-                                      .arg(xml.lineNumber())
-                                      .arg(xml.errorString())));
+        throw KavroError(ToCp1251(
+            QStringLiteral("line %1: the XML does not parse: %2").arg(xml.lineNumber()).arg(xml.errorString())));
 }
 
 } // namespace
@@ -653,7 +658,8 @@ ImportFormat GuessImportFormat(std::string_view bytes) {
     std::string_view start = bytes.substr(0, 512);
     if (start.starts_with("\xEF\xBB\xBF"))
         start.remove_prefix(3);
-    while (!start.empty() && (start.front() == ' ' || start.front() == '\r' || start.front() == '\n' || start.front() == '\t'))
+    while (!start.empty() &&
+           (start.front() == ' ' || start.front() == '\r' || start.front() == '\n' || start.front() == '\t'))
         start.remove_prefix(1);
     if (start.starts_with("<?xml") || start.starts_with("<quiz"))
         return ImportFormat::MoodleXml;

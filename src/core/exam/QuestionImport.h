@@ -18,7 +18,7 @@ ImportFormat GuessImportFormat(std::string_view bytes);
 /// Something of the source that the exam does not carry, at the line of the source where it is.
 struct ImportNote {
     int Line = 0;
-    std::string Text; ///< UTF-8, English
+    std::string Text;   ///< UTF-8, English
     std::string TextRu; ///< UTF-8, Russian
 };
 

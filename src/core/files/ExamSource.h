@@ -36,9 +36,9 @@ public:
     SourceEncodingError(Kind kind, int line, std::string found, int otherLine = 0);
 
     Kind What;
-    int Line;         ///< 1-based
+    int Line;          ///< 1-based
     std::string Found; ///< what the line holds there, UTF-8: a word as read, or bytes in hex
-    int OtherLine;    ///< of a mixture: a line in the other encoding
+    int OtherLine;     ///< of a mixture: a line in the other encoding
 
     /// The message in English or Russian, UTF-8, without the line number.
     std::string Describe(bool russian) const;

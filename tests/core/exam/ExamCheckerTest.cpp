@@ -104,9 +104,9 @@ TEST_P(ExamFaultTest, IsReportedAtItsLine) {
         EXPECT_EQ(inRussian[i].Line, messages[i].Line);
         EXPECT_EQ(inRussian[i].Error, messages[i].Error);
         const QString russian = FromCp1251(inRussian[i].Text);
-        EXPECT_TRUE(std::any_of(russian.begin(), russian.end(),
-                                [](QChar c) { return c.script() == QChar::Script_Cyrillic; }))
-            << russian.toStdString();
+        EXPECT_TRUE(std::any_of(russian.begin(), russian.end(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        })) << russian.toStdString();
     }
 }
 

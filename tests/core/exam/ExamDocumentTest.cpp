@@ -238,10 +238,11 @@ TEST_F(ExamDocumentFilesTest, TextKeepsItsEncodingAndPicturesAreFoundInAnyCase) 
 
 // Saving after one change changes one line: the order, spelling and unknown keys of the file stay.
 TEST_F(ExamDocumentFilesTest, OneChangeIsOneLine) {
-    const std::string text = test::Cp1251Text("[Setup]\r\ncedit=Физика\r\nAllZ=1\r\nOurOwnNote=keep me\r\nSpisok=0\r\n"
-                                              "TopEdit=\r\n\r\n[V0]\r\nVopros=Плотность?\r\nAllW=2\r\nCorNo=1\r\n"
-                                              "S1=1000 кг/м^3\r\nS2=1 кг\r\nb1=1\r\nB2=1\r\n\r\n[V1]\r\nvopros=Масса?\r\n"
-                                              "S2=кг\r\nS1=г\r\nCorNo=2\r\nAllW=2\r\n");
+    const std::string text =
+        test::Cp1251Text("[Setup]\r\ncedit=Физика\r\nAllZ=1\r\nOurOwnNote=keep me\r\nSpisok=0\r\n"
+                         "TopEdit=\r\n\r\n[V0]\r\nVopros=Плотность?\r\nAllW=2\r\nCorNo=1\r\n"
+                         "S1=1000 кг/м^3\r\nS2=1 кг\r\nb1=1\r\nB2=1\r\n\r\n[V1]\r\nvopros=Масса?\r\n"
+                         "S2=кг\r\nS1=г\r\nCorNo=2\r\nAllW=2\r\n");
     Random packing(7);
     Write(Path("packed.ukv"), BuildUniformExam(text, {}, true, packing));
     LoadedDocument loaded = LoadExamDocument(Path("packed.ukv"));

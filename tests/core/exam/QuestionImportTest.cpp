@@ -107,8 +107,9 @@ TEST(QuestionImportTest, EachFormatKeepsEveryRightAnswerAndNamesWhatItLeavesOut)
 }
 
 TEST(QuestionImportTest, ASourceThatIsNoneOfThemIsRefused) {
-    EXPECT_THROW(ImportQuestions("<?xml version=\"1.0\"?><quiz><question type=\"multichoice\">", ImportFormat::MoodleXml),
-                 KavroError);
+    EXPECT_THROW(
+        ImportQuestions("<?xml version=\"1.0\"?><quiz><question type=\"multichoice\">", ImportFormat::MoodleXml),
+        KavroError);
     EXPECT_THROW(ImportQuestions("<?xml version=\"1.0\"?><notaquiz/>", ImportFormat::MoodleXml), KavroError);
     EXPECT_EQ(ImportQuestions("Just a description.\n", ImportFormat::Gift).Questions, 0);
 }
