@@ -111,7 +111,7 @@ void ListsTab::ChooseClassList() {
 void ListsTab::ChooseOutput() {
     const QString target = QFileDialog::getSaveFileName(
         this, tr("Save the examinee list"), QDir(Program().ProgramDir).filePath(QStringLiteral("JSpisok.fqj")),
-        tr("Examinee lists (*.fqj)"));
+        tr("ClassListRow lists (*.fqj)"));
     if (!target.isEmpty())
         SaveExamineeList(target);
 }

@@ -28,7 +28,7 @@ private:
     void ChooseOutput();
     void Show(const QString& message, bool fault);
 
-    std::vector<Examinee> examinees;
+    std::vector<ClassListRow> examinees;
     QTableWidget* table;
     QLabel* status;
     QPushButton* save;

@@ -19,7 +19,7 @@ namespace kavro::pack {
 int RunRoster(const QStringList& args) {
     const Arguments a = ParseArguments(args, {}, 2);
     const QString csv = a.Positional[0];
-    std::vector<Examinee> examinees;
+    std::vector<ClassListRow> examinees;
     try {
         examinees = ReadClassList(ReadInput(csv));
     } catch (const ClassListError& e) {

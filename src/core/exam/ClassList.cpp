@@ -114,7 +114,7 @@ std::string ClassListError::Describe(bool russian) const {
     return DescribeFault(What, Line, russian && !DetailRussian.empty() ? DetailRussian : Detail, russian);
 }
 
-std::vector<Examinee> ReadClassList(std::string_view csv) {
+std::vector<ClassListRow> ReadClassList(std::string_view csv) {
     DecodedSource decoded;
     try {
         decoded = DecodeSource(csv);
@@ -149,7 +149,7 @@ std::vector<Examinee> ReadClassList(std::string_view csv) {
     if (groupColumn < 0 || nameColumn < 0)
         throw ClassListError(ClassListError::Kind::NoHeader, 1, FromCp1251(firstLine).toStdString());
 
-    std::vector<Examinee> examinees;
+    std::vector<ClassListRow> examinees;
     while (NextRecord(text, at, separator, line, fields, recordLine)) {
         bool blank = true;
         for (const std::string& field : fields)
@@ -159,7 +159,7 @@ std::vector<Examinee> ReadClassList(std::string_view csv) {
         const auto field = [&](int column) {
             return static_cast<size_t>(column) < fields.size() ? fields[static_cast<size_t>(column)] : std::string();
         };
-        Examinee examinee{field(groupColumn), field(nameColumn), recordLine};
+        ClassListRow examinee{field(groupColumn), field(nameColumn), recordLine};
         if (examinee.Group.empty())
             throw ClassListError(ClassListError::Kind::EmptyField, recordLine, "group");
         if (examinee.Name.empty())
@@ -173,9 +173,9 @@ std::vector<Examinee> ReadClassList(std::string_view csv) {
     return examinees;
 }
 
-std::string ExamineeListText(const std::vector<Examinee>& examinees) {
+std::string ExamineeListText(const std::vector<ClassListRow>& examinees) {
     std::string out;
-    for (const Examinee& e : examinees)
+    for (const ClassListRow& e : examinees)
         out += e.Group + "@" + e.Name + "\r\n";
     return out;
 }

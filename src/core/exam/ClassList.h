@@ -33,7 +33,7 @@ public:
     std::string Describe(bool russian) const;
 };
 
-struct Examinee {
+struct ClassListRow {
     std::string Group; ///< Windows-1251
     std::string Name;  ///< Windows-1251
     int Line = 0;      ///< of the CSV file
@@ -44,9 +44,9 @@ struct Examinee {
 /// as spreadsheets in Russian write them, when the header uses them) and may be quoted. Rows with every
 /// field empty are skipped; blanks around a field are dropped. Raises ClassListError for the first
 /// fault.
-std::vector<Examinee> ReadClassList(std::string_view csv);
+std::vector<ClassListRow> ReadClassList(std::string_view csv);
 
 /// The examinee list as the program reads it: "group@name" lines in Windows-1251 with CR LF.
-std::string ExamineeListText(const std::vector<Examinee>& examinees);
+std::string ExamineeListText(const std::vector<ClassListRow>& examinees);
 
 } // namespace kavro

@@ -27,7 +27,7 @@ TEST(ClassListTest, EverySpreadsheetExportGivesTheListInItsOrder) {
          Cp1251("group;name\r\n 7А ; Иванов Иван\r\n7А;Петров, Пётр\r\n7Б;\"Сидорова \"\"Аня\"\"\"\r\n")},
     };
     for (const auto& c : cases) {
-        const std::vector<Examinee> examinees = ReadClassList(c.csv);
+        const std::vector<ClassListRow> examinees = ReadClassList(c.csv);
         EXPECT_EQ(ExamineeListText(examinees), expected) << c.what;
     }
 
