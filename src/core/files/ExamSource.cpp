@@ -180,15 +180,23 @@ void RefuseMixed(const std::vector<std::string_view>& lines) {
     throw SourceEncodingError(Kind::Utf8InForeign, firstUtf8, "\"" + std::string(run) + "\"", firstForeign);
 }
 
-// Cyrillic that is not Windows-1251: another code page read as this one gives words of jumbled letter
-// case (KOI8-R, ISO 8859-5) or mostly the code page's rare signs (CP866).
+// Cyrillic that is not Windows-1251: another code page read as this one gives letters Russian seldom
+// uses (KOI8-R's "и", "н" and "з" read as "Й", "Ю" and "Ъ"; ISO 8859-5's "о" as "Ю"), words of jumbled
+// letter case, or mostly the code page's rare signs (CP866's lower-case letters).
 void RefuseOtherCodePage(const std::vector<std::string_view>& lines) {
     const auto isUpper = [](unsigned char c) { return (c >= 0xC0 && c <= 0xDF) || c == 0xA8; };
     const auto isLower = [](unsigned char c) { return c >= 0xE0 || c == 0xB8; };
     // Signs and letters of Windows-1251 that Cyrillic texts use between 0x80 and 0xBF.
     static const std::string_view common{"\x84\x85\x91\x92\x93\x94\x95\x96\x97\x99\xA0\xA8\xAB\xB0\xB1\xB2\xB3\xB4"
                                          "\xB8\xB9\xBA\xBB\xBF"};
-    long upper = 0, lower = 0, lowerToUpper = 0, upperToLower = 0, words = 0, high = 0, signs = 0;
+    // Й, й, Ъ, ъ, Ю, ю: about 2 % of the letters of Russian, 7 % of Bulgarian, 14 % or more of KOI8-R
+    // and ISO 8859-5 read as Windows-1251.
+    const auto isSeldom = [](unsigned char c) {
+        return (c & 0xDF) == 0xC9 || (c & 0xDF) == 0xDA || (c & 0xDF) == 0xDE;
+    };
+    long letters = 0, seldom = 0, lowerToUpper = 0, words = 0, high = 0, signs = 0;
+    int firstSeldom = 0;
+    std::string_view seldomWord;
     int firstJumbled = 0;
     std::string_view jumbled;
     int firstSign = 0;
@@ -198,6 +206,19 @@ void RefuseOtherCodePage(const std::vector<std::string_view>& lines) {
         int previous = 0; // 1 lower, 2 upper, 0 no letter
         size_t wordStart = 0;
         int wordLength = 0;
+        int wordTurns = 0; // lower case followed by upper case within the word
+        // Short words may rightly turn so: units with a prefix ("кВт", "мА").
+        const auto endWord = [&] {
+            if (wordLength >= 3)
+                ++words;
+            if (wordLength >= 5 && wordTurns > 0) {
+                lowerToUpper += wordTurns;
+                if (!firstJumbled) {
+                    firstJumbled = static_cast<int>(i) + 1;
+                    jumbled = RunAround(line, wordStart);
+                }
+            }
+        };
         for (size_t k = 0; k < line.size(); ++k) {
             const unsigned char c = static_cast<unsigned char>(line[k]);
             if (c >= 0x80) {
@@ -214,29 +235,31 @@ void RefuseOtherCodePage(const std::vector<std::string_view>& lines) {
             if (now && !previous) {
                 wordStart = k;
                 wordLength = 0;
+                wordTurns = 0;
             }
             if (now) {
                 ++wordLength;
-                (now == 2 ? upper : lower) += 1;
-                if (previous == 1 && now == 2) {
-                    ++lowerToUpper;
-                    if (!firstJumbled) {
-                        firstJumbled = static_cast<int>(i) + 1;
-                        jumbled = RunAround(line, wordStart);
+                ++letters;
+                if (isSeldom(c)) {
+                    ++seldom;
+                    if (!firstSeldom) {
+                        firstSeldom = static_cast<int>(i) + 1;
+                        seldomWord = RunAround(line, wordStart);
                     }
                 }
-                upperToLower += previous == 2 && now == 1;
-            } else if (previous && wordLength >= 3) {
-                ++words;
+                wordTurns += previous == 1 && now == 2;
+            } else if (previous) {
+                endWord();
             }
             previous = now;
         }
-        words += previous && wordLength >= 3;
+        if (previous)
+            endWord();
     }
     using Kind = SourceEncodingError::Kind;
-    const bool koi8 = upper > lower && lowerToUpper > upperToLower && upper + lower >= 10;
-    const bool jumbledCase = lowerToUpper >= 3 && lowerToUpper * 4 >= words;
-    if (koi8 || jumbledCase)
+    if (letters >= 20 && seldom * 10 > letters)
+        throw SourceEncodingError(Kind::OtherCodePage, firstSeldom, AsCp1251(seldomWord));
+    if (lowerToUpper >= 3 && lowerToUpper * 2 >= words)
         throw SourceEncodingError(Kind::OtherCodePage, firstJumbled, AsCp1251(jumbled));
     if (high >= 20 && signs * 10 > high * 4)
         throw SourceEncodingError(Kind::OtherCodePage, firstSign, AsCp1251(sign));

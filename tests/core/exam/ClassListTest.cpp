@@ -55,7 +55,10 @@ TEST(ClassListTest, AFaultNamesItsCsvLine) {
         {"an @ in a name", "group,name\n7А,ivanov@school\n", Kind::AtSign, 2},
         {"an unending quote", "group,name\n7А,\"Иванов\n7Б,Петров\n", Kind::OpenQuote, 2},
         {"nobody", "group,name\r\n\r\n", Kind::NoExaminees, 2},
-        {"KOI8-R", "group,name\n7\xE1,\xE9\xD7\xC1\xCE\xCF\xD7 \xE9\xD7\xC1\xCE\n7\xE1,\xF0\xC5\xD4\xD2\xCF\xD7\n",
+        {"KOI8-R",
+         "group,name\n7\xE1,\xE9\xD7\xC1\xCE\xCF\xD7 \xE9\xD7\xC1\xCE\n7\xE1,\xF0\xC5\xD4\xD2"
+         "\xCF\xD7 \xF0\xA3\xD4\xD2\n7\xE2,\xF3\xC9\xC4\xCF\xD2\xCF\xD7\xC1 \xE1\xCE\xCE\xC1"
+         "\n7\xE2,\xEB\xD5\xDA\xCE\xC5\xC3\xCF\xD7\xC1 \xED\xC1\xD2\xC9\xD1\n",
          Kind::Encoding, 2},
     };
     for (const auto& c : cases) {

@@ -70,6 +70,10 @@ const std::string Cp1251Exam =
     "\xE4\xE8\xED\xE8\xF6\xE0 \xEC\xE0\xF1\xF1\xFB \xE2 \xF1\xE8\xF1\xF2\xE5\xEC\xE5 \xD1\xC8"
     "\r\nS1=\xCA\xE8\xEB\xEE\xE3\xF0\xE0\xEC\xEC\r\nS2=\xC3\xD0\xC0\xCC\xCC \xAB\xCE\xCA\xBB\r\n";
 
+std::string FromUtf8(const char* utf8) {
+    return ToCp1251(QString::fromUtf8(utf8));
+}
+
 std::string Utf16(const std::string& cp1251, bool bigEndian) {
     std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (QChar c : FromCp1251(cp1251)) {
@@ -102,11 +106,23 @@ TEST(ExamSource, EveryEncodingReadIsTold) {
         {"UTF-16 BE", Utf16(Cp1251Exam, true), SourceEncoding::Utf16},
         // «ОК» holds bytes that happen to form a UTF-8 sequence (CA BB).
         {"Windows-1251, capitals and guillemets", Cp1251Exam, SourceEncoding::Cp1251},
+        // Capitals and units with a prefix, which turn from small to capital letters.
+        {"Windows-1251, units",
+         FromUtf8("[Setup]\nCEdit=ФИЗИКА\n[V0]\nVopros=МОЩНОСТЬ ЧАЙНИКА\nS1=2 кВт\nS2=5 мА\n"
+                  "S3=3 кВ\nS4=1 МГц\nS5=7 мкФ\n"),
+         SourceEncoding::Cp1251},
+        // Bulgarian writes "ъ" often.
+        {"Windows-1251, Bulgarian",
+         FromUtf8("[Setup]\nCEdit=Държавен изпит по български език\n[V0]\nVopros=Къде "
+                  "е ударението в думата съдържание?\nS1=първата сричка\nS2=втората\n"),
+         SourceEncoding::Cp1251},
     };
     for (const auto& c : cases) {
         const DecodedSource decoded = DecodeSource(c.input);
         EXPECT_EQ(decoded.Encoding, c.encoding) << c.what;
-        if (c.input.size() > 30) {
+        if (c.encoding == SourceEncoding::Cp1251) {
+            EXPECT_EQ(decoded.Text, NormaliseLineEnds(c.input)) << c.what;
+        } else if (c.input.size() > 30) {
             EXPECT_EQ(decoded.Text, Cp1251Exam) << c.what;
         }
     }
