@@ -431,6 +431,20 @@ TEST_F(EditorWindowTest, ATryKeepsItsJournalsToItself) {
     EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
+// A text in no encoding read is refused with its line; the exam open before stays, and so does its file.
+TEST_F(EditorWindowTest, AFileInNoEncodingReadIsRefusedAtItsLine) {
+    const QString before = window.FilePath();
+    QFile mixed(Path("mixed.txt"));
+    ASSERT_TRUE(mixed.open(QIODevice::WriteOnly));
+    mixed.write("[Setup]\nCEdit=\xD0\xA4\xD0\xB8\xD0\xB7\xD0\xB8\xD0\xBA\xD0\xB0\n[V0]\nS1=100 \xEA\xE3\n");
+    mixed.close();
+    EXPECT_FALSE(window.OpenFile(Path("mixed.txt")));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_NE(FromCp1251(boxes.records[0].Text).indexOf(QLatin1String("mixed.txt:4: this line is not UTF-8")), -1)
+        << FromCp1251(boxes.records[0].Text).toStdString();
+    EXPECT_EQ(window.FilePath(), before);
+}
+
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed
 // out of sight.
 TEST_F(EditorWindowTest, TheWindowFitsSmallAndLargeScreens) {

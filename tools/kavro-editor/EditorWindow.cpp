@@ -10,6 +10,7 @@
 #include "ExamPrint.h"
 #include "TrialRun.h"
 #include "exam/QuestionImport.h"
+#include "files/ExamSource.h"
 #include "util/FileBackends.h"
 #include "util/KavroError.h"
 #include "util/ProgramValues.h"
@@ -156,6 +157,13 @@ bool EditorWindow::OpenFile(const QString& file) {
         check->CheckNow();
         UpdateTitle();
         return true;
+    } catch (const SourceEncodingError& e) {
+        // In the form of the checker and the interface's language, so the teacher finds the line.
+        ShowErrorBox(Cp1251Of(tr("Open")), Cp1251Of(QStringLiteral("%1:%2: %3")
+                                                        .arg(QDir::toNativeSeparators(file))
+                                                        .arg(e.Line)
+                                                        .arg(QString::fromStdString(e.Describe(RussianInterface())))));
+        return false;
     } catch (const std::exception& e) {
         ShowErrorBox(
             Cp1251Of(tr("Open")),
