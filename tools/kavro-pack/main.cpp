@@ -31,8 +31,8 @@ const Command Commands[] = {
     {"pack", "pack SOURCE OUTPUT.ukv      pack an exam text and its pictures into a uniform exam file",
      "usage: kavro-pack pack SOURCE OUTPUT.ukv [--pictures DIR] [--plain-container] [--force]\n"
      "\n"
-     "Packs the section text SOURCE (UTF-8, UTF-16 or Windows-1251) and every picture it names (P1..P4 of the\n"
-     "questions, PathGraph of [Setup]) into a uniform exam file scrambled with the exam key.\n"
+     "Packs the section text SOURCE (UTF-8, UTF-16 or Windows-1251) and every picture it names (P1..P4\n"
+     "of the questions, PathGraph of [Setup]) into a uniform exam file scrambled with the exam key.\n"
      "Pictures are looked up by their file-name part in DIR (default: the directory of SOURCE), else\n"
      "at the absolute path the text names, and stored under the name the text gives them. The text is\n"
      "checked first (see kavro-pack check): with an error nothing is written.\n"
@@ -54,8 +54,8 @@ const Command Commands[] = {
     {"scramble", "scramble INPUT OUTPUT.fkv   scramble a section text into a question file",
      "usage: kavro-pack scramble INPUT OUTPUT.fkv [--pictures DIR] [--force]\n"
      "\n"
-     "Converts INPUT (UTF-8, UTF-16 or Windows-1251) to Windows-1251 with CR LF line ends and scrambles it\n"
-     "with the exam key. The pictures of a question file stay separate files, found beside it: those\n"
+     "Converts INPUT (UTF-8, UTF-16 or Windows-1251) to Windows-1251 with CR LF line ends and scrambles\n"
+     "it with the exam key. The pictures of a question file stay separate files, found beside it: those\n"
      "found elsewhere (in DIR, or at an absolute path the text names) are copied beside OUTPUT.\n"
      "The text is checked first (see kavro-pack check): with an error nothing is written.\n"
      "\n"
@@ -113,7 +113,7 @@ const Command Commands[] = {
      "\"not finished\", and the report file. Lines that are no run (cut short, foreign, edited by hand)\n"
      "follow as comments starting with \"#\". DIR may be \\\\server\\share\\dir.\n",
      RunJournal},
-    {"roster", "roster CLASS.csv OUT.fqj     make the examinee list JSpisok.fqj from a class list",
+    {"roster", "roster CLASS.csv OUT.fqj    make the examinee list JSpisok.fqj from a class list",
      "usage: kavro-pack roster CLASS.csv JSpisok.fqj\n"
      "\n"
      "Writes the examinee list a list-only exam (Spisok=1) lets examinees choose from: one \"group@name\"\n"
@@ -124,7 +124,7 @@ const Command Commands[] = {
      "cannot hold, an empty group or name, or an \"@\" is refused with its CSV line, status 1, and\n"
      "nothing is written. Put the result into the journal directory of the exam.\n",
      RunRoster},
-    {"import", "import FILE OUT.txt           bring GIFT, Aiken or Moodle XML questions into an exam text",
+    {"import", "import FILE OUT.txt         bring GIFT, Aiken or Moodle XML questions into an exam text",
      "usage: kavro-pack import FILE OUT.txt [--format gift|aiken|moodle]\n"
      "\n"
      "Writes the multiple-choice questions of FILE as an exam text OUT.txt (UTF-8, LF line ends), the\n"
@@ -136,7 +136,7 @@ const Command Commands[] = {
      "\n"
      "  --format F   gift, aiken or moodle\n",
      RunImport},
-    {"print", "print EXAM OUT.pdf [--key]    the exam on paper: an A4 PDF, with an answer key",
+    {"print", "print EXAM OUT.pdf          the exam on paper: an A4 PDF, with an answer key",
      "usage: kavro-pack print EXAM OUT.pdf [--key]\n"
      "\n"
      "Writes every question of EXAM (an exam text, .fkv or .ukv) with its shown answers and pictures to\n"
