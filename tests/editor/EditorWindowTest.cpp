@@ -9,8 +9,11 @@
 #include "TrialRun.h"
 
 #include "exam/QuestionSection.h"
+#include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/ExamKeys.h"
 #include "files/FontSpec.h"
+#include "files/Keys.h"
 #include "files/LoadExamSettings.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
@@ -443,6 +446,39 @@ TEST_F(EditorWindowTest, AFileInNoEncodingReadIsRefusedAtItsLine) {
     EXPECT_NE(FromCp1251(boxes.records[0].Text).indexOf(QLatin1String("mixed.txt:4: this line is not UTF-8")), -1)
         << FromCp1251(boxes.records[0].Text).toStdString();
     EXPECT_EQ(window.FilePath(), before);
+}
+
+// The exam as kavro-pack packs it, one answer changed in the editor and saved: one line of its text
+// differs, whatever order, spelling and unknown keys the author's text has.
+TEST_F(EditorWindowTest, OneChangeInTheEditorIsOneLineOfThePackedExam) {
+    QProcess pack;
+    pack.start(QStringLiteral(KAVRO_RUN_DIR "/kavro-pack"),
+               {QStringLiteral("pack"), Path("exam.txt"), Path("packed.ukv"), QStringLiteral("--force")});
+    ASSERT_TRUE(pack.waitForFinished(30000));
+    ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
+    const auto text = [](const QString& file) {
+        StreamContainer container;
+        QFile ukv(file);
+        EXPECT_TRUE(ukv.open(QIODevice::ReadOnly));
+        LoadUniformExam(ukv.readAll().toStdString(), ExamFileKey(), container);
+        return TextLines(UniformExamText(container));
+    };
+    const TextLines before = text(Path("packed.ukv"));
+
+    ASSERT_TRUE(window.OpenFile(Path("packed.ukv")));
+    ShowQuestions(1);
+    auto* answer = Find<QPlainTextEdit>("S2");
+    answer->selectAll();
+    Type(answer, QStringLiteral("Девяносто"));
+    ASSERT_TRUE(window.SaveFile(Path("packed.ukv")));
+
+    const TextLines after = text(Path("packed.ukv"));
+    ASSERT_EQ(after.Count(), before.Count()) << after.Text();
+    std::vector<std::string> changed;
+    for (int i = 0; i < before.Count(); ++i)
+        if (before[i] != after[i])
+            changed.emplace_back(FromCp1251(after[i]).toStdString());
+    EXPECT_EQ(changed, std::vector<std::string>{"S2=Девяносто"});
 }
 
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed
