@@ -369,12 +369,17 @@ TEST_F(EditorWindowTest, QuestionsOfOtherToolsComeInAsANewExam) {
     EXPECT_TRUE(window.FilePath().isEmpty()) << "nothing is overwritten: Save asks for a name";
     EXPECT_TRUE(window.isWindowModified());
     const ExamDocument& exam = window.Document().Exam();
-    ASSERT_EQ(exam.Questions.size(), 2u);
-    ASSERT_NE(exam.Picture("cell.png"), nullptr);
+    ASSERT_EQ(exam.Questions.size(), 4u);
+    for (const char* picture : {"cell.png", "green.png", "blue.png", "cell-2.png"})
+        EXPECT_NE(exam.Picture(picture), nullptr) << picture;
     ASSERT_TRUE(window.SaveFile(Path("biology.ukv")));
     Saved saved;
     ReadSaved(Path("biology.ukv"), saved);
     EXPECT_EQ(Question(saved.Text, 0).Answers.Pictures[0], "cell.png");
+    EXPECT_EQ(Question(saved.Text, 2).Answers.Pictures[1], "blue.png");
+    MemoryStream other;
+    saved.Container.GetStream("cell-2.png", other);
+    EXPECT_FALSE(other.Data().empty());
 }
 
 TEST_F(EditorWindowTest, TheExamIsPrintedWithItsKey) {

@@ -107,7 +107,7 @@ endif()
 # is a warning at its line.
 foreach(case "physics.gift;4;physics.gift:22: warning: question not carried: 6 answers"
              "chemistry.txt;2;chemistry.txt:21: warning: question not carried: no ANSWER line"
-             "biology.xml;2;biology.xml:34: warning: question not carried: of type truefalse")
+             "biology.xml;4;biology.xml:34: warning: question not carried: of type truefalse")
     list(GET case 0 source)
     list(GET case 1 count)
     list(GET case 2 note)
@@ -120,9 +120,11 @@ foreach(case "physics.gift;4;physics.gift:22: warning: question not carried: 6 a
         message(FATAL_ERROR "the imported ${source} does not check clean:\n${OUT}")
     endif()
 endforeach()
-if(NOT EXISTS ${WORK_DIR}/import-biology.xml/cell.png)
-    message(FATAL_ERROR "the picture of the Moodle question was not written beside the exam")
-endif()
+foreach(picture cell.png cell-2.png green.png blue.png)
+    if(NOT EXISTS ${WORK_DIR}/import-biology.xml/${picture})
+        message(FATAL_ERROR "the picture ${picture} of the Moodle questions was not written beside the exam")
+    endif()
+endforeach()
 file(WRITE ${WORK_DIR}/nothing.gift "Only a description.\n")
 run(1 ${PACK} import ${WORK_DIR}/nothing.gift ${WORK_DIR}/nothing.txt)
 if(EXISTS ${WORK_DIR}/nothing.txt)

@@ -29,6 +29,8 @@ struct Draft {
     bool Shuffle = false;
     std::string Picture; ///< name (Windows-1251) of the question's picture, or empty
     std::string PictureBytes;
+    /// Each answer's picture (name, bytes) when every answer has one: picture answers.
+    std::vector<std::pair<std::string, std::string>> AnswerPictures;
 };
 
 class Importer {
@@ -60,7 +62,7 @@ public:
             return;
         }
         for (int k = 0; k < draft.Answers.size(); ++k)
-            if (draft.Answers[k].trimmed().isEmpty()) {
+            if (draft.Answers[k].trimmed().isEmpty() && draft.AnswerPictures.empty()) {
                 NotCarried(draft.Line, QStringLiteral("answer %1 has no text").arg(k + 1),
                            QStringLiteral("у ответа %1 нет текста").arg(k + 1));
                 return;
@@ -83,21 +85,30 @@ public:
             return exam;
 
         std::string text = "[Setup]\r\nVersion=1.1\r\nAllZ=" + std::to_string(drafts.size() - 1) + "\r\nSpisok=0\r\n";
-        std::set<std::string> pictureNames;
         for (size_t n = 0; n < drafts.size(); ++n) {
             const Draft& d = drafts[n];
             text += "[V" + std::to_string(n) + "]\r\n";
-            const bool picture = !d.Picture.empty();
-            text += picture ? "Form=3\r\nP1=" + d.Picture + "\r\n" : std::string("Form=1\r\n");
-            if (picture && pictureNames.insert(FoldedCopy(d.Picture)).second)
-                exam.Pictures.emplace_back(d.Picture, d.PictureBytes);
+            if (!d.Picture.empty()) {
+                text += "Form=3\r\nP1=" + PictureName(d.Picture, d.PictureBytes, exam.Pictures) + "\r\n";
+            } else if (!d.AnswerPictures.empty()) {
+                text += "Form=2\r\n";
+                for (size_t k = 0; k < d.AnswerPictures.size(); ++k)
+                    text += "P" + std::to_string(k + 1) + "=" +
+                            PictureName(d.AnswerPictures[k].first, d.AnswerPictures[k].second, exam.Pictures) + "\r\n";
+            } else {
+                text += "Form=1\r\n";
+            }
             text += "Vopros=" + Value(d.Text, d.Line, exam.Notes) + "\r\n";
             text += "AllW=" + std::to_string(d.Answers.size()) + "\r\nCorNo=" + std::to_string(d.Right + 1) + "\r\n";
             if (d.Shuffle)
                 text += "AR=1\r\n";
             for (int k = 0; k < d.Answers.size(); ++k) {
                 const std::string slot = std::to_string(k + 1);
-                text += "S" + slot + "=" + Value(d.Answers[k], d.Line, exam.Notes) + "\r\nB" + slot + "=1\r\n";
+                // A picture answer may have no text: its line is left out.
+                const std::string answer = Value(d.Answers[k], d.Line, exam.Notes);
+                if (!answer.empty())
+                    text += "S" + slot + "=" + answer + "\r\n";
+                text += "B" + slot + "=1\r\n";
             }
         }
         exam.Text = std::move(text);
@@ -113,6 +124,26 @@ public:
     }
 
 private:
+    // The name a picture is carried under: its own, unless another picture of the exam has it (Moodle
+    // names many "image.png"), then "image-2.png" and so on.
+    static std::string PictureName(const std::string& name, const std::string& bytes,
+                                   std::vector<std::pair<std::string, std::string>>& pictures) {
+        const size_t dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+        for (int n = 1;; ++n) {
+            const std::string candidate = n == 1 ? name : stem + "-" + std::to_string(n) + extension;
+            const auto held = std::find_if(pictures.begin(), pictures.end(),
+                                           [&](const auto& p) { return EqualsNoCase(p.first, candidate); });
+            if (held == pictures.end()) {
+                pictures.emplace_back(candidate, bytes);
+                return candidate;
+            }
+            if (held->second == bytes)
+                return candidate;
+        }
+    }
+
     // A text as one value of the exam: line breaks as "&<hr>", control characters as blanks, and a
     // character Windows-1251 lacks as "?", noted.
     static std::string Value(const QString& text, int line, std::vector<ImportNote>& notes) {
@@ -522,6 +553,20 @@ bool ShownPicture(const QString& name) {
     return shown.match(name).hasMatch();
 }
 
+// The picture an answer shows, when the program can show it: a file of the answer in a format it shows,
+// under a plain name of Windows-1251.
+std::optional<std::pair<std::string, std::string>>
+UsablePicture(const QStringList& shown, const std::vector<std::pair<QString, QByteArray>>& files) {
+    const QString first = shown.isEmpty() ? (files.empty() ? QString() : files.front().first) : shown.first();
+    const auto file = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == first; });
+    bool ok = false;
+    const std::string name = ToCp1251(first, &ok);
+    if (file == files.end() || file->second.isEmpty() || !ShownPicture(first) || !ok || EntryFileName(name) != name ||
+        name.size() <= 4 || shown.size() > 1)
+        return std::nullopt;
+    return std::pair{name, std::string(file->second.constData(), static_cast<size_t>(file->second.size()))};
+}
+
 void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
     const int line = static_cast<int>(xml.lineNumber());
     const QString type = xml.attributes().value(QLatin1String("type")).toString();
@@ -553,8 +598,8 @@ void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
                 if (xml.name() == QLatin1String("text")) {
                     answer.Html = xml.readElementText();
                 } else if (xml.name() == QLatin1String("file")) {
-                    answer.Files.emplace_back(xml.attributes().value(QLatin1String("name")).toString(), QByteArray());
-                    xml.skipCurrentElement();
+                    const QString file = xml.attributes().value(QLatin1String("name")).toString();
+                    answer.Files.emplace_back(file, QByteArray::fromBase64(xml.readElementText().toLatin1()));
                 } else if (xml.name() == QLatin1String("feedback")) {
                     feedback = feedback || !PlainOf(ReadTextElement(xml)).Text.isEmpty();
                 } else {
@@ -580,6 +625,8 @@ void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
     draft.Shuffle = shuffle;
     int right = 0;
     bool weighted = false;
+    std::vector<std::optional<std::pair<std::string, std::string>>> answerPictures;
+    bool anyAnswerPicture = false;
     for (size_t k = 0; k < answers.size(); ++k) {
         const auto& [fraction, answer] = answers[k];
         if (fraction >= 100) {
@@ -590,9 +637,9 @@ void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
         }
         const PlainText plain = PlainOf(answer);
         NoteFormatting(importer, line, plain.Formatting);
-        if (!answer.Files.empty() || !plain.Images.isEmpty())
-            importer.Note(line, QStringLiteral("the picture of answer %1 is not carried").arg(k + 1),
-                          QStringLiteral("картинка ответа %1 не перенесена").arg(k + 1));
+        const bool hasPicture = !answer.Files.empty() || !plain.Images.isEmpty();
+        anyAnswerPicture = anyAnswerPicture || hasPicture;
+        answerPictures.push_back(hasPicture ? UsablePicture(plain.Images, answer.Files) : std::nullopt);
         draft.Answers << plain.Text;
     }
     if (right > 1 || weighted || (!single && right != 1)) {
@@ -609,6 +656,31 @@ void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
     for (const auto& [name, bytes] : question.Files)
         if (!pictures.contains(name))
             pictures << name;
+    // Picture answers: every answer with a picture the program shows, no picture in the question.
+    if (anyAnswerPicture) {
+        const bool all =
+            pictures.isEmpty() && answers.size() <= static_cast<size_t>(MostPictureQuestionAnswers) &&
+            std::all_of(answerPictures.begin(), answerPictures.end(), [](const auto& p) { return p.has_value(); });
+        if (all) {
+            for (auto& picture : answerPictures)
+                draft.AnswerPictures.push_back(std::move(*picture));
+        } else {
+            for (size_t k = 0; k < answerPictures.size(); ++k)
+                if (answerPictures[k] || !answers[k].second.Files.empty() ||
+                    !PlainOf(answers[k].second).Images.isEmpty())
+                    importer.Note(line,
+                                  QStringLiteral("the picture of answer %1 is not carried: picture answers need one "
+                                                 "picture the program shows for each of at most %2 answers, and none "
+                                                 "in the question")
+                                      .arg(k + 1)
+                                      .arg(MostPictureQuestionAnswers),
+                                  QStringLiteral("картинка ответа %1 не перенесена: ответы-картинки требуют по одной "
+                                                 "картинке, которую показывает программа, у каждого из не более %2 "
+                                                 "ответов и ни одной в вопросе")
+                                      .arg(k + 1)
+                                      .arg(MostPictureQuestionAnswers));
+        }
+    }
     if (!pictures.isEmpty()) {
         const QString first = pictures.first();
         const auto file =

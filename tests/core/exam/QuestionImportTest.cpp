@@ -72,7 +72,9 @@ TEST(QuestionImportTest, EachFormatKeepsEveryRightAnswerAndNamesWhatItLeavesOut)
         {"biology.xml",
          ImportFormat::MoodleXml,
          {{QStringLiteral("Что показано на рисунке?"), QStringLiteral("Клетка")},
-          {QStringLiteral("Какой орган качает кровь & лимфу? H2O"), QStringLiteral("Сердце")}},
+          {QStringLiteral("Какой орган качает кровь & лимфу? H2O"), QStringLiteral("Сердце")},
+          {QStringLiteral("Какой лист зелёный?"), QString()},
+          {QStringLiteral("А это что?"), QStringLiteral("Ткань")}},
          {{3, "category"}, {6, "feedback"}, {19, "formatting <sub>"}, {26, "several right"}, {34, "truefalse"}}},
     };
     for (const auto& c : cases) {
@@ -90,7 +92,15 @@ TEST(QuestionImportTest, EachFormatKeepsEveryRightAnswerAndNamesWhatItLeavesOut)
             EXPECT_NE(exam.Notes[i].Text.find(c.notes[i].Says), std::string::npos) << listed;
             EXPECT_FALSE(exam.Notes[i].TextRu.empty());
         }
-        // The exam checks clean, the picture of the Moodle question included.
+        if (c.format == ImportFormat::MoodleXml) {
+            // Each picture under a name of its own: two questions embed different pictures as "cell.png".
+            std::vector<std::string> names;
+            for (const auto& [name, bytes] : exam.Pictures)
+                names.push_back(name);
+            EXPECT_EQ(names, (std::vector<std::string>{"cell.png", "green.png", "blue.png", "cell-2.png"}));
+            EXPECT_NE(exam.Text.find("[V2]\r\nForm=2\r\nP1=green.png\r\nP2=blue.png\r\n"), std::string::npos);
+        }
+        // The exam checks clean, the pictures of the Moodle questions included.
         ExamCheckSources sources;
         sources.ReadPicture = [&](std::string_view name) -> std::optional<std::string> {
             for (const auto& [picture, bytes] : exam.Pictures)
