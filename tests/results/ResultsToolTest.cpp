@@ -90,14 +90,18 @@ TEST_F(ResultsToolTest, CsvHoldsExactlyTheChosenRunsAndNoFormula) {
     EXPECT_EQ(finished[1].toString(), QStringLiteral(u"ИС-21"));
     EXPECT_EQ(finished[2].toString(), QStringLiteral(u"Петров"));
     EXPECT_EQ(finished[3].toString(), QStringLiteral(u"Физика"));
-    EXPECT_EQ(finished[5].toString() + finished[6].toString() + finished[7].toString(), QStringLiteral("111"));
-    EXPECT_EQ(finished[8].toString(), QStringLiteral("33"));
-    EXPECT_EQ(finished[9].toString(), QStringLiteral("3"));
+    EXPECT_EQ(finished[5].toString() + finished[6].toString() + finished[7].toString() + finished[8].toString(),
+              QStringLiteral("1110"));
+    EXPECT_EQ(finished[9].toString(), QStringLiteral("33"));
+    EXPECT_EQ(finished[10].toString(), QStringLiteral("3"));
     const QJsonArray abandoned = rows[2].toArray();
     EXPECT_EQ(abandoned[0].toString(), QStringLiteral("2006-03-05")) << "an abandoned run's report has no time";
     EXPECT_EQ(abandoned[2].toString(), QStringLiteral(u"'=HYPERLINK(\"x\") Сидоров"));
-    EXPECT_EQ(abandoned[8].toString(), QString());
-    EXPECT_EQ(abandoned[9].toString(), QStringLiteral("not finished"));
+    EXPECT_EQ(abandoned[5].toString() + abandoned[6].toString() + abandoned[7].toString() + abandoned[8].toString(),
+              QStringLiteral("1002"))
+        << "the question on screen when the window closed and the one never reached are not answered, not wrong";
+    EXPECT_EQ(abandoned[9].toString(), QString());
+    EXPECT_EQ(abandoned[10].toString(), QStringLiteral("not finished"));
     EXPECT_TRUE(r.output.contains(QStringLiteral("2 runs written")));
 }
 
@@ -116,15 +120,16 @@ TEST_F(ResultsToolTest, XlsxHasNumbersDatesAndPerQuestionFigures) {
     };
     EXPECT_EQ(cell(runs[1], "A").first, QStringLiteral("d"));
     EXPECT_NEAR(cell(runs[1], "A").second.toDouble(), 38781 + (14 * 3600 + 7 * 60 + 9) / 86400.0, 1e-6);
-    EXPECT_EQ(cell(runs[1], "I"), std::make_pair(QStringLiteral("n"), QStringLiteral("33")));
-    EXPECT_EQ(cell(runs[1], "J"), std::make_pair(QStringLiteral("n"), QStringLiteral("3")));
+    EXPECT_EQ(cell(runs[1], "J"), std::make_pair(QStringLiteral("n"), QStringLiteral("33")));
+    EXPECT_EQ(cell(runs[1], "K"), std::make_pair(QStringLiteral("n"), QStringLiteral("3")));
     EXPECT_EQ(cell(runs[2], "C"), std::make_pair(QStringLiteral("s"), QStringLiteral(u"=HYPERLINK(\"x\") Сидоров")))
         << "a text cell, never a formula";
-    EXPECT_EQ(cell(runs[2], "J"), std::make_pair(QStringLiteral("s"), QStringLiteral("not finished")));
+    EXPECT_EQ(cell(runs[2], "K"), std::make_pair(QStringLiteral("s"), QStringLiteral("not finished")));
+    EXPECT_EQ(cell(runs[2], "I"), std::make_pair(QStringLiteral("n"), QStringLiteral("2")));
     EXPECT_EQ(cell(runs[3], "D").second, QStringLiteral(u"Алгебра и начала анализа"));
 
-    // Physics: in both labs question 1 right, question 2 wrong, question 3 don't know when finished
-    // and wrong when abandoned.
+    // Physics: in both labs question 1 right, question 2 wrong, question 3 don't know when finished;
+    // the abandoned runs answered question 1 only, and count for it alone.
     const QJsonArray questions = read[QStringLiteral("cells")][QStringLiteral("Questions")].toArray();
     ASSERT_EQ(questions.size(), 7);
     QStringList physics;
@@ -132,7 +137,7 @@ TEST_F(ResultsToolTest, XlsxHasNumbersDatesAndPerQuestionFigures) {
         if (cell(row, "A").second == QStringLiteral(u"Физика"))
             physics << cell(row, "B").second + QLatin1Char(':') + cell(row, "C").second + cell(row, "D").second +
                            cell(row, "E").second;
-    EXPECT_EQ(physics, (QStringList{QStringLiteral("1:400"), QStringLiteral("2:040"), QStringLiteral("3:022")}));
+    EXPECT_EQ(physics, (QStringList{QStringLiteral("1:400"), QStringLiteral("2:020"), QStringLiteral("3:002")}));
 }
 
 TEST_F(ResultsToolTest, PdfClassSheetHoldsTheTableAndBothCharts) {
@@ -173,27 +178,64 @@ TEST_F(ResultsToolTest, CommandLineFailuresSayWhatIsWrong) {
     EXPECT_FALSE(QFile::exists(Out("a.csv")));
 }
 
-TEST_F(ResultsToolTest, MonitorRunsJoinTheTable) {
+// The monitor heard the lab's two physics runs, a run the journal never got and one still going.
+TEST_F(ResultsToolTest, MonitorAndJournalsGiveEachRunOnce) {
     const QString db = Out("monitor.sqlite");
+    const QDateTime at(test::Day, QTime(14, 5));
     {
         monitor::MonitorStore store(db);
-        const QDateTime at(QDate(2006, 3, 5), QTime(9, 0), Qt::UTC);
-        const qint64 c = store.OpenConnection(QStringLiteral("10.0.0.7"), at);
-        for (const QByteArray& m : {QByteArray("INFO!!1@") + ToCp1251(QStringLiteral(u"Петров")).c_str() + "@G1@" +
-                                        ToCp1251(QStringLiteral(u"Физика")).c_str() + "@3@",
-                                    QByteArray("ANSWER1@0@0@1@"), QByteArray("ANSWER1@1@1@2@"),
-                                    QByteArray("ANSWER1@2@2@0@"), QByteArray("RESULT1@4@")})
-            store.StoreMessage(c, m, at);
+        const auto run = [&](const QString& name, const QString& group, const std::vector<QByteArray>& rest,
+                             bool close, int minutes) {
+            const QDateTime when = at.addSecs(minutes * 60);
+            const qint64 c = store.OpenConnection(QStringLiteral("10.0.0.7"), when);
+            store.StoreMessage(c,
+                               QByteArray("INFO!!1@") + ToCp1251(name).c_str() + "@" + ToCp1251(group).c_str() + "@" +
+                                   ToCp1251(QStringLiteral(u"  физика ")).c_str() + "@3@",
+                               when);
+            for (const QByteArray& m : rest)
+                store.StoreMessage(c, m, when);
+            if (close)
+                store.CloseConnection(c, when);
+        };
+        run(QStringLiteral(u"Петров"), QStringLiteral(u"ИС-21"),
+            {"ANSWER1@0@0@1@", "ANSWER1@1@1@0@", "ANSWER1@2@2@2@", "RESULT1@3@"}, true, 0);
+        // The journal's report leaves question 2 open; the monitor heard it answered.
+        run(QStringLiteral(u"=HYPERLINK(\"x\") Сидоров"), QStringLiteral(u"ис-21"),
+            {"ANSWER1@0@0@1@", "ANSWER1@1@1@0@", "RESULT1@Not Fin@"}, true, 3);
+        run(QStringLiteral(u"Ёлкина"), QStringLiteral("G1"), {"ANSWER1@2@0@1@", "RESULT1@4@"}, true, 5);
+        run(QStringLiteral(u"Козлов"), QStringLiteral("G1"), {"ANSWER1@0@0@1@"}, false, 9);
     }
     ResultSet set = LoadJournalDirectories({first});
-    ASSERT_TRUE(AddMonitorDatabase(set, db));
-    ASSERT_EQ(set.Rows.size(), 4u);
-    const ResultRow& live = set.Rows.back();
-    EXPECT_EQ(live.Name, QStringLiteral(u"Петров"));
-    EXPECT_EQ(live.Subject, QStringLiteral(u"Физика"));
-    EXPECT_EQ(std::make_tuple(live.Right, live.Wrong, live.DontKnow, live.Grade, live.Finished),
-              std::make_tuple(1, 1, 1, 4, true));
-    EXPECT_FALSE(live.HasPercent) << "the monitor is not told the percentage: none is made up";
+    ASSERT_TRUE(AddMonitorDatabase(set, db, at.addSecs(10 * 60)));
+    ASSERT_EQ(set.Rows.size(), 5u) << "three runs of the journal, two only the monitor saw";
+
+    const ResultRow& finished = set.Rows[0];
+    EXPECT_EQ(finished.Origin, RowOrigin::Both);
+    EXPECT_EQ(SourceText(finished), first + QStringLiteral(" + ") + db);
+    EXPECT_EQ(std::make_tuple(finished.Right, finished.Wrong, finished.DontKnow, finished.Percent, finished.Grade),
+              std::make_tuple(1, 1, 1, 33, 3));
+    const ResultRow& abandoned = set.Rows[1];
+    EXPECT_EQ(abandoned.Origin, RowOrigin::Both);
+    EXPECT_EQ(abandoned.Marks, QStringLiteral("10-"));
+    EXPECT_EQ(std::make_tuple(abandoned.Right, abandoned.Wrong, abandoned.NotAnswered), std::make_tuple(1, 1, 1));
+    EXPECT_EQ(GradeText(abandoned), QStringLiteral("not finished"));
+    EXPECT_EQ(set.Rows[2].Origin, RowOrigin::Journal) << "algebra: the monitor never heard of it";
+
+    const ResultRow& unseen = set.Rows[3];
+    EXPECT_EQ(unseen.Origin, RowOrigin::Monitor);
+    EXPECT_EQ(unseen.Subject, QStringLiteral(u"физика"));
+    EXPECT_EQ(unseen.Marks, QStringLiteral("--1")) << "answers stand at their question's number";
+    EXPECT_EQ(std::make_tuple(unseen.Right, unseen.NotAnswered, unseen.Grade, unseen.Finished),
+              std::make_tuple(1, 2, 4, true));
+    EXPECT_EQ(unseen.When(), at.addSecs(5 * 60)) << "the run's end, as the journals' time";
+    EXPECT_FALSE(unseen.HasPercent) << "the monitor is not told the percentage: none is made up";
+    ResultFilter byName;
+    byName.Name = QStringLiteral(u"елкина");
+    EXPECT_TRUE(byName.Matches(unseen));
+    const ResultRow& going = set.Rows[4];
+    EXPECT_TRUE(going.InProgress);
+    EXPECT_EQ(GradeText(going), QStringLiteral("in progress"));
+
     EXPECT_FALSE(AddMonitorDatabase(set, Out("none.sqlite")));
     EXPECT_FALSE(QFile::exists(Out("none.sqlite"))) << "opened read-only, never created";
 }

@@ -46,11 +46,16 @@ QChart* GradeChart(const std::vector<const ResultRow*>& rows) {
     QStringList categories;
     int top = 0;
     for (const auto& [grade, count] : shown) {
-        if (grade == 0)
+        if (grade < 2)
             continue;
         categories << QString::number(grade);
         *set << count;
         top = std::max(top, count);
+    }
+    if (shown.count(1)) {
+        categories << QCoreApplication::translate("Results", "not graded");
+        *set << shown[1];
+        top = std::max(top, shown[1]);
     }
     if (shown.count(0)) {
         categories << QCoreApplication::translate("Results", "not finished");

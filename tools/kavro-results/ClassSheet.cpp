@@ -65,10 +65,10 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
     QFont boldFont = font;
     boldFont.setBold(true);
 
-    // Date, group, name, subject, right, wrong, don't know, percent, grade.
+    // Date, group, name, subject, right, wrong, don't know, not answered, percent, grade.
     const QStringList titles = ColumnTitles();
-    const std::vector<int> columns{0, 1, 2, 3, 5, 6, 7, 8, 9};
-    const std::vector<double> widths{0.13, 0.11, 0.21, 0.21, 0.06, 0.06, 0.08, 0.06, 0.08};
+    const std::vector<int> columns{0, 1, 2, 3, 5, 6, 7, 8, 9, 10};
+    const std::vector<double> widths{0.12, 0.09, 0.19, 0.19, 0.06, 0.06, 0.08, 0.08, 0.06, 0.07};
     painter.setFont(font);
     const int lineHeight = painter.fontMetrics().height() + 6;
     int y = 0;
@@ -102,6 +102,7 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
                                 QString::number(row.Right),
                                 QString::number(row.Wrong),
                                 QString::number(row.DontKnow),
+                                QString::number(row.NotAnswered),
                                 row.HasPercent ? QString::number(row.Percent) : QString(),
                                 GradeText(row)};
         int x = 0;

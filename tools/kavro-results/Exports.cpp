@@ -20,10 +20,11 @@ QStringList RowTexts(const ResultRow& row) {
             QString::number(row.Right),
             QString::number(row.Wrong),
             QString::number(row.DontKnow),
+            QString::number(row.NotAnswered),
             row.HasPercent ? QString::number(row.Percent) : QString(),
             GradeText(row),
             row.Report,
-            row.Source};
+            SourceText(row)};
 }
 
 // Per subject, per question: the figures of every run of that subject.
@@ -95,14 +96,15 @@ QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
         worksheet_write_number(runs, r, 5, row.Right, nullptr);
         worksheet_write_number(runs, r, 6, row.Wrong, nullptr);
         worksheet_write_number(runs, r, 7, row.DontKnow, nullptr);
+        worksheet_write_number(runs, r, 8, row.NotAnswered, nullptr);
         if (row.HasPercent)
-            worksheet_write_number(runs, r, 8, row.Percent, nullptr);
-        if (row.Finished)
-            worksheet_write_number(runs, r, 9, row.Grade, nullptr);
+            worksheet_write_number(runs, r, 9, row.Percent, nullptr);
+        if (row.Graded())
+            worksheet_write_number(runs, r, 10, row.Grade, nullptr);
         else
-            text(runs, r, 9, GradeText(row), nullptr);
-        text(runs, r, 10, row.Report, nullptr);
-        text(runs, r, 11, row.Source, nullptr);
+            text(runs, r, 10, GradeText(row), nullptr);
+        text(runs, r, 11, row.Report, nullptr);
+        text(runs, r, 12, SourceText(row), nullptr);
         ++r;
     }
 

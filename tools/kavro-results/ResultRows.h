@@ -14,31 +14,47 @@
 
 namespace kavro::results {
 
+/// Where a row's run was read: a journal directory, a monitor's database, or both for one run.
+enum class RowOrigin { Journal, Monitor, Both };
+
 struct ResultRow {
-    QString Source; ///< the journal directory or the monitor database
+    QString Source;        ///< the journal directory, or the monitor database of a run only it knows
+    QString MonitorSource; ///< the monitor database that also saw the run; empty when none did
+    RowOrigin Origin = RowOrigin::Journal;
     QDate Date;
-    std::optional<QTime> Time; ///< from the report file (or the monitor's clock); unknown until read
+    std::optional<QTime> Time; ///< the run's end: from the report file (or the monitor's clock); unknown until read
     QString Group;
     QString Name;
+    QString NameKey;       ///< the name as the name filter compares it (FoldedName)
     int SubjectNumber = 0; ///< 0 for runs of the monitor, which knows only the title
-    QString Subject;       ///< the title on one line; "subject N" when the subject journal lacks it
-    QString Marks;         ///< '1' right, '0' wrong, '2' don't know, by question number
+    QString Subject;       ///< the title on one line, blanks folded; "subject N" when the subject journal lacks it
+    /// By question number: '1' right, '0' wrong, '2' don't know, '-' not answered, '?' wrong or not
+    /// answered (an abandoned run whose report cannot tell).
+    QString Marks;
     int Questions = 0;
     int Right = 0;
     int Wrong = 0;
     int DontKnow = 0;
+    int NotAnswered = 0;
     bool Finished = false;
+    bool InProgress = false; ///< the monitor still hears from it
     int Percent = 0;
-    bool HasPercent = false; ///< finished runs of the journals; the monitor is not told the percentage
+    bool HasPercent = false; ///< graded runs of the journals; the monitor is not told the percentage
 
-    int Grade = 0;
+    int Grade = 0;      ///< 0 for a run not finished, or finished on an exam that grades nothing
     QString Report;     ///< the report file's name in report/; empty when the run has none there
     int Directory = -1; ///< index into ResultSet::Directories; -1 for the monitor's runs
     int Run = -1;       ///< index into that directory's runs
 
     /// Date with the time of day when known, in local time.
     QDateTime When() const;
+    bool Graded() const { return Finished && Grade > 0; }
 };
+
+/// A title, group or name as the filters compare them: blanks folded to one, any case.
+QString FoldedText(const QString& text);
+/// A name as the name filter compares it: FoldedText with "ё" as "е".
+QString FoldedName(const QString& text);
 
 struct ResultSet {
     std::vector<JournalDirectory> Directories;
@@ -48,17 +64,20 @@ struct ResultSet {
 
 /// Reads every directory (a failure is noted in Problems, the others still load).
 ResultSet LoadJournalDirectories(const QStringList& dirs);
-/// Adds the runs of a kavro-monitor database, opened read-only. False (with a Problem) when it cannot.
-bool AddMonitorDatabase(ResultSet& set, const QString& path);
+/// Adds the runs of a kavro-monitor database, opened read-only. A run the journals hold too stays one
+/// row: the journal's figures, with the monitor's database named and its answers telling which
+/// questions an abandoned run answered. False (with a Problem) when it cannot be read. `now`: the
+/// moment a run without result that the monitor heard from within ten minutes is still in progress.
+bool AddMonitorDatabase(ResultSet& set, const QString& path, const QDateTime& now = QDateTime::currentDateTime());
 
 /// Reads the report files of `rows` for their time of day (a row without report keeps none).
 void ReadReportTimes(const ResultSet& set, std::vector<ResultRow>& rows);
 
 /// What the table and the exports show.
 struct ResultFilter {
-    QString Subject; ///< the subject's title, exactly; empty: all
-    QString Group;   ///< exactly; empty: all
-    QString Name;    ///< part of the name, any case; empty: all
+    QString Subject; ///< the subject's title, any case and blanks; empty: all
+    QString Group;   ///< the group, any case and blanks; empty: all
+    QString Name;    ///< part of the name, any case, "ё" as "е"; empty: all
     QDate From, To;  ///< inclusive; invalid: open
     enum class State { Any, Finished, NotFinished } Finished = State::Any;
 
@@ -68,13 +87,17 @@ struct ResultFilter {
 /// The filtered rows, in the set's order.
 std::vector<ResultRow> Filtered(const std::vector<ResultRow>& rows, const ResultFilter& filter);
 
-/// The "not finished" text, or the grade.
+/// The grade, or "in progress", "not finished", "not graded".
 QString GradeText(const ResultRow& row);
+/// The journal directory, the monitor database, or both.
+QString SourceText(const ResultRow& row);
 
-/// Runs per grade (key 0: not finished).
+/// The grade, 1 for a finished run without grade, 0 for one not finished.
+int GradeKey(const ResultRow& row);
+/// Runs per GradeKey.
 std::map<int, int> GradeCounts(const std::vector<const ResultRow*>& rows);
 
-/// Right, wrong and don't-know answers of each question of one subject.
+/// Right, wrong and don't-know answers of each question of one subject, of the runs that answered it.
 struct QuestionFigures {
     int Right = 0;
     int Wrong = 0;

@@ -51,6 +51,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return r.Wrong;
     case DontKnow:
         return r.DontKnow;
+    case NotAnswered:
+        return r.NotAnswered;
     case Percent:
         return r.HasPercent ? QVariant(r.Percent) : QVariant();
     case Grade:
@@ -58,7 +60,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     case Report:
         return r.Report;
     case Source:
-        return r.Source;
+        return SourceText(r);
     default:
         return {};
     }
@@ -124,10 +126,12 @@ bool ResultsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) c
         return a.Wrong < b.Wrong;
     case DontKnow:
         return a.DontKnow < b.DontKnow;
+    case NotAnswered:
+        return a.NotAnswered < b.NotAnswered;
     case Percent:
         return (a.HasPercent ? a.Percent : -1000000) < (b.HasPercent ? b.Percent : -1000000);
     case Grade:
-        return (a.Finished ? a.Grade : -1) < (b.Finished ? b.Grade : -1);
+        return GradeKey(a) < GradeKey(b);
     default:
         return QSortFilterProxyModel::lessThan(left, right);
     }

@@ -9,7 +9,22 @@
 
 namespace kavro::results {
 
-enum Column { When, Group, Name, Subject, Questions, Right, Wrong, DontKnow, Percent, Grade, Report, Source, Count };
+enum Column {
+    When,
+    Group,
+    Name,
+    Subject,
+    Questions,
+    Right,
+    Wrong,
+    DontKnow,
+    NotAnswered,
+    Percent,
+    Grade,
+    Report,
+    Source,
+    Count
+};
 
 class ResultsModel final : public QAbstractTableModel {
     Q_OBJECT

@@ -287,9 +287,9 @@ void ResultsWindow::Refresh() {
     const std::vector<GroupFigures> figures = PerGroup(pointers);
     groups->setSortingEnabled(false);
     groups->clear();
-    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),
-                             tr("Mean percent"),  QStringLiteral("5"), QStringLiteral("4"),
-                             QStringLiteral("3"), QStringLiteral("2"), tr("not finished")};
+    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),     tr("Mean percent"),
+                             QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"),
+                             tr("not graded"),    tr("not finished")};
     groups->setColumnCount(static_cast<int>(titles.size()));
     groups->setHorizontalHeaderLabels(titles);
     groups->setRowCount(static_cast<int>(figures.size()));
@@ -300,8 +300,8 @@ void ResultsWindow::Refresh() {
         groups->setItem(r, 1, Cell(g.Runs));
         groups->setItem(r, 2, Cell(g.Finished));
         groups->setItem(r, 3, Cell(std::round(g.MeanPercent * 10) / 10));
-        const int grades[] = {5, 4, 3, 2, 0};
-        for (int k = 0; k < 5; ++k) {
+        const int grades[] = {5, 4, 3, 2, 1, 0};
+        for (int k = 0; k < 6; ++k) {
             const auto found = g.Grades.find(grades[k]);
             groups->setItem(r, 4 + k, Cell(found == g.Grades.end() ? 0 : found->second));
         }
@@ -331,7 +331,9 @@ QString ResultsWindow::ReportText(int proxyRow) const {
         const QChar m = row.Marks[q];
         const QString verdict = m == QLatin1Char('1')   ? tr("right")
                                 : m == QLatin1Char('2') ? tr("don't know")
-                                                        : tr("wrong");
+                                : m == QLatin1Char('0') ? tr("wrong")
+                                : m == QLatin1Char('-') ? tr("not answered")
+                                                        : tr("wrong or not answered");
         text += tr("Question %1: %2").arg(q + 1).arg(verdict);
         if (timed) {
             const int s = report->AnswerSeconds[static_cast<size_t>(q)];

@@ -173,12 +173,7 @@ void ParseResults(JournalDirectory& out, std::string_view text, const std::vecto
         r.Group = std::string(f[1]);
         r.Name = std::string(f[2]);
         r.Marks = std::string(f[4]);
-        for (const char mark : r.Marks) {
-            r.Right += mark == '1';
-            r.Wrong += mark == '0';
-            r.DontKnow += mark == '2';
-        }
-        r.Finished = r.Grade != 0;
+        SettleRun(r, nullptr);
         r.ReportFile = std::string(f[7]);
         r.ReportPresent = !r.ReportFile.empty() && reports.count(r.ReportFile) > 0;
         const auto subject = subjects.find(r.SubjectNumber);
@@ -302,7 +297,15 @@ JournalDirectory ReadJournalDirectory(const QString& dir) {
     const QString reportDir = JoinPath(dir, QLatin1String(ReportDirectoryName));
     for (const QString& name : BackendFor(reportDir).ListFiles(reportDir))
         reportFiles.push_back(ToCp1251(name));
-    return ParseJournals(dir, subjects, *results, reportFiles);
+    JournalDirectory out = ParseJournals(dir, subjects, *results, reportFiles);
+    // Graded finished runs are the most; only the others need their report to be told apart.
+    for (JournalRun& run : out.Runs) {
+        if (run.Grade != 0 || !run.ReportPresent)
+            continue;
+        const std::optional<RunReport> report = ReadRunReport(dir, run);
+        SettleRun(run, report ? &*report : nullptr);
+    }
+    return out;
 }
 
 QString ReportFilePath(const QString& dir, const JournalRun& run) {
@@ -320,45 +323,82 @@ std::optional<RunReport> ReadRunReport(const QString& dir, const JournalRun& run
     if (!stored)
         return std::nullopt;
     try {
-        return ParseRunReport(UnscrambleBytes(*stored, ReportFileKey(), {}), static_cast<int>(run.Marks.size()),
-                              run.Finished);
+        return ParseRunReport(UnscrambleBytes(*stored, ReportFileKey(), {}), static_cast<int>(run.Marks.size()));
     } catch (const KavroError&) {
         return std::nullopt;
     }
 }
 
-RunReport ParseRunReport(std::string text, int questionCount, bool finished) {
+RunReport ParseRunReport(std::string text, int questionCount) {
     RunReport report;
     std::vector<std::string_view> lines;
     ForEachJournalLine(text, [&](std::string_view line) { lines.push_back(line); });
-    std::vector<int> durations;
-    if (finished) {
-        // The header's "<label> - <date> - <time>" comes within the first lines, before any duration.
-        for (size_t i = 0; i < std::min<size_t>(lines.size(), 12) && !report.TimeOfDay; ++i) {
-            const std::string_view line = lines[i];
-            const size_t last = line.rfind(" - ");
-            if (last != std::string_view::npos && last > 0 && line.rfind(" - ", last - 1) != std::string_view::npos)
-                report.TimeOfDay = TimeAtEnd(line.substr(last + 3));
-        }
-        for (const std::string_view line : lines) {
-            const int seconds = DurationAtEnd(line, false);
-            if (seconds >= 0)
-                durations.push_back(seconds);
-        }
+    // A whole report: the header's "<label> - <date> - <time>" within the first lines, before any
+    // duration, and a duration after " -  " on the summary's and each question's lines.
+    for (size_t i = 0; i < std::min<size_t>(lines.size(), 12) && !report.TimeOfDay; ++i) {
+        const std::string_view line = lines[i];
+        const size_t last = line.rfind(" - ");
+        if (last != std::string_view::npos && last > 0 && line.rfind(" - ", last - 1) != std::string_view::npos)
+            report.TimeOfDay = TimeAtEnd(line.substr(last + 3));
+    }
+    std::vector<int> durations, alone;
+    for (const std::string_view line : lines) {
+        if (const int seconds = DurationAtEnd(line, false); seconds >= 0)
+            durations.push_back(seconds);
+        if (const int seconds = DurationAtEnd(line, true); seconds >= 0)
+            alone.push_back(seconds);
+    }
+    if (!report.TimeOfDay && durations.empty() && alone.size() == static_cast<size_t>(questionCount) &&
+        questionCount > 0) {
+        // An abandoned run's report: its answer times alone.
+        report.Abandoned = true;
+        report.AnswerSeconds = std::move(alone);
+    } else if (durations.size() >= static_cast<size_t>(questionCount) && questionCount > 0) {
         // The summary's total times come first, one line per question after them.
-        if (durations.size() >= static_cast<size_t>(questionCount) && questionCount > 0)
-            report.AnswerSeconds.assign(durations.end() - questionCount, durations.end());
-    } else {
-        for (const std::string_view line : lines) {
-            const int seconds = DurationAtEnd(line, true);
-            if (seconds >= 0)
-                durations.push_back(seconds);
-        }
-        if (durations.size() == static_cast<size_t>(questionCount))
-            report.AnswerSeconds = std::move(durations);
+        report.AnswerSeconds.assign(durations.end() - questionCount, durations.end());
     }
     report.Text = std::move(text);
     return report;
+}
+
+void CountVerdicts(JournalRun& run, int wrongAmongUnknown) {
+    run.Right = run.Wrong = run.DontKnow = 0;
+    for (const char verdict : run.Verdicts) {
+        run.Right += verdict == '1';
+        run.Wrong += verdict == '0';
+        run.DontKnow += verdict == '2';
+    }
+    run.Wrong += wrongAmongUnknown;
+    run.NotAnswered = static_cast<int>(run.Verdicts.size()) - run.Right - run.Wrong - run.DontKnow;
+}
+
+void SettleRun(JournalRun& run, const RunReport* report) {
+    run.Verdicts = run.Marks;
+    // A whole report has its header's time; a report of neither shape settles nothing.
+    const bool whole = report && !report->Abandoned && report->TimeOfDay;
+    run.Finished = run.Grade != 0 || whole;
+    if (whole)
+        run.TimeOfDay = report->TimeOfDay;
+    if (run.Finished)
+        return CountVerdicts(run, 0);
+    const bool timed = report && report->AnswerSeconds.size() == run.Marks.size();
+    std::vector<size_t> timedWrong;
+    for (size_t q = 0; q < run.Verdicts.size(); ++q) {
+        if (run.Verdicts[q] != '0')
+            continue;
+        if (!timed)
+            run.Verdicts[q] = '?';
+        else if (report->AnswerSeconds[q] == 0)
+            run.Verdicts[q] = '-';
+        else
+            timedWrong.push_back(q);
+    }
+    if (timedWrong.size() == 1)
+        run.Verdicts[timedWrong.front()] = '-';
+    else
+        for (const size_t q : timedWrong)
+            run.Verdicts[q] = '?';
+    CountVerdicts(run, timedWrong.size() > 1 ? static_cast<int>(timedWrong.size()) - 1 : 0);
 }
 
 } // namespace kavro
