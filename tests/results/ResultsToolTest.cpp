@@ -169,13 +169,27 @@ TEST_F(ResultsToolTest, CommandLineFailuresSayWhatIsWrong) {
          "YYYY-MM-DD"},
         {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--colour=red")}, 2, "unknown option"},
         {{QStringLiteral("export"), first, root.filePath(QStringLiteral("no/such/dir/a.xlsx"))}, 1, "cannot"},
+        {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral(u"--subject=Химия")},
+         1,
+         "the subjects are:\n  Алгебра и начала анализа\n  Физика\n"},
+        {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--group=5A")}, 1, "the groups are:\n  ИС-21\n  ИС-22"},
+        {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--from=2006-03-10"), QStringLiteral("--to"),
+          QStringLiteral("2006-03-01")},
+         2,
+         "--from 2006-03-10 is after --to 2006-03-01"},
     };
     for (const auto& c : cases) {
         const Result r = Tool(c.args);
         EXPECT_EQ(r.status, c.status) << c.args.join(QLatin1Char(' ')).toStdString() << ": " << r.output.toStdString();
-        EXPECT_TRUE(r.output.contains(QLatin1String(c.says))) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QString::fromUtf8(c.says))) << r.output.toStdString();
     }
     EXPECT_FALSE(QFile::exists(Out("a.csv")));
+
+    // The title as the window and the class sheet print it, in any case and with any blanks.
+    const Result algebra = Tool({QStringLiteral("export"), first, second, Out("b.csv"),
+                                 QStringLiteral(u"--subject=алгебра  и Начала анализа ")});
+    EXPECT_EQ(algebra.status, 0) << algebra.output.toStdString();
+    EXPECT_TRUE(algebra.output.contains(QStringLiteral("2 runs written"))) << algebra.output.toStdString();
 }
 
 // The monitor heard the lab's two physics runs, a run the journal never got and one still going.

@@ -3,6 +3,7 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -363,6 +364,47 @@ std::vector<GroupFigures> PerGroup(const std::vector<const ResultRow*>& rows) {
         g.MeanPercent = counted[name] > 0 ? sums[name] / counted[name] : 0;
         out.push_back(g);
     }
+    std::sort(out.begin(), out.end(), [](const GroupFigures& a, const GroupFigures& b) { return GroupBefore(a.Group, b.Group); });
+    return out;
+}
+
+namespace {
+
+const QCollator& NaturalOrder() {
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator;
+}
+
+QStringList Distinct(const std::vector<ResultRow>& rows, QString ResultRow::*field) {
+    std::unordered_map<QString, QString> byKey;
+    for (const ResultRow& row : rows)
+        byKey.emplace(FoldedText(row.*field), row.*field);
+    QStringList out;
+    for (const auto& [key, shown] : byKey)
+        out.append(shown);
+    return out;
+}
+
+} // namespace
+
+bool GroupBefore(const QString& a, const QString& b) {
+    return NaturalOrder().compare(a, b) < 0;
+}
+
+QStringList SubjectTitles(const std::vector<ResultRow>& rows) {
+    QStringList out = Distinct(rows, &ResultRow::Subject);
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return NaturalOrder().compare(a, b) < 0; });
+    return out;
+}
+
+QStringList GroupNames(const std::vector<ResultRow>& rows) {
+    QStringList out = Distinct(rows, &ResultRow::Group);
+    std::sort(out.begin(), out.end(), GroupBefore);
     return out;
 }
 

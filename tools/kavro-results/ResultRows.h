@@ -116,6 +116,13 @@ struct GroupFigures {
 };
 std::vector<GroupFigures> PerGroup(const std::vector<const ResultRow*>& rows);
 
+/// The subjects' titles, one for each title as the filters compare them, in alphabetical order.
+QStringList SubjectTitles(const std::vector<ResultRow>& rows);
+/// The groups, one for each as the filters compare them, in school order (5А before 10А).
+QStringList GroupNames(const std::vector<ResultRow>& rows);
+/// Whether group `a` comes before `b` in school order: numbers by value, letters alphabetically.
+bool GroupBefore(const QString& a, const QString& b);
+
 /// Pointers to every row of `rows`.
 std::vector<const ResultRow*> Pointers(const std::vector<ResultRow>& rows);
 

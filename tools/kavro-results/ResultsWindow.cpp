@@ -35,7 +35,6 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QVBoxLayout>
-#include <set>
 
 namespace kavro::results {
 
@@ -160,6 +159,8 @@ ResultsWindow::ResultsWindow(QWidget* parent)
 
     groups = new QTableWidget(tabs);
     groups->verticalHeader()->hide();
+    // In school order until a column is chosen: text order puts 10А before 5А.
+    groups->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     groups->setSortingEnabled(true);
     tabs->addTab(groups, tr("Groups"));
 
@@ -196,19 +197,14 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
         AddMonitorDatabase(set, db);
     std::vector<ResultRow> rows = std::move(set.Rows);
     set.Rows.clear();
-    std::set<QString> subjects, groupNames;
-    for (const ResultRow& row : rows) {
-        subjects.insert(row.Subject);
-        groupNames.insert(row.Group);
-    }
     const QSignalBlocker a(subject), b(group);
     subject->clear();
     group->clear();
     subject->addItem(tr("all subjects"));
     group->addItem(tr("all groups"));
-    for (const QString& s : subjects)
+    for (const QString& s : SubjectTitles(rows))
         subject->addItem(s, s);
-    for (const QString& g : groupNames)
+    for (const QString& g : GroupNames(rows))
         group->addItem(g.isEmpty() ? tr("(no group)") : g, g);
     model->SetRows(std::move(rows));
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kavro::results;
@@ -114,6 +115,10 @@ Options Parse(QStringList args) {
         else
             Fail(QStringLiteral("unknown option %1 (see kavro-results --help)").arg(key), 2);
     }
+    if (o.Filter.From.isValid() && o.Filter.To.isValid() && o.Filter.From > o.Filter.To)
+        Fail(QApplication::translate("Results", "--from %1 is after --to %2")
+                 .arg(o.Filter.From.toString(Qt::ISODate), o.Filter.To.toString(Qt::ISODate)),
+             2);
     return o;
 }
 
@@ -139,6 +144,28 @@ void ConnectShares(const Options& o) {
     }
 }
 
+// What the filters could have chosen: the titles, or the groups, that the runs have.
+QString NothingMatches(const std::vector<ResultRow>& rows, const ResultFilter& filter) {
+    ResultFilter subjectOnly;
+    subjectOnly.Subject = filter.Subject;
+    ResultFilter groupOnly;
+    groupOnly.Group = filter.Group;
+    const bool subjectFound = std::any_of(rows.begin(), rows.end(), [&](const ResultRow& r) { return subjectOnly.Matches(r); });
+    const bool groupFound = std::any_of(rows.begin(), rows.end(), [&](const ResultRow& r) { return groupOnly.Matches(r); });
+    QStringList lines{QApplication::translate("Results", "no run matches the filters")};
+    if (!subjectFound) {
+        lines << QApplication::translate("Results", "the subjects are:");
+        for (const QString& title : SubjectTitles(rows))
+            lines << QStringLiteral("  ") + title;
+    }
+    if (!groupFound) {
+        lines << QApplication::translate("Results", "the groups are:");
+        for (const QString& group : GroupNames(rows))
+            lines << QStringLiteral("  ") + group;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 int Export(const Options& o) {
     if (o.Paths.size() < 2)
         Fail(QStringLiteral("export wants at least one journal directory and the output file"), 2);
@@ -152,6 +179,8 @@ int Export(const Options& o) {
     if (!set.Problems.isEmpty())
         Fail(set.Problems.join(QStringLiteral("; ")), 1);
     std::vector<ResultRow> rows = Filtered(set.Rows, o.Filter);
+    if (rows.empty() && !set.Rows.empty())
+        Fail(NothingMatches(set.Rows, o.Filter), 1);
     ReadReportTimes(set, rows);
     QString error;
     if (suffix == QLatin1String("csv")) {
