@@ -82,11 +82,15 @@ TEST_F(ResultsToolTest, CsvHoldsExactlyTheChosenRunsAndNoFormula) {
     EXPECT_TRUE(read[QStringLiteral("bom")].toBool());
     const QJsonArray rows = read[QStringLiteral("rows")].toArray();
     ASSERT_EQ(rows.size(), 3) << "the header and the first lab's two runs of the group";
-    const QStringList header = ColumnTitles();
+    QStringList header = ColumnTitles();
+    header.insert(1, QStringLiteral("Date"));
     for (qsizetype c = 0; c < header.size(); ++c)
         EXPECT_EQ(rows[0][c].toString(), header[c]);
-    const QJsonArray finished = rows[1].toArray();
+    // Past the moment and the day, the columns are those of the table.
+    QJsonArray finished = rows[1].toArray();
     EXPECT_EQ(finished[0].toString(), QStringLiteral("2006-03-05T14:07:09+05:00"));
+    EXPECT_EQ(finished[1].toString(), QStringLiteral("2006-03-05"));
+    finished.removeAt(1);
     EXPECT_EQ(finished[1].toString(), QStringLiteral(u"ИС-21"));
     EXPECT_EQ(finished[2].toString(), QStringLiteral(u"Петров"));
     EXPECT_EQ(finished[3].toString(), QStringLiteral(u"Физика"));
@@ -94,8 +98,10 @@ TEST_F(ResultsToolTest, CsvHoldsExactlyTheChosenRunsAndNoFormula) {
               QStringLiteral("1110"));
     EXPECT_EQ(finished[9].toString(), QStringLiteral("33"));
     EXPECT_EQ(finished[10].toString(), QStringLiteral("3"));
-    const QJsonArray abandoned = rows[2].toArray();
-    EXPECT_EQ(abandoned[0].toString(), QStringLiteral("2006-03-05")) << "an abandoned run's report has no time";
+    QJsonArray abandoned = rows[2].toArray();
+    EXPECT_EQ(abandoned[0].toString(), QString()) << "an abandoned run's report has no time";
+    EXPECT_EQ(abandoned[1].toString(), QStringLiteral("2006-03-05"));
+    abandoned.removeAt(1);
     EXPECT_EQ(abandoned[2].toString(), QStringLiteral(u"'=HYPERLINK(\"x\") Сидоров"));
     EXPECT_EQ(abandoned[5].toString() + abandoned[6].toString() + abandoned[7].toString() + abandoned[8].toString(),
               QStringLiteral("1002"))

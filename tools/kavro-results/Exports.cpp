@@ -11,8 +11,11 @@ namespace kavro::results {
 
 namespace {
 
+// A spreadsheet takes a column of one format as dates: the moment where it is known, and the day
+// beside it for every run.
 QStringList RowTexts(const ResultRow& row) {
     return {IsoWhen(row),
+            row.Date.toString(Qt::ISODate),
             row.Group,
             row.Name,
             row.Subject,
@@ -41,7 +44,7 @@ std::map<QString, std::vector<QuestionFigures>> SubjectQuestions(const std::vect
 
 QString IsoWhen(const ResultRow& row) {
     if (!row.Time)
-        return row.Date.toString(Qt::ISODate);
+        return {};
     // Local time carries no offset in its ISO form; the same moment at its offset does.
     const QDateTime local(row.Date, *row.Time);
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
@@ -49,7 +52,9 @@ QString IsoWhen(const ResultRow& row) {
 
 QByteArray RunsCsv(const std::vector<ResultRow>& rows) {
     QByteArray out(Utf8ByteOrderMark.data(), static_cast<qsizetype>(Utf8ByteOrderMark.size()));
-    out += CsvLine(ColumnTitles());
+    QStringList titles = ColumnTitles();
+    titles.insert(1, QCoreApplication::translate("Results", "Date"));
+    out += CsvLine(titles);
     for (const ResultRow& row : rows)
         out += CsvLine(RowTexts(row));
     return out;

@@ -10,10 +10,11 @@
 
 namespace kavro::results {
 
-/// Date and time as ISO 8601 in local time with the offset; the date alone when the time is unknown.
+/// Date and time as ISO 8601 in local time with the offset; empty when the time is unknown.
 QString IsoWhen(const ResultRow& row);
 
-/// The CSV of the rows: byte-order mark, a header line, one run a line, CR LF.
+/// The CSV of the rows: byte-order mark, a header line, one run a line, CR LF. Its first column is
+/// the moment (IsoWhen), its second the date alone.
 QByteArray RunsCsv(const std::vector<ResultRow>& rows);
 
 /// Writes the xlsx file: a sheet of runs and one of per-question figures of each subject. An empty
