@@ -8,6 +8,7 @@
 
 #include "support/JournalLab.h"
 #include "texts/Cp1251.h"
+#include "util/Paths.h"
 #include "util/WholeFileWrites.h"
 
 #include <QChartView>
@@ -21,6 +22,7 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,7 +119,7 @@ TEST_F(ResultsToolTest, XlsxHasNumbersDatesAndPerQuestionFigures) {
     ASSERT_EQ(r.status, 0) << r.output.toStdString();
     const QJsonObject read = ReadBack(xlsx);
     EXPECT_EQ(read[QStringLiteral("sheets")].toArray(),
-              (QJsonArray{QStringLiteral("Runs"), QStringLiteral("Questions")}));
+              (QJsonArray{QStringLiteral("Runs"), QStringLiteral("Questions"), QStringLiteral("Summary")}));
     const QJsonArray runs = read[QStringLiteral("cells")][QStringLiteral("Runs")].toArray();
     ASSERT_EQ(runs.size(), 7);
     const auto cell = [](const QJsonValue& row, const char* col) {
@@ -198,6 +200,89 @@ TEST_F(ResultsToolTest, CommandLineFailuresSayWhatIsWrong) {
     EXPECT_TRUE(algebra.output.contains(QStringLiteral("2 runs written"))) << algebra.output.toStdString();
 }
 
+// A class of eight finished runs and one abandoned, of a three-question test; the figures below were
+// worked out by hand. Each examinee's choice per question: the answer's number in the exam file, 9
+// for don't know. Question 1's right answer is S1, question 2's and 3's S2.
+TEST_F(ResultsToolTest, ItemAnalysisAgreesWithTheHandComputation) {
+    const QString lab = root.filePath(QStringLiteral("class"));
+    QDir().mkpath(lab);
+    ASSERT_TRUE(EnsureFileExists(JoinPath(lab, QLatin1String(SubjectJournalName))));
+    ASSERT_TRUE(EnsureFileExists(JoinPath(lab, QLatin1String(ResultJournalName))));
+    const struct {
+        const char* group;
+        const char* name;
+        int choices[3];
+        int percent, grade;
+    } runs[] = {
+        {"9А", "A", {1, 2, 2}, 100, 5}, {"9А", "B", {1, 2, 1}, 66, 4},  {"9А", "C", {1, 1, 1}, 33, 3},
+        {"9А", "D", {1, 3, 9}, 33, 3},  {"10Б", "E", {2, 2, 2}, 66, 4}, {"10Б", "F", {2, 1, 2}, 33, 3},
+        {"10Б", "G", {2, 3, 2}, 33, 3}, {"10Б", "H", {2, 1, 2}, 33, 3},
+    };
+    Random random(3);
+    JournalState state;
+    JournalWriteOptions options;
+    options.Today = test::Day;
+    options.Random = &random;
+    options.ReportText = [](const RunContext& context) {
+        return BuildReport(context, DesignReportFonts(), QDateTime(test::Day, test::Clock)).PlainText();
+    };
+    const auto write = [&](const char* group, const char* name, const std::vector<int>& choices, bool finished,
+                           int percent, int grade) {
+        test::ReportRun r;
+        r.settings.WriteReportFile = true;
+        r.examFile = QStringLiteral("/exams/physics.fkv");
+        r.examinee = {test::Cp1251Text(group), test::Cp1251Text(name), ""};
+        ExamRun& run = *r.run;
+        run.AnswerOrder[0] = {0, 1, 2, 3, 4};
+        run.CorrectAnswers = {1, 2, 2};
+        for (size_t q = 0; q < 3; ++q)
+            run.ChosenAnswers[q] = q < choices.size() ? (choices[q] == 9 ? DontKnowAnswer : choices[q]) : 0;
+        run.Unfinished = !finished;
+        if (!finished)
+            run.AnswerTimes[2] = 0;
+        run.Percent = percent;
+        run.Grade = grade;
+        ASSERT_TRUE(WriteJournalEntry(lab, MakeJournalEntry(r.Context(), options), state, random));
+    };
+    for (const auto& r : runs)
+        write(r.group, r.name, {r.choices[0], r.choices[1], r.choices[2]}, true, r.percent, r.grade);
+    write("10Б", "I", {1}, false, 0, 0); // right on question 1, closed on question 2
+
+    const QString csv = Out("items.csv");
+    const Result r = Tool({QStringLiteral("items"), lab, csv});
+    ASSERT_EQ(r.status, 0) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains(QStringLiteral("9 runs written"))) << r.output.toStdString();
+    QStringList lines;
+    for (const QJsonValue& row : ReadBack(csv)[QStringLiteral("rows")].toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        lines << cells.join(QLatin1Char(';'));
+    }
+    // Question 1: the abandoned run answered it too. Top runs A and B, bottom G and H (of the three
+    // at 33 % that come last).
+    EXPECT_EQ(lines, (QStringList{
+                         ItemTitles().join(QLatin1Char(';')),
+                         QStringLiteral(u"Физика;1;9;55.6;1;8;50;50;0;0;0;0;"),
+                         QStringLiteral(u"Физика;2;8;37.5;1;8;37.5;37.5;25;0;0;0;"),
+                         QStringLiteral(u"Физика;3;8;62.5;-0.5;8;25;62.5;0;0;0;12.5;negative discrimination"),
+                         QString(),
+                         SummaryTitles().join(QLatin1Char(';')),
+                         QStringLiteral(u"9А;Физика;4;4;58;49.5;32;1;1;2;0;0;0"),
+                         QStringLiteral(u"10Б;Физика;5;4;41.3;33;16.5;0;1;3;0;0;1"),
+                     }));
+
+    const QString xlsx = Out("items.xlsx");
+    ASSERT_EQ(Tool({QStringLiteral("items"), lab, xlsx, QStringLiteral("--group=10б")}).status, 0);
+    const QJsonObject book = ReadBack(xlsx);
+    EXPECT_EQ(book[QStringLiteral("sheets")].toArray(), (QJsonArray{QStringLiteral("Items"), QStringLiteral("Summary")}));
+    const QJsonArray items = book[QStringLiteral("cells")][QStringLiteral("Items")].toArray();
+    ASSERT_EQ(items.size(), 4);
+    // Group 10Б alone: question 3 right for E to H, nobody below them.
+    EXPECT_EQ(items[3][QStringLiteral("D")].toArray(), (QJsonArray{QStringLiteral("n"), QStringLiteral("100")}));
+    EXPECT_EQ(items[1][QStringLiteral("C")].toArray(), (QJsonArray{QStringLiteral("n"), QStringLiteral("5")}));
+}
+
 // The monitor heard the lab's two physics runs, a run the journal never got and one still going.
 TEST_F(ResultsToolTest, MonitorAndJournalsGiveEachRunOnce) {
     const QString db = Out("monitor.sqlite");
@@ -264,7 +349,7 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     ResultsWindow window;
     window.Open({first, second}, {});
     EXPECT_EQ(window.Proxy()->rowCount(), 6);
-    EXPECT_EQ(window.Tabs()->tabText(3), QStringLiteral("Unreadable lines (2)"));
+    EXPECT_EQ(window.Tabs()->tabText(4), QStringLiteral("Unreadable lines (2)"));
 
     auto* subject = window.findChild<QComboBox*>(QStringLiteral("subject"));
     ASSERT_TRUE(subject);
@@ -277,6 +362,14 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     EXPECT_TRUE(report.contains(QStringLiteral("Question 2: wrong, 01:05"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral(u"Петров")));
 
+    window.Tabs()->setCurrentIndex(3);
+    auto* items = window.findChild<QTableWidget*>(QStringLiteral("items"));
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->rowCount(), 3) << "the item analysis of the subject shown";
+    EXPECT_EQ(items->item(0, 1)->text(), QStringLiteral("4")) << "every run answered question 1";
+    EXPECT_EQ(items->item(2, 1)->text(), QStringLiteral("2")) << "the abandoned runs never reached question 3";
+    window.Tabs()->setCurrentIndex(0);
+
     ASSERT_EQ(window.ExportTo(Out("shown.csv")), QString());
     EXPECT_EQ(ReadBack(Out("shown.csv"))[QStringLiteral("rows")].toArray().size(), 5)
         << "the header and the shown runs";
@@ -285,21 +378,22 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
         window.resize(size);
         window.show();
-        for (int tab : {0, 1}) {
+        const char* const names[] = {"runs", "charts", "groups", "items", "unreadable"};
+        for (int tab = 0; tab < 5; ++tab) {
             window.Tabs()->setCurrentIndex(tab);
             QCoreApplication::processEvents();
             const QString name = QStringLiteral("%1/results-%2-%3x%4.png")
-                                     .arg(grabs, tab == 0 ? QStringLiteral("runs") : QStringLiteral("charts"))
+                                     .arg(grabs, QLatin1String(names[tab]))
                                      .arg(size.width())
                                      .arg(size.height());
             ASSERT_TRUE(window.grab().save(name));
         }
         // Both charts share the tab and are large enough to read; every filter stays inside the window.
-        for (QChartView* view : window.findChildren<QChartView*>()) {
+        for (QChartView* view : window.Tabs()->widget(1)->findChildren<QChartView*>()) {
             EXPECT_GT(view->width(), size.width() / 4) << size.width();
             EXPECT_GT(view->height(), size.height() / 2) << size.width();
         }
-        for (const char* name : {"subject", "group", "from", "to", "name", "state"}) {
+        for (const char* name : {"subject", "group", "from", "to", "name", "state", "attempts"}) {
             const QWidget* filter = window.findChild<QWidget*>(QLatin1String(name));
             ASSERT_TRUE(filter) << name;
             EXPECT_LE(filter->mapTo(&window, QPoint(filter->width(), 0)).x(), window.width()) << name;

@@ -98,4 +98,40 @@ QChart* QuestionChart(const std::vector<const ResultRow*>& rows, const QString& 
     return chart;
 }
 
+QChart* GroupChart(const std::vector<GroupFigures>& groups) {
+    auto* chart = new QChart;
+    chart->setTitle(QCoreApplication::translate("Results", "Groups: mean percent and grades"));
+    auto* mean = new QBarSet(QCoreApplication::translate("Results", "mean percent"));
+    mean->setColor(QColor(0x3b, 0x6e, 0xb5));
+    // The grades as shares of the group's runs, so that groups of any size compare.
+    const struct {
+        int Grade;
+        QColor Color;
+    } grades[] = {{5, QColor(0x3c, 0x9a, 0x4a)}, {4, QColor(0x9c, 0xc4, 0x5a)}, {3, QColor(0xe8, 0xb3, 0x3c)},
+                  {2, QColor(0xd0, 0x43, 0x3a)}};
+    std::vector<QBarSet*> shares;
+    for (const auto& g : grades) {
+        auto* set = new QBarSet(QCoreApplication::translate("Results", "grade %1, % of runs").arg(g.Grade));
+        set->setColor(g.Color);
+        shares.push_back(set);
+    }
+    QStringList categories;
+    for (const GroupFigures& g : groups) {
+        categories << (g.Group.isEmpty() ? QCoreApplication::translate("Results", "(no group)") : g.Group);
+        *mean << g.MeanPercent;
+        for (size_t k = 0; k < shares.size(); ++k) {
+            const auto found = g.Grades.find(grades[k].Grade);
+            *shares[k] << (g.Runs > 0 && found != g.Grades.end() ? 100.0 * found->second / g.Runs : 0.0);
+        }
+    }
+    auto* series = new QBarSeries;
+    series->append(mean);
+    for (QBarSet* set : shares)
+        series->append(set);
+    Finish(chart, series, categories, 100);
+    static_cast<QValueAxis*>(chart->axes(Qt::Vertical).front())->setTickInterval(20);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
 } // namespace kavro::results

@@ -279,6 +279,8 @@ bool ResultFilter::Matches(const ResultRow& row) const {
         return false;
     if (Finished == State::NotFinished && row.Finished)
         return false;
+    if ((Attempt == Attempts::Best && !row.BestAttempt) || (Attempt == Attempts::Last && !row.LastAttempt))
+        return false;
     return Name.isEmpty() || row.NameKey.contains(FoldedName(Name));
 }
 
@@ -393,7 +395,27 @@ QStringList Distinct(const std::vector<ResultRow>& rows, QString ResultRow::*fie
 } // namespace
 
 bool GroupBefore(const QString& a, const QString& b) {
-    return NaturalOrder().compare(a, b) < 0;
+    // By runs of digits and of the rest: numbers by value, whatever the collation the locale gives.
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = a[i].isDigit(), digitB = b[j].isDigit();
+        qsizetype endA = i, endB = j;
+        while (endA < a.size() && a[endA].isDigit() == digitA)
+            ++endA;
+        while (endB < b.size() && b[endB].isDigit() == digitB)
+            ++endB;
+        const QStringView partA = QStringView(a).mid(i, endA - i), partB = QStringView(b).mid(j, endB - j);
+        if (digitA && digitB) {
+            const qulonglong x = partA.toULongLong(), y = partB.toULongLong();
+            if (x != y)
+                return x < y;
+        } else if (const int order = NaturalOrder().compare(partA, partB); order != 0) {
+            return order < 0;
+        }
+        i = endA;
+        j = endB;
+    }
+    return a.size() - i < b.size() - j;
 }
 
 QStringList SubjectTitles(const std::vector<ResultRow>& rows) {

@@ -45,6 +45,8 @@ struct ResultRow {
     QString Report;     ///< the report file's name in report/; empty when the run has none there
     int Directory = -1; ///< index into ResultSet::Directories; -1 for the monitor's runs
     int Run = -1;       ///< index into that directory's runs
+    bool BestAttempt = true; ///< its examinee's best at its subject (MarkAttempts)
+    bool LastAttempt = true; ///< its examinee's last at its subject
 
     /// Date with the time of day when known, in local time.
     QDateTime When() const;
@@ -80,6 +82,7 @@ struct ResultFilter {
     QString Name;    ///< part of the name, any case, "ё" as "е"; empty: all
     QDate From, To;  ///< inclusive; invalid: open
     enum class State { Any, Finished, NotFinished } Finished = State::Any;
+    enum class Attempts { All, Best, Last } Attempt = Attempts::All; ///< per examinee and subject
 
     bool Matches(const ResultRow& row) const;
 };

@@ -3,6 +3,7 @@
 #include "Charts.h"
 #include "ClassSheet.h"
 #include "Exports.h"
+#include "ItemAnalysis.h"
 
 #include "texts/Cp1251.h"
 
@@ -102,6 +103,9 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     group = new QComboBox(central);
     state = new QComboBox(central);
     state->addItems({tr("all runs"), tr("finished"), tr("not finished")});
+    attempts = new QComboBox(central);
+    attempts->addItems({tr("every attempt"), tr("best attempt"), tr("last attempt")});
+    attempts->setObjectName(QStringLiteral("attempts"));
     from = DateEdit(central);
     to = DateEdit(central);
     name = new QLineEdit(central);
@@ -127,6 +131,7 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     labelled(tr("To"), to, 0);
     labelled(tr("Name"), name, 2);
     filters->addWidget(state);
+    filters->addWidget(attempts);
     layout->addLayout(filters);
 
     tabs = new QTabWidget(central);
@@ -157,12 +162,33 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     charts->setStretchFactor(1, 1);
     tabs->addTab(charts, tr("Charts"));
 
-    groups = new QTableWidget(tabs);
+    auto* groupTab = new QSplitter(Qt::Vertical, tabs);
+    groups = new QTableWidget(groupTab);
     groups->verticalHeader()->hide();
     // In school order until a column is chosen: text order puts 10А before 5А.
     groups->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     groups->setSortingEnabled(true);
-    tabs->addTab(groups, tr("Groups"));
+    groupView = new QChartView(groupTab);
+    groupView->setRenderHint(QPainter::Antialiasing);
+    groupTab->addWidget(groups);
+    groupTab->addWidget(groupView);
+    groupTab->setStretchFactor(0, 1);
+    groupTab->setStretchFactor(1, 2);
+    tabs->addTab(groupTab, tr("Groups"));
+
+    auto* itemTab = new QWidget(tabs);
+    auto* itemLayout = new QVBoxLayout(itemTab);
+    itemsSubject = new QLabel(itemTab);
+    itemsSubject->setWordWrap(true);
+    items = new QTableWidget(itemTab);
+    items->setObjectName(QStringLiteral("items"));
+    items->verticalHeader()->hide();
+    items->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    items->horizontalHeader()->setStretchLastSection(true);
+    itemLayout->addWidget(itemsSubject);
+    itemLayout->addWidget(items, 1);
+    tabs->addTab(itemTab, tr("Item analysis"));
+    connect(tabs, &QTabWidget::currentChanged, this, &ResultsWindow::RefreshItems);
 
     damaged = new QTableWidget(tabs);
     damaged->verticalHeader()->hide();
@@ -180,7 +206,7 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     reportTimes->setInterval(0);
     connect(reportTimes, &QTimer::timeout, this, &ResultsWindow::ReadSomeReportTimes);
 
-    for (QComboBox* box : {subject, group, state})
+    for (QComboBox* box : {subject, group, state, attempts})
         connect(box, &QComboBox::currentIndexChanged, this, &ResultsWindow::ApplyFilter);
     for (QDateEdit* edit : {from, to})
         connect(edit, &QDateEdit::dateChanged, this, &ResultsWindow::ApplyFilter);
@@ -206,7 +232,9 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
         subject->addItem(s, s);
     for (const QString& g : GroupNames(rows))
         group->addItem(g.isEmpty() ? tr("(no group)") : g, g);
+    MarkAttempts(rows);
     model->SetRows(std::move(rows));
+    choices.clear();
 
     damaged->setSortingEnabled(false);
     int lines = 0;
@@ -225,7 +253,7 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
         }
     }
     damaged->resizeColumnsToContents();
-    tabs->setTabText(3, lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
+    tabs->setTabText(tabs->indexOf(damaged), lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
     if (!set.Problems.isEmpty())
         QMessageBox::warning(this, windowTitle(), set.Problems.join(QLatin1Char('\n')));
     ApplyFilter();
@@ -265,6 +293,7 @@ void ResultsWindow::ApplyFilter() {
         f.To = to->date();
     f.Name = name->text().trimmed();
     f.Finished = static_cast<ResultFilter::State>(std::max(0, state->currentIndex()));
+    f.Attempt = static_cast<ResultFilter::Attempts>(std::max(0, attempts->currentIndex()));
     proxy->SetFilter(f);
     proxy->sort(table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
     Refresh();
@@ -304,6 +333,10 @@ void ResultsWindow::Refresh() {
     }
     groups->setSortingEnabled(true);
     groups->resizeColumnsToContents();
+    QChart* oldGroups = groupView->chart();
+    groupView->setChart(GroupChart(figures));
+    delete oldGroups;
+    RefreshItems();
     int bad = 0;
     for (const JournalDirectory& d : set.Directories)
         bad += static_cast<int>(d.BadLines.size());
@@ -312,6 +345,55 @@ void ResultsWindow::Refresh() {
                          .arg(model->Rows().size())
                          .arg(bad)
                          .arg(set.Directories.size()));
+}
+
+void ResultsWindow::RefreshItems() {
+    if (tabs->currentWidget() != items->parentWidget())
+        return;
+    const std::vector<ResultRow> shown = proxy->ShownRows();
+    const std::vector<const ResultRow*> pointers = Pointers(shown);
+    const QString chosen = ChartSubject(pointers, proxy->Filter().Subject);
+    const std::vector<ItemFigures> figures = AnalyseItems(pointers, chosen, [this](const ResultRow& row) {
+        const std::pair<int, int> key{row.Directory, row.Run};
+        auto found = choices.find(key);
+        if (found == choices.end())
+            found = choices.emplace(key, ReportChoices(set, row)).first;
+        return found->second;
+    });
+    itemsSubject->setText(
+        chosen.isEmpty()
+            ? tr("No runs shown.")
+            : tr("%1: discrimination is the share right in the top 27 % of finished runs minus that in the bottom 27 %; "
+                 "the answers' shares are of the runs whose report shows the answer chosen.")
+                  .arg(chosen));
+    const QStringList titles = ItemTitles().mid(1);
+    items->clear();
+    items->setColumnCount(static_cast<int>(titles.size()));
+    items->setHorizontalHeaderLabels(titles);
+    items->setRowCount(static_cast<int>(figures.size()));
+    const auto percent = [](int count, int of) {
+        return of > 0 ? Cell(Rounded(100.0 * count / of, 1)) : Cell(QString());
+    };
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const ItemFigures& item = figures[i];
+        const int r = static_cast<int>(i);
+        int c = 0;
+        items->setItem(r, c++, Cell(item.Question));
+        items->setItem(r, c++, Cell(item.Reached));
+        items->setItem(r, c++, percent(item.Right, item.Reached));
+        items->setItem(r, c++, item.Discrimination ? Cell(Rounded(*item.Discrimination, 2)) : Cell(QString()));
+        items->setItem(r, c++, Cell(item.Reports));
+        for (const int count : item.Chosen)
+            items->setItem(r, c++, percent(count, item.Reports));
+        const ItemNote note = NoteOf(item);
+        items->setItem(r, c, Cell(NoteText(note)));
+        if (note != ItemNote::None) {
+            const QColor shade = note == ItemNote::Negative ? QColor(0xf6, 0xc9, 0xc4) : QColor(0xfa, 0xec, 0xc0);
+            for (int k = 0; k <= c; ++k)
+                items->item(r, k)->setBackground(shade);
+        }
+    }
+    items->resizeColumnsToContents();
 }
 
 QString ResultsWindow::ReportText(int proxyRow) const {

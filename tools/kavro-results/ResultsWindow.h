@@ -1,10 +1,12 @@
 #pragma once
 // The teacher's window: the runs of the opened journal directories as a sortable, filtered table,
-// the charts of grades and of each question, figures per group and the lines that could not be read.
+// the charts of grades and of each question, figures per group, the item analysis and the lines that
+// could not be read.
 
 #include "ResultsModel.h"
 
 #include <QMainWindow>
+#include <map>
 
 class QChartView;
 class QComboBox;
@@ -47,6 +49,8 @@ private:
     void ApplyFilter();
     void Refresh();
     void ReadSomeReportTimes();
+    /// The item analysis of the shown runs, when its tab is the one shown.
+    void RefreshItems();
 
     QStringList dirs, databases;
     ResultSet set;
@@ -57,12 +61,18 @@ private:
     QComboBox* subject;
     QComboBox* group;
     QComboBox* state;
+    QComboBox* attempts;
     QDateEdit* from;
     QDateEdit* to;
     QLineEdit* name;
     QChartView* gradeView;
     QChartView* questionView;
     QTableWidget* groups;
+    QChartView* groupView;
+    QTableWidget* items;
+    QLabel* itemsSubject;
+    /// The chosen answers of each report read for the item analysis, by directory and run.
+    std::map<std::pair<int, int>, std::vector<int>> choices;
     QTableWidget* damaged;
     QLabel* summary;
     QTimer* reportTimes;

@@ -23,7 +23,8 @@ namespace {
 const char Synopsis[] =
     "usage: kavro-results [DIR...] [--database FILE]\n"
     "       kavro-results export DIR... OUT.csv|OUT.xlsx|OUT.pdf [--subject TITLE] [--group GROUP]\n"
-    "                     [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--database FILE]\n"
+    "                     [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--attempts all|best|last] [--database FILE]\n"
+    "       kavro-results items DIR... OUT.csv|OUT.xlsx [the filters of export] [--database FILE]\n"
     "       kavro-results --help | --version\n";
 
 const char Description[] =
@@ -31,6 +32,13 @@ const char Description[] =
     "--database, those of a kavro-monitor database. export writes the runs the filters choose: CSV\n"
     "(UTF-8 with a byte-order mark), an xlsx spreadsheet (runs and per-question figures) or a PDF class\n"
     "sheet with the charts.\n"
+    "\n"
+    "items writes the item analysis of the runs the filters choose: per question of each subject the\n"
+    "runs that answered it, the share right, the discrimination index (the share right in the top 27 %\n"
+    "of finished runs by percentage minus that in the bottom 27 %, marked when below 0.2 or negative)\n"
+    "and the share of the reports showing each answer chosen; then per group and subject the runs, the\n"
+    "mean, median and standard deviation of the percentage and the grades. --attempts best or last keeps\n"
+    "one run per examinee and subject: the highest percentage, or the latest.\n"
     "\n"
     "A directory may be a share, \\\\server\\share\\dir: connected as --share-user USER (DOMAIN\\user;\n"
     "default: the current user) with the password in KAVRO_SHARE_PASSWORD, never on the command line.\n";
@@ -59,7 +67,7 @@ struct Options {
     QStringList Databases;
     QString ShareUser;
     ResultFilter Filter;
-    bool Export = false;
+    enum class Command { Window, Export, Items } Command = Command::Window;
 };
 
 [[noreturn]] void Fail(const QString& message, int code) {
@@ -76,8 +84,8 @@ QDate DateOption(const QString& option, const QString& value) {
 
 Options Parse(QStringList args) {
     Options o;
-    if (!args.isEmpty() && args.front() == QLatin1String("export")) {
-        o.Export = true;
+    if (!args.isEmpty() && (args.front() == QLatin1String("export") || args.front() == QLatin1String("items"))) {
+        o.Command = args.front() == QLatin1String("export") ? Options::Command::Export : Options::Command::Items;
         args.removeFirst();
     }
     bool options = true;
@@ -112,6 +120,14 @@ Options Parse(QStringList args) {
             o.Filter.From = DateOption(key, value);
         else if (key == QLatin1String("--to"))
             o.Filter.To = DateOption(key, value);
+        else if (key == QLatin1String("--attempts") && value == QLatin1String("all"))
+            o.Filter.Attempt = ResultFilter::Attempts::All;
+        else if (key == QLatin1String("--attempts") && value == QLatin1String("best"))
+            o.Filter.Attempt = ResultFilter::Attempts::Best;
+        else if (key == QLatin1String("--attempts") && value == QLatin1String("last"))
+            o.Filter.Attempt = ResultFilter::Attempts::Last;
+        else if (key == QLatin1String("--attempts"))
+            Fail(QApplication::translate("Results", "--attempts wants all, best or last, not \"%1\"").arg(value), 2);
         else
             Fail(QStringLiteral("unknown option %1 (see kavro-results --help)").arg(key), 2);
     }
@@ -166,6 +182,37 @@ QString NothingMatches(const std::vector<ResultRow>& rows, const ResultFilter& f
     return lines.join(QLatin1Char('\n'));
 }
 
+// The runs the filters choose, with their times of day; fails when none is chosen.
+struct Chosen {
+    ResultSet Set;
+    std::vector<ResultRow> Rows;
+    int BadLines = 0;
+};
+
+Chosen Choose(const Options& o, const QStringList& dirs) {
+    Chosen c;
+    c.Set = LoadJournalDirectories(dirs);
+    for (const QString& db : o.Databases)
+        AddMonitorDatabase(c.Set, db);
+    if (!c.Set.Problems.isEmpty())
+        Fail(c.Set.Problems.join(QStringLiteral("; ")), 1);
+    MarkAttempts(c.Set.Rows);
+    c.Rows = Filtered(c.Set.Rows, o.Filter);
+    if (c.Rows.empty() && !c.Set.Rows.empty())
+        Fail(NothingMatches(c.Set.Rows, o.Filter), 1);
+    ReadReportTimes(c.Set, c.Rows);
+    for (const auto& d : c.Set.Directories)
+        c.BadLines += static_cast<int>(d.BadLines.size());
+    return c;
+}
+
+void Written(const Chosen& c, const QString& out) {
+    std::fprintf(stderr, "kavro-results: %zu runs written to %s", c.Rows.size(), out.toLocal8Bit().constData());
+    if (c.BadLines > 0)
+        std::fprintf(stderr, "; %d journal lines could not be read (see the window's unreadable lines)", c.BadLines);
+    std::fputc('\n', stderr);
+}
+
 int Export(const Options& o) {
     if (o.Paths.size() < 2)
         Fail(QStringLiteral("export wants at least one journal directory and the output file"), 2);
@@ -173,35 +220,44 @@ int Export(const Options& o) {
     const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx") && suffix != QLatin1String("pdf"))
         Fail(QStringLiteral("unknown export format of %1: the name must end in .csv, .xlsx or .pdf").arg(out), 2);
-    ResultSet set = LoadJournalDirectories(o.Paths.mid(0, o.Paths.size() - 1));
-    for (const QString& db : o.Databases)
-        AddMonitorDatabase(set, db);
-    if (!set.Problems.isEmpty())
-        Fail(set.Problems.join(QStringLiteral("; ")), 1);
-    std::vector<ResultRow> rows = Filtered(set.Rows, o.Filter);
-    if (rows.empty() && !set.Rows.empty())
-        Fail(NothingMatches(set.Rows, o.Filter), 1);
-    ReadReportTimes(set, rows);
+    const Chosen c = Choose(o, o.Paths.mid(0, o.Paths.size() - 1));
     QString error;
     if (suffix == QLatin1String("csv")) {
         QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(rows)) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(c.Rows)) < 0 || !file.commit())
             error = QStringLiteral("cannot write %1: %2").arg(out, file.errorString());
     } else if (suffix == QLatin1String("xlsx")) {
-        error = WriteXlsx(rows, out);
+        error = WriteXlsx(c.Rows, out);
     } else {
-        const std::vector<const ResultRow*> pointers = Pointers(rows);
-        error = WriteClassSheet(rows, Heading(o.Filter), ChartSubject(pointers, o.Filter.Subject), out);
+        const std::vector<const ResultRow*> pointers = Pointers(c.Rows);
+        error = WriteClassSheet(c.Rows, Heading(o.Filter), ChartSubject(pointers, o.Filter.Subject), out);
     }
     if (!error.isEmpty())
         Fail(error, 1);
-    int bad = 0;
-    for (const auto& d : set.Directories)
-        bad += static_cast<int>(d.BadLines.size());
-    std::fprintf(stderr, "kavro-results: %zu runs written to %s", rows.size(), out.toLocal8Bit().constData());
-    if (bad > 0)
-        std::fprintf(stderr, "; %d journal lines could not be read (see the window's unreadable lines)", bad);
-    std::fputc('\n', stderr);
+    Written(c, out);
+    return 0;
+}
+
+int Items(const Options& o) {
+    if (o.Paths.size() < 2)
+        Fail(QApplication::translate("Results", "items wants at least one journal directory and the output file"), 2);
+    const QString out = o.Paths.back();
+    const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx"))
+        Fail(QApplication::translate("Results", "unknown format of %1: the name must end in .csv or .xlsx").arg(out), 2);
+    const Chosen c = Choose(o, o.Paths.mid(0, o.Paths.size() - 1));
+    const ChoicesOf choices = [&c](const ResultRow& row) { return ReportChoices(c.Set, row); };
+    QString error;
+    if (suffix == QLatin1String("csv")) {
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(ItemsCsv(c.Rows, choices)) < 0 || !file.commit())
+            error = QApplication::translate("Results", "cannot write %1: %2").arg(out, file.errorString());
+    } else {
+        error = WriteItemsXlsx(c.Rows, choices, out);
+    }
+    if (!error.isEmpty())
+        Fail(error, 1);
+    Written(c, out);
     return 0;
 }
 
@@ -223,7 +279,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    const bool exporting = argc > 1 && std::string(argv[1]) == "export";
+    const bool exporting = argc > 1 && (std::string(argv[1]) == "export" || std::string(argv[1]) == "items");
     // An export shows no window: it needs no display.
     if (exporting && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -236,8 +292,10 @@ int main(int argc, char** argv) {
     const Options options = Parse(args);
     kavro::UseNetworkShares();
     ConnectShares(options);
-    if (options.Export)
+    if (options.Command == Options::Command::Export)
         return Export(options);
+    if (options.Command == Options::Command::Items)
+        return Items(options);
     ResultsWindow window;
     window.Open(options.Paths, options.Databases);
     window.show();

@@ -1,5 +1,6 @@
 #include "results/JournalDirectory.h"
 
+#include "exam/ExamRun.h"
 #include "files/Codec.h"
 #include "files/JournalLines.h"
 #include "files/Keys.h"
@@ -256,6 +257,42 @@ int DurationAtEnd(std::string_view line, bool alone) {
     return minutes * 60 + seconds;
 }
 
+// "<label> № N" heading a question's block: its 0-based number, or -1.
+int QuestionHeading(std::string_view line) {
+    while (!line.empty() && line.back() == ' ')
+        line.remove_suffix(1);
+    const size_t mark = line.rfind(" \xB9 ");
+    int32_t number = 0;
+    if (mark == std::string_view::npos || !ParseJournalNumber(line.substr(mark + 3), number) || number < 1)
+        return -1;
+    return number - 1;
+}
+
+// A whole report lists each answer of a question as "k. [+][*] text", the star on the one chosen,
+// the exam file's answers in their own order and don't know last.
+std::vector<int> ChosenAnswers(const std::vector<std::string_view>& lines, int questionCount) {
+    std::vector<int> chosen(static_cast<size_t>(questionCount), -1);
+    int question = -1;
+    for (const std::string_view line : lines) {
+        if (const int heading = QuestionHeading(line); heading >= 0) {
+            question = heading < questionCount ? heading : -1;
+            if (question >= 0)
+                chosen[static_cast<size_t>(question)] = 0;
+            continue;
+        }
+        const size_t dot = line.find(". [");
+        if (question < 0 || dot == std::string_view::npos || dot == 0 || line.size() < dot + 8 ||
+            line.substr(dot + 4, 2) != "][" || line.substr(dot + 7, 1) != "]" || line[dot + 6] != '*')
+            continue;
+        int32_t k = 0;
+        if (!ParseJournalNumber(line.substr(0, dot), k) || k < 1)
+            continue;
+        // Don't know has no right mark of its own: "[ ]".
+        chosen[static_cast<size_t>(question)] = line[dot + 3] == ' ' ? DontKnowAnswer : std::min(k, 5);
+    }
+    return chosen;
+}
+
 } // namespace
 
 std::string OneLine(std::string_view text) {
@@ -357,6 +394,8 @@ RunReport ParseRunReport(std::string text, int questionCount) {
         // The summary's total times come first, one line per question after them.
         report.AnswerSeconds.assign(durations.end() - questionCount, durations.end());
     }
+    if (!report.Abandoned && questionCount > 0)
+        report.Chosen = ChosenAnswers(lines, questionCount);
     report.Text = std::move(text);
     return report;
 }

@@ -85,6 +85,10 @@ struct RunReport {
     bool Abandoned = false;         ///< an abandoned run's report: one answer time per question and nothing else
     std::optional<QTime> TimeOfDay; ///< finished runs only: abandoned runs' reports carry no header
     std::vector<int> AnswerSeconds; ///< by question number; empty when the text does not give one per question
+    /// A whole report's chosen answer by question number: the answer's number in the exam file (1 to 5,
+    /// S1 to S5), DontKnowAnswer, 0 when none is shown as chosen (its time ran out), -1 when the
+    /// report lists no such question. Empty for an abandoned run's report.
+    std::vector<int> Chosen;
 };
 
 /// Parses the two journals' texts as read from `dir` (nothing: the journal was missing or unreadable).

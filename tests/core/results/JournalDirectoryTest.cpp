@@ -86,6 +86,8 @@ TEST(JournalDirectoryTest, ReadsTheTimeOfDayInTheWorkstationsTimeFormats) {
         const RunReport report = ParseRunReport(text, 3);
         EXPECT_EQ(report.TimeOfDay, Clock) << locale.name().toStdString();
         EXPECT_EQ(report.AnswerSeconds, (std::vector<int>{12, 65, 3})) << locale.name().toStdString();
+        // Question 1 chose S1 though it was shown second, question 2 the wrong S1, question 3 don't know.
+        EXPECT_EQ(report.Chosen, (std::vector<int>{1, 1, DontKnowAnswer})) << locale.name().toStdString();
     }
     QLocale::setDefault(saved);
     EXPECT_TRUE(ParseRunReport("garbage\r\n", 3).AnswerSeconds.empty());
