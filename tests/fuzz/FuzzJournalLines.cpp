@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const JournalRun& run : read.Runs) {
         Check(run.ReportFile.find_first_of("/\\") == std::string::npos && run.ReportFile != "..");
         Check(static_cast<size_t>(run.Right + run.Wrong + run.DontKnow + run.NotAnswered) == run.Marks.size() &&
-              !run.Marks.empty() && run.Verdicts.size() == run.Marks.size() && run.NotAnswered >= 0);
+              !run.Marks.empty() && run.Answers().size() == run.Marks.size() && run.NotAnswered >= 0);
         Check(run.Subject < static_cast<int>(read.Subjects.size()) && run.Date.isValid());
         Check(run.Finished == (run.Grade != 0));
     }

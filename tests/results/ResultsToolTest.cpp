@@ -348,14 +348,18 @@ TEST_F(ResultsToolTest, MonitorAndJournalsGiveEachRunOnce) {
 TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     ResultsWindow window;
     window.Open({first, second}, {});
+    window.Settle();
     EXPECT_EQ(window.Proxy()->rowCount(), 6);
     EXPECT_EQ(window.Tabs()->tabText(4), QStringLiteral("Unreadable lines (2)"));
 
     auto* subject = window.findChild<QComboBox*>(QStringLiteral("subject"));
     ASSERT_TRUE(subject);
     subject->setCurrentIndex(subject->findText(QStringLiteral(u"Физика")));
+    EXPECT_TRUE(window.Filtering()) << "worked out away from the interface thread";
+    window.Settle();
     EXPECT_EQ(window.Proxy()->rowCount(), 4);
     window.Table()->sortByColumn(Name, Qt::AscendingOrder);
+    window.Settle();
     EXPECT_EQ(window.Proxy()->RowAt(3).Name, QStringLiteral(u"Петров"));
     // The run's report as the detailed report: the verdicts with the answer times, then its text.
     const QString report = window.ReportText(3);

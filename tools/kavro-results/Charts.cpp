@@ -34,9 +34,12 @@ void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& catego
 } // namespace
 
 QChart* GradeChart(const std::vector<const ResultRow*>& rows) {
+    return GradeChart(GradeCounts(rows), rows.size());
+}
+
+QChart* GradeChart(const std::map<int, int>& counts, size_t runs) {
     auto* chart = new QChart;
-    chart->setTitle(QCoreApplication::translate("Results", "Grades (%1 runs)").arg(rows.size()));
-    const std::map<int, int> counts = GradeCounts(rows);
+    chart->setTitle(QCoreApplication::translate("Results", "Grades (%1 runs)").arg(runs));
     // The usual grades always have a bar, so two charts side by side compare at a glance.
     std::map<int, int> shown{{2, 0}, {3, 0}, {4, 0}, {5, 0}};
     for (const auto& [grade, count] : counts)
@@ -72,8 +75,11 @@ QChart* GradeChart(const std::vector<const ResultRow*>& rows) {
 }
 
 QChart* QuestionChart(const std::vector<const ResultRow*>& rows, const QString& subject) {
+    return QuestionChart(PerQuestion(rows, subject), subject);
+}
+
+QChart* QuestionChart(const std::vector<QuestionFigures>& figures, const QString& subject) {
     auto* chart = new QChart;
-    const std::vector<QuestionFigures> figures = PerQuestion(rows, subject);
     chart->setTitle(subject.isEmpty()
                         ? QCoreApplication::translate("Results", "Answers per question")
                         : QCoreApplication::translate("Results", "Answers per question: %1").arg(subject));

@@ -17,16 +17,30 @@ namespace kavro::results {
 
 namespace {
 
+// An examinee's name and group come back run after run: converted and folded once, and shared.
+struct TextCache {
+    std::unordered_map<std::string, QString> Groups;
+    std::unordered_map<std::string, std::pair<QString, QString>> Names; ///< the name and its NameKey
+};
+
 ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
-                std::unordered_map<int, QString>& subjectTitles) {
+                std::unordered_map<int, QString>& subjectTitles, TextCache& texts) {
     const JournalRun& run = dir.Runs[static_cast<size_t>(runIndex)];
     ResultRow row;
     row.Source = dir.Dir;
     row.Date = run.Date;
     row.Time = run.TimeOfDay;
-    row.Group = FromCp1251(run.Group);
-    row.Name = FromCp1251(run.Name);
-    row.NameKey = FoldedName(row.Name);
+    auto group = texts.Groups.find(run.Group);
+    if (group == texts.Groups.end())
+        group = texts.Groups.emplace(run.Group, FromCp1251(run.Group).simplified()).first;
+    row.Group = group->second;
+    auto name = texts.Names.find(run.Name);
+    if (name == texts.Names.end()) {
+        const QString text = FromCp1251(run.Name);
+        name = texts.Names.emplace(run.Name, std::make_pair(text, FoldedName(text))).first;
+    }
+    row.Name = name->second.first;
+    row.NameKey = name->second.second;
     row.SubjectNumber = run.SubjectNumber;
     auto found = subjectTitles.find(run.Subject);
     if (found == subjectTitles.end()) {
@@ -40,7 +54,8 @@ ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
                 .first;
     }
     row.Subject = found->second;
-    row.Marks = QString::fromLatin1(run.Verdicts.data(), static_cast<qsizetype>(run.Verdicts.size()));
+    const std::string& answers = run.Answers();
+    row.Marks = QString::fromLatin1(answers.data(), static_cast<qsizetype>(answers.size()));
     row.Questions = static_cast<int>(run.Marks.size());
     row.Right = run.Right;
     row.Wrong = run.Wrong;
@@ -79,6 +94,7 @@ void Merge(ResultRow& row, const ResultRow& live, const JournalRun& run, const Q
     if (row.Finished || live.Marks.size() != row.Marks.size())
         return;
     JournalRun settled = run;
+    settled.Verdicts = run.Answers();
     for (size_t q = 0; q < settled.Verdicts.size(); ++q)
         if (settled.Verdicts[q] == '-' || settled.Verdicts[q] == '?')
             settled.Verdicts[q] = live.Marks[static_cast<qsizetype>(q)] == QLatin1Char('-') ? '-' : settled.Marks[q];
@@ -118,7 +134,7 @@ std::vector<MonitorRun> ReadMonitorRuns(QSqlDatabase& db, const QString& path, c
         m.End = (last.isValid() ? last : started).toLocalTime();
         row.Date = m.End.date();
         row.Time = m.End.time();
-        row.Group = runs.value(1).toString();
+        row.Group = runs.value(1).toString().simplified();
         row.Name = runs.value(2).toString();
         row.NameKey = FoldedName(row.Name);
         row.Subject = runs.value(3).toString().replace(QLatin1String("&<hr>"), QLatin1String(" ")).simplified();
@@ -189,11 +205,12 @@ ResultSet LoadJournalDirectories(const QStringList& dirs) {
     for (const JournalDirectory& d : set.Directories)
         total += d.Runs.size();
     set.Rows.reserve(total);
+    TextCache texts;
     for (size_t d = 0; d < set.Directories.size(); ++d) {
         std::unordered_map<int, QString> subjectTitles;
         const JournalDirectory& dir = set.Directories[d];
         for (size_t r = 0; r < dir.Runs.size(); ++r)
-            set.Rows.push_back(RowOf(dir, static_cast<int>(d), static_cast<int>(r), subjectTitles));
+            set.Rows.push_back(RowOf(dir, static_cast<int>(d), static_cast<int>(r), subjectTitles, texts));
     }
     return set;
 }
@@ -266,10 +283,29 @@ QString FoldedName(const QString& text) {
     return FoldedText(text).replace(QChar(0x0451), QChar(0x0435));
 }
 
+const ResultFilter::Keys& ResultFilter::Prepared() const {
+    if (!keys.Ready || keys.SubjectFrom != Subject) {
+        keys.SubjectFrom = Subject;
+        keys.Subject = Subject.simplified();
+    }
+    if (!keys.Ready || keys.GroupFrom != Group) {
+        keys.GroupFrom = Group;
+        keys.Group = Group.simplified();
+    }
+    if (!keys.Ready || keys.NameFrom != Name) {
+        keys.NameFrom = Name;
+        keys.Name = FoldedName(Name);
+    }
+    keys.Ready = true;
+    return keys;
+}
+
 bool ResultFilter::Matches(const ResultRow& row) const {
-    if (!Subject.isEmpty() && FoldedText(row.Subject) != FoldedText(Subject))
+    // The rows' titles and groups have their blanks folded already: any case is all that is left.
+    const Keys& k = Prepared();
+    if (!k.Subject.isEmpty() && row.Subject.compare(k.Subject, Qt::CaseInsensitive) != 0)
         return false;
-    if (!Group.isEmpty() && FoldedText(row.Group) != FoldedText(Group))
+    if (!k.Group.isEmpty() && row.Group.compare(k.Group, Qt::CaseInsensitive) != 0)
         return false;
     if (From.isValid() && row.Date < From)
         return false;
@@ -281,7 +317,7 @@ bool ResultFilter::Matches(const ResultRow& row) const {
         return false;
     if ((Attempt == Attempts::Best && !row.BestAttempt) || (Attempt == Attempts::Last && !row.LastAttempt))
         return false;
-    return Name.isEmpty() || row.NameKey.contains(FoldedName(Name));
+    return k.Name.isEmpty() || row.NameKey.contains(k.Name);
 }
 
 std::vector<ResultRow> Filtered(const std::vector<ResultRow>& rows, const ResultFilter& filter) {
@@ -318,19 +354,22 @@ std::map<int, int> GradeCounts(const std::vector<const ResultRow*>& rows) {
 QString ChartSubject(const std::vector<const ResultRow*>& rows, const QString& chosen) {
     if (!chosen.isEmpty())
         return chosen;
-    std::map<QString, int> counts;
+    std::unordered_map<QString, int> counts;
     for (const ResultRow* row : rows)
         ++counts[row->Subject];
-    const auto most = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    // Of equal counts the first title in text order, so that the choice is the same every time.
+    const auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second < b.second : b.first < a.first;
+    });
     return most == counts.end() ? QString() : most->first;
 }
 
 std::vector<QuestionFigures> PerQuestion(const std::vector<const ResultRow*>& rows, const QString& subject) {
     std::vector<QuestionFigures> figures;
+    const QString key = subject.simplified();
     for (const ResultRow* row : rows) {
         // A question a run did not answer says nothing of the question.
-        if (row->Subject != subject)
+        if (row->Subject.compare(key, Qt::CaseInsensitive) != 0)
             continue;
         if (figures.size() < static_cast<size_t>(row->Marks.size()))
             figures.resize(static_cast<size_t>(row->Marks.size()));
@@ -346,34 +385,39 @@ std::vector<QuestionFigures> PerQuestion(const std::vector<const ResultRow*>& ro
 }
 
 std::vector<GroupFigures> PerGroup(const std::vector<const ResultRow*>& rows) {
-    std::map<QString, GroupFigures> groups;
-    std::map<QString, double> sums;
-    std::map<QString, int> counted;
+    std::unordered_map<QString, size_t> index;
+    std::vector<GroupFigures> out;
+    std::vector<double> sums;
+    std::vector<int> counted;
     for (const ResultRow* row : rows) {
-        GroupFigures& g = groups[row->Group];
-        g.Group = row->Group;
+        const auto [found, added] = index.emplace(row->Group, out.size());
+        if (added) {
+            out.emplace_back().Group = row->Group;
+            sums.push_back(0);
+            counted.push_back(0);
+        }
+        const size_t i = found->second;
+        GroupFigures& g = out[i];
         ++g.Runs;
         ++g.Grades[GradeKey(*row)];
         if (row->Finished)
             ++g.Finished;
         if (row->HasPercent) {
-            ++counted[row->Group];
-            sums[row->Group] += row->Percent;
+            ++counted[i];
+            sums[i] += row->Percent;
         }
     }
-    std::vector<GroupFigures> out;
-    for (auto& [name, g] : groups) {
-        g.MeanPercent = counted[name] > 0 ? sums[name] / counted[name] : 0;
-        out.push_back(g);
-    }
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i].MeanPercent = counted[i] > 0 ? sums[i] / counted[i] : 0;
     std::sort(out.begin(), out.end(), [](const GroupFigures& a, const GroupFigures& b) { return GroupBefore(a.Group, b.Group); });
     return out;
 }
 
 namespace {
 
+// One for each thread: a collator is not to be shared between threads.
 const QCollator& NaturalOrder() {
-    static const QCollator collator = [] {
+    static thread_local const QCollator collator = [] {
         QCollator c;
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setNumericMode(true);

@@ -23,7 +23,7 @@ struct ResultRow {
     RowOrigin Origin = RowOrigin::Journal;
     QDate Date;
     std::optional<QTime> Time; ///< the run's end: from the report file (or the monitor's clock); unknown until read
-    QString Group;
+    QString Group;         ///< blanks folded
     QString Name;
     QString NameKey;       ///< the name as the name filter compares it (FoldedName)
     int SubjectNumber = 0; ///< 0 for runs of the monitor, which knows only the title
@@ -85,6 +85,16 @@ struct ResultFilter {
     enum class Attempts { All, Best, Last } Attempt = Attempts::All; ///< per examinee and subject
 
     bool Matches(const ResultRow& row) const;
+
+private:
+    // The texts as the rows are compared with them, made once for a year of rows.
+    struct Keys {
+        bool Ready = false;
+        QString SubjectFrom, GroupFrom, NameFrom;
+        QString Subject, Group, Name;
+    };
+    mutable Keys keys;
+    const Keys& Prepared() const;
 };
 
 /// The filtered rows, in the set's order.

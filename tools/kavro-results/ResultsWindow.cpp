@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFutureWatcher>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,6 +37,7 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kavro::results {
 
@@ -88,7 +90,8 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     : QMainWindow(parent), model(new ResultsModel(this)), proxy(new ResultsProxy(this)) {
     setWindowTitle(tr("Kavro results"));
     proxy->setSourceModel(model);
-    proxy->setDynamicSortFilter(false);
+    showing = new QFutureWatcher<ShownFigures>(this);
+    connect(showing, &QFutureWatcherBase::finished, this, &ResultsWindow::Shown);
 
     QToolBar* tools = addToolBar(tr("Results"));
     tools->setMovable(false);
@@ -205,6 +208,11 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     reportTimes = new QTimer(this);
     reportTimes->setInterval(0);
     connect(reportTimes, &QTimer::timeout, this, &ResultsWindow::ReadSomeReportTimes);
+    connect(proxy, &ResultsProxy::SortAsked, this, [this](int column, Qt::SortOrder order) {
+        sortColumn = column;
+        sortOrder = order;
+        StartShowing();
+    });
 
     for (QComboBox* box : {subject, group, state, attempts})
         connect(box, &QComboBox::currentIndexChanged, this, &ResultsWindow::ApplyFilter);
@@ -212,10 +220,13 @@ ResultsWindow::ResultsWindow(QWidget* parent)
         connect(edit, &QDateEdit::dateChanged, this, &ResultsWindow::ApplyFilter);
     connect(name, &QLineEdit::textChanged, this, &ResultsWindow::ApplyFilter);
     resize(1200, 760);
-    Refresh();
+    Refresh(ShownFigures{});
 }
 
 void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatabases) {
+    // The worker reads the rows about to be replaced.
+    Settle();
+    ranks.Clear();
     dirs = newDirs;
     databases = newDatabases;
     set = LoadJournalDirectories(dirs);
@@ -256,14 +267,9 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
     tabs->setTabText(tabs->indexOf(damaged), lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
     if (!set.Problems.isEmpty())
         QMessageBox::warning(this, windowTitle(), set.Problems.join(QLatin1Char('\n')));
-    ApplyFilter();
-    // Sized to the headers and the first thousand rows (Qt's sampling), long texts capped.
-    table->resizeColumnsToContents();
-    const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
-    for (int c : {Name, Subject, Report})
-        table->setColumnWidth(c, std::min(table->columnWidth(c), widest));
+    sizeColumns = true;
     nextReport = 0;
-    reportTimes->start();
+    ApplyFilter();
 }
 
 void ResultsWindow::ReadSomeReportTimes() {
@@ -294,22 +300,69 @@ void ResultsWindow::ApplyFilter() {
     f.Name = name->text().trimmed();
     f.Finished = static_cast<ResultFilter::State>(std::max(0, state->currentIndex()));
     f.Attempt = static_cast<ResultFilter::Attempts>(std::max(0, attempts->currentIndex()));
-    proxy->SetFilter(f);
-    proxy->sort(table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
-    Refresh();
+    wanted = f;
+    StartShowing();
 }
 
-void ResultsWindow::Refresh() {
-    const std::vector<ResultRow> shown = proxy->ShownRows();
-    const std::vector<const ResultRow*> pointers = Pointers(shown);
+void ResultsWindow::StartShowing() {
+    if (unapplied) {
+        again = true;
+        return;
+    }
+    again = false;
+    unapplied = true;
+    // The rows' times are set only between two workers, never while one reads them.
+    reportTimes->stop();
+    const std::vector<ResultRow>* rows = &model->Rows();
+    showingFilter = wanted;
+    showing->setFuture(QtConcurrent::run([rows, filter = wanted, column = sortColumn, order = sortOrder,
+                                          ranks = &ranks] { return Show(*rows, filter, column, order, *ranks); }));
+}
+
+void ResultsWindow::Shown() {
+    if (!unapplied || showing->isRunning())
+        return;
+    unapplied = false;
+    if (again) {
+        StartShowing();
+        return;
+    }
+    ShownFigures figures = showing->result();
+    proxy->SetShown(std::move(figures.Order), showingFilter);
+    if (sizeColumns) {
+        sizeColumns = false;
+        // Sized to the headers and the first thousand rows (Qt's sampling), long texts capped.
+        table->resizeColumnsToContents();
+        const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
+        for (int c : {Name, Subject, Report})
+            table->setColumnWidth(c, std::min(table->columnWidth(c), widest));
+    }
+    Refresh(figures);
+    if (nextReport < model->Rows().size())
+        reportTimes->start();
+}
+
+bool ResultsWindow::Filtering() const {
+    return unapplied || again;
+}
+
+void ResultsWindow::Settle() {
+    while (unapplied) {
+        showing->waitForFinished();
+        // Its finished signal, still to come through the event loop, then finds nothing to do.
+        Shown();
+    }
+}
+
+void ResultsWindow::Refresh(const ShownFigures& shown) {
     QChart* oldGrade = gradeView->chart();
     QChart* oldQuestion = questionView->chart();
-    gradeView->setChart(GradeChart(pointers));
-    questionView->setChart(QuestionChart(pointers, ChartSubject(pointers, proxy->Filter().Subject)));
+    gradeView->setChart(GradeChart(shown.Grades, proxy->Order().size()));
+    questionView->setChart(QuestionChart(shown.Questions, shown.ChartSubject));
     delete oldGrade;
     delete oldQuestion;
 
-    const std::vector<GroupFigures> figures = PerGroup(pointers);
+    const std::vector<GroupFigures>& figures = shown.Groups;
     groups->setSortingEnabled(false);
     groups->clear();
     const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),     tr("Mean percent"),
@@ -341,7 +394,7 @@ void ResultsWindow::Refresh() {
     for (const JournalDirectory& d : set.Directories)
         bad += static_cast<int>(d.BadLines.size());
     summary->setText(tr("%1 of %2 runs shown; %3 unreadable lines; %4 journal directories")
-                         .arg(shown.size())
+                         .arg(proxy->Order().size())
                          .arg(model->Rows().size())
                          .arg(bad)
                          .arg(set.Directories.size()));
@@ -350,8 +403,7 @@ void ResultsWindow::Refresh() {
 void ResultsWindow::RefreshItems() {
     if (tabs->currentWidget() != items->parentWidget())
         return;
-    const std::vector<ResultRow> shown = proxy->ShownRows();
-    const std::vector<const ResultRow*> pointers = Pointers(shown);
+    const std::vector<const ResultRow*> pointers = proxy->ShownPointers();
     const QString chosen = ChartSubject(pointers, proxy->Filter().Subject);
     const std::vector<ItemFigures> figures = AnalyseItems(pointers, chosen, [this](const ResultRow& row) {
         const std::pair<int, int> key{row.Directory, row.Run};
@@ -475,6 +527,7 @@ void ResultsWindow::ChooseExport() {
 }
 
 QString ResultsWindow::ExportTo(const QString& path) {
+    Settle();
     std::vector<ResultRow> rows = proxy->ShownRows();
     ReadReportTimes(set, rows);
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();

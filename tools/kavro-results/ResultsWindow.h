@@ -4,6 +4,7 @@
 // could not be read.
 
 #include "ResultsModel.h"
+#include "ShownRows.h"
 
 #include <QMainWindow>
 #include <map>
@@ -17,6 +18,7 @@ class QTableView;
 class QTableWidget;
 class QTabWidget;
 class QTimer;
+template <typename T> class QFutureWatcher;
 
 namespace kavro::results {
 
@@ -34,6 +36,11 @@ public:
     /// Exports the shown rows; the format follows the extension. An empty text on success.
     QString ExportTo(const QString& path);
 
+    /// Whether the filters' outcome is still being worked out.
+    bool Filtering() const;
+    /// Waits until the table, the charts and the figures show the filters as they are now.
+    void Settle();
+
     QTabWidget* Tabs() const { return tabs; }
     QTableView* Table() const { return table; }
     ResultsProxy* Proxy() const { return proxy; }
@@ -47,7 +54,10 @@ private:
     void ChooseDatabase();
     void ChooseExport();
     void ApplyFilter();
-    void Refresh();
+    /// Works out the shown rows for `wanted` and the sort on a worker, one worker at a time.
+    void StartShowing();
+    void Shown();
+    void Refresh(const ShownFigures& shown);
     void ReadSomeReportTimes();
     /// The item analysis of the shown runs, when its tab is the one shown.
     void RefreshItems();
@@ -77,6 +87,14 @@ private:
     QLabel* summary;
     QTimer* reportTimes;
     size_t nextReport = 0;
+    QFutureWatcher<ShownFigures>* showing;
+    ResultFilter wanted, showingFilter;
+    bool unapplied = false; ///< a worker was started whose outcome is not shown yet
+    bool again = false;     ///< the filter or the sort changed while a worker ran
+    int sortColumn = -1;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    SortRanks ranks; ///< used by the one worker at a time
+    bool sizeColumns = false;
 };
 
 } // namespace kavro::results

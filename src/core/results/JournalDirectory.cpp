@@ -402,17 +402,18 @@ RunReport ParseRunReport(std::string text, int questionCount) {
 
 void CountVerdicts(JournalRun& run, int wrongAmongUnknown) {
     run.Right = run.Wrong = run.DontKnow = 0;
-    for (const char verdict : run.Verdicts) {
+    const std::string& answers = run.Answers();
+    for (const char verdict : answers) {
         run.Right += verdict == '1';
         run.Wrong += verdict == '0';
         run.DontKnow += verdict == '2';
     }
     run.Wrong += wrongAmongUnknown;
-    run.NotAnswered = static_cast<int>(run.Verdicts.size()) - run.Right - run.Wrong - run.DontKnow;
+    run.NotAnswered = static_cast<int>(answers.size()) - run.Right - run.Wrong - run.DontKnow;
 }
 
 void SettleRun(JournalRun& run, const RunReport* report) {
-    run.Verdicts = run.Marks;
+    run.Verdicts.clear();
     // A whole report has its header's time; a report of neither shape settles nothing.
     const bool whole = report && !report->Abandoned && report->TimeOfDay;
     run.Finished = run.Grade != 0 || whole;
@@ -420,6 +421,7 @@ void SettleRun(JournalRun& run, const RunReport* report) {
         run.TimeOfDay = report->TimeOfDay;
     if (run.Finished)
         return CountVerdicts(run, 0);
+    run.Verdicts = run.Marks;
     const bool timed = report && report->AnswerSeconds.size() == run.Marks.size();
     std::vector<size_t> timedWrong;
     for (size_t q = 0; q < run.Verdicts.size(); ++q) {

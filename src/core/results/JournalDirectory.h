@@ -34,6 +34,7 @@ struct JournalRun {
     std::string Marks; ///< one verdict per question as stored: '1' right, '0' wrong, '2' don't know
     /// Marks as the run's answers were: an abandoned run's line writes '0' for a question it never
     /// answered, which is '-' here, or '?' where nothing tells a wrong answer from an unanswered one.
+    /// Empty when they are the Marks, as for every finished run (Answers()).
     std::string Verdicts;
     int Right = 0;
     int Wrong = 0;
@@ -48,6 +49,8 @@ struct JournalRun {
     bool ReportPresent = false;
     std::optional<QTime> TimeOfDay; ///< from the report, for the runs whose report was read to settle them
     int Line = 0; ///< 1-based line of Journal.fqj
+
+    const std::string& Answers() const { return Verdicts.empty() ? Marks : Verdicts; }
 };
 
 enum class LineProblem {
@@ -118,7 +121,7 @@ RunReport ParseRunReport(std::string text, int questionCount);
 /// of them unanswered without telling which. Verdicts, the counts and TimeOfDay follow.
 void SettleRun(JournalRun& run, const RunReport* report);
 
-/// Right, wrong, don't know and not answered of `run.Verdicts`, with `wrongAmongUnknown` of its '?'
+/// Right, wrong, don't know and not answered of `run.Answers()`, with `wrongAmongUnknown` of its '?'
 /// counted wrong.
 void CountVerdicts(JournalRun& run, int wrongAmongUnknown);
 

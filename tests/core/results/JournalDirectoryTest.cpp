@@ -46,7 +46,7 @@ void ExpectLab(const JournalDirectory& lab) {
     const JournalRun& abandoned = lab.Runs[1];
     EXPECT_FALSE(abandoned.Finished);
     EXPECT_EQ(abandoned.Marks, "100");
-    EXPECT_EQ(abandoned.Verdicts, "1--") << "questions 2 and 3 were never answered";
+    EXPECT_EQ(abandoned.Answers(), "1--") << "questions 2 and 3 were never answered";
     EXPECT_EQ(std::tie(abandoned.Right, abandoned.Wrong, abandoned.NotAnswered), std::make_tuple(1, 0, 2));
     EXPECT_EQ(abandoned.SubjectNumber, finished.SubjectNumber);
     EXPECT_TRUE(abandoned.ReportPresent);
@@ -128,7 +128,7 @@ TEST(JournalDirectoryTest, RunsWithoutGradeAreSettledByTheirReport) {
             report->AnswerSeconds[1] = 0;
         SettleRun(run, report ? &*report : nullptr);
         EXPECT_EQ(run.Finished, c.finished) << i;
-        EXPECT_EQ(run.Verdicts, c.verdicts) << i;
+        EXPECT_EQ(run.Answers(), c.verdicts) << i;
         EXPECT_EQ(std::tie(run.Right, run.Wrong, run.NotAnswered), std::make_tuple(c.right, c.wrong, c.notAnswered))
             << i;
         if (i == 1) {
