@@ -13,6 +13,7 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace kavro::results {
@@ -366,6 +368,18 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     EXPECT_TRUE(report.contains(QStringLiteral("Question 2: wrong, 01:05"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral(u"Петров")));
 
+    // A date filter holds a date until its button sets it back to any.
+    auto* from = window.findChild<QDateEdit*>(QStringLiteral("from"));
+    auto* clear = window.findChild<QToolButton*>(QStringLiteral("from-clear"));
+    ASSERT_TRUE(from && clear);
+    from->setDate(QDate(2006, 3, 10));
+    window.Settle();
+    EXPECT_EQ(window.Proxy()->rowCount(), 2) << "the second lab's";
+    clear->click();
+    window.Settle();
+    EXPECT_EQ(window.Proxy()->rowCount(), 4);
+    EXPECT_FALSE(window.Proxy()->Filter().From.isValid());
+
     window.Tabs()->setCurrentIndex(3);
     auto* items = window.findChild<QTableWidget*>(QStringLiteral("items"));
     ASSERT_TRUE(items);
@@ -406,6 +420,21 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     }
 }
 
+TEST(ResultsExportNameTest, TheChosenTypesExtensionIsAddedWhenTheNameHasNone) {
+    const struct {
+        const char* path;
+        const char* filter;
+        const char* expected;
+    } cases[] = {
+        {"/tmp/lab", "CSV (*.csv)", "/tmp/lab.csv"},
+        {"/tmp/lab.2006", "Spreadsheet (*.xlsx)", "/tmp/lab.2006.xlsx"},
+        {"/tmp/lab.PDF", "Spreadsheet (*.xlsx)", "/tmp/lab.PDF"},
+        {"/tmp/lab", "", "/tmp/lab"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithExtension(QString::fromUtf8(c.path), QString::fromUtf8(c.filter)), QString::fromUtf8(c.expected));
+}
+
 } // namespace
 } // namespace kavro::results
 
@@ -422,6 +451,8 @@ TEST(ResultsWordsTest, TheWindowSpeaksRussianWhereTheSystemDoes) {
         EXPECT_EQ(window.windowTitle(), QStringLiteral(u"Kavro — результаты"));
         EXPECT_EQ(window.Tabs()->tabText(0), QStringLiteral(u"Прохождения"));
         EXPECT_EQ(ColumnTitles().front(), QStringLiteral(u"Дата и время"));
+        EXPECT_EQ(window.Tabs()->tabText(3), QStringLiteral(u"Анализ вопросов"));
+        EXPECT_EQ(WhyText("a percentage without a grade"), QStringLiteral(u"процент без оценки"));
         window.resize(1024, 768);
         window.show();
         QCoreApplication::processEvents();

@@ -14,6 +14,17 @@ namespace kavro::results {
 
 namespace {
 
+// The least of 1, 2 and 5 times a power of ten that is at least `step`, and at least 1.
+double RoundStep(double step) {
+    if (step <= 1)
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(step)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= step)
+            return m * power;
+    return 10 * power;
+}
+
 void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top) {
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
@@ -21,10 +32,12 @@ void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& catego
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     auto* y = new QValueAxis;
-    y->setRange(0, std::max(1.0, top));
+    // The top at a tick, so that the last label is a round number too.
+    const double step = RoundStep(top / 8);
+    y->setRange(0, std::max(1.0, std::ceil(top / step) * step));
     y->setTickType(QValueAxis::TicksDynamic);
     y->setTickAnchor(0);
-    y->setTickInterval(std::max(1.0, std::ceil(top / 8)));
+    y->setTickInterval(step);
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);

@@ -130,33 +130,36 @@ std::vector<int> ReportChoices(const ResultSet& set, const ResultRow& row) {
     return report ? report->Chosen : std::vector<int>();
 }
 
-std::vector<SummaryFigures> Summaries(const std::vector<const ResultRow*>& rows) {
-    std::map<std::pair<QString, QString>, SummaryFigures> byKey;
-    std::map<std::pair<QString, QString>, std::vector<double>> scores;
+SummaryFigures Summarise(const std::vector<const ResultRow*>& rows) {
+    SummaryFigures s;
+    std::vector<double> scores;
     for (const ResultRow* row : rows) {
-        const std::pair<QString, QString> key{FoldedText(row->Group), FoldedText(row->Subject)};
-        SummaryFigures& s = byKey[key];
-        if (s.Runs == 0) {
-            s.Group = row->Group;
-            s.Subject = row->Subject;
-        }
         ++s.Runs;
         ++s.Grades[GradeKey(*row)];
         if (row->HasPercent)
-            scores[key].push_back(row->Percent);
+            scores.push_back(row->Percent);
     }
+    s.Scored = static_cast<int>(scores.size());
+    if (scores.empty())
+        return s;
+    s.Mean = std::accumulate(scores.begin(), scores.end(), 0.0) / static_cast<double>(scores.size());
+    s.Median = Median(scores);
+    double squares = 0;
+    for (const double x : scores)
+        squares += (x - s.Mean) * (x - s.Mean);
+    s.StandardDeviation = scores.size() > 1 ? std::sqrt(squares / static_cast<double>(scores.size() - 1)) : 0;
+    return s;
+}
+
+std::vector<SummaryFigures> Summaries(const std::vector<const ResultRow*>& rows) {
+    std::map<std::pair<QString, QString>, std::vector<const ResultRow*>> byKey;
+    for (const ResultRow* row : rows)
+        byKey[{FoldedText(row->Group), FoldedText(row->Subject)}].push_back(row);
     std::vector<SummaryFigures> out;
-    for (auto& [key, s] : byKey) {
-        const std::vector<double>& v = scores[key];
-        s.Scored = static_cast<int>(v.size());
-        if (!v.empty()) {
-            s.Mean = std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
-            s.Median = Median(v);
-            double squares = 0;
-            for (const double x : v)
-                squares += (x - s.Mean) * (x - s.Mean);
-            s.StandardDeviation = v.size() > 1 ? std::sqrt(squares / static_cast<double>(v.size() - 1)) : 0;
-        }
+    for (const auto& [key, mine] : byKey) {
+        SummaryFigures s = Summarise(mine);
+        s.Group = mine.front()->Group;
+        s.Subject = mine.front()->Subject;
         out.push_back(std::move(s));
     }
     std::stable_sort(out.begin(), out.end(), [](const SummaryFigures& a, const SummaryFigures& b) {

@@ -56,6 +56,8 @@ struct SummaryFigures {
     double StandardDeviation = 0; ///< of a sample (n - 1); 0 for a single run
     std::map<int, int> Grades;    ///< per GradeKey
 };
+/// The figures of all `rows` together (Group and Subject left empty).
+SummaryFigures Summarise(const std::vector<const ResultRow*>& rows);
 /// Per group (school order) and subject (alphabetical).
 std::vector<SummaryFigures> Summaries(const std::vector<const ResultRow*>& rows);
 

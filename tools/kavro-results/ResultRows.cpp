@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -496,6 +497,34 @@ QStringList ColumnTitles() {
             QCoreApplication::translate("Results", "Grade"),
             QCoreApplication::translate("Results", "Report file"),
             QCoreApplication::translate("Results", "Read from")};
+}
+
+QString WhyText(const std::string& why) {
+    // The reasons the journal reader gives, word for word.
+    static const char* const reasons[] = {
+        QT_TRANSLATE_NOOP("Results", "no line end: cut short or still being written"),
+        QT_TRANSLATE_NOOP("Results", "fewer fields than a subject line has"),
+        QT_TRANSLATE_NOOP("Results", "not a subject line"),
+        QT_TRANSLATE_NOOP("Results", "more fields than a subject line has"),
+        QT_TRANSLATE_NOOP("Results", "question count or grade scale is no number"),
+        QT_TRANSLATE_NOOP("Results", "control characters in a field"),
+        QT_TRANSLATE_NOOP("Results", "no date where a run line starts"),
+        QT_TRANSLATE_NOOP("Results", "fewer fields than a run line has"),
+        QT_TRANSLATE_NOOP("Results", "more fields than a run line has"),
+        QT_TRANSLATE_NOOP("Results", "the subject is no number"),
+        QT_TRANSLATE_NOOP("Results", "verdicts other than 0, 1 and 2"),
+        QT_TRANSLATE_NOOP("Results", "percentage or grade is no number"),
+        QT_TRANSLATE_NOOP("Results", "a percentage without a grade"),
+        QT_TRANSLATE_NOOP("Results", "the report file name holds a directory"),
+    };
+    for (const char* reason : reasons)
+        if (why == reason)
+            return QCoreApplication::translate("Results", reason);
+    static const QRegularExpression twice(QStringLiteral("^subject number (\\d+) given twice; the first line counts$"));
+    const QRegularExpressionMatch m = twice.match(QString::fromStdString(why));
+    if (m.hasMatch())
+        return QCoreApplication::translate("Results", "subject number %1 given twice; the first line counts").arg(m.captured(1));
+    return QString::fromStdString(why);
 }
 
 QString ProblemText(LineProblem problem) {

@@ -144,5 +144,7 @@ QStringList ColumnTitles();
 
 /// "Torn", "Foreign", "Edited" in the language of the program.
 QString ProblemText(LineProblem problem);
+/// Why a journal line was not read (BadJournalLine::Why), in the language of the program.
+QString WhyText(const std::string& why);
 
 } // namespace kavro::results

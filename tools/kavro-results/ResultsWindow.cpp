@@ -8,6 +8,13 @@
 #include "texts/Cp1251.h"
 
 #include <QAction>
+#include <QToolButton>
+#include <QStyle>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QEvent>
+#include <QDir>
+#include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -60,6 +67,23 @@ QTableWidgetItem* Cell(double value) {
     return item;
 }
 
+// A date edit's calendar opens on its date, which is the year 2000 for "any": it is turned to this
+// month instead.
+class CalendarNearToday final : public QObject {
+public:
+    CalendarNearToday(QDateEdit* edit) : QObject(edit), edit(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && edit->date() == NoDate) {
+            const QDate today = QDate::currentDate();
+            edit->calendarWidget()->setCurrentPage(today.year(), today.month());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit* edit;
+};
+
 QDateEdit* DateEdit(QWidget* parent) {
     auto* edit = new QDateEdit(parent);
     edit->setCalendarPopup(true);
@@ -67,7 +91,21 @@ QDateEdit* DateEdit(QWidget* parent) {
     edit->setMinimumDate(NoDate);
     edit->setSpecialValueText(ResultsWindow::tr("any"));
     edit->setDate(NoDate);
+    edit->calendarWidget()->installEventFilter(new CalendarNearToday(edit));
     return edit;
+}
+
+// A button beside a date edit that sets it back to "any"; shown while it holds a date.
+QToolButton* ClearButton(QDateEdit* edit, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(edit->objectName() + QStringLiteral("-clear"));
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_LineEditClearButton));
+    button->setToolTip(ResultsWindow::tr("Any date"));
+    button->setAutoRaise(true);
+    button->setVisible(false);
+    QObject::connect(button, &QToolButton::clicked, edit, [edit] { edit->setDate(NoDate); });
+    QObject::connect(edit, &QDateEdit::dateChanged, button, [button](const QDate& date) { button->setVisible(date != NoDate); });
+    return button;
 }
 
 } // namespace
@@ -124,18 +162,25 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     subject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     group->setMinimumContentsLength(8);
     group->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    const auto labelled = [&](const QString& text, QWidget* w, int stretch) {
-        filters->addWidget(new QLabel(text, central));
-        filters->addWidget(w, stretch);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
+    // Two rows: at 1024 pixels one row leaves the name no room.
+    auto* more = new QHBoxLayout;
+    const auto labelled = [&](QHBoxLayout* row, const QString& text, QWidget* w, int stretch) {
+        row->addWidget(new QLabel(text, central));
+        row->addWidget(w, stretch);
     };
-    labelled(tr("Subject"), subject, 3);
-    labelled(tr("Group"), group, 1);
-    labelled(tr("From"), from, 0);
-    labelled(tr("To"), to, 0);
-    labelled(tr("Name"), name, 2);
-    filters->addWidget(state);
-    filters->addWidget(attempts);
+    labelled(filters, tr("Subject"), subject, 3);
+    labelled(filters, tr("Group"), group, 1);
+    labelled(filters, tr("Name"), name, 2);
+    labelled(more, tr("From"), from, 0);
+    more->addWidget(ClearButton(from, central));
+    labelled(more, tr("To"), to, 0);
+    more->addWidget(ClearButton(to, central));
+    more->addWidget(state);
+    more->addWidget(attempts);
+    more->addStretch(1);
     layout->addLayout(filters);
+    layout->addLayout(more);
 
     tabs = new QTabWidget(central);
     table = new QTableView(tabs);
@@ -258,7 +303,7 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
             damaged->setItem(i, 0, Cell(d.Dir + QLatin1Char('/') + bad.File));
             damaged->setItem(i, 1, Cell(bad.Line));
             damaged->setItem(i, 2, Cell(ProblemText(bad.Problem)));
-            damaged->setItem(i, 3, Cell(QString::fromStdString(bad.Why)));
+            damaged->setItem(i, 3, Cell(WhyText(bad.Why)));
             damaged->setItem(i, 4, Cell(FromCp1251(bad.Text)));
             ++i;
         }
@@ -517,13 +562,25 @@ void ResultsWindow::ChooseDatabase() {
 
 void ResultsWindow::ChooseExport() {
     QString filter;
-    const QString path = QFileDialog::getSaveFileName(
+    QString path = QFileDialog::getSaveFileName(
         this, tr("Export"), {}, tr("Spreadsheet (*.xlsx);;CSV (*.csv);;Class sheet (*.pdf)"), &filter);
     if (path.isEmpty())
         return;
+    path = WithExtension(path, filter);
     const QString error = ExportTo(path);
     if (!error.isEmpty())
         QMessageBox::warning(this, windowTitle(), error);
+    else
+        statusBar()->showMessage(tr("%1 runs written to %2").arg(proxy->rowCount()).arg(QDir::toNativeSeparators(path)),
+                                 15000);
+}
+
+QString WithExtension(const QString& path, const QString& filter) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("xlsx") || suffix == QLatin1String("pdf"))
+        return path;
+    const QRegularExpressionMatch chosen = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+    return chosen.hasMatch() ? path + QLatin1Char('.') + chosen.captured(1) : path;
 }
 
 QString ResultsWindow::ExportTo(const QString& path) {
@@ -540,8 +597,7 @@ QString ResultsWindow::ExportTo(const QString& path) {
     if (suffix == QLatin1String("xlsx"))
         return WriteXlsx(rows, path);
     if (suffix == QLatin1String("pdf")) {
-        const std::vector<const ResultRow*> pointers = Pointers(rows);
-        return WriteClassSheet(rows, subject->currentText(), ChartSubject(pointers, proxy->Filter().Subject), path);
+        return WriteClassSheet(rows, subject->currentText(), proxy->Filter().Subject, path);
     }
     return tr("unknown export format \"%1\" (csv, xlsx or pdf)").arg(suffix);
 }

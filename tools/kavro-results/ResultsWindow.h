@@ -26,6 +26,10 @@ namespace kavro::results {
 /// system's language; English needs none. Answers whether the program's translation was found.
 bool InstallTranslations();
 
+/// The export's path with the extension of the file type chosen in the dialog (`filter`, as
+/// "CSV (*.csv)"), unless it ends in one the export knows.
+QString WithExtension(const QString& path, const QString& filter);
+
 class ResultsWindow final : public QMainWindow {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include "util/ManualPages.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
@@ -23,7 +24,8 @@ namespace {
 const char Synopsis[] =
     "usage: kavro-results [DIR...] [--database FILE]\n"
     "       kavro-results export DIR... OUT.csv|OUT.xlsx|OUT.pdf [--subject TITLE] [--group GROUP]\n"
-    "                     [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--attempts all|best|last] [--database FILE]\n"
+    "                     [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--attempts all|best|last]\n"
+    "                     [--sort group|name|date|grade] [--database FILE]\n"
     "       kavro-results items DIR... OUT.csv|OUT.xlsx [the filters of export] [--database FILE]\n"
     "       kavro-results --help | --version\n";
 
@@ -38,7 +40,9 @@ const char Description[] =
     "of finished runs by percentage minus that in the bottom 27 %, marked when below 0.2 or negative)\n"
     "and the share of the reports showing each answer chosen; then per group and subject the runs, the\n"
     "mean, median and standard deviation of the percentage and the grades. --attempts best or last keeps\n"
-    "one run per examinee and subject: the highest percentage, or the latest.\n"
+    "one run per examinee and subject: the highest percentage, or the latest. --sort orders the runs by\n"
+    "group (in school order: 5А before 10А), then name, by name, by date and time, or by grade from the\n"
+    "best; without it they keep the journals' order.\n"
     "\n"
     "A directory may be a share, \\\\server\\share\\dir: connected as --share-user USER (DOMAIN\\user;\n"
     "default: the current user) with the password in KAVRO_SHARE_PASSWORD, never on the command line.\n";
@@ -68,6 +72,7 @@ struct Options {
     QString ShareUser;
     ResultFilter Filter;
     enum class Command { Window, Export, Items } Command = Command::Window;
+    enum class SortBy { None, Group, Name, Date, Grade } Sort = SortBy::None;
 };
 
 [[noreturn]] void Fail(const QString& message, int code) {
@@ -78,7 +83,7 @@ struct Options {
 QDate DateOption(const QString& option, const QString& value) {
     const QDate date = QDate::fromString(value, Qt::ISODate);
     if (!date.isValid())
-        Fail(QStringLiteral("%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, value), 2);
+        Fail(QApplication::translate("Results", "%1 wants a date as YYYY-MM-DD, not \"%2\"").arg(option, value), 2);
     return date;
 }
 
@@ -107,7 +112,7 @@ Options Parse(QStringList args) {
         else if (i + 1 < args.size())
             value = args[++i];
         else
-            Fail(QStringLiteral("%1 wants a value").arg(key), 2);
+            Fail(QApplication::translate("Results", "%1 wants a value").arg(key), 2);
         if (key == QLatin1String("--database"))
             o.Databases.append(value);
         else if (key == QLatin1String("--share-user"))
@@ -126,10 +131,18 @@ Options Parse(QStringList args) {
             o.Filter.Attempt = ResultFilter::Attempts::Best;
         else if (key == QLatin1String("--attempts") && value == QLatin1String("last"))
             o.Filter.Attempt = ResultFilter::Attempts::Last;
-        else if (key == QLatin1String("--attempts"))
+        else if (key == QLatin1String("--sort")) {
+            const QStringList names{QStringLiteral("group"), QStringLiteral("name"), QStringLiteral("date"),
+                                    QStringLiteral("grade")};
+            const qsizetype found = names.indexOf(value);
+            if (found < 0)
+                Fail(QApplication::translate("Results", "--sort wants group, name, date or grade, not \"%1\"").arg(value),
+                     2);
+            o.Sort = static_cast<Options::SortBy>(found + 1);
+        } else if (key == QLatin1String("--attempts"))
             Fail(QApplication::translate("Results", "--attempts wants all, best or last, not \"%1\"").arg(value), 2);
         else
-            Fail(QStringLiteral("unknown option %1 (see kavro-results --help)").arg(key), 2);
+            Fail(QApplication::translate("Results", "unknown option %1 (see kavro-results --help)").arg(key), 2);
     }
     if (o.Filter.From.isValid() && o.Filter.To.isValid() && o.Filter.From > o.Filter.To)
         Fail(QApplication::translate("Results", "--from %1 is after --to %2")
@@ -156,7 +169,7 @@ void ConnectShares(const Options& o) {
             continue;
         const int code = kavro::ConnectNetworkShare(path, ToCp1251(o.ShareUser), password);
         if (code != 0 && code != 85)
-            Fail(QStringLiteral("cannot connect %1 (error %2)").arg(path).arg(code), 1);
+            Fail(QApplication::translate("Results", "cannot connect %1 (error %2)").arg(path).arg(code), 1);
     }
 }
 
@@ -182,6 +195,30 @@ QString NothingMatches(const std::vector<ResultRow>& rows, const ResultFilter& f
     return lines.join(QLatin1Char('\n'));
 }
 
+void SortRows(std::vector<ResultRow>& rows, Options::SortBy sort) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto byName = [&](const ResultRow& a, const ResultRow& b) { return collator.compare(a.Name, b.Name) < 0; };
+    switch (sort) {
+    case Options::SortBy::None:
+        return;
+    case Options::SortBy::Group:
+        return std::stable_sort(rows.begin(), rows.end(), [&](const ResultRow& a, const ResultRow& b) {
+            if (GroupBefore(a.Group, b.Group) || GroupBefore(b.Group, a.Group))
+                return GroupBefore(a.Group, b.Group);
+            return byName(a, b);
+        });
+    case Options::SortBy::Name:
+        return std::stable_sort(rows.begin(), rows.end(), byName);
+    case Options::SortBy::Date:
+        return std::stable_sort(rows.begin(), rows.end(),
+                                [](const ResultRow& a, const ResultRow& b) { return a.When() < b.When(); });
+    case Options::SortBy::Grade:
+        return std::stable_sort(rows.begin(), rows.end(),
+                                [](const ResultRow& a, const ResultRow& b) { return GradeKey(a) > GradeKey(b); });
+    }
+}
+
 // The runs the filters choose, with their times of day; fails when none is chosen.
 struct Chosen {
     ResultSet Set;
@@ -201,36 +238,39 @@ Chosen Choose(const Options& o, const QStringList& dirs) {
     if (c.Rows.empty() && !c.Set.Rows.empty())
         Fail(NothingMatches(c.Set.Rows, o.Filter), 1);
     ReadReportTimes(c.Set, c.Rows);
+    SortRows(c.Rows, o.Sort);
     for (const auto& d : c.Set.Directories)
         c.BadLines += static_cast<int>(d.BadLines.size());
     return c;
 }
 
 void Written(const Chosen& c, const QString& out) {
-    std::fprintf(stderr, "kavro-results: %zu runs written to %s", c.Rows.size(), out.toLocal8Bit().constData());
+    QString message = QApplication::translate("Results", "%1 runs written to %2").arg(c.Rows.size()).arg(out);
     if (c.BadLines > 0)
-        std::fprintf(stderr, "; %d journal lines could not be read (see the window's unreadable lines)", c.BadLines);
-    std::fputc('\n', stderr);
+        message += QApplication::translate("Results", "; %1 journal lines could not be read (see the window's unreadable lines)")
+                       .arg(c.BadLines);
+    std::fprintf(stderr, "kavro-results: %s\n", message.toLocal8Bit().constData());
 }
 
 int Export(const Options& o) {
     if (o.Paths.size() < 2)
-        Fail(QStringLiteral("export wants at least one journal directory and the output file"), 2);
+        Fail(QApplication::translate("Results", "export wants at least one journal directory and the output file"), 2);
     const QString out = o.Paths.back();
     const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx") && suffix != QLatin1String("pdf"))
-        Fail(QStringLiteral("unknown export format of %1: the name must end in .csv, .xlsx or .pdf").arg(out), 2);
+        Fail(QApplication::translate("Results", "unknown export format of %1: the name must end in .csv, .xlsx or .pdf").arg(out), 2);
     const Chosen c = Choose(o, o.Paths.mid(0, o.Paths.size() - 1));
     QString error;
     if (suffix == QLatin1String("csv")) {
         QSaveFile file(out);
         if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(c.Rows)) < 0 || !file.commit())
-            error = QStringLiteral("cannot write %1: %2").arg(out, file.errorString());
+            error = QApplication::translate("Results", "cannot write %1: %2").arg(out, file.errorString());
     } else if (suffix == QLatin1String("xlsx")) {
         error = WriteXlsx(c.Rows, out);
     } else {
-        const std::vector<const ResultRow*> pointers = Pointers(c.Rows);
-        error = WriteClassSheet(c.Rows, Heading(o.Filter), ChartSubject(pointers, o.Filter.Subject), out);
+        // The title as the runs have it, not as typed; every subject its own chart without one.
+        error = WriteClassSheet(c.Rows, Heading(o.Filter), o.Filter.Subject.isEmpty() ? QString() : c.Rows.front().Subject,
+                                out);
     }
     if (!error.isEmpty())
         Fail(error, 1);
