@@ -8,10 +8,10 @@
 
 #include "files/JournalLines.h"
 
-#include <algorithm>
-#include <functional>
 #include "util/FileBackends.h"
 #include "util/WholeFileWrites.h"
+#include <algorithm>
+#include <functional>
 
 #include <QApplication>
 #include <QComboBox>

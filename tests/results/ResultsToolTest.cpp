@@ -13,8 +13,8 @@
 
 #include <QChartView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -182,7 +182,9 @@ TEST_F(ResultsToolTest, CommandLineFailuresSayWhatIsWrong) {
         {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral(u"--subject=Химия")},
          1,
          "the subjects are:\n  Алгебра и начала анализа\n  Физика\n"},
-        {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--group=5A")}, 1, "the groups are:\n  ИС-21\n  ИС-22"},
+        {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--group=5A")},
+         1,
+         "the groups are:\n  ИС-21\n  ИС-22"},
         {{QStringLiteral("export"), first, Out("a.csv"), QStringLiteral("--from=2006-03-10"), QStringLiteral("--to"),
           QStringLiteral("2006-03-01")},
          2,
@@ -277,7 +279,8 @@ TEST_F(ResultsToolTest, ItemAnalysisAgreesWithTheHandComputation) {
     const QString xlsx = Out("items.xlsx");
     ASSERT_EQ(Tool({QStringLiteral("items"), lab, xlsx, QStringLiteral("--group=10б")}).status, 0);
     const QJsonObject book = ReadBack(xlsx);
-    EXPECT_EQ(book[QStringLiteral("sheets")].toArray(), (QJsonArray{QStringLiteral("Items"), QStringLiteral("Summary")}));
+    EXPECT_EQ(book[QStringLiteral("sheets")].toArray(),
+              (QJsonArray{QStringLiteral("Items"), QStringLiteral("Summary")}));
     const QJsonArray items = book[QStringLiteral("cells")][QStringLiteral("Items")].toArray();
     ASSERT_EQ(items.size(), 4);
     // Group 10Б alone: question 3 right for E to H, nobody below them.
@@ -291,8 +294,8 @@ TEST_F(ResultsToolTest, MonitorAndJournalsGiveEachRunOnce) {
     const QDateTime at(test::Day, QTime(14, 5));
     {
         monitor::MonitorStore store(db);
-        const auto run = [&](const QString& name, const QString& group, const std::vector<QByteArray>& rest,
-                             bool close, int minutes) {
+        const auto run = [&](const QString& name, const QString& group, const std::vector<QByteArray>& rest, bool close,
+                             int minutes) {
             const QDateTime when = at.addSecs(minutes * 60);
             const qint64 c = store.OpenConnection(QStringLiteral("10.0.0.7"), when);
             store.StoreMessage(c,
@@ -367,6 +370,10 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
     const QString report = window.ReportText(3);
     EXPECT_TRUE(report.contains(QStringLiteral("Question 2: wrong, 01:05"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral(u"Петров")));
+    const QString abandoned = window.ReportText(0);
+    EXPECT_TRUE(abandoned.contains(QStringLiteral("Question 1: right, 00:12\nQuestion 2: not answered, 01:05\n"
+                                                  "Question 3: not answered\n")))
+        << abandoned.toStdString();
 
     // A date filter holds a date until its button sets it back to any.
     auto* from = window.findChild<QDateEdit*>(QStringLiteral("from"));

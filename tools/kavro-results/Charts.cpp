@@ -126,7 +126,9 @@ QChart* GroupChart(const std::vector<GroupFigures>& groups) {
     const struct {
         int Grade;
         QColor Color;
-    } grades[] = {{5, QColor(0x3c, 0x9a, 0x4a)}, {4, QColor(0x9c, 0xc4, 0x5a)}, {3, QColor(0xe8, 0xb3, 0x3c)},
+    } grades[] = {{5, QColor(0x3c, 0x9a, 0x4a)},
+                  {4, QColor(0x9c, 0xc4, 0x5a)},
+                  {3, QColor(0xe8, 0xb3, 0x3c)},
                   {2, QColor(0xd0, 0x43, 0x3a)}};
     std::vector<QBarSet*> shares;
     for (const auto& g : grades) {

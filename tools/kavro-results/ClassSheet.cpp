@@ -160,7 +160,8 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
             if (drawing) {
                 painter.setFont(headingFont);
                 painter.drawText(QRect(0, 0, page.width(), lineHeight * 2), Qt::AlignLeft | Qt::AlignVCenter,
-                                 QCoreApplication::translate("Results", "Class sheet") + QStringLiteral(" — ") + heading);
+                                 QCoreApplication::translate("Results", "Class sheet") + QStringLiteral(" — ") +
+                                     heading);
                 painter.setFont(font);
             }
             y = lineHeight * 2;
@@ -221,8 +222,7 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
                 if (!drawing)
                     continue;
                 const QRectF target(k == chart ? 0 : half + 20, y, half, chartHeight);
-                DrawChart(painter,
-                          k == 0 ? GradeChart(pointers) : QuestionChart(pointers, subjects[k - 1]), target);
+                DrawChart(painter, k == 0 ? GradeChart(pointers) : QuestionChart(pointers, subjects[k - 1]), target);
             }
             y += chartHeight;
         }

@@ -12,8 +12,6 @@ namespace kavro::results {
 
 namespace {
 
-
-
 // Per subject, per question: the figures of every run of that subject.
 std::map<QString, std::vector<QuestionFigures>> SubjectQuestions(const std::vector<ResultRow>& rows) {
     std::map<QString, std::vector<QuestionFigures>> out;
@@ -44,10 +42,9 @@ std::optional<double> Percentage(int count, int of) {
 
 // The cells of an item's line after its subject: numbers, or none for a share of nothing.
 std::vector<std::optional<double>> ItemValues(const ItemFigures& item) {
-    std::vector<std::optional<double>> values{item.Question, item.Reached, Percentage(item.Right, item.Reached),
-                                              item.Discrimination ? std::optional<double>(Rounded(*item.Discrimination, 2))
-                                                                  : std::nullopt,
-                                              item.Reports};
+    std::vector<std::optional<double>> values{
+        item.Question, item.Reached, Percentage(item.Right, item.Reached),
+        item.Discrimination ? std::optional<double>(Rounded(*item.Discrimination, 2)) : std::nullopt, item.Reports};
     for (const int chosen : item.Chosen)
         values.push_back(Percentage(chosen, item.Reports));
     return values;
@@ -96,8 +93,7 @@ lxw_worksheet* TitledSheet(lxw_workbook* book, const QString& name, const QStrin
 }
 
 void WriteSummarySheet(lxw_workbook* book, const std::vector<ResultRow>& rows, lxw_format* bold) {
-    lxw_worksheet* sheet =
-        TitledSheet(book, QCoreApplication::translate("Results", "Summary"), SummaryTitles(), bold);
+    lxw_worksheet* sheet = TitledSheet(book, QCoreApplication::translate("Results", "Summary"), SummaryTitles(), bold);
     worksheet_set_column(sheet, 0, 1, 24, nullptr);
     lxw_row_t r = 1;
     for (const SummaryFigures& s : Summaries(Pointers(rows))) {

@@ -83,8 +83,8 @@ std::vector<ItemFigures> AnalyseItems(const std::vector<const ResultRow*>& rows,
     // Equal percentages keep the rows' order, so the split is the same on every reading.
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const ResultRow* a, const ResultRow* b) { return Score(*a) > Score(*b); });
-    const auto group = static_cast<std::ptrdiff_t>(
-        std::max<long>(1, std::lround(RankedShare * static_cast<double>(ranked.size()))));
+    const auto group =
+        static_cast<std::ptrdiff_t>(std::max<long>(1, std::lround(RankedShare * static_cast<double>(ranked.size()))));
 
     std::vector<ItemFigures> items(static_cast<size_t>(questions));
     for (qsizetype q = 0; q < questions; ++q) {
@@ -196,12 +196,10 @@ void MarkAttempts(std::vector<ResultRow>& rows) {
 }
 
 QStringList ItemTitles() {
-    QStringList titles{QCoreApplication::translate("Results", "Subject"),
-                       QCoreApplication::translate("Results", "Question"),
-                       QCoreApplication::translate("Results", "Answered"),
-                       QCoreApplication::translate("Results", "Right, %"),
-                       QCoreApplication::translate("Results", "Discrimination"),
-                       QCoreApplication::translate("Results", "Reports")};
+    QStringList titles{
+        QCoreApplication::translate("Results", "Subject"),        QCoreApplication::translate("Results", "Question"),
+        QCoreApplication::translate("Results", "Answered"),       QCoreApplication::translate("Results", "Right, %"),
+        QCoreApplication::translate("Results", "Discrimination"), QCoreApplication::translate("Results", "Reports")};
     for (int a = 1; a <= 5; ++a)
         titles << QCoreApplication::translate("Results", "S%1, %").arg(a);
     titles << QCoreApplication::translate("Results", "Don't know, %") << QCoreApplication::translate("Results", "Note");

@@ -21,7 +21,7 @@ struct ItemFigures {
     /// The share right in the top 27 % of finished runs by percentage minus that in the bottom 27 %;
     /// none with fewer than two finished runs.
     std::optional<double> Discrimination;
-    int Reports = 0;              ///< reports that show which answer the run chose
+    int Reports = 0;             ///< reports that show which answer the run chose
     std::array<int, 6> Chosen{}; ///< of those: S1 to S5, then don't know
 
     double Facility() const { return Reached > 0 ? double(Right) / Reached : 0; }

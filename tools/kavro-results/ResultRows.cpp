@@ -147,8 +147,7 @@ std::vector<MonitorRun> ReadMonitorRuns(QSqlDatabase& db, const QString& path, c
         if (!number)
             row.Grade = 0;
         // The monitor marks a silent run interrupted after ten minutes; until then it may still answer.
-        row.InProgress =
-            runs.value(7).isNull() && runs.value(6).isNull() && m.End.secsTo(now) <= 10 * 60;
+        row.InProgress = runs.value(7).isNull() && runs.value(6).isNull() && m.End.secsTo(now) <= 10 * 60;
         byId.emplace(runs.value(0).toLongLong(), out.size());
         out.push_back(std::move(m));
     }
@@ -249,8 +248,7 @@ bool AddMonitorDatabase(ResultSet& set, const QString& path, const QDateTime& no
             for (auto it = free.begin(); it != free.end(); ++it) {
                 ResultRow& row = set.Rows[*it];
                 // One run ends the same way in both, at about the same time when the journal knows it.
-                if (row.Finished != m.Row.Finished ||
-                    (row.Time && std::abs(row.When().secsTo(m.End)) > 15 * 60))
+                if (row.Finished != m.Row.Finished || (row.Time && std::abs(row.When().secsTo(m.End)) > 15 * 60))
                     continue;
                 const JournalDirectory& dir = set.Directories[static_cast<size_t>(row.Directory)];
                 Merge(row, m.Row, dir.Runs[static_cast<size_t>(row.Run)], path);
@@ -410,7 +408,8 @@ std::vector<GroupFigures> PerGroup(const std::vector<const ResultRow*>& rows) {
     }
     for (size_t i = 0; i < out.size(); ++i)
         out[i].MeanPercent = counted[i] > 0 ? sums[i] / counted[i] : 0;
-    std::sort(out.begin(), out.end(), [](const GroupFigures& a, const GroupFigures& b) { return GroupBefore(a.Group, b.Group); });
+    std::sort(out.begin(), out.end(),
+              [](const GroupFigures& a, const GroupFigures& b) { return GroupBefore(a.Group, b.Group); });
     return out;
 }
 
@@ -465,7 +464,8 @@ bool GroupBefore(const QString& a, const QString& b) {
 
 QStringList SubjectTitles(const std::vector<ResultRow>& rows) {
     QStringList out = Distinct(rows, &ResultRow::Subject);
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return NaturalOrder().compare(a, b) < 0; });
+    std::sort(out.begin(), out.end(),
+              [](const QString& a, const QString& b) { return NaturalOrder().compare(a, b) < 0; });
     return out;
 }
 
@@ -484,19 +484,14 @@ std::vector<const ResultRow*> Pointers(const std::vector<ResultRow>& rows) {
 }
 
 QStringList ColumnTitles() {
-    return {QCoreApplication::translate("Results", "Date and time"),
-            QCoreApplication::translate("Results", "Group"),
-            QCoreApplication::translate("Results", "Name"),
-            QCoreApplication::translate("Results", "Subject"),
-            QCoreApplication::translate("Results", "Questions"),
-            QCoreApplication::translate("Results", "Right"),
-            QCoreApplication::translate("Results", "Wrong"),
-            QCoreApplication::translate("Results", "Don't know"),
-            QCoreApplication::translate("Results", "Not answered"),
-            QCoreApplication::translate("Results", "Percent"),
-            QCoreApplication::translate("Results", "Grade"),
-            QCoreApplication::translate("Results", "Report file"),
-            QCoreApplication::translate("Results", "Read from")};
+    return {
+        QCoreApplication::translate("Results", "Date and time"), QCoreApplication::translate("Results", "Group"),
+        QCoreApplication::translate("Results", "Name"),          QCoreApplication::translate("Results", "Subject"),
+        QCoreApplication::translate("Results", "Questions"),     QCoreApplication::translate("Results", "Right"),
+        QCoreApplication::translate("Results", "Wrong"),         QCoreApplication::translate("Results", "Don't know"),
+        QCoreApplication::translate("Results", "Not answered"),  QCoreApplication::translate("Results", "Percent"),
+        QCoreApplication::translate("Results", "Grade"),         QCoreApplication::translate("Results", "Report file"),
+        QCoreApplication::translate("Results", "Read from")};
 }
 
 QString WhyText(const std::string& why) {
@@ -523,7 +518,8 @@ QString WhyText(const std::string& why) {
     static const QRegularExpression twice(QStringLiteral("^subject number (\\d+) given twice; the first line counts$"));
     const QRegularExpressionMatch m = twice.match(QString::fromStdString(why));
     if (m.hasMatch())
-        return QCoreApplication::translate("Results", "subject number %1 given twice; the first line counts").arg(m.captured(1));
+        return QCoreApplication::translate("Results", "subject number %1 given twice; the first line counts")
+            .arg(m.captured(1));
     return QString::fromStdString(why);
 }
 

@@ -23,7 +23,7 @@ struct ResultRow {
     RowOrigin Origin = RowOrigin::Journal;
     QDate Date;
     std::optional<QTime> Time; ///< the run's end: from the report file (or the monitor's clock); unknown until read
-    QString Group;         ///< blanks folded
+    QString Group;             ///< blanks folded
     QString Name;
     QString NameKey;       ///< the name as the name filter compares it (FoldedName)
     int SubjectNumber = 0; ///< 0 for runs of the monitor, which knows only the title
@@ -41,10 +41,10 @@ struct ResultRow {
     int Percent = 0;
     bool HasPercent = false; ///< graded runs of the journals; the monitor is not told the percentage
 
-    int Grade = 0;      ///< 0 for a run not finished, or finished on an exam that grades nothing
-    QString Report;     ///< the report file's name in report/; empty when the run has none there
-    int Directory = -1; ///< index into ResultSet::Directories; -1 for the monitor's runs
-    int Run = -1;       ///< index into that directory's runs
+    int Grade = 0;           ///< 0 for a run not finished, or finished on an exam that grades nothing
+    QString Report;          ///< the report file's name in report/; empty when the run has none there
+    int Directory = -1;      ///< index into ResultSet::Directories; -1 for the monitor's runs
+    int Run = -1;            ///< index into that directory's runs
     bool BestAttempt = true; ///< its examinee's best at its subject (MarkAttempts)
     bool LastAttempt = true; ///< its examinee's last at its subject
 

@@ -1,6 +1,5 @@
 #include "ResultsModel.h"
 
-
 namespace kavro::results {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), titles(ColumnTitles()) {}

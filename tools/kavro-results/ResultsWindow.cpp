@@ -8,12 +8,6 @@
 #include "texts/Cp1251.h"
 
 #include <QAction>
-#include <QToolButton>
-#include <QStyle>
-#include <QRegularExpression>
-#include <QFileInfo>
-#include <QEvent>
-#include <QDir>
 #include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
@@ -22,10 +16,13 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFutureWatcher>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,14 +31,17 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -104,7 +104,8 @@ QToolButton* ClearButton(QDateEdit* edit, QWidget* parent) {
     button->setAutoRaise(true);
     button->setVisible(false);
     QObject::connect(button, &QToolButton::clicked, edit, [edit] { edit->setDate(NoDate); });
-    QObject::connect(edit, &QDateEdit::dateChanged, button, [button](const QDate& date) { button->setVisible(date != NoDate); });
+    QObject::connect(edit, &QDateEdit::dateChanged, button,
+                     [button](const QDate& date) { button->setVisible(date != NoDate); });
     return button;
 }
 
@@ -309,7 +310,8 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
         }
     }
     damaged->resizeColumnsToContents();
-    tabs->setTabText(tabs->indexOf(damaged), lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
+    tabs->setTabText(tabs->indexOf(damaged),
+                     lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
     if (!set.Problems.isEmpty())
         QMessageBox::warning(this, windowTitle(), set.Problems.join(QLatin1Char('\n')));
     sizeColumns = true;
@@ -410,7 +412,7 @@ void ResultsWindow::Refresh(const ShownFigures& shown) {
     const std::vector<GroupFigures>& figures = shown.Groups;
     groups->setSortingEnabled(false);
     groups->clear();
-    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),     tr("Mean percent"),
+    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),      tr("Mean percent"),
                              QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"),
                              tr("not graded"),    tr("not finished")};
     groups->setColumnCount(static_cast<int>(titles.size()));
@@ -457,12 +459,12 @@ void ResultsWindow::RefreshItems() {
             found = choices.emplace(key, ReportChoices(set, row)).first;
         return found->second;
     });
-    itemsSubject->setText(
-        chosen.isEmpty()
-            ? tr("No runs shown.")
-            : tr("%1: discrimination is the share right in the top 27 % of finished runs minus that in the bottom 27 %; "
-                 "the answers' shares are of the runs whose report shows the answer chosen.")
-                  .arg(chosen));
+    itemsSubject->setText(chosen.isEmpty()
+                              ? tr("No runs shown.")
+                              : tr("%1: discrimination is the share right in the top 27 % of finished runs minus that "
+                                   "in the bottom 27 %; "
+                                   "the answers' shares are of the runs whose report shows the answer chosen.")
+                                    .arg(chosen));
     const QStringList titles = ItemTitles().mid(1);
     items->clear();
     items->setColumnCount(static_cast<int>(titles.size()));
@@ -510,7 +512,8 @@ QString ResultsWindow::ReportText(int proxyRow) const {
                                 : m == QLatin1Char('-') ? tr("not answered")
                                                         : tr("wrong or not answered");
         text += tr("Question %1: %2").arg(q + 1).arg(verdict);
-        if (timed) {
+        // A question never reached took no time: "00:00" beside it would read as an answer.
+        if (timed && !(m == QLatin1Char('-') && report->AnswerSeconds[static_cast<size_t>(q)] == 0)) {
             const int s = report->AnswerSeconds[static_cast<size_t>(q)];
             text += QStringLiteral(", %1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
         }
@@ -562,8 +565,8 @@ void ResultsWindow::ChooseDatabase() {
 
 void ResultsWindow::ChooseExport() {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Export"), {}, tr("Spreadsheet (*.xlsx);;CSV (*.csv);;Class sheet (*.pdf)"), &filter);
+    QString path = QFileDialog::getSaveFileName(this, tr("Export"), {},
+                                                tr("Spreadsheet (*.xlsx);;CSV (*.csv);;Class sheet (*.pdf)"), &filter);
     if (path.isEmpty())
         return;
     path = WithExtension(path, filter);

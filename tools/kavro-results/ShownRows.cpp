@@ -91,9 +91,8 @@ std::vector<int> ShownOrder(const std::vector<ResultRow>& rows, const ResultFilt
             shown.push_back(static_cast<int>(i));
     const bool descending = order == Qt::DescendingOrder;
     const auto sortBy = [&](auto key) {
-        std::stable_sort(shown.begin(), shown.end(), [&](int a, int b) {
-            return descending ? key(b) < key(a) : key(a) < key(b);
-        });
+        std::stable_sort(shown.begin(), shown.end(),
+                         [&](int a, int b) { return descending ? key(b) < key(a) : key(a) < key(b); });
     };
     if (column == When) {
         sortBy([&](int i) { return std::make_pair(rows[size_t(i)].Date, rows[size_t(i)].Time.value_or(QTime(0, 0))); });

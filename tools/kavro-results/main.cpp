@@ -136,7 +136,8 @@ Options Parse(QStringList args) {
                                     QStringLiteral("grade")};
             const qsizetype found = names.indexOf(value);
             if (found < 0)
-                Fail(QApplication::translate("Results", "--sort wants group, name, date or grade, not \"%1\"").arg(value),
+                Fail(QApplication::translate("Results", "--sort wants group, name, date or grade, not \"%1\"")
+                         .arg(value),
                      2);
             o.Sort = static_cast<Options::SortBy>(found + 1);
         } else if (key == QLatin1String("--attempts"))
@@ -179,8 +180,10 @@ QString NothingMatches(const std::vector<ResultRow>& rows, const ResultFilter& f
     subjectOnly.Subject = filter.Subject;
     ResultFilter groupOnly;
     groupOnly.Group = filter.Group;
-    const bool subjectFound = std::any_of(rows.begin(), rows.end(), [&](const ResultRow& r) { return subjectOnly.Matches(r); });
-    const bool groupFound = std::any_of(rows.begin(), rows.end(), [&](const ResultRow& r) { return groupOnly.Matches(r); });
+    const bool subjectFound =
+        std::any_of(rows.begin(), rows.end(), [&](const ResultRow& r) { return subjectOnly.Matches(r); });
+    const bool groupFound =
+        std::any_of(rows.begin(), rows.end(), [&](const ResultRow& r) { return groupOnly.Matches(r); });
     QStringList lines{QApplication::translate("Results", "no run matches the filters")};
     if (!subjectFound) {
         lines << QApplication::translate("Results", "the subjects are:");
@@ -247,7 +250,8 @@ Chosen Choose(const Options& o, const QStringList& dirs) {
 void Written(const Chosen& c, const QString& out) {
     QString message = QApplication::translate("Results", "%1 runs written to %2").arg(c.Rows.size()).arg(out);
     if (c.BadLines > 0)
-        message += QApplication::translate("Results", "; %1 journal lines could not be read (see the window's unreadable lines)")
+        message += QApplication::translate("Results",
+                                           "; %1 journal lines could not be read (see the window's unreadable lines)")
                        .arg(c.BadLines);
     std::fprintf(stderr, "kavro-results: %s\n", message.toLocal8Bit().constData());
 }
@@ -258,7 +262,9 @@ int Export(const Options& o) {
     const QString out = o.Paths.back();
     const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx") && suffix != QLatin1String("pdf"))
-        Fail(QApplication::translate("Results", "unknown export format of %1: the name must end in .csv, .xlsx or .pdf").arg(out), 2);
+        Fail(QApplication::translate("Results", "unknown export format of %1: the name must end in .csv, .xlsx or .pdf")
+                 .arg(out),
+             2);
     const Chosen c = Choose(o, o.Paths.mid(0, o.Paths.size() - 1));
     QString error;
     if (suffix == QLatin1String("csv")) {
@@ -269,8 +275,8 @@ int Export(const Options& o) {
         error = WriteXlsx(c.Rows, out);
     } else {
         // The title as the runs have it, not as typed; every subject its own chart without one.
-        error = WriteClassSheet(c.Rows, Heading(o.Filter), o.Filter.Subject.isEmpty() ? QString() : c.Rows.front().Subject,
-                                out);
+        error = WriteClassSheet(c.Rows, Heading(o.Filter),
+                                o.Filter.Subject.isEmpty() ? QString() : c.Rows.front().Subject, out);
     }
     if (!error.isEmpty())
         Fail(error, 1);
@@ -284,7 +290,8 @@ int Items(const Options& o) {
     const QString out = o.Paths.back();
     const QString suffix = out.section(QLatin1Char('.'), -1).toLower();
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx"))
-        Fail(QApplication::translate("Results", "unknown format of %1: the name must end in .csv or .xlsx").arg(out), 2);
+        Fail(QApplication::translate("Results", "unknown format of %1: the name must end in .csv or .xlsx").arg(out),
+             2);
     const Chosen c = Choose(o, o.Paths.mid(0, o.Paths.size() - 1));
     const ChoicesOf choices = [&c](const ResultRow& row) { return ReportChoices(c.Set, row); };
     QString error;

@@ -48,7 +48,7 @@ struct JournalRun {
     std::string ReportFile; ///< the report's file name in report/; empty when none was named
     bool ReportPresent = false;
     std::optional<QTime> TimeOfDay; ///< from the report, for the runs whose report was read to settle them
-    int Line = 0; ///< 1-based line of Journal.fqj
+    int Line = 0;                   ///< 1-based line of Journal.fqj
 
     const std::string& Answers() const { return Verdicts.empty() ? Marks : Verdicts; }
 };

@@ -92,13 +92,14 @@ TEST(JournalDirectoryTest, ReadsTheTimeOfDayInTheWorkstationsTimeFormats) {
     QLocale::setDefault(saved);
     EXPECT_TRUE(ParseRunReport("garbage\r\n", 3).AnswerSeconds.empty());
     EXPECT_TRUE(ParseRunReport("00:12\r\n", 3).AnswerSeconds.empty()) << "fewer times than questions";
-    EXPECT_EQ(ParseRunReport("99999999999:12\r\n180300700:12\r\n00:05\r\n", 1).AnswerSeconds,
-              std::vector<int>{5}) << "a duration past any run's length is no duration";
+    EXPECT_EQ(ParseRunReport("99999999999:12\r\n180300700:12\r\n00:05\r\n", 1).AnswerSeconds, std::vector<int>{5})
+        << "a duration past any run's length is no duration";
 }
 
 TEST(JournalDirectoryTest, RunsWithoutGradeAreSettledByTheirReport) {
     test::ReportRun whole;
-    const std::string wholeReport = BuildReport(whole.Context(), DesignReportFonts(), QDateTime(Day, Clock)).PlainText();
+    const std::string wholeReport =
+        BuildReport(whole.Context(), DesignReportFonts(), QDateTime(Day, Clock)).PlainText();
     const struct {
         const char* marks;
         int grade;
@@ -110,7 +111,10 @@ TEST(JournalDirectoryTest, RunsWithoutGradeAreSettledByTheirReport) {
         {"102", 3, std::nullopt, true, "102", 1, 1, 0},
         {"102", 0, wholeReport, true, "102", 1, 1, 0}, // an exam that grades nothing
         {"10000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false, "1----", 1, 0, 4},
-        {"10000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false, "1?" "?--", 1, 1, 3},
+        {"10000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false,
+         "1?"
+         "?--",
+         1, 1, 3},
         {"12000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false, "12---", 1, 0, 3},
         {"1000", 0, std::nullopt, false, "1???", 1, 0, 3},
         {"1000", 0, "damaged", false, "1???", 1, 0, 3},
