@@ -21,13 +21,13 @@ namespace {
 // An examinee's name and group come back run after run: converted and folded once, and shared.
 struct TextCache {
     std::unordered_map<std::string, QString> Groups;
-    std::unordered_map<std::string, std::pair<QString, QString>> Names; ///< the name and its NameKey
+    std::unordered_map<std::string, QString> Names;
 };
 
-ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
-                std::unordered_map<int, QString>& subjectTitles, TextCache& texts) {
+// Fills the row in place: a year of rows is not moved once more.
+void FillRow(ResultRow& row, const JournalDirectory& dir, int dirIndex, int runIndex,
+             std::unordered_map<int, QString>& subjectTitles, TextCache& texts) {
     const JournalRun& run = dir.Runs[static_cast<size_t>(runIndex)];
-    ResultRow row;
     row.Source = dir.Dir;
     row.Date = run.Date;
     row.Time = run.TimeOfDay;
@@ -36,12 +36,9 @@ ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
         group = texts.Groups.emplace(run.Group, FromCp1251(run.Group).simplified()).first;
     row.Group = group->second;
     auto name = texts.Names.find(run.Name);
-    if (name == texts.Names.end()) {
-        const QString text = FromCp1251(run.Name);
-        name = texts.Names.emplace(run.Name, std::make_pair(text, FoldedName(text))).first;
-    }
-    row.Name = name->second.first;
-    row.NameKey = name->second.second;
+    if (name == texts.Names.end())
+        name = texts.Names.emplace(run.Name, FromCp1251(run.Name).simplified()).first;
+    row.Name = name->second;
     row.SubjectNumber = run.SubjectNumber;
     auto found = subjectTitles.find(run.Subject);
     if (found == subjectTitles.end()) {
@@ -70,7 +67,6 @@ ResultRow RowOf(const JournalDirectory& dir, int dirIndex, int runIndex,
         row.Report = FromCp1251(run.ReportFile);
     row.Directory = dirIndex;
     row.Run = runIndex;
-    return row;
 }
 
 // A run of the monitor's database, its answers by question number.
@@ -136,8 +132,7 @@ std::vector<MonitorRun> ReadMonitorRuns(QSqlDatabase& db, const QString& path, c
         row.Date = m.End.date();
         row.Time = m.End.time();
         row.Group = runs.value(1).toString().simplified();
-        row.Name = runs.value(2).toString();
-        row.NameKey = FoldedName(row.Name);
+        row.Name = runs.value(2).toString().simplified();
         row.Subject = runs.value(3).toString().replace(QLatin1String("&<hr>"), QLatin1String(" ")).simplified();
         row.Questions = runs.value(4).isNull() ? 0 : std::max(0, runs.value(4).toInt());
         const QString outcome = runs.value(7).toString();
@@ -210,7 +205,7 @@ ResultSet LoadJournalDirectories(const QStringList& dirs) {
         std::unordered_map<int, QString> subjectTitles;
         const JournalDirectory& dir = set.Directories[d];
         for (size_t r = 0; r < dir.Runs.size(); ++r)
-            set.Rows.push_back(RowOf(dir, static_cast<int>(d), static_cast<int>(r), subjectTitles, texts));
+            FillRow(set.Rows.emplace_back(), dir, static_cast<int>(d), static_cast<int>(r), subjectTitles, texts);
     }
     return set;
 }
@@ -299,6 +294,30 @@ const ResultFilter::Keys& ResultFilter::Prepared() const {
     return keys;
 }
 
+namespace {
+
+// A character as the name filter compares it.
+char16_t FoldedChar(QChar c) {
+    const char16_t folded = c.toCaseFolded().unicode();
+    return folded == 0x0451 ? char16_t(0x0435) : folded;
+}
+
+// Whether `text` (its blanks folded), folded as FoldedName, holds `part` (FoldedName already):
+// without a folded copy of each of a year of names.
+bool ContainsFolded(const QString& text, const QString& part) {
+    const qsizetype n = text.size(), m = part.size();
+    for (qsizetype start = 0; start + m <= n; ++start) {
+        qsizetype i = 0;
+        while (i < m && FoldedChar(text[start + i]) == part[i].unicode())
+            ++i;
+        if (i == m)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool ResultFilter::Matches(const ResultRow& row) const {
     // The rows' titles and groups have their blanks folded already: any case is all that is left.
     const Keys& k = Prepared();
@@ -316,7 +335,7 @@ bool ResultFilter::Matches(const ResultRow& row) const {
         return false;
     if ((Attempt == Attempts::Best && !row.BestAttempt) || (Attempt == Attempts::Last && !row.LastAttempt))
         return false;
-    return k.Name.isEmpty() || row.NameKey.contains(k.Name);
+    return k.Name.isEmpty() || ContainsFolded(row.Name, k.Name);
 }
 
 std::vector<ResultRow> Filtered(const std::vector<ResultRow>& rows, const ResultFilter& filter) {

@@ -15,36 +15,35 @@
 namespace kavro::results {
 
 /// Where a row's run was read: a journal directory, a monitor's database, or both for one run.
-enum class RowOrigin { Journal, Monitor, Both };
+enum class RowOrigin : unsigned char { Journal, Monitor, Both };
 
 struct ResultRow {
+    // Fields ordered so that a year of rows wastes no padding.
     QString Source;        ///< the journal directory, or the monitor database of a run only it knows
     QString MonitorSource; ///< the monitor database that also saw the run; empty when none did
-    RowOrigin Origin = RowOrigin::Journal;
     QDate Date;
     std::optional<QTime> Time; ///< the run's end: from the report file (or the monitor's clock); unknown until read
     QString Group;             ///< blanks folded
-    QString Name;
-    QString NameKey;       ///< the name as the name filter compares it (FoldedName)
-    int SubjectNumber = 0; ///< 0 for runs of the monitor, which knows only the title
-    QString Subject;       ///< the title on one line, blanks folded; "subject N" when the subject journal lacks it
+    QString Name;    ///< blanks folded
+    QString Subject; ///< the title on one line, blanks folded; "subject N" when the subject journal lacks it
     /// By question number: '1' right, '0' wrong, '2' don't know, '-' not answered, '?' wrong or not
     /// answered (an abandoned run whose report cannot tell).
     QString Marks;
+    QString Report;        ///< the report file's name in report/; empty when the run has none there
+    int SubjectNumber = 0; ///< 0 for runs of the monitor, which knows only the title
     int Questions = 0;
     int Right = 0;
     int Wrong = 0;
     int DontKnow = 0;
     int NotAnswered = 0;
+    int Percent = 0;
+    int Grade = 0;      ///< 0 for a run not finished, or finished on an exam that grades nothing
+    int Directory = -1; ///< index into ResultSet::Directories; -1 for the monitor's runs
+    int Run = -1;       ///< index into that directory's runs
+    RowOrigin Origin = RowOrigin::Journal;
     bool Finished = false;
     bool InProgress = false; ///< the monitor still hears from it
-    int Percent = 0;
     bool HasPercent = false; ///< graded runs of the journals; the monitor is not told the percentage
-
-    int Grade = 0;           ///< 0 for a run not finished, or finished on an exam that grades nothing
-    QString Report;          ///< the report file's name in report/; empty when the run has none there
-    int Directory = -1;      ///< index into ResultSet::Directories; -1 for the monitor's runs
-    int Run = -1;            ///< index into that directory's runs
     bool BestAttempt = true; ///< its examinee's best at its subject (MarkAttempts)
     bool LastAttempt = true; ///< its examinee's last at its subject
 

@@ -26,29 +26,30 @@ struct JournalSubject {
 
 /// One line of the result journal (texts in Windows-1251, as stored).
 struct JournalRun {
+    // Fields ordered so that a year of runs wastes no padding.
     QDate Date;
+    std::optional<QTime> TimeOfDay; ///< from the report, for the runs whose report was read to settle them
     std::string Group;
     std::string Name;
-    int32_t SubjectNumber = 0;
-    int Subject = -1;  ///< index into JournalDirectory::Subjects; -1 when the subject journal lacks the number
     std::string Marks; ///< one verdict per question as stored: '1' right, '0' wrong, '2' don't know
     /// Marks as the run's answers were: an abandoned run's line writes '0' for a question it never
     /// answered, which is '-' here, or '?' where nothing tells a wrong answer from an unanswered one.
     /// Empty when they are the Marks, as for every finished run (Answers()).
     std::string Verdicts;
+    std::string ReportFile; ///< the report's file name in report/; empty when none was named
+    int32_t SubjectNumber = 0;
+    int Subject = -1; ///< index into JournalDirectory::Subjects; -1 when the subject journal lacks the number
     int Right = 0;
     int Wrong = 0;
     int DontKnow = 0;
     int NotAnswered = 0; ///< the questions neither right, wrong nor don't know
+    int32_t Percent = 0;
+    int32_t Grade = 0;
+    int Line = 0; ///< 1-based line of Journal.fqj
     /// Abandoned runs are written with 0 as percentage and grade, and so are the runs of an exam that
     /// grades nothing: such a run is finished when its report is a whole report (with its header).
     bool Finished = false;
-    int32_t Percent = 0;
-    int32_t Grade = 0;
-    std::string ReportFile; ///< the report's file name in report/; empty when none was named
     bool ReportPresent = false;
-    std::optional<QTime> TimeOfDay; ///< from the report, for the runs whose report was read to settle them
-    int Line = 0;                   ///< 1-based line of Journal.fqj
 
     const std::string& Answers() const { return Verdicts.empty() ? Marks : Verdicts; }
 };
