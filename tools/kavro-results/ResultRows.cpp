@@ -18,27 +18,34 @@ namespace kavro::results {
 
 namespace {
 
-// An examinee's name and group come back run after run: converted and folded once, and shared.
-struct TextCache {
-    std::unordered_map<std::string, QString> Groups;
-    std::unordered_map<std::string, QString> Names;
-};
+// A journal field in Unicode with its blanks folded. Nearly every name and group has none to fold:
+// those are told from their bytes (in Windows-1251 the blanks are the space and the no-break space,
+// the journals' fields holding no control characters) and spared the copy.
+QString OneLineText(const std::string& cp1251) {
+    bool blank = true; // at the start, a blank would be leading
+    bool fold = false;
+    for (const char c : cp1251) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool space = u == ' ' || u == 0xA0 || u < 0x20;
+        if (space && (blank || u != ' ')) {
+            fold = true;
+            break;
+        }
+        blank = space;
+    }
+    const QString text = FromCp1251(cp1251);
+    return fold || (blank && !cp1251.empty()) ? text.simplified() : text;
+}
 
 // Fills the row in place: a year of rows is not moved once more.
 void FillRow(ResultRow& row, const JournalDirectory& dir, int dirIndex, int runIndex,
-             std::unordered_map<int, QString>& subjectTitles, TextCache& texts) {
+             std::unordered_map<int, QString>& subjectTitles) {
     const JournalRun& run = dir.Runs[static_cast<size_t>(runIndex)];
     row.Source = dir.Dir;
     row.Date = run.Date;
     row.Time = run.TimeOfDay;
-    auto group = texts.Groups.find(run.Group);
-    if (group == texts.Groups.end())
-        group = texts.Groups.emplace(run.Group, FromCp1251(run.Group).simplified()).first;
-    row.Group = group->second;
-    auto name = texts.Names.find(run.Name);
-    if (name == texts.Names.end())
-        name = texts.Names.emplace(run.Name, FromCp1251(run.Name).simplified()).first;
-    row.Name = name->second;
+    row.Group = OneLineText(run.Group);
+    row.Name = OneLineText(run.Name);
     row.SubjectNumber = run.SubjectNumber;
     auto found = subjectTitles.find(run.Subject);
     if (found == subjectTitles.end()) {
@@ -200,12 +207,11 @@ ResultSet LoadJournalDirectories(const QStringList& dirs) {
     for (const JournalDirectory& d : set.Directories)
         total += d.Runs.size();
     set.Rows.reserve(total);
-    TextCache texts;
     for (size_t d = 0; d < set.Directories.size(); ++d) {
         std::unordered_map<int, QString> subjectTitles;
         const JournalDirectory& dir = set.Directories[d];
         for (size_t r = 0; r < dir.Runs.size(); ++r)
-            FillRow(set.Rows.emplace_back(), dir, static_cast<int>(d), static_cast<int>(r), subjectTitles, texts);
+            FillRow(set.Rows.emplace_back(), dir, static_cast<int>(d), static_cast<int>(r), subjectTitles);
     }
     return set;
 }

@@ -24,8 +24,8 @@ struct ResultRow {
     QDate Date;
     std::optional<QTime> Time; ///< the run's end: from the report file (or the monitor's clock); unknown until read
     QString Group;             ///< blanks folded
-    QString Name;    ///< blanks folded
-    QString Subject; ///< the title on one line, blanks folded; "subject N" when the subject journal lacks it
+    QString Name;              ///< blanks folded
+    QString Subject;           ///< the title on one line, blanks folded; "subject N" when the subject journal lacks it
     /// By question number: '1' right, '0' wrong, '2' don't know, '-' not answered, '?' wrong or not
     /// answered (an abandoned run whose report cannot tell).
     QString Marks;
@@ -84,6 +84,11 @@ struct ResultFilter {
     enum class Attempts { All, Best, Last } Attempt = Attempts::All; ///< per examinee and subject
 
     bool Matches(const ResultRow& row) const;
+    /// Whether no field chooses: every row matches.
+    bool ChoosesAll() const {
+        return Subject.trimmed().isEmpty() && Group.trimmed().isEmpty() && Name.trimmed().isEmpty() &&
+               !From.isValid() && !To.isValid() && Finished == State::Any && Attempt == Attempts::All;
+    }
 
 private:
     // The texts as the rows are compared with them, made once for a year of rows.

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 
 namespace kavro::results {
@@ -86,9 +87,14 @@ const std::vector<int>& SortRanks::Of(const std::vector<ResultRow>& rows, int co
 std::vector<int> ShownOrder(const std::vector<ResultRow>& rows, const ResultFilter& filter, int column,
                             Qt::SortOrder order, SortRanks& ranks) {
     std::vector<int> shown;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (filter.Matches(rows[i]))
-            shown.push_back(static_cast<int>(i));
+    if (filter.ChoosesAll()) {
+        shown.resize(rows.size());
+        std::iota(shown.begin(), shown.end(), 0);
+    } else {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (filter.Matches(rows[i]))
+                shown.push_back(static_cast<int>(i));
+    }
     const bool descending = order == Qt::DescendingOrder;
     const auto sortBy = [&](auto key) {
         std::stable_sort(shown.begin(), shown.end(),
