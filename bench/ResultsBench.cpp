@@ -1,16 +1,26 @@
 // kavro-results opening a year of a lab's runs: 100,000 result-journal lines read, joined to the
 // subject journal and laid out as the window's table (in the journal's order, which is the order of
-// writing), against reading the same file and splitting its lines into fields.
+// writing), against reading the same file and splitting its lines into fields; and the window's
+// longest stall while a name is typed into its filter and a subject chosen, against 100 ms.
 #include "RatioReport.h"
 #include "ResultsModel.h"
+#include "ResultsWindow.h"
 
 #include "files/JournalLines.h"
+
 #include "util/FileBackends.h"
 #include "util/WholeFileWrites.h"
+#include <algorithm>
+#include <functional>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -55,6 +65,9 @@ void BM_OpenTable(benchmark::State& state) {
         model.SetRows(std::move(set.Rows));
         kavro::results::ResultsProxy proxy;
         proxy.setSourceModel(&model);
+        kavro::results::SortRanks ranks;
+        // The worker's order of the rows; the charts' figures come with it, after the table is there.
+        proxy.SetShown(kavro::results::ShownOrder(model.Rows(), {}, -1, Qt::AscendingOrder, ranks), {});
         if (proxy.rowCount() != Runs)
             state.SkipWithError("not every run was read");
         benchmark::DoNotOptimize(proxy.rowCount());
@@ -83,10 +96,72 @@ void BM_ReadAndSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAndSplit)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The longest time the event loop did not turn while `act` ran its steps, a key every 120 ms as a
+// quick typist, and until the window had shown their outcome.
+double LongestStallMs(kavro::results::ResultsWindow& window, const std::vector<std::function<void()>>& steps) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setInterval(0);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    const auto turn = [&](int ms) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    turn(20);
+    last = clock.nsecsElapsed();
+    longest = 0;
+    for (const auto& step : steps) {
+        QTimer::singleShot(0, step);
+        turn(120);
+    }
+    while (window.Filtering())
+        turn(5);
+    turn(20);
+    beat.stop();
+    return static_cast<double>(longest) / 1e6;
+}
+
+void BM_TypeInFilter(benchmark::State& state) {
+    const QString dir = Lab().path();
+    kavro::results::ResultsWindow window;
+    window.resize(1280, 800);
+    window.Open({dir}, {});
+    window.show();
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* subject = window.findChild<QComboBox*>(QStringLiteral("subject"));
+    double longest = 0;
+    for (auto _ : state) {
+        // Sorted by name, as a teacher looking for one examinee has it.
+        std::vector<std::function<void()>> steps{
+            [&window] { window.Table()->sortByColumn(kavro::results::Name, Qt::AscendingOrder); }};
+        const QString typed = QStringLiteral(u"Иванов Иван 5");
+        for (qsizetype i = 1; i <= typed.size(); ++i)
+            steps.push_back([name, text = typed.left(i)] { name->setText(text); });
+        steps.push_back([subject] { subject->setCurrentIndex(3); });
+        steps.push_back([name] { name->clear(); });
+        steps.push_back([subject] { subject->setCurrentIndex(0); });
+        longest = std::max(longest, LongestStallMs(window, steps));
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["stall_per_100ms"] = longest / 100;
+}
+BENCHMARK(BM_TypeInFilter)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     return kavro::bench::RunWithRatios(
         argc, argv,
         {{"open the table of 100,000 runs / read and split the lines", "BM_OpenTable/iterations:5/real_time",
@@ -95,5 +170,7 @@ int main(int argc, char** argv) {
             const auto open = times.find("BM_OpenTable/iterations:5/real_time");
             if (open != times.end())
                 std::printf("the table of %d runs opens in %.0f ms (under a second wanted)\n", Runs, open->second);
-        });
+        },
+        {{"longest stall of the window while filters are typed at 100,000 runs / 100 ms",
+          "BM_TypeInFilter/iterations:2/real_time", "stall_per_100ms", 1.0}});
 }

@@ -43,16 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(read.Subjects.size() + read.Runs.size() + read.BadLines.size() == 2 * filled);
     for (const JournalRun& run : read.Runs) {
         Check(run.ReportFile.find_first_of("/\\") == std::string::npos && run.ReportFile != "..");
-        Check(static_cast<size_t>(run.Right + run.Wrong + run.DontKnow) == run.Marks.size() && !run.Marks.empty());
+        Check(static_cast<size_t>(run.Right + run.Wrong + run.DontKnow + run.NotAnswered) == run.Marks.size() &&
+              !run.Marks.empty() && run.Answers().size() == run.Marks.size() && run.NotAnswered >= 0);
         Check(run.Subject < static_cast<int>(read.Subjects.size()) && run.Date.isValid());
         Check(run.Finished == (run.Grade != 0));
     }
     const size_t questions = size % 7;
-    for (const bool finished : {true, false}) {
-        const RunReport report = ParseRunReport(std::string(bytes), static_cast<int>(questions), finished);
-        Check(report.AnswerSeconds.empty() || report.AnswerSeconds.size() == questions);
-        Check(finished || !report.TimeOfDay);
-    }
+    const RunReport report = ParseRunReport(std::string(bytes), static_cast<int>(questions));
+    Check(report.AnswerSeconds.empty() || report.AnswerSeconds.size() == questions);
+    Check(!report.Abandoned || (!report.TimeOfDay && report.AnswerSeconds.size() == questions));
     const std::string field = JournalField(bytes);
     Check(field.size() == bytes.size() && field.find('@') == std::string::npos);
     const std::string part = ReportNamePart(bytes);

@@ -23,8 +23,8 @@ if(NOT rc EQUAL 0)
     message(FATAL_ERROR "journal failed (${rc}): ${err}")
 endif()
 foreach(expected
-        "2006-03-05\t10А\tИванов Иван\t1 Физика\t102\t1\t1\t1\t33\t3\t1_050306 Иванов Иван 1.fqr\n"
-        "2006-03-05\t10А\tПетров\t1 Физика\t000\t0\t3\t0\t\tnot finished\t\n"
+        "2006-03-05\t10А\tИванов Иван\t1 Физика\t102\t1\t1\t1\t0\t33\t3\t1_050306 Иванов Иван 1.fqr\n"
+        "2006-03-05\t10А\tПетров\t1 Физика\t000\t0\t0\t0\t3\t\tnot finished\t\n"
         "# Journal.fqj line 3: torn"
         "# 2 runs, 1 lines not read")
     string(FIND "${out}" "${expected}" at)

@@ -1,7 +1,8 @@
 #pragma once
 // A lab's journal directory as the workstations write it, through the program's own journal writers:
 // a finished run with its report, an abandoned run with its report (its examinee typed a formula as
-// the name), and a finished run of another exam without one.
+// the name, answered question 1 and closed the window on question 2), and a finished run of another
+// exam without one.
 
 #include "results/Journals.h"
 #include "results/Report.h"
@@ -34,8 +35,9 @@ inline void WriteLab(const QString& dir, const QDate& day = Day) {
 
     physics.examinee = {Cp1251Text("ИС-21"), Cp1251Text("=HYPERLINK(\"x\") Сидоров"), ""};
     physics.run->Unfinished = true;
-    physics.run->ChosenAnswers[1] = 0; // never reached
-    physics.run->ChosenAnswers[2] = 0;
+    physics.run->ChosenAnswers[1] = 0; // on screen when the window was closed
+    physics.run->ChosenAnswers[2] = 0; // never reached
+    physics.run->AnswerTimes[2] = 0;
     ASSERT_TRUE(WriteJournalEntry(dir, MakeJournalEntry(physics.Context(), options), state, random));
 
     ReportRun algebra;

@@ -33,15 +33,21 @@ std::string Clean(std::string_view cp1251) {
 int RunJournal(const QStringList& args) {
     const Arguments a = ParseArguments(args, {}, 1);
     const JournalDirectory dir = ReadJournalDirectory(a.Positional[0]);
-    std::string out = "date\tgroup\tname\tsubject\tverdicts\tright\twrong\tdont_know\tpercent\tgrade\treport\n";
+    std::string out =
+        "date\tgroup\tname\tsubject\tverdicts\tright\twrong\tdont_know\tnot_answered\tpercent\tgrade\treport\n";
     for (const JournalRun& run : dir.Runs) {
         const JournalSubject* subject = dir.SubjectOf(run);
         out += run.Date.toString(Qt::ISODate).toStdString() + '\t' + Clean(run.Group) + '\t' + Clean(run.Name) + '\t';
         out += std::to_string(run.SubjectNumber) + ' ' +
                (subject ? Clean(subject->Title) : std::string("(not in the subject journal)")) + '\t';
         out += run.Marks + '\t' + std::to_string(run.Right) + '\t' + std::to_string(run.Wrong) + '\t' +
-               std::to_string(run.DontKnow) + '\t';
-        out += run.Finished ? std::to_string(run.Percent) + '\t' + std::to_string(run.Grade) : "\tnot finished";
+               std::to_string(run.DontKnow) + '\t' + std::to_string(run.NotAnswered) + '\t';
+        if (!run.Finished)
+            out += "\tnot finished";
+        else if (run.Grade == 0)
+            out += "\tnot graded";
+        else
+            out += std::to_string(run.Percent) + '\t' + std::to_string(run.Grade);
         out += '\t' + (run.ReportFile.empty() ? std::string()
                                               : Clean(run.ReportFile) + (run.ReportPresent ? "" : " (missing)"));
         out += '\n';

@@ -5,26 +5,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <map>
+#include <optional>
 #include <xlsxwriter.h>
 
 namespace kavro::results {
 
 namespace {
-
-QStringList RowTexts(const ResultRow& row) {
-    return {IsoWhen(row),
-            row.Group,
-            row.Name,
-            row.Subject,
-            QString::number(row.Questions),
-            QString::number(row.Right),
-            QString::number(row.Wrong),
-            QString::number(row.DontKnow),
-            row.HasPercent ? QString::number(row.Percent) : QString(),
-            GradeText(row),
-            row.Report,
-            row.Source};
-}
 
 // Per subject, per question: the figures of every run of that subject.
 std::map<QString, std::vector<QuestionFigures>> SubjectQuestions(const std::vector<ResultRow>& rows) {
@@ -36,11 +22,137 @@ std::map<QString, std::vector<QuestionFigures>> SubjectQuestions(const std::vect
     return out;
 }
 
+struct SubjectItems {
+    QString Subject;
+    std::vector<ItemFigures> Items;
+};
+
+std::vector<SubjectItems> ItemsPerSubject(const std::vector<ResultRow>& rows, const ChoicesOf& choices) {
+    const std::vector<const ResultRow*> all = Pointers(rows);
+    std::vector<SubjectItems> out;
+    for (const QString& subject : SubjectTitles(rows))
+        out.push_back({subject, AnalyseItems(all, subject, choices)});
+    return out;
+}
+
+// A share of `count` in `of`, as a percentage with one decimal; none when `of` is 0.
+std::optional<double> Percentage(int count, int of) {
+    return of > 0 ? std::optional<double>(Rounded(100.0 * count / of, 1)) : std::nullopt;
+}
+
+// The cells of an item's line after its subject: numbers, or none for a share of nothing.
+std::vector<std::optional<double>> ItemValues(const ItemFigures& item) {
+    std::vector<std::optional<double>> values{
+        item.Question, item.Reached, Percentage(item.Right, item.Reached),
+        item.Discrimination ? std::optional<double>(Rounded(*item.Discrimination, 2)) : std::nullopt, item.Reports};
+    for (const int chosen : item.Chosen)
+        values.push_back(Percentage(chosen, item.Reports));
+    return values;
+}
+
+std::vector<std::optional<double>> SummaryValues(const SummaryFigures& s) {
+    std::vector<std::optional<double>> values{s.Runs, s.Scored};
+    for (const double v : {s.Mean, s.Median, s.StandardDeviation})
+        values.push_back(s.Scored > 0 ? std::optional<double>(Rounded(v, 1)) : std::nullopt);
+    for (const int grade : {5, 4, 3, 2, 1, 0}) {
+        const auto found = s.Grades.find(grade);
+        values.push_back(found == s.Grades.end() ? 0 : found->second);
+    }
+    return values;
+}
+
+// Texts as inert cells, then numbers as numbers (an empty field for none), then texts again.
+QByteArray FieldsLine(const QStringList& before, const std::vector<std::optional<double>>& numbers,
+                      const QStringList& after = {}) {
+    std::vector<QByteArray> fields;
+    for (const QString& text : before)
+        fields.push_back(CsvCell(text));
+    for (const std::optional<double>& number : numbers)
+        fields.push_back(number ? CsvNumber(*number) : QByteArray());
+    for (const QString& text : after)
+        fields.push_back(CsvCell(text));
+    return CsvFields(fields);
+}
+
+void WriteText(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const QString& value, lxw_format* f) {
+    // worksheet_write_string never makes a formula: a name beginning with "=" stays a name.
+    worksheet_write_string(sheet, r, c, value.toUtf8().constData(), f);
+}
+
+void WriteValues(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t first, const std::vector<std::optional<double>>& values) {
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i])
+            worksheet_write_number(sheet, r, static_cast<lxw_col_t>(first + i), *values[i], nullptr);
+}
+
+lxw_worksheet* TitledSheet(lxw_workbook* book, const QString& name, const QStringList& titles, lxw_format* bold) {
+    lxw_worksheet* sheet = workbook_add_worksheet(book, name.toUtf8().constData());
+    for (qsizetype c = 0; c < titles.size(); ++c)
+        WriteText(sheet, 0, static_cast<lxw_col_t>(c), titles[c], bold);
+    return sheet;
+}
+
+void WriteSummarySheet(lxw_workbook* book, const std::vector<ResultRow>& rows, lxw_format* bold) {
+    lxw_worksheet* sheet = TitledSheet(book, QCoreApplication::translate("Results", "Summary"), SummaryTitles(), bold);
+    worksheet_set_column(sheet, 0, 1, 24, nullptr);
+    lxw_row_t r = 1;
+    for (const SummaryFigures& s : Summaries(Pointers(rows))) {
+        WriteText(sheet, r, 0, s.Group, nullptr);
+        WriteText(sheet, r, 1, s.Subject, nullptr);
+        WriteValues(sheet, r, 2, SummaryValues(s));
+        ++r;
+    }
+}
+
+QString Closed(lxw_workbook* book, const QString& path) {
+    const lxw_error error = workbook_close(book);
+    return error == LXW_NO_ERROR ? QString()
+                                 : QCoreApplication::translate("Results", "cannot write %1: %2")
+                                       .arg(path, QString::fromUtf8(lxw_strerror(error)));
+}
+
 } // namespace
+
+QByteArray ItemsCsv(const std::vector<ResultRow>& rows, const ChoicesOf& choices) {
+    QByteArray out(Utf8ByteOrderMark.data(), static_cast<qsizetype>(Utf8ByteOrderMark.size()));
+    out += CsvLine(ItemTitles());
+    for (const SubjectItems& subject : ItemsPerSubject(rows, choices)) {
+        for (const ItemFigures& item : subject.Items)
+            out += FieldsLine({subject.Subject}, ItemValues(item), {NoteText(NoteOf(item))});
+    }
+    out += "\r\n";
+    out += CsvLine(SummaryTitles());
+    for (const SummaryFigures& s : Summaries(Pointers(rows)))
+        out += FieldsLine({s.Group, s.Subject}, SummaryValues(s));
+    return out;
+}
+
+QString WriteItemsXlsx(const std::vector<ResultRow>& rows, const ChoicesOf& choices, const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new(file.constData());
+    if (!book)
+        return QCoreApplication::translate("Results", "cannot create %1").arg(path);
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_worksheet* sheet = TitledSheet(book, QCoreApplication::translate("Results", "Items"), ItemTitles(), bold);
+    worksheet_set_column(sheet, 0, 0, 30, nullptr);
+    lxw_row_t r = 1;
+    for (const SubjectItems& subject : ItemsPerSubject(rows, choices)) {
+        for (const ItemFigures& item : subject.Items) {
+            WriteText(sheet, r, 0, subject.Subject, nullptr);
+            const std::vector<std::optional<double>> values = ItemValues(item);
+            WriteValues(sheet, r, 1, values);
+            WriteText(sheet, r, static_cast<lxw_col_t>(1 + values.size()), NoteText(NoteOf(item)), nullptr);
+            ++r;
+        }
+    }
+    WriteSummarySheet(book, rows, bold);
+    return Closed(book, path);
+}
 
 QString IsoWhen(const ResultRow& row) {
     if (!row.Time)
-        return row.Date.toString(Qt::ISODate);
+        return {};
     // Local time carries no offset in its ISO form; the same moment at its offset does.
     const QDateTime local(row.Date, *row.Time);
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
@@ -48,9 +160,16 @@ QString IsoWhen(const ResultRow& row) {
 
 QByteArray RunsCsv(const std::vector<ResultRow>& rows) {
     QByteArray out(Utf8ByteOrderMark.data(), static_cast<qsizetype>(Utf8ByteOrderMark.size()));
-    out += CsvLine(ColumnTitles());
+    // A spreadsheet takes a column of one format as dates: the moment where it is known, and the day
+    // beside it for every run.
+    QStringList titles = ColumnTitles();
+    titles.insert(1, QCoreApplication::translate("Results", "Date"));
+    out += CsvLine(titles);
     for (const ResultRow& row : rows)
-        out += CsvLine(RowTexts(row));
+        out += FieldsLine({IsoWhen(row), row.Date.toString(Qt::ISODate), row.Group, row.Name, row.Subject},
+                          {row.Questions, row.Right, row.Wrong, row.DontKnow, row.NotAnswered,
+                           row.HasPercent ? std::optional<double>(row.Percent) : std::nullopt},
+                          {GradeText(row), row.Report, SourceText(row)});
     return out;
 }
 
@@ -68,10 +187,7 @@ QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
     lxw_format* dateOnly = workbook_add_format(book);
     format_set_num_format(dateOnly, "yyyy-mm-dd");
 
-    const auto text = [](lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const QString& value, lxw_format* f) {
-        // worksheet_write_string never makes a formula: a name beginning with "=" stays a name.
-        worksheet_write_string(sheet, r, c, value.toUtf8().constData(), f);
-    };
+    const auto text = WriteText;
     lxw_worksheet* runs =
         workbook_add_worksheet(book, QCoreApplication::translate("Results", "Runs").toUtf8().constData());
     const QStringList titles = ColumnTitles();
@@ -95,14 +211,15 @@ QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
         worksheet_write_number(runs, r, 5, row.Right, nullptr);
         worksheet_write_number(runs, r, 6, row.Wrong, nullptr);
         worksheet_write_number(runs, r, 7, row.DontKnow, nullptr);
+        worksheet_write_number(runs, r, 8, row.NotAnswered, nullptr);
         if (row.HasPercent)
-            worksheet_write_number(runs, r, 8, row.Percent, nullptr);
-        if (row.Finished)
-            worksheet_write_number(runs, r, 9, row.Grade, nullptr);
+            worksheet_write_number(runs, r, 9, row.Percent, nullptr);
+        if (row.Graded())
+            worksheet_write_number(runs, r, 10, row.Grade, nullptr);
         else
-            text(runs, r, 9, GradeText(row), nullptr);
-        text(runs, r, 10, row.Report, nullptr);
-        text(runs, r, 11, row.Source, nullptr);
+            text(runs, r, 10, GradeText(row), nullptr);
+        text(runs, r, 11, row.Report, nullptr);
+        text(runs, r, 12, SourceText(row), nullptr);
         ++r;
     }
 
@@ -125,15 +242,13 @@ QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
             worksheet_write_number(questions, r, 2, f.Right, nullptr);
             worksheet_write_number(questions, r, 3, f.Wrong, nullptr);
             worksheet_write_number(questions, r, 4, f.DontKnow, nullptr);
-            if (answered > 0)
-                worksheet_write_number(questions, r, 5, 100.0 * f.Right / answered, nullptr);
+            if (const std::optional<double> share = Percentage(f.Right, answered))
+                worksheet_write_number(questions, r, 5, *share, nullptr);
             ++r;
         }
     }
-    const lxw_error error = workbook_close(book);
-    return error == LXW_NO_ERROR ? QString()
-                                 : QCoreApplication::translate("Results", "cannot write %1: %2")
-                                       .arg(path, QString::fromUtf8(lxw_strerror(error)));
+    WriteSummarySheet(book, rows, bold);
+    return Closed(book, path);
 }
 
 } // namespace kavro::results

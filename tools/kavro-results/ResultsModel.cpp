@@ -1,7 +1,5 @@
 #include "ResultsModel.h"
 
-#include <QCollator>
-
 namespace kavro::results {
 
 ResultsModel::ResultsModel(QObject* parent) : QAbstractTableModel(parent), titles(ColumnTitles()) {}
@@ -51,6 +49,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
         return r.Wrong;
     case DontKnow:
         return r.DontKnow;
+    case NotAnswered:
+        return r.NotAnswered;
     case Percent:
         return r.HasPercent ? QVariant(r.Percent) : QVariant();
     case Grade:
@@ -58,7 +58,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
     case Report:
         return r.Report;
     case Source:
-        return r.Source;
+        return SourceText(r);
     default:
         return {};
     }
@@ -70,67 +70,71 @@ QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int 
     return {};
 }
 
-ResultsProxy::ResultsProxy(QObject* parent) : QSortFilterProxyModel(parent) {}
+ResultsProxy::ResultsProxy(QObject* parent) : QAbstractTableModel(parent) {}
 
-const ResultsModel& ResultsProxy::Source() const {
-    return *static_cast<const ResultsModel*>(sourceModel());
+void ResultsProxy::setSourceModel(ResultsModel* model) {
+    source = model;
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { SetShown({}, filter); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                for (int r = from.row(); r <= to.row(); ++r) {
+                    const int shown = static_cast<size_t>(r) < position.size() ? position[static_cast<size_t>(r)] : -1;
+                    if (shown >= 0)
+                        emit dataChanged(index(shown, from.column()), index(shown, to.column()), roles);
+                }
+            });
 }
 
-void ResultsProxy::SetFilter(const ResultFilter& newFilter) {
+void ResultsProxy::SetShown(std::vector<int> newOrder, const ResultFilter& newFilter) {
+    beginResetModel();
+    order = std::move(newOrder);
     filter = newFilter;
-    invalidateFilter();
+    position.assign(source ? source->Rows().size() : 0, -1);
+    for (size_t i = 0; i < order.size(); ++i)
+        position[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    endResetModel();
 }
 
 const ResultRow& ResultsProxy::RowAt(int proxyRow) const {
-    return Source().Rows()[static_cast<size_t>(mapToSource(index(proxyRow, 0)).row())];
+    return source->Rows()[static_cast<size_t>(order[static_cast<size_t>(proxyRow)])];
 }
 
 std::vector<ResultRow> ResultsProxy::ShownRows() const {
     std::vector<ResultRow> out;
-    out.reserve(static_cast<size_t>(rowCount()));
-    for (int i = 0; i < rowCount(); ++i)
-        out.push_back(RowAt(i));
+    out.reserve(order.size());
+    for (const int i : order)
+        out.push_back(source->Rows()[static_cast<size_t>(i)]);
     return out;
 }
 
-bool ResultsProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-    return filter.Matches(Source().Rows()[static_cast<size_t>(sourceRow)]);
+std::vector<const ResultRow*> ResultsProxy::ShownPointers() const {
+    std::vector<const ResultRow*> out;
+    out.reserve(order.size());
+    for (const int i : order)
+        out.push_back(&source->Rows()[static_cast<size_t>(i)]);
+    return out;
 }
 
-bool ResultsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-    const ResultRow& a = Source().Rows()[static_cast<size_t>(left.row())];
-    const ResultRow& b = Source().Rows()[static_cast<size_t>(right.row())];
-    static const QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    switch (left.column()) {
-    case When:
-        return std::make_pair(a.Date, a.Time.value_or(QTime(0, 0))) <
-               std::make_pair(b.Date, b.Time.value_or(QTime(0, 0)));
-    case Group:
-        return collator.compare(a.Group, b.Group) < 0;
-    case Name:
-        return collator.compare(a.Name, b.Name) < 0;
-    case Subject:
-        return collator.compare(a.Subject, b.Subject) < 0;
-    case Questions:
-        return a.Questions < b.Questions;
-    case Right:
-        return a.Right < b.Right;
-    case Wrong:
-        return a.Wrong < b.Wrong;
-    case DontKnow:
-        return a.DontKnow < b.DontKnow;
-    case Percent:
-        return (a.HasPercent ? a.Percent : -1000000) < (b.HasPercent ? b.Percent : -1000000);
-    case Grade:
-        return (a.Finished ? a.Grade : -1) < (b.Finished ? b.Grade : -1);
-    default:
-        return QSortFilterProxyModel::lessThan(left, right);
-    }
+int ResultsProxy::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order.size());
+}
+
+int ResultsProxy::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Column::Count;
+}
+
+QVariant ResultsProxy::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !source)
+        return {};
+    return source->data(source->index(order[static_cast<size_t>(index.row())], index.column()), role);
+}
+
+QVariant ResultsProxy::headerData(int section, Qt::Orientation orientation, int role) const {
+    return source ? source->headerData(section, orientation, role) : QVariant();
+}
+
+void ResultsProxy::sort(int column, Qt::SortOrder sortOrder) {
+    emit SortAsked(column, sortOrder);
 }
 
 } // namespace kavro::results

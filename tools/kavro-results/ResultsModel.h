@@ -9,7 +9,22 @@
 
 namespace kavro::results {
 
-enum Column { When, Group, Name, Subject, Questions, Right, Wrong, DontKnow, Percent, Grade, Report, Source, Count };
+enum Column {
+    When,
+    Group,
+    Name,
+    Subject,
+    Questions,
+    Right,
+    Wrong,
+    DontKnow,
+    NotAnswered,
+    Percent,
+    Grade,
+    Report,
+    Source,
+    Count
+};
 
 class ResultsModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -30,22 +45,36 @@ private:
     QStringList titles;
 };
 
-class ResultsProxy final : public QSortFilterProxyModel {
+/// The shown rows of a ResultsModel in the shown order, as the window's worker worked them out: it
+/// neither filters nor sorts itself, so the interface thread never does either.
+class ResultsProxy final : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit ResultsProxy(QObject* parent = nullptr);
-    void SetFilter(const ResultFilter& filter);
+    void setSourceModel(ResultsModel* model);
+    /// Shows the rows `order` (indices into the source's rows), chosen by `filter`.
+    void SetShown(std::vector<int> order, const ResultFilter& filter);
     const ResultFilter& Filter() const { return filter; }
+    const std::vector<int>& Order() const { return order; }
     /// The shown rows in the shown order.
     std::vector<ResultRow> ShownRows() const;
+    std::vector<const ResultRow*> ShownPointers() const;
     const ResultRow& RowAt(int proxyRow) const;
 
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// Asks for the sort (SortAsked); the rows move once it is worked out.
+    void sort(int column, Qt::SortOrder order) override;
+
+signals:
+    void SortAsked(int column, Qt::SortOrder order);
 
 private:
-    const ResultsModel& Source() const;
+    ResultsModel* source = nullptr;
+    std::vector<int> order;
+    std::vector<int> position; ///< by source row: its shown row, or -1
     ResultFilter filter;
 };
 

@@ -3,10 +3,12 @@
 #include "Charts.h"
 #include "ClassSheet.h"
 #include "Exports.h"
+#include "ItemAnalysis.h"
 
 #include "texts/Cp1251.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -14,9 +16,13 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,17 +31,20 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
-#include <set>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kavro::results {
 
@@ -58,6 +67,23 @@ QTableWidgetItem* Cell(double value) {
     return item;
 }
 
+// A date edit's calendar opens on its date, which is the year 2000 for "any": it is turned to this
+// month instead.
+class CalendarNearToday final : public QObject {
+public:
+    CalendarNearToday(QDateEdit* edit) : QObject(edit), edit(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && edit->date() == NoDate) {
+            const QDate today = QDate::currentDate();
+            edit->calendarWidget()->setCurrentPage(today.year(), today.month());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDateEdit* edit;
+};
+
 QDateEdit* DateEdit(QWidget* parent) {
     auto* edit = new QDateEdit(parent);
     edit->setCalendarPopup(true);
@@ -65,7 +91,22 @@ QDateEdit* DateEdit(QWidget* parent) {
     edit->setMinimumDate(NoDate);
     edit->setSpecialValueText(ResultsWindow::tr("any"));
     edit->setDate(NoDate);
+    edit->calendarWidget()->installEventFilter(new CalendarNearToday(edit));
     return edit;
+}
+
+// A button beside a date edit that sets it back to "any"; shown while it holds a date.
+QToolButton* ClearButton(QDateEdit* edit, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(edit->objectName() + QStringLiteral("-clear"));
+    button->setIcon(parent->style()->standardIcon(QStyle::SP_LineEditClearButton));
+    button->setToolTip(ResultsWindow::tr("Any date"));
+    button->setAutoRaise(true);
+    button->setVisible(false);
+    QObject::connect(button, &QToolButton::clicked, edit, [edit] { edit->setDate(NoDate); });
+    QObject::connect(edit, &QDateEdit::dateChanged, button,
+                     [button](const QDate& date) { button->setVisible(date != NoDate); });
+    return button;
 }
 
 } // namespace
@@ -88,7 +129,8 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     : QMainWindow(parent), model(new ResultsModel(this)), proxy(new ResultsProxy(this)) {
     setWindowTitle(tr("Kavro results"));
     proxy->setSourceModel(model);
-    proxy->setDynamicSortFilter(false);
+    showing = new QFutureWatcher<ShownFigures>(this);
+    connect(showing, &QFutureWatcherBase::finished, this, &ResultsWindow::Shown);
 
     QToolBar* tools = addToolBar(tr("Results"));
     tools->setMovable(false);
@@ -103,6 +145,9 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     group = new QComboBox(central);
     state = new QComboBox(central);
     state->addItems({tr("all runs"), tr("finished"), tr("not finished")});
+    attempts = new QComboBox(central);
+    attempts->addItems({tr("every attempt"), tr("best attempt"), tr("last attempt")});
+    attempts->setObjectName(QStringLiteral("attempts"));
     from = DateEdit(central);
     to = DateEdit(central);
     name = new QLineEdit(central);
@@ -118,17 +163,25 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     subject->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     group->setMinimumContentsLength(8);
     group->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    const auto labelled = [&](const QString& text, QWidget* w, int stretch) {
-        filters->addWidget(new QLabel(text, central));
-        filters->addWidget(w, stretch);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 12);
+    // Two rows: at 1024 pixels one row leaves the name no room.
+    auto* more = new QHBoxLayout;
+    const auto labelled = [&](QHBoxLayout* row, const QString& text, QWidget* w, int stretch) {
+        row->addWidget(new QLabel(text, central));
+        row->addWidget(w, stretch);
     };
-    labelled(tr("Subject"), subject, 3);
-    labelled(tr("Group"), group, 1);
-    labelled(tr("From"), from, 0);
-    labelled(tr("To"), to, 0);
-    labelled(tr("Name"), name, 2);
-    filters->addWidget(state);
+    labelled(filters, tr("Subject"), subject, 3);
+    labelled(filters, tr("Group"), group, 1);
+    labelled(filters, tr("Name"), name, 2);
+    labelled(more, tr("From"), from, 0);
+    more->addWidget(ClearButton(from, central));
+    labelled(more, tr("To"), to, 0);
+    more->addWidget(ClearButton(to, central));
+    more->addWidget(state);
+    more->addWidget(attempts);
+    more->addStretch(1);
     layout->addLayout(filters);
+    layout->addLayout(more);
 
     tabs = new QTabWidget(central);
     table = new QTableView(tabs);
@@ -158,10 +211,33 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     charts->setStretchFactor(1, 1);
     tabs->addTab(charts, tr("Charts"));
 
-    groups = new QTableWidget(tabs);
+    auto* groupTab = new QSplitter(Qt::Vertical, tabs);
+    groups = new QTableWidget(groupTab);
     groups->verticalHeader()->hide();
+    // In school order until a column is chosen: text order puts 10А before 5А.
+    groups->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     groups->setSortingEnabled(true);
-    tabs->addTab(groups, tr("Groups"));
+    groupView = new QChartView(groupTab);
+    groupView->setRenderHint(QPainter::Antialiasing);
+    groupTab->addWidget(groups);
+    groupTab->addWidget(groupView);
+    groupTab->setStretchFactor(0, 1);
+    groupTab->setStretchFactor(1, 2);
+    tabs->addTab(groupTab, tr("Groups"));
+
+    auto* itemTab = new QWidget(tabs);
+    auto* itemLayout = new QVBoxLayout(itemTab);
+    itemsSubject = new QLabel(itemTab);
+    itemsSubject->setWordWrap(true);
+    items = new QTableWidget(itemTab);
+    items->setObjectName(QStringLiteral("items"));
+    items->verticalHeader()->hide();
+    items->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    items->horizontalHeader()->setStretchLastSection(true);
+    itemLayout->addWidget(itemsSubject);
+    itemLayout->addWidget(items, 1);
+    tabs->addTab(itemTab, tr("Item analysis"));
+    connect(tabs, &QTabWidget::currentChanged, this, &ResultsWindow::RefreshItems);
 
     damaged = new QTableWidget(tabs);
     damaged->verticalHeader()->hide();
@@ -178,17 +254,25 @@ ResultsWindow::ResultsWindow(QWidget* parent)
     reportTimes = new QTimer(this);
     reportTimes->setInterval(0);
     connect(reportTimes, &QTimer::timeout, this, &ResultsWindow::ReadSomeReportTimes);
+    connect(proxy, &ResultsProxy::SortAsked, this, [this](int column, Qt::SortOrder order) {
+        sortColumn = column;
+        sortOrder = order;
+        StartShowing();
+    });
 
-    for (QComboBox* box : {subject, group, state})
+    for (QComboBox* box : {subject, group, state, attempts})
         connect(box, &QComboBox::currentIndexChanged, this, &ResultsWindow::ApplyFilter);
     for (QDateEdit* edit : {from, to})
         connect(edit, &QDateEdit::dateChanged, this, &ResultsWindow::ApplyFilter);
     connect(name, &QLineEdit::textChanged, this, &ResultsWindow::ApplyFilter);
     resize(1200, 760);
-    Refresh();
+    Refresh(ShownFigures{});
 }
 
 void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatabases) {
+    // The worker reads the rows about to be replaced.
+    Settle();
+    ranks.Clear();
     dirs = newDirs;
     databases = newDatabases;
     set = LoadJournalDirectories(dirs);
@@ -196,21 +280,18 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
         AddMonitorDatabase(set, db);
     std::vector<ResultRow> rows = std::move(set.Rows);
     set.Rows.clear();
-    std::set<QString> subjects, groupNames;
-    for (const ResultRow& row : rows) {
-        subjects.insert(row.Subject);
-        groupNames.insert(row.Group);
-    }
     const QSignalBlocker a(subject), b(group);
     subject->clear();
     group->clear();
     subject->addItem(tr("all subjects"));
     group->addItem(tr("all groups"));
-    for (const QString& s : subjects)
+    for (const QString& s : SubjectTitles(rows))
         subject->addItem(s, s);
-    for (const QString& g : groupNames)
+    for (const QString& g : GroupNames(rows))
         group->addItem(g.isEmpty() ? tr("(no group)") : g, g);
+    MarkAttempts(rows);
     model->SetRows(std::move(rows));
+    choices.clear();
 
     damaged->setSortingEnabled(false);
     int lines = 0;
@@ -223,23 +304,19 @@ void ResultsWindow::Open(const QStringList& newDirs, const QStringList& newDatab
             damaged->setItem(i, 0, Cell(d.Dir + QLatin1Char('/') + bad.File));
             damaged->setItem(i, 1, Cell(bad.Line));
             damaged->setItem(i, 2, Cell(ProblemText(bad.Problem)));
-            damaged->setItem(i, 3, Cell(QString::fromStdString(bad.Why)));
+            damaged->setItem(i, 3, Cell(WhyText(bad.Why)));
             damaged->setItem(i, 4, Cell(FromCp1251(bad.Text)));
             ++i;
         }
     }
     damaged->resizeColumnsToContents();
-    tabs->setTabText(3, lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
+    tabs->setTabText(tabs->indexOf(damaged),
+                     lines > 0 ? tr("Unreadable lines (%1)").arg(lines) : tr("Unreadable lines"));
     if (!set.Problems.isEmpty())
         QMessageBox::warning(this, windowTitle(), set.Problems.join(QLatin1Char('\n')));
-    ApplyFilter();
-    // Sized to the headers and the first thousand rows (Qt's sampling), long texts capped.
-    table->resizeColumnsToContents();
-    const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
-    for (int c : {Name, Subject, Report})
-        table->setColumnWidth(c, std::min(table->columnWidth(c), widest));
+    sizeColumns = true;
     nextReport = 0;
-    reportTimes->start();
+    ApplyFilter();
 }
 
 void ResultsWindow::ReadSomeReportTimes() {
@@ -269,27 +346,75 @@ void ResultsWindow::ApplyFilter() {
         f.To = to->date();
     f.Name = name->text().trimmed();
     f.Finished = static_cast<ResultFilter::State>(std::max(0, state->currentIndex()));
-    proxy->SetFilter(f);
-    proxy->sort(table->horizontalHeader()->sortIndicatorSection(), table->horizontalHeader()->sortIndicatorOrder());
-    Refresh();
+    f.Attempt = static_cast<ResultFilter::Attempts>(std::max(0, attempts->currentIndex()));
+    wanted = f;
+    StartShowing();
 }
 
-void ResultsWindow::Refresh() {
-    const std::vector<ResultRow> shown = proxy->ShownRows();
-    const std::vector<const ResultRow*> pointers = Pointers(shown);
+void ResultsWindow::StartShowing() {
+    if (unapplied) {
+        again = true;
+        return;
+    }
+    again = false;
+    unapplied = true;
+    // The rows' times are set only between two workers, never while one reads them.
+    reportTimes->stop();
+    const std::vector<ResultRow>* rows = &model->Rows();
+    showingFilter = wanted;
+    showing->setFuture(QtConcurrent::run([rows, filter = wanted, column = sortColumn, order = sortOrder,
+                                          ranks = &ranks] { return Show(*rows, filter, column, order, *ranks); }));
+}
+
+void ResultsWindow::Shown() {
+    if (!unapplied || showing->isRunning())
+        return;
+    unapplied = false;
+    if (again) {
+        StartShowing();
+        return;
+    }
+    ShownFigures figures = showing->result();
+    proxy->SetShown(std::move(figures.Order), showingFilter);
+    if (sizeColumns) {
+        sizeColumns = false;
+        // Sized to the headers and the first thousand rows (Qt's sampling), long texts capped.
+        table->resizeColumnsToContents();
+        const int widest = table->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22;
+        for (int c : {Name, Subject, Report})
+            table->setColumnWidth(c, std::min(table->columnWidth(c), widest));
+    }
+    Refresh(figures);
+    if (nextReport < model->Rows().size())
+        reportTimes->start();
+}
+
+bool ResultsWindow::Filtering() const {
+    return unapplied || again;
+}
+
+void ResultsWindow::Settle() {
+    while (unapplied) {
+        showing->waitForFinished();
+        // Its finished signal, still to come through the event loop, then finds nothing to do.
+        Shown();
+    }
+}
+
+void ResultsWindow::Refresh(const ShownFigures& shown) {
     QChart* oldGrade = gradeView->chart();
     QChart* oldQuestion = questionView->chart();
-    gradeView->setChart(GradeChart(pointers));
-    questionView->setChart(QuestionChart(pointers, ChartSubject(pointers, proxy->Filter().Subject)));
+    gradeView->setChart(GradeChart(shown.Grades, proxy->Order().size()));
+    questionView->setChart(QuestionChart(shown.Questions, shown.ChartSubject));
     delete oldGrade;
     delete oldQuestion;
 
-    const std::vector<GroupFigures> figures = PerGroup(pointers);
+    const std::vector<GroupFigures>& figures = shown.Groups;
     groups->setSortingEnabled(false);
     groups->clear();
-    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),
-                             tr("Mean percent"),  QStringLiteral("5"), QStringLiteral("4"),
-                             QStringLiteral("3"), QStringLiteral("2"), tr("not finished")};
+    const QStringList titles{tr("Group"),         tr("Runs"),          tr("Finished"),      tr("Mean percent"),
+                             QStringLiteral("5"), QStringLiteral("4"), QStringLiteral("3"), QStringLiteral("2"),
+                             tr("not graded"),    tr("not finished")};
     groups->setColumnCount(static_cast<int>(titles.size()));
     groups->setHorizontalHeaderLabels(titles);
     groups->setRowCount(static_cast<int>(figures.size()));
@@ -300,22 +425,74 @@ void ResultsWindow::Refresh() {
         groups->setItem(r, 1, Cell(g.Runs));
         groups->setItem(r, 2, Cell(g.Finished));
         groups->setItem(r, 3, Cell(std::round(g.MeanPercent * 10) / 10));
-        const int grades[] = {5, 4, 3, 2, 0};
-        for (int k = 0; k < 5; ++k) {
+        const int grades[] = {5, 4, 3, 2, 1, 0};
+        for (int k = 0; k < 6; ++k) {
             const auto found = g.Grades.find(grades[k]);
             groups->setItem(r, 4 + k, Cell(found == g.Grades.end() ? 0 : found->second));
         }
     }
     groups->setSortingEnabled(true);
     groups->resizeColumnsToContents();
+    QChart* oldGroups = groupView->chart();
+    groupView->setChart(GroupChart(figures));
+    delete oldGroups;
+    RefreshItems();
     int bad = 0;
     for (const JournalDirectory& d : set.Directories)
         bad += static_cast<int>(d.BadLines.size());
     summary->setText(tr("%1 of %2 runs shown; %3 unreadable lines; %4 journal directories")
-                         .arg(shown.size())
+                         .arg(proxy->Order().size())
                          .arg(model->Rows().size())
                          .arg(bad)
                          .arg(set.Directories.size()));
+}
+
+void ResultsWindow::RefreshItems() {
+    if (tabs->currentWidget() != items->parentWidget())
+        return;
+    const std::vector<const ResultRow*> pointers = proxy->ShownPointers();
+    const QString chosen = ChartSubject(pointers, proxy->Filter().Subject);
+    const std::vector<ItemFigures> figures = AnalyseItems(pointers, chosen, [this](const ResultRow& row) {
+        const std::pair<int, int> key{row.Directory, row.Run};
+        auto found = choices.find(key);
+        if (found == choices.end())
+            found = choices.emplace(key, ReportChoices(set, row)).first;
+        return found->second;
+    });
+    itemsSubject->setText(chosen.isEmpty()
+                              ? tr("No runs shown.")
+                              : tr("%1: discrimination is the share right in the top 27 % of finished runs minus that "
+                                   "in the bottom 27 %; "
+                                   "the answers' shares are of the runs whose report shows the answer chosen.")
+                                    .arg(chosen));
+    const QStringList titles = ItemTitles().mid(1);
+    items->clear();
+    items->setColumnCount(static_cast<int>(titles.size()));
+    items->setHorizontalHeaderLabels(titles);
+    items->setRowCount(static_cast<int>(figures.size()));
+    const auto percent = [](int count, int of) {
+        return of > 0 ? Cell(Rounded(100.0 * count / of, 1)) : Cell(QString());
+    };
+    for (size_t i = 0; i < figures.size(); ++i) {
+        const ItemFigures& item = figures[i];
+        const int r = static_cast<int>(i);
+        int c = 0;
+        items->setItem(r, c++, Cell(item.Question));
+        items->setItem(r, c++, Cell(item.Reached));
+        items->setItem(r, c++, percent(item.Right, item.Reached));
+        items->setItem(r, c++, item.Discrimination ? Cell(Rounded(*item.Discrimination, 2)) : Cell(QString()));
+        items->setItem(r, c++, Cell(item.Reports));
+        for (const int count : item.Chosen)
+            items->setItem(r, c++, percent(count, item.Reports));
+        const ItemNote note = NoteOf(item);
+        items->setItem(r, c, Cell(NoteText(note)));
+        if (note != ItemNote::None) {
+            const QColor shade = note == ItemNote::Negative ? QColor(0xf6, 0xc9, 0xc4) : QColor(0xfa, 0xec, 0xc0);
+            for (int k = 0; k <= c; ++k)
+                items->item(r, k)->setBackground(shade);
+        }
+    }
+    items->resizeColumnsToContents();
 }
 
 QString ResultsWindow::ReportText(int proxyRow) const {
@@ -331,9 +508,12 @@ QString ResultsWindow::ReportText(int proxyRow) const {
         const QChar m = row.Marks[q];
         const QString verdict = m == QLatin1Char('1')   ? tr("right")
                                 : m == QLatin1Char('2') ? tr("don't know")
-                                                        : tr("wrong");
+                                : m == QLatin1Char('0') ? tr("wrong")
+                                : m == QLatin1Char('-') ? tr("not answered")
+                                                        : tr("wrong or not answered");
         text += tr("Question %1: %2").arg(q + 1).arg(verdict);
-        if (timed) {
+        // A question never reached took no time: "00:00" beside it would read as an answer.
+        if (timed && !(m == QLatin1Char('-') && report->AnswerSeconds[static_cast<size_t>(q)] == 0)) {
             const int s = report->AnswerSeconds[static_cast<size_t>(q)];
             text += QStringLiteral(", %1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
         }
@@ -385,16 +565,29 @@ void ResultsWindow::ChooseDatabase() {
 
 void ResultsWindow::ChooseExport() {
     QString filter;
-    const QString path = QFileDialog::getSaveFileName(
-        this, tr("Export"), {}, tr("Spreadsheet (*.xlsx);;CSV (*.csv);;Class sheet (*.pdf)"), &filter);
+    QString path = QFileDialog::getSaveFileName(this, tr("Export"), {},
+                                                tr("Spreadsheet (*.xlsx);;CSV (*.csv);;Class sheet (*.pdf)"), &filter);
     if (path.isEmpty())
         return;
+    path = WithExtension(path, filter);
     const QString error = ExportTo(path);
     if (!error.isEmpty())
         QMessageBox::warning(this, windowTitle(), error);
+    else
+        statusBar()->showMessage(tr("%1 runs written to %2").arg(proxy->rowCount()).arg(QDir::toNativeSeparators(path)),
+                                 15000);
+}
+
+QString WithExtension(const QString& path, const QString& filter) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("xlsx") || suffix == QLatin1String("pdf"))
+        return path;
+    const QRegularExpressionMatch chosen = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+    return chosen.hasMatch() ? path + QLatin1Char('.') + chosen.captured(1) : path;
 }
 
 QString ResultsWindow::ExportTo(const QString& path) {
+    Settle();
     std::vector<ResultRow> rows = proxy->ShownRows();
     ReadReportTimes(set, rows);
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
@@ -407,8 +600,7 @@ QString ResultsWindow::ExportTo(const QString& path) {
     if (suffix == QLatin1String("xlsx"))
         return WriteXlsx(rows, path);
     if (suffix == QLatin1String("pdf")) {
-        const std::vector<const ResultRow*> pointers = Pointers(rows);
-        return WriteClassSheet(rows, subject->currentText(), ChartSubject(pointers, proxy->Filter().Subject), path);
+        return WriteClassSheet(rows, subject->currentText(), proxy->Filter().Subject, path);
     }
     return tr("unknown export format \"%1\" (csv, xlsx or pdf)").arg(suffix);
 }

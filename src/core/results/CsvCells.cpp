@@ -65,4 +65,19 @@ QByteArray CsvLine(const QStringList& cells) {
     return line;
 }
 
+QByteArray CsvNumber(double value) {
+    return QByteArray::number(value, 'g', 12);
+}
+
+QByteArray CsvFields(const std::vector<QByteArray>& fields) {
+    QByteArray line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        line += fields[i];
+    }
+    line += "\r\n";
+    return line;
+}
+
 } // namespace kavro

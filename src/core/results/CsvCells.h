@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <string_view>
+#include <vector>
 
 namespace kavro {
 
@@ -24,6 +25,12 @@ QByteArray CsvCell(const QString& text);
 
 /// A CSV line of `cells` (each through CsvCell), separated by commas and ended by CR LF.
 QByteArray CsvLine(const QStringList& cells);
+
+/// A number as a CSV field: no mark of text, whatever its sign, so that it stays a number.
+QByteArray CsvNumber(double value);
+
+/// A CSV line of fields already made (CsvCell, CsvNumber), separated by commas and ended by CR LF.
+QByteArray CsvFields(const std::vector<QByteArray>& fields);
 
 /// The UTF-8 byte-order mark that tells a spreadsheet program the file is UTF-8.
 inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";

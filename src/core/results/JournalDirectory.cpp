@@ -1,5 +1,6 @@
 #include "results/JournalDirectory.h"
 
+#include "exam/ExamRun.h"
 #include "files/Codec.h"
 #include "files/JournalLines.h"
 #include "files/Keys.h"
@@ -173,12 +174,7 @@ void ParseResults(JournalDirectory& out, std::string_view text, const std::vecto
         r.Group = std::string(f[1]);
         r.Name = std::string(f[2]);
         r.Marks = std::string(f[4]);
-        for (const char mark : r.Marks) {
-            r.Right += mark == '1';
-            r.Wrong += mark == '0';
-            r.DontKnow += mark == '2';
-        }
-        r.Finished = r.Grade != 0;
+        SettleRun(r, nullptr);
         r.ReportFile = std::string(f[7]);
         r.ReportPresent = !r.ReportFile.empty() && reports.count(r.ReportFile) > 0;
         const auto subject = subjects.find(r.SubjectNumber);
@@ -261,6 +257,42 @@ int DurationAtEnd(std::string_view line, bool alone) {
     return minutes * 60 + seconds;
 }
 
+// "<label> № N" heading a question's block: its 0-based number, or -1.
+int QuestionHeading(std::string_view line) {
+    while (!line.empty() && line.back() == ' ')
+        line.remove_suffix(1);
+    const size_t mark = line.rfind(" \xB9 ");
+    int32_t number = 0;
+    if (mark == std::string_view::npos || !ParseJournalNumber(line.substr(mark + 3), number) || number < 1)
+        return -1;
+    return number - 1;
+}
+
+// A whole report lists each answer of a question as "k. [+][*] text", the star on the one chosen,
+// the exam file's answers in their own order and don't know last.
+std::vector<int> ChosenAnswers(const std::vector<std::string_view>& lines, int questionCount) {
+    std::vector<int> chosen(static_cast<size_t>(questionCount), -1);
+    int question = -1;
+    for (const std::string_view line : lines) {
+        if (const int heading = QuestionHeading(line); heading >= 0) {
+            question = heading < questionCount ? heading : -1;
+            if (question >= 0)
+                chosen[static_cast<size_t>(question)] = 0;
+            continue;
+        }
+        const size_t dot = line.find(". [");
+        if (question < 0 || dot == std::string_view::npos || dot == 0 || line.size() < dot + 8 ||
+            line.substr(dot + 4, 2) != "][" || line.substr(dot + 7, 1) != "]" || line[dot + 6] != '*')
+            continue;
+        int32_t k = 0;
+        if (!ParseJournalNumber(line.substr(0, dot), k) || k < 1)
+            continue;
+        // Don't know has no right mark of its own: "[ ]".
+        chosen[static_cast<size_t>(question)] = line[dot + 3] == ' ' ? DontKnowAnswer : std::min(k, 5);
+    }
+    return chosen;
+}
+
 } // namespace
 
 std::string OneLine(std::string_view text) {
@@ -302,7 +334,15 @@ JournalDirectory ReadJournalDirectory(const QString& dir) {
     const QString reportDir = JoinPath(dir, QLatin1String(ReportDirectoryName));
     for (const QString& name : BackendFor(reportDir).ListFiles(reportDir))
         reportFiles.push_back(ToCp1251(name));
-    return ParseJournals(dir, subjects, *results, reportFiles);
+    JournalDirectory out = ParseJournals(dir, subjects, *results, reportFiles);
+    // Graded finished runs are the most; only the others need their report to be told apart.
+    for (JournalRun& run : out.Runs) {
+        if (run.Grade != 0 || !run.ReportPresent)
+            continue;
+        const std::optional<RunReport> report = ReadRunReport(dir, run);
+        SettleRun(run, report ? &*report : nullptr);
+    }
+    return out;
 }
 
 QString ReportFilePath(const QString& dir, const JournalRun& run) {
@@ -320,45 +360,86 @@ std::optional<RunReport> ReadRunReport(const QString& dir, const JournalRun& run
     if (!stored)
         return std::nullopt;
     try {
-        return ParseRunReport(UnscrambleBytes(*stored, ReportFileKey(), {}), static_cast<int>(run.Marks.size()),
-                              run.Finished);
+        return ParseRunReport(UnscrambleBytes(*stored, ReportFileKey(), {}), static_cast<int>(run.Marks.size()));
     } catch (const KavroError&) {
         return std::nullopt;
     }
 }
 
-RunReport ParseRunReport(std::string text, int questionCount, bool finished) {
+RunReport ParseRunReport(std::string text, int questionCount) {
     RunReport report;
     std::vector<std::string_view> lines;
     ForEachJournalLine(text, [&](std::string_view line) { lines.push_back(line); });
-    std::vector<int> durations;
-    if (finished) {
-        // The header's "<label> - <date> - <time>" comes within the first lines, before any duration.
-        for (size_t i = 0; i < std::min<size_t>(lines.size(), 12) && !report.TimeOfDay; ++i) {
-            const std::string_view line = lines[i];
-            const size_t last = line.rfind(" - ");
-            if (last != std::string_view::npos && last > 0 && line.rfind(" - ", last - 1) != std::string_view::npos)
-                report.TimeOfDay = TimeAtEnd(line.substr(last + 3));
-        }
-        for (const std::string_view line : lines) {
-            const int seconds = DurationAtEnd(line, false);
-            if (seconds >= 0)
-                durations.push_back(seconds);
-        }
-        // The summary's total times come first, one line per question after them.
-        if (durations.size() >= static_cast<size_t>(questionCount) && questionCount > 0)
-            report.AnswerSeconds.assign(durations.end() - questionCount, durations.end());
-    } else {
-        for (const std::string_view line : lines) {
-            const int seconds = DurationAtEnd(line, true);
-            if (seconds >= 0)
-                durations.push_back(seconds);
-        }
-        if (durations.size() == static_cast<size_t>(questionCount))
-            report.AnswerSeconds = std::move(durations);
+    // A whole report: the header's "<label> - <date> - <time>" within the first lines, before any
+    // duration, and a duration after " -  " on the summary's and each question's lines.
+    for (size_t i = 0; i < std::min<size_t>(lines.size(), 12) && !report.TimeOfDay; ++i) {
+        const std::string_view line = lines[i];
+        const size_t last = line.rfind(" - ");
+        if (last != std::string_view::npos && last > 0 && line.rfind(" - ", last - 1) != std::string_view::npos)
+            report.TimeOfDay = TimeAtEnd(line.substr(last + 3));
     }
+    std::vector<int> durations, alone;
+    for (const std::string_view line : lines) {
+        if (const int seconds = DurationAtEnd(line, false); seconds >= 0)
+            durations.push_back(seconds);
+        if (const int seconds = DurationAtEnd(line, true); seconds >= 0)
+            alone.push_back(seconds);
+    }
+    if (!report.TimeOfDay && durations.empty() && alone.size() == static_cast<size_t>(questionCount) &&
+        questionCount > 0) {
+        // An abandoned run's report: its answer times alone.
+        report.Abandoned = true;
+        report.AnswerSeconds = std::move(alone);
+    } else if (durations.size() >= static_cast<size_t>(questionCount) && questionCount > 0) {
+        // The summary's total times come first, one line per question after them.
+        report.AnswerSeconds.assign(durations.end() - questionCount, durations.end());
+    }
+    if (!report.Abandoned && questionCount > 0)
+        report.Chosen = ChosenAnswers(lines, questionCount);
     report.Text = std::move(text);
     return report;
+}
+
+void CountVerdicts(JournalRun& run, int wrongAmongUnknown) {
+    run.Right = run.Wrong = run.DontKnow = 0;
+    const std::string& answers = run.Answers();
+    for (const char verdict : answers) {
+        run.Right += verdict == '1';
+        run.Wrong += verdict == '0';
+        run.DontKnow += verdict == '2';
+    }
+    run.Wrong += wrongAmongUnknown;
+    run.NotAnswered = static_cast<int>(answers.size()) - run.Right - run.Wrong - run.DontKnow;
+}
+
+void SettleRun(JournalRun& run, const RunReport* report) {
+    run.Verdicts.clear();
+    // A whole report has its header's time; a report of neither shape settles nothing.
+    const bool whole = report && !report->Abandoned && report->TimeOfDay;
+    run.Finished = run.Grade != 0 || whole;
+    if (whole)
+        run.TimeOfDay = report->TimeOfDay;
+    if (run.Finished)
+        return CountVerdicts(run, 0);
+    run.Verdicts = run.Marks;
+    const bool timed = report && report->AnswerSeconds.size() == run.Marks.size();
+    std::vector<size_t> timedWrong;
+    for (size_t q = 0; q < run.Verdicts.size(); ++q) {
+        if (run.Verdicts[q] != '0')
+            continue;
+        if (!timed)
+            run.Verdicts[q] = '?';
+        else if (report->AnswerSeconds[q] == 0)
+            run.Verdicts[q] = '-';
+        else
+            timedWrong.push_back(q);
+    }
+    if (timedWrong.size() == 1)
+        run.Verdicts[timedWrong.front()] = '-';
+    else
+        for (const size_t q : timedWrong)
+            run.Verdicts[q] = '?';
+    CountVerdicts(run, timedWrong.size() > 1 ? static_cast<int>(timedWrong.size()) - 1 : 0);
 }
 
 } // namespace kavro

@@ -46,6 +46,8 @@ void ExpectLab(const JournalDirectory& lab) {
     const JournalRun& abandoned = lab.Runs[1];
     EXPECT_FALSE(abandoned.Finished);
     EXPECT_EQ(abandoned.Marks, "100");
+    EXPECT_EQ(abandoned.Answers(), "1--") << "questions 2 and 3 were never answered";
+    EXPECT_EQ(std::tie(abandoned.Right, abandoned.Wrong, abandoned.NotAnswered), std::make_tuple(1, 0, 2));
     EXPECT_EQ(abandoned.SubjectNumber, finished.SubjectNumber);
     EXPECT_TRUE(abandoned.ReportPresent);
 
@@ -63,7 +65,8 @@ void ExpectLab(const JournalDirectory& lab) {
     const std::optional<RunReport> partial = ReadRunReport(lab.Dir, abandoned);
     ASSERT_TRUE(partial);
     EXPECT_FALSE(partial->TimeOfDay) << "an abandoned run's report has no header";
-    EXPECT_EQ(partial->AnswerSeconds, (std::vector<int>{12, 65, 3}));
+    EXPECT_TRUE(partial->Abandoned);
+    EXPECT_EQ(partial->AnswerSeconds, (std::vector<int>{12, 65, 0}));
 }
 
 TEST(JournalDirectoryTest, JoinsWhatTheWorkstationsWrote) {
@@ -80,15 +83,62 @@ TEST(JournalDirectoryTest, ReadsTheTimeOfDayInTheWorkstationsTimeFormats) {
         QLocale::setDefault(locale);
         test::ReportRun run;
         const std::string text = BuildReport(run.Context(), DesignReportFonts(), QDateTime(Day, Clock)).PlainText();
-        const RunReport report = ParseRunReport(text, 3, true);
+        const RunReport report = ParseRunReport(text, 3);
         EXPECT_EQ(report.TimeOfDay, Clock) << locale.name().toStdString();
         EXPECT_EQ(report.AnswerSeconds, (std::vector<int>{12, 65, 3})) << locale.name().toStdString();
+        // Question 1 chose S1 though it was shown second, question 2 the wrong S1, question 3 don't know.
+        EXPECT_EQ(report.Chosen, (std::vector<int>{1, 1, DontKnowAnswer})) << locale.name().toStdString();
     }
     QLocale::setDefault(saved);
-    EXPECT_TRUE(ParseRunReport("garbage\r\n", 3, true).AnswerSeconds.empty());
-    EXPECT_TRUE(ParseRunReport("00:12\r\n", 3, false).AnswerSeconds.empty()) << "fewer times than questions";
-    EXPECT_EQ(ParseRunReport("99999999999:12\r\n180300700:12\r\n00:05\r\n", 1, false).AnswerSeconds,
-              std::vector<int>{5}) << "a duration past any run's length is no duration";
+    EXPECT_TRUE(ParseRunReport("garbage\r\n", 3).AnswerSeconds.empty());
+    EXPECT_TRUE(ParseRunReport("00:12\r\n", 3).AnswerSeconds.empty()) << "fewer times than questions";
+    EXPECT_EQ(ParseRunReport("99999999999:12\r\n180300700:12\r\n00:05\r\n", 1).AnswerSeconds, std::vector<int>{5})
+        << "a duration past any run's length is no duration";
+}
+
+TEST(JournalDirectoryTest, RunsWithoutGradeAreSettledByTheirReport) {
+    test::ReportRun whole;
+    const std::string wholeReport =
+        BuildReport(whole.Context(), DesignReportFonts(), QDateTime(Day, Clock)).PlainText();
+    const struct {
+        const char* marks;
+        int grade;
+        std::optional<std::string> report; // nothing: the run has none
+        bool finished;
+        const char* verdicts;
+        int right, wrong, notAnswered;
+    } cases[] = {
+        {"102", 3, std::nullopt, true, "102", 1, 1, 0},
+        {"102", 0, wholeReport, true, "102", 1, 1, 0}, // an exam that grades nothing
+        {"10000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false, "1----", 1, 0, 4},
+        {"10000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false,
+         "1?"
+         "?--",
+         1, 1, 3},
+        {"12000", 0, "00:12\r\n00:40\r\n00:07\r\n00:00\r\n00:00\r\n", false, "12---", 1, 0, 3},
+        {"1000", 0, std::nullopt, false, "1???", 1, 0, 3},
+        {"1000", 0, "damaged", false, "1???", 1, 0, 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        JournalRun run;
+        run.Marks = c.marks;
+        run.Grade = c.grade;
+        std::optional<RunReport> report;
+        if (c.report)
+            report = ParseRunReport(*c.report, static_cast<int>(run.Marks.size()));
+        // The third case's question 2 took no time: answered within the second, or never shown.
+        if (i == 2)
+            report->AnswerSeconds[1] = 0;
+        SettleRun(run, report ? &*report : nullptr);
+        EXPECT_EQ(run.Finished, c.finished) << i;
+        EXPECT_EQ(run.Answers(), c.verdicts) << i;
+        EXPECT_EQ(std::tie(run.Right, run.Wrong, run.NotAnswered), std::make_tuple(c.right, c.wrong, c.notAnswered))
+            << i;
+        if (i == 1) {
+            EXPECT_EQ(run.TimeOfDay, Clock) << "a finished run's time of day, graded or not";
+        }
+    }
 }
 
 TEST(JournalDirectoryTest, LinesThatAreNoRunAreShownAsSuchNeverGuessed) {
