@@ -54,6 +54,7 @@ struct InterfaceTexts {
     std::string U_RESULTKEPT;           ///< the result line could not be written: it is kept on this workstation
     std::string U_RESULTFORSHARE;       ///< results go to this workstation's journals until the share answers
     std::string U_RESULTKEPTFORACCOUNT; ///< as U_RESULTKEPT, in a folder only this account's next start reads
+    std::string U_REPORTSAVEREFUSED;    ///< the report may be saved only in the examinee's documents folder
     std::string U_REPORTNOTSAVED;       ///< the report file could not be written: the line names none
     std::string U_RECORDSASIDE;         ///< in-progress records (%s, their names) could not be read, moved aside
 

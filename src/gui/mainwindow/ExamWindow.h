@@ -18,6 +18,7 @@
 #include "gui/mainwindow/ExamWindowUi.h"
 #include "gui/widgets/ImageView.h"
 #include "gui/widgets/PicturePreparer.h"
+#include "results/ReportSaving.h"
 #include "results/StyledText.h"
 #include "session/ExamSession.h"
 #include "texts/InterfaceTexts.h"
@@ -229,6 +230,8 @@ private:
     // ExamWindowReport.cpp
     void ConnectReport();
     QString AskReportFile();
+    /// Where the report may be saved now.
+    ReportSavePlaces ReportPlaces() const;
     // ExamWindowRegistration.cpp
     void ConnectRegistration();
     void SetRegistrationMode(bool freeEntry);

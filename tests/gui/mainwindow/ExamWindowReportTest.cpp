@@ -29,10 +29,27 @@ std::string Utf8(const QString& text) {
     return text.toStdString();
 }
 
+// The examinee's home for one test: the documents folder is its Documents.
+class ScopedHome {
+public:
+    explicit ScopedHome(const QString& home) : oldHome(qgetenv("HOME")), oldConfig(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    }
+    ~ScopedHome() {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+private:
+    QByteArray oldHome, oldConfig;
+};
+
 class ReportWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(home.isValid());
         test::UseProgramDir(dir.path());
         test::WriteQuestionFile(dir.filePath(QStringLiteral("exam.fkv")),
                                 "[Setup]\nSaveJuornal=0\nAnRand=0\nYesResult=1\nAllZ=1\nCEdit=Химия\n"
@@ -74,12 +91,59 @@ protected:
     QString Report() { return Ui().ReportView->toPlainText(); }
 
     QTemporaryDir dir;
+    QTemporaryDir home; ///< the examinee's: reports go to its Documents
+    ScopedHome scopedHome{home.path()};
+    QString Documents(const QString& name) const { return home.filePath(QStringLiteral("Documents/") + name); }
     MessageBoxSeam boxes;
     test::FixedClock clock{QDate(2026, 12, 22)};
     QString savePath;
     int dialogs = 0;
     std::unique_ptr<ExamWindow> window;
 };
+
+TEST_F(ReportWindowTest, TheReportIsSavedOnlyInTheExamineesDocumentsFolder) {
+    QFile journal(dir.filePath(QStringLiteral("Journal.fqj")));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("05/03/06@10@Ivanov@1@11@100@5@\r\n");
+    journal.close();
+    FinishRun();
+    Ui().ReportButton->click();
+    for (const QString& target : {dir.filePath(QStringLiteral("Journal.fqj")), dir.filePath(QStringLiteral("x.rtf")),
+                                  home.filePath(QStringLiteral("Documents/../../Journal.fqj"))}) {
+        boxes.records.clear();
+        savePath = target;
+        Ui().ReportButton->click();
+        ASSERT_EQ(boxes.records.size(), 1u) << target.toStdString();
+        EXPECT_NE(boxes.records[0].Text.find(test::Cp1251Text("только в папке документов")), std::string::npos);
+    }
+    ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+    EXPECT_EQ(journal.readAll(), QByteArray("05/03/06@10@Ivanov@1@11@100@5@\r\n")) << "the journal untouched";
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.rtf"))));
+
+    boxes.records.clear();
+    savePath = home.filePath(QStringLiteral("Documents/report.rtf"));
+    Ui().ReportButton->click();
+    EXPECT_TRUE(boxes.records.empty());
+    EXPECT_TRUE(QFile::exists(savePath));
+}
+
+TEST_F(ReportWindowTest, AKioskSavesTheReportWithoutADialogUnderANameOfItsOwn) {
+    test::WriteQuestionFile(
+        dir.filePath(QStringLiteral("exam.fkv")),
+        "[Setup]\nSaveJuornal=0\nAnRand=0\nYesResult=1\nAllZ=1\nVisiTackBar=1\n"
+        "[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n[V1]\nVopros=b\nAllW=2\nCorNo=1\nS1=x\nS2=y\n",
+        false);
+    window->LoadExam();
+    QCoreApplication::processEvents();
+    FinishRun();
+    Ui().ReportButton->click();
+    Ui().ReportButton->click();
+    Ui().ReportButton->click();
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(boxes.records.empty());
+    EXPECT_EQ(QDir(home.filePath(QStringLiteral("Documents"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Report 2026-12-22 2.rtf"), QStringLiteral("Report 2026-12-22.rtf")}));
+}
 
 TEST_F(ReportWindowTest, FirstPressShowsTheReportNextPressesSaveItAsRtf) {
     FinishRun();
@@ -115,7 +179,7 @@ TEST_F(ReportWindowTest, FirstPressShowsTheReportNextPressesSaveItAsRtf) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(Report(), shown);
 
-    savePath = dir.filePath(QStringLiteral("saved.rtf"));
+    savePath = Documents(QStringLiteral("saved.rtf"));
     Ui().ReportButton->click();
     EXPECT_EQ(dialogs, 2);
     ASSERT_TRUE(QFile::exists(savePath));
@@ -132,7 +196,7 @@ TEST_F(ReportWindowTest, AFailedSaveIsShownInAnErrorBoxAndTheWindowGoesOn) {
     Ui().ReportButton->click();
     ASSERT_TRUE(window->ReportShown);
 
-    savePath = dir.filePath(QStringLiteral("missing/report.rtf"));
+    savePath = Documents(QString(300, QLatin1Char('r')) + QStringLiteral(".rtf")); // a name no file system takes
     Ui().ReportButton->click();
     ASSERT_EQ(boxes.records.size(), 1u);
     EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
@@ -140,7 +204,7 @@ TEST_F(ReportWindowTest, AFailedSaveIsShownInAnErrorBoxAndTheWindowGoesOn) {
     EXPECT_TRUE(Ui().ReportButton->isEnabled());
     EXPECT_TRUE(window->isVisible());
 
-    savePath = dir.filePath(QStringLiteral("report.rtf"));
+    savePath = Documents(QStringLiteral("report.rtf"));
     Ui().ReportButton->click();
     EXPECT_EQ(boxes.records.size(), 1u);
     EXPECT_TRUE(QFile::exists(savePath));
