@@ -1,0 +1,311 @@
+"""The lab's checks: the share's journals, the monitor's database and the workstations' timings against
+what every run must have been. Prints the figures and every failed check; answers the exit status."""
+import os
+import sqlite3
+import statistics
+import time
+
+import lab_run
+
+
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def ms(value):
+    return "-" if value is None else f"{value:.0f}"
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+        self.notes = []
+
+    def fail(self, text):
+        self.failures.append(text)
+
+    def note(self, text):
+        self.notes.append(text)
+
+
+def expected_runs(lab):
+    """(station, kind, marks, percent, grade) of every run the lab's journals must hold."""
+    runs = []
+    for station in lab.stations:
+        plan = station.plan
+        if station.role == "kill":
+            given = station.runs[0]["answered"] if station.runs else lab_run.KILL_AT
+            marks = plan["marks"][:given] + "0" * (len(plan["marks"]) - given)
+            runs.append((station, "abandoned", marks, 0, 0))
+        runs.append((station, "finished", plan["marks"], plan["percent"], plan["grade"]))
+    return runs
+
+
+def read_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    text = data.decode("cp1251")
+    if text and not text.endswith("\r\n"):
+        return text.split("\r\n"), "the file does not end with CR LF"
+    return [line for line in text.split("\r\n")[:-1]], None
+
+
+def check_journal(lab, checks, rows):
+    journal_dir = lab.config["journal_dir"]
+    path = os.path.join(journal_dir, "Journal.fqj")
+    if not os.path.exists(path):
+        checks.fail("Journal.fqj: missing on the share")
+        return
+    subjects, torn = read_lines(os.path.join(journal_dir, "JTema.fqj"))
+    ours = [s for s in subjects if s.split("@")[1:2] == ["lab3.fkv"]]
+    if len(ours) != 1:
+        checks.fail(f"JTema.fqj: the exam is listed {len(ours)} times: {subjects}")
+    number = ours[0].split("@")[0] if ours else "?"
+    lines, torn = read_lines(path)
+    if torn:
+        checks.fail(f"Journal.fqj: {torn}")
+    dates = {time.strftime("%d/%m/%y", time.localtime(t)) for t in (lab.wall_started, time.time())}
+    used = set()
+    for station, kind, marks, percent, grade in expected_runs(lab):
+        name = station.plan["examinee"]
+        matching = []
+        for i, line in enumerate(lines):
+            f = line.split("@")
+            if len(f) == 8 and f[1] == lab.plan["group"] and f[2] == name and (f[6] == "0") == (kind == "abandoned"):
+                matching.append((i, f))
+        row = rows[(station.name, kind)]
+        if len(matching) != 1:
+            checks.fail(f"Journal.fqj: the {kind} run of {name} ({station.name}) is there {len(matching)} times")
+            row["journal"] = f"{len(matching)}x"
+            continue
+        i, f = matching[0]
+        used.add(i)
+        wrong = []
+        if f[0] not in dates:
+            wrong.append(f"date {f[0]}")
+        if f[3] != number:
+            wrong.append(f"subject {f[3]} (JTema.fqj: {number})")
+        if f[4] != marks:
+            wrong.append(f"marks {f[4]} (true: {marks})")
+        if f[5] != str(percent) or f[6] != str(grade):
+            wrong.append(f"{f[5]} %, grade {f[6]} (true: {percent} %, grade {grade})")
+        if not f[7] or not os.path.isfile(os.path.join(journal_dir, "report", f[7])):
+            wrong.append(f"report file '{f[7]}' not in report/")
+        if wrong:
+            checks.fail(f"Journal.fqj: the {kind} run of {name}: " + "; ".join(wrong) + f"  [{lines[i]}]")
+            row["journal"] = "wrong"
+        else:
+            row["journal"] = "ok"
+    for i, line in enumerate(lines):
+        if i not in used:
+            checks.fail(f"Journal.fqj: a line no run of the lab should have written: {line}")
+
+
+def monitor_runs(path):
+    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+    runs = {}
+    for rid, address, group, name, subject, count in db.execute(
+            "SELECT id, address, group_name, name, subject, question_count FROM runs ORDER BY id"):
+        runs[rid] = {"id": rid, "address": address, "group": group, "name": name, "subject": subject,
+                     "count": count, "answers": [], "results": []}
+    for rid, kind, raw, outcome in db.execute(
+            "SELECT run_id, kind, raw, outcome FROM messages WHERE run_id IS NOT NULL AND parsed = 1 ORDER BY id"):
+        if rid not in runs:
+            continue
+        if kind == "ANSWER":
+            f = bytes(raw).decode("cp1251").split("@")
+            runs[rid]["answers"].append((int(f[1]), f[3]))
+        elif kind == "RESULT":
+            runs[rid]["results"].append(outcome)
+    db.close()
+    return runs
+
+
+def marks_of(answers, count):
+    by_question = {}
+    for q, mark in answers:
+        by_question.setdefault(q, []).append(mark)
+    return "".join(by_question.get(q, ["-"])[0] if len(by_question.get(q, [])) == 1 else "?" if q in by_question
+                   else "-" for q in range(count))
+
+
+def check_monitor(lab, checks, rows):
+    runs = monitor_runs(lab.config["database"])
+    count = lab.plan["questions"]
+    for run in runs.values():
+        if not run["name"]:
+            checks.fail(f"monitor: a run from {run['address']} without its examinee (no INFO arrived): "
+                        f"{len(run['answers'])} answers, result {run['results']}")
+    for station, kind, marks, percent, grade in expected_runs(lab):
+        name = station.plan["examinee"]
+        row = rows[(station.name, kind)]
+        mine = [r for r in runs.values() if r["name"] == name]
+        graded = [r for r in mine if any(o not in (None, "unfinished") for o in r["results"])]
+        candidates = graded if kind == "finished" else [r for r in mine if r not in graded]
+        if len(candidates) != 1:
+            others = [r for r in mine if r not in candidates]
+            seen = "; ".join(f"run {r['id']} with {len(r['answers'])} answers, results {r['results']}" for r in others)
+            checks.fail(f"monitor: the {kind} run of {name} ({station.name}) is there {len(candidates)} times"
+                        + (f" (the database has {seen})" if seen else ""))
+            row["monitor"] = f"{len(candidates)}x"
+            continue
+        r = candidates[0]
+        wrong = []
+        if r["address"] != station.address:
+            wrong.append(f"address {r['address']}")
+        if r["group"] != lab.plan["group"] or r["subject"] != lab.plan["subject"] or r["count"] != count:
+            wrong.append(f"group/subject/count {r['group']}/{r['subject']}/{r['count']}")
+        if kind == "finished":
+            seen = marks_of(r["answers"], count)
+            if seen != marks:
+                wrong.append(f"answers {seen} (true: {marks}; '-' none arrived, '?' more than one)")
+            if r["results"] != [str(grade)]:
+                wrong.append(f"results {r['results']} (true: grade {grade})")
+        else:
+            given = station.runs[0]["answered"]
+            true = marks[:given] + "-" * (count - given)
+            seen = marks_of(r["answers"], count)
+            if seen != true:
+                wrong.append(f"answers {seen} (true: {true}; '-' none arrived, '?' more than one)")
+            if any(o not in (None, "unfinished") for o in r["results"]):
+                wrong.append(f"results {r['results']}")
+        if wrong:
+            checks.fail(f"monitor: the {kind} run of {name}: " + "; ".join(wrong))
+            row["monitor"] = "wrong"
+        else:
+            row["monitor"] = "ok"
+
+
+def check_timings(lab, checks, rows):
+    lines = [t for s in lab.stations for p in s.processes for t in p["timings"]]
+    if not lines:
+        checks.note("this kavro prints no 'kavro-timing:' lines with KAVRO_DEBUG_TIMING=1: the answer and run-end "
+                    "time checks were not made (the harness's own measures from the screen are shown)")
+        return False
+    stall = lab.stall
+    for station in lab.stations:
+        for run in station.runs:
+            process = station.processes[run["process"]]
+            ends = [t for t in process["timings"] if t["step"] == "run-end"]
+            answers = [t for t in process["timings"] if t["step"] == "answer"]
+            for t in answers:
+                if float(t["ms"]) > lab_run.ANSWER_LIMIT_MS:
+                    checks.fail(f"{station.name}: answer at position {t.get('position', '?')} took {t['ms']} ms "
+                                f"(limit {lab_run.ANSWER_LIMIT_MS} ms)")
+            if not run["finished"]:
+                continue
+            row = rows[(station.name, "finished")]
+            if len(ends) != 1:
+                checks.fail(f"{station.name}: {len(ends)} run-end timing lines for one finished run")
+                continue
+            end = ends[0]
+            row["end_ms"] = float(end["ms"])
+            row["end_ops"] = end.get("share-operations")
+            pressed = run["end_press"] - lab.started
+            finished = pressed + float(end["ms"]) / 1000
+            row["in_stall"] = bool(stall and stall[1] is not None and pressed <= stall[1] and finished >= stall[0])
+            if not row["in_stall"] and row["end_ms"] > lab_run.RUN_END_LIMIT_MS:
+                checks.fail(f"{station.name}: the run's end took {end['ms']} ms with {row['end_ops']} share "
+                            f"operations (limit {lab_run.RUN_END_LIMIT_MS} ms outside the file server's stop)")
+    return True
+
+
+def check(lab):
+    checks = Checks()
+    rows = {}
+    for station in lab.stations:
+        kinds = ["abandoned", "finished"] if station.role == "kill" else ["finished"]
+        for kind in kinds:
+            rows[(station.name, kind)] = {"journal": "?", "monitor": "?", "end_ms": None, "end_ops": None,
+                                          "in_stall": None}
+        for problem in station.problems:
+            checks.fail(f"{station.name}: {problem}")
+        for entry in station.processes:
+            code = entry["exit"]
+            if code not in (0, -9) and not (code is None and station.problems):
+                checks.fail(f"{station.name}: the program ended with status {code} ({entry['log']})")
+        for at, shot in station.boxes:
+            checks.note(f"{station.name}: a window opened over the exam at {at:.1f} s ({shot})")
+    check_journal(lab, checks, rows)
+    check_monitor(lab, checks, rows)
+    timed = check_timings(lab, checks, rows)
+
+    # --- the figures --------------------------------------------------------------------------------------
+    print()
+    print("== Runs (kavro: the program's own kavro-timing lines; seen: the harness, from key press to screen)")
+    print(f"{'ws':5} {'run':9} {'examinee':14} {'marks':13} {'%':>4} {'gr':>2}  {'journal':7} {'monitor':7} "
+          f"{'end kavro':>9} {'ops':>4} {'end seen':>8} {'stall':5}  {'answers kavro max/med':>21}  {'seen max/med':>12}  exit")
+    for station in lab.stations:
+        seen = [m for _, m in station.answers]
+        kavro = [float(t["ms"]) for p in station.processes for t in p["timings"] if t["step"] == "answer"]
+        for kind in (["abandoned", "finished"] if station.role == "kill" else ["finished"]):
+            row = rows[(station.name, kind)]
+            plan = station.plan
+            run = [r for r in station.runs if r["finished"] == (kind == "finished")]
+            end_seen = run[0]["end_seen_ms"] if run and kind == "finished" else None
+            stall = "" if row["in_stall"] is None else "yes" if row["in_stall"] else "no"
+            print(f"{station.name:5} {kind:9} {plan['examinee']:14} {plan['marks']:13} "
+                  f"{plan['percent'] if kind == 'finished' else 0:>4} {plan['grade'] if kind == 'finished' else 0:>2}  "
+                  f"{row['journal']:7} {row['monitor']:7} {ms(row['end_ms']):>9} {row['end_ops'] or '-':>4} "
+                  f"{ms(end_seen):>8} {stall:5}  "
+                  f"{ms(max(kavro) if kavro else None):>10}/{ms(median(kavro)):<10}  "
+                  f"{ms(max(seen) if seen else None):>6}/{ms(median(seen)):<6}  "
+                  f"{','.join(str(p['exit']) for p in station.processes)}")
+    all_seen = [m for s in lab.stations for _, m in s.answers]
+    all_kavro = [float(t["ms"]) for s in lab.stations for p in s.processes for t in p["timings"]
+                 if t["step"] == "answer"]
+    opens = [(s.name, t) for s in lab.stations for p in s.processes for t in p["timings"] if t["step"] == "exam-open"]
+    ends = [r["end_ms"] for r in rows.values() if r["end_ms"] is not None and not r["in_stall"]]
+    print()
+    print("== Figures")
+    print(f"  workstations {len(lab.stations)}, runs finished on the screen "
+          f"{sum(r['finished'] for s in lab.stations for r in s.runs)}, answers given "
+          f"{sum(r['answered'] for s in lab.stations for r in s.runs)}")
+    print(f"  answers, seen from the keys: max {ms(max(all_seen) if all_seen else None)} ms, "
+          f"median {ms(median(all_seen))} ms over {len(all_seen)}")
+    if timed:
+        print(f"  answers, kavro-timing: max {ms(max(all_kavro) if all_kavro else None)} ms, "
+              f"median {ms(median(all_kavro))} ms over {len(all_kavro)}")
+        print(f"  run ends outside the stop, kavro-timing: max {ms(max(ends) if ends else None)} ms, "
+              f"median {ms(median(ends))} ms over {len(ends)}")
+        if opens:
+            print("  exam opens: " + ", ".join(f"{n} {float(t['ms']):.0f} ms/{t.get('share-operations', '?')} ops"
+                                               for n, t in opens))
+    if lab.stall:
+        print(f"  file server stopped {lab.stall[0]:.1f} s .. {lab.stall[1] or 0:.1f} s; link of "
+              f"{lab.stations[1].name} cut {lab.cut[0] if lab.cut else 0:.1f} s .. "
+              f"{(lab.cut[1] if lab.cut and lab.cut[1] else 0):.1f} s")
+    print(f"  round trip to the file server: {lab.rtt_before} ms before the runs, {lab.rtt_after} ms after")
+    kept = []
+    for station in lab.stations:
+        base = os.path.join(station.dir, "program", "inprogress")
+        for folder, _, files in os.walk(base):
+            kept += [os.path.join(folder, f) for f in files]
+    share_kept = []
+    for folder, _, files in os.walk(os.path.join(lab.config["journal_dir"], "inprogress")):
+        share_kept += [os.path.join(folder, f) for f in files]
+    if kept or share_kept:
+        print(f"  in-progress records left: {len(kept)} on workstations, {len(share_kept)} on the share")
+        for path in kept + share_kept:
+            print(f"    {path}")
+    for text in checks.notes:
+        print(f"NOTE: {text}")
+    if checks.failures:
+        print()
+        print(f"== FAILED: {len(checks.failures)} checks")
+        for text in checks.failures:
+            print(f"FAIL: {text}")
+        for station in lab.stations:
+            if station.problems or any(text.startswith(station.name) for text in checks.failures):
+                for entry in station.processes:
+                    with open(entry["log"], "rb") as f:
+                        tail = [l for l in f.read().decode("utf-8", "replace").splitlines()
+                                if not l.startswith("kavro-timing:")][-8:]
+                    if tail:
+                        print(f"  {entry['log']}:")
+                        for line in tail:
+                            print(f"    {line}")
+        return 1
+    print()
+    print("== All the lab's checks passed")
+    return 0

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The simulated lab: a file server, a teacher's computer and WORKSTATIONS workstations, each a network
+# namespace of its own on one bridge, the workstations running the examination client in an X server of
+# their own, driven by keys, all at once, while the network and the file server fail as a lab's do.
+#   tests/lab/run-lab.sh BUILD_DIR
+# Needs root (namespaces, smbd). KAVRO_LAB_WORKSTATIONS (default 12, at least 10) sets the number of
+# workstations; KAVRO_LAB_KEEP=1 keeps the working directory (logs, journals, database, screenshots).
+# Everything it makes is taken down again on every exit.
+set -euo pipefail
+
+usage() { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
+[ $# -eq 1 ] || usage
+build=$(cd "$1" && pwd) || usage
+here=$(cd "$(dirname "$0")" && pwd)
+workstations=${KAVRO_LAB_WORKSTATIONS:-12}
+[ "$workstations" -ge 10 ] && [ "$workstations" -le 60 ] || { echo "KAVRO_LAB_WORKSTATIONS must be 10..60" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "run-lab.sh: needs root (network namespaces, smbd)" >&2; exit 2; }
+for program in kavro kavro-monitor kavro-pack; do
+    [ -x "$build/bin/$program" ] || { echo "run-lab.sh: $build/bin/$program is missing: build first" >&2; exit 2; }
+done
+
+# The Debian packages the lab needs; CI installs them through scripts/install-deps.sh, a hand run here.
+needed=(iproute2 samba smbclient vde-switch vde-wirefilter xvfb xdotool python3 python3-xlib)
+missing=()
+for p in "${needed[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Debian's interpreter, which has python3-xlib (a python3 earlier on PATH may be another).
+python=/usr/bin/python3
+
+started=$SECONDS
+work=$(mktemp -d /tmp/kavro-lab.XXXXXX)
+chmod 755 "$work"
+tag="kl$$"               # prefix of every namespace, unique to this run
+net="$tag-net"           # the lab's network: the bridges, the delay
+srv="$tag-srv"           # the file server
+mon="$tag-mon"           # the teacher's computer with the result server
+subnet=10.213.7          # inside the lab's namespaces only
+srvAddress=$subnet.1
+monAddress=$subnet.2
+made_etc_netns=0
+displays=()
+
+log() { printf '[lab %4ds] %s\n' $((SECONDS - started)) "$*"; }
+
+cleanup() {
+    local status=$?
+    set +e
+    trap - EXIT INT TERM
+    # Every process in the lab's namespaces is the lab's own (smbd, the monitor, the X servers, the
+    # workstations, the switch and the filter): each is ended by its id, a stopped server woken first.
+    local ns pids
+    for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^$tag-"); do
+        pids=$(ip netns pids "$ns" 2>/dev/null)
+        [ -n "$pids" ] && kill -CONT $pids 2>/dev/null && kill -TERM $pids 2>/dev/null
+    done
+    sleep 0.5
+    for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^$tag-"); do
+        pids=$(ip netns pids "$ns" 2>/dev/null)
+        [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
+        ip netns delete "$ns" 2>/dev/null
+    done
+    rm -rf /etc/netns/"$tag"-*
+    [ "$made_etc_netns" = 1 ] && rmdir /etc/netns 2>/dev/null
+    for d in "${displays[@]}"; do
+        rm -f "/tmp/.X$d-lock" "/tmp/.X11-unix/X$d"
+    done
+    if [ "${KAVRO_LAB_KEEP:-0}" = 1 ]; then
+        echo "run-lab.sh: the lab's files are kept in $work"
+    else
+        rm -rf "$work"
+    fi
+    exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
+
+# --- the network ----------------------------------------------------------------------------------------
+# One bridge for the lab. The file server and the teacher's computer hang off a bridge of their own that
+# reaches the lab's through a hub and a filter delaying every frame 20 +/- 10 ms, both ways.
+log "network: $workstations workstations, file server and monitor behind a 20+/-10 ms link"
+[ -d /etc/netns ] || { mkdir /etc/netns; made_etc_netns=1; }
+ip netns add "$net"
+in_ns "$net" ip link set lo up
+in_ns "$net" ip link add br0 type bridge
+in_ns "$net" ip link add brs type bridge
+in_ns "$net" ip tuntap add tsa mode tap
+in_ns "$net" ip tuntap add tsb mode tap
+in_ns "$net" ip link set tsa master brs
+in_ns "$net" ip link set tsb master br0
+for link in br0 brs tsa tsb; do in_ns "$net" ip link set "$link" up; done
+
+# add_host NAMESPACE LINK ADDRESS BRIDGE MAC: a host with eth0 at ADDRESS, its link LINK on BRIDGE.
+add_host() {
+    local ns=$1 link=$2 address=$3 bridge=$4 mac=$5
+    ip netns add "$ns"
+    ip link add eth0 netns "$ns" address "$mac" type veth peer name "$link" netns "$net"
+    in_ns "$net" ip link set "$link" master "$bridge"
+    in_ns "$net" ip link set "$link" up
+    in_ns "$ns" ip addr add "$address/24" dev eth0
+    in_ns "$ns" ip link set eth0 up
+    in_ns "$ns" ip link set lo up
+}
+mac_of() { printf '02:6b:6c:00:00:%02x' "$1"; }
+add_host "$srv" srv "$srvAddress" brs "$(mac_of 1)"
+add_host "$mon" mon "$monAddress" brs "$(mac_of 2)"
+mkdir -p /etc/netns/"$srv"
+for i in $(seq "$workstations"); do
+    name=$(printf 'ws%02d' "$i")
+    add_host "$tag-$name" "$name" "$subnet.$((100 + i))" br0 "$(mac_of $((100 + i)))"
+    mkdir -p /etc/netns/"$tag-$name"
+    printf '127.0.0.1 localhost\n%s fileserver\n%s teacher\n' "$srvAddress" "$monAddress" >/etc/netns/"$tag-$name"/hosts
+    # Static neighbours: thirty workstations asking for each other across the delay prove nothing.
+    for peer in 1 2; do
+        in_ns "$tag-$name" ip neigh replace "$subnet.$peer" lladdr "$(mac_of $peer)" dev eth0 nud permanent
+        in_ns "$( [ $peer = 1 ] && echo "$srv" || echo "$mon")" ip neigh replace "$subnet.$((100 + i))" \
+            lladdr "$(mac_of $((100 + i)))" dev eth0 nud permanent
+    done
+done
+in_ns "$srv" ip neigh replace "$monAddress" lladdr "$(mac_of 2)" dev eth0 nud permanent
+in_ns "$mon" ip neigh replace "$srvAddress" lladdr "$(mac_of 1)" dev eth0 nud permanent
+mkdir -p "$work/vde"
+in_ns "$net" vde_switch --daemon --hub --tap tsa --sock "$work/vde/switch" --pidfile "$work/vde/switch.pid" \
+    </dev/null >"$work/vde/switch.log" 2>&1
+# wirefilter reads its management commands from standard input: an endless sleep keeps it open.
+in_ns "$net" setsid -f sh -c "sleep infinity | exec wirefilter -v '$work/vde/switch:tap://tsb' -d 20+10" \
+    </dev/null >"$work/vde/wirefilter.log" 2>&1
+for _ in $(seq 100); do
+    in_ns "$tag-ws01" "$python" "$here/lab_probe.py" rtt "$srvAddress" 445 1 >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# --- the file server --------------------------------------------------------------------------------------
+# The guide's smb.conf, with its paths moved into the working directory; its account and group exist only
+# inside the server's namespace (passwd and group bound over /etc there by ip netns exec).
+log "file server: smbd with the guide's share"
+samba=$work/samba
+mkdir -p "$samba"/{private,state,cache,lock,run,log} "$samba/srv/kavro/lab3" "$samba/srv/kavro/exams" \
+    "$samba/srv/public/exams"
+chmod 700 "$samba/private"
+labGid=$(awk -F: 'BEGIN { g = 64900 } { used[$3] = 1 } END { while (g in used) g++; print g }' /etc/group)
+labUid=$(awk -F: -v g="$labGid" 'BEGIN { u = g } { used[$3] = 1 } END { while (u in used) u++; print u }' /etc/passwd)
+cp /etc/passwd /etc/netns/"$srv"/passwd
+cp /etc/group /etc/netns/"$srv"/group
+echo "kavro-lab:x:$labGid:" >>/etc/netns/"$srv"/group
+echo "examiner:x:$labUid:$labGid:Examiner:/nonexistent:/usr/sbin/nologin" >>/etc/netns/"$srv"/passwd
+cat >"$samba/smb.conf" <<EOF
+[global]
+    server role = standalone server
+    workgroup = LAB
+    server min protocol = SMB2_10
+    map to guest = never
+    # Only where this server keeps its files moves: it is not the machine's own Samba.
+    private dir = $samba/private
+    state directory = $samba/state
+    cache directory = $samba/cache
+    lock directory = $samba/lock
+    pid directory = $samba/run
+    ncalrpc dir = $samba/run/ncalrpc
+    log file = $samba/log/smbd.log
+    log level = 1
+
+[kavro]
+    path = $samba/srv/kavro
+    read only = no
+    valid users = @kavro-lab
+    force group = kavro-lab
+    create mask = 0660
+    directory mask = 2770
+    locking = yes
+    strict locking = yes
+    oplocks = no
+    level2 oplocks = no
+    strict sync = yes
+
+# Not in the guide: the workstation opens the exam before it knows any account (the exam's [Setup] holds
+# the journals' one), and the guide's share admits no session without an account.
+[public]
+    path = $samba/srv/public
+    read only = yes
+    guest ok = yes
+EOF
+# A password made up for this run, kept in a file of mode 600; it reaches smbpasswd through a pipe.
+(umask 077 && head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$samba/private/password")
+printf '%s\n%s\n' "$(cat "$samba/private/password")" "$(cat "$samba/private/password")" |
+    in_ns "$srv" smbpasswd -c "$samba/smb.conf" -s -a examiner >"$samba/log/account" 2>&1
+
+# --- the exam -------------------------------------------------------------------------------------------
+"$python" "$here/lab_exam.py" "$work" "$workstations" "$monAddress" "$samba/private/password"
+"$build/bin/kavro-pack" check "$work/exam.txt" >"$work/exam-check.txt" 2>&1 || {
+    cat "$work/exam-check.txt"
+    echo "run-lab.sh: the lab's exam does not pass kavro-pack check" >&2
+    exit 1
+}
+"$build/bin/kavro-pack" scramble "$work/exam.txt" "$samba/srv/public/exams/lab3.fkv" >/dev/null
+in_ns "$srv" chgrp -R kavro-lab "$samba/srv/kavro"
+chmod -R 2770 "$samba/srv/kavro"
+chmod -R a+rX "$samba/srv/public"
+in_ns "$srv" setsid smbd --foreground --no-process-group -s "$samba/smb.conf" </dev/null >"$samba/log/stdout" 2>&1 &
+for _ in $(seq 200); do
+    in_ns "$srv" ss -Hltn "sport = :445" | grep -q LISTEN && break
+    sleep 0.05
+done
+
+# --- the teacher's computer -------------------------------------------------------------------------------
+log "monitor: kavro-monitor --headless on $monAddress:2578"
+mkdir -p "$work/monitor"
+in_ns "$mon" setsid env QT_QPA_PLATFORM=offscreen HOME="$work/monitor" XDG_RUNTIME_DIR="$work/monitor" \
+    "$build/bin/kavro-monitor" --headless --database "$work/monitor/kavro-monitor.sqlite" \
+    </dev/null >"$work/monitor/output.log" 2>&1 &
+for _ in $(seq 200); do
+    in_ns "$mon" ss -Hltn "sport = :2578" | grep -q LISTEN && break
+    sleep 0.05
+done
+
+# --- the workstations' screens ----------------------------------------------------------------------------
+display=300
+for i in $(seq "$workstations"); do
+    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+    name=$(printf 'ws%02d' "$i")
+    mkdir -p "$work/$name"
+    in_ns "$tag-$name" setsid Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset \
+        </dev/null >"$work/$name/xvfb.log" 2>&1 &
+    displays+=("$display")
+    display=$((display + 1))
+done
+
+cat >"$work/lab.json" <<EOF
+{
+  "work": "$work",
+  "build": "$build",
+  "tag": "$tag",
+  "net": "$net",
+  "server": "$srv",
+  "monitor": "$mon",
+  "server_address": "$srvAddress",
+  "monitor_address": "$monAddress",
+  "subnet": "$subnet",
+  "exam": "\\\\\\\\fileserver\\\\public\\\\exams\\\\lab3.fkv",
+  "journal_dir": "$samba/srv/kavro/lab3",
+  "database": "$work/monitor/kavro-monitor.sqlite",
+  "displays": [$(IFS=,; echo "${displays[*]}")]
+}
+EOF
+log "lab ready; the runs begin"
+status=0
+"$python" "$here/lab_run.py" "$work/lab.json" || status=$?
+log "done in $((SECONDS - started)) s"
+exit $status
