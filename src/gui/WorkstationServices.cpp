@@ -78,8 +78,11 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
         const QString& report = journal.ReportFilePath;
         const qsizetype slash = std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\')));
         entry.ReportFile = ToCp1251(report.mid(slash + 1));
-        runRecord.Keep(WorkstationRecordBase(), entry);
-        notices.ResultKept = true;
+        // A record that could not be rewritten still holds the result as it was kept when the run was
+        // scored; one that was never written is not promised to the supervisor.
+        const QString recordPath = runRecord.Path();
+        notices.ResultKept = runRecord.Keep(WorkstationRecordBase(), entry) ||
+                             (!recordPath.isEmpty() && FileExists(recordPath));
     }
     notices.ReportNotWritten = journal.ReportNotWritten;
     if (context.Settings.JournalOnShare)
@@ -94,12 +97,23 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
     // never waits for a file server.
     ExamRun abandoned = context.Run;
     AbandonRun(abandoned, context.Time->TimeOfDay());
-    const RunContext now{context.Settings, abandoned,        context.ExamText, context.Texts,
-                         context.ExamFile, context.Examinee, context.Time};
+    KeepRecord({context.Settings, abandoned, context.ExamText, context.Texts, context.ExamFile, context.Examinee,
+                context.Time});
+}
+
+void WorkstationServices::RecordResult(const RunContext& context) {
+    if (!context.Settings.KeepJournals)
+        return;
+    KeepRecord(context);
+    // The journals come next, and they may not answer: the result is on the disk first.
+    WaitForRecords();
+}
+
+void WorkstationServices::KeepRecord(const RunContext& context) {
     JournalWriteOptions options;
     options.Today = context.Time->Today();
     options.ReportText = ReportText;
-    JournalEntry entry = MakeJournalEntry(now, options);
+    JournalEntry entry = MakeJournalEntry(context, options);
     entry.JournalDir = context.Settings.JournalDir;
     // Written in order on a thread of its own (its sync costs an answer a few milliseconds otherwise).
     recordWriter.start([this, base = WorkstationRecordBase(), entry = std::move(entry)] {

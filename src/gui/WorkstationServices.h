@@ -36,6 +36,7 @@ public:
     JournalNotices RecoverRuns(const ExamSettings& settings) override;
     JournalNotices WriteJournals(const RunContext& context) override;
     void RecordProgress(const RunContext& context) override;
+    void RecordResult(const RunContext& context) override;
     PasswordCheckOutcome CheckExamineePassword(const RunContext& context) override;
 
     void ConfigureResultServers(const ExamSettings& settings) override;
@@ -61,6 +62,9 @@ public:
     void WaitForRecords() { recordWriter.waitForDone(); }
 
 private:
+    /// Hands the record of `context`'s run, as it stands, to the record thread.
+    void KeepRecord(const RunContext& context);
+
     JournalState journal;
     RunRecorder runRecord; ///< the in-progress record of the run going on
     // The in-progress record (on the workstation's own disk) is written and synced, which takes

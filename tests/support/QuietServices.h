@@ -11,6 +11,7 @@ public:
     JournalNotices RecoverRuns(const ExamSettings&) override { return {}; }
     JournalNotices WriteJournals(const RunContext&) override { return {}; }
     void RecordProgress(const RunContext&) override {}
+    void RecordResult(const RunContext&) override {}
     PasswordCheckOutcome CheckExamineePassword(const RunContext&) override { return {true, false}; }
     void ConfigureResultServers(const ExamSettings&) override {}
     void AnnounceRunStart(const ExamSettings&, const Examinee&) override {}

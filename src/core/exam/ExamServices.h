@@ -70,6 +70,9 @@ public:
     /// A run with journals has started, or recorded an answer: keep what closing the window now would
     /// record, so that a run whose program dies is still recorded.
     virtual void RecordProgress(const RunContext& context) = 0;
+    /// A run has been scored: keep its finished result, before any journal is reached, so that a journal
+    /// directory that does not answer (or a program stopped for it) never turns it into an abandoned run.
+    virtual void RecordResult(const RunContext& context) = 0;
 };
 
 /// The password register.

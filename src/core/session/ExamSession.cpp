@@ -141,6 +141,18 @@ bool ExamSession::ServicesPresent() {
 }
 
 bool ExamSession::ResolveJournalDir() {
+    if (JournalDirReachable())
+        return true;
+    StopForUnreachableShare();
+    return false;
+}
+
+void ExamSession::StopForUnreachableShare() {
+    display.Tell(NoticeKind::Error, Texts.U_ERROR, Texts.U_ERRORNONETDB);
+    Refuse();
+}
+
+bool ExamSession::JournalDirReachable() {
     const bool onShare = Settings.JournalOnShare;
     if (const std::optional<QString> dir = kavro::ResolveJournalDir(Settings, program->ProgramDir, Shares())) {
         Settings.JournalDir = *dir;
@@ -150,8 +162,6 @@ bool ExamSession::ResolveJournalDir() {
             services.Journals->PrepareJournals(Settings);
         return true;
     }
-    display.Tell(NoticeKind::Error, Texts.U_ERROR, Texts.U_ERRORNONETDB);
-    Refuse();
     return false;
 }
 
@@ -362,8 +372,16 @@ void ExamSession::FinishRun(const Examinee& who) {
     Run.Unfinished = false;
     JournalNotices notices;
     if (Settings.KeepJournals) {
-        if (!ResolveJournalDir())
+        services.Journals->RecordResult(Context(who));
+        if (!JournalDirReachable()) {
+            // The result is known and kept on this workstation: the servers and the supervisor learn it
+            // before the program stops for the share, and its next start writes the line.
+            if (AnyServerEnabled())
+                services.ResultServers->SendGrade(Run.Grade);
+            display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTKEPT);
+            StopForUnreachableShare();
             return;
+        }
         notices = services.Journals->WriteJournals(Context(who));
     }
     display.ShowRunEnd();

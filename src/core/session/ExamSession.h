@@ -135,6 +135,9 @@ public:
     /// Settings.JournalDir for the use at hand; false when the share is gone and the exam forbids the
     /// local fallback (the box has been shown and the window is closing).
     bool ResolveJournalDir();
+    /// As ResolveJournalDir, but leaves the stop to the caller.
+    bool JournalDirReachable();
+    void StopForUnreachableShare();
     /// The loaded exam as pages are built from it.
     LoadedExam Exam() const;
     /// The page of question `n` at the run's current position, as the run would show it (the run itself

@@ -7,6 +7,8 @@
 #include "texts/Cp1251.h"
 #include "util/ProgramValues.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,7 @@ struct RecordingServices : JournalService, PasswordService, ResultServerService 
         clocks.push_back(c.Time);
         Call("progress " + std::to_string(c.Run.Position));
     }
+    void RecordResult(const RunContext& c) override { Call("result " + std::to_string(c.Run.Grade)); }
     std::vector<const Clock*> clocks; ///< the clock each record was handed
     PasswordCheckOutcome CheckExamineePassword(const RunContext& c) override {
         calls.push_back("password " + c.Examinee.Password);
@@ -205,7 +208,7 @@ TEST_F(ExamSessionTest, ARegisteredRunAsksTheServicesAtEachStep) {
     AnswerAll(1);
     const std::vector<std::string> expected{"password pw",  "password pw",     "start Иванов", "progress 0",
                                             "answer 0 0 0", "progress 1",      "answer 1 1 1", "progress 2",
-                                            "answer 2 2 0", "finished Иванов", "grade 2"};
+                                            "answer 2 2 0", "result 2",        "finished Иванов", "grade 2"};
     EXPECT_EQ(services->calls, expected);
     const std::vector<std::string> boxes(display.shown.begin() + 2, display.shown.begin() + 5);
     EXPECT_EQ(boxes, (std::vector<std::string>{"box Не введены данные по группе.",
@@ -295,6 +298,40 @@ TEST_F(ExamSessionTest, WhatTheJournalsCouldNotKeepIsToldToTheSupervisor) {
     ExamSession& plain = Open("SaveJuornal=0\n");
     plain.RecoverRuns();
     EXPECT_TRUE(services->calls.empty()) << "no journals, nothing to recover";
+}
+
+TEST_F(ExamSessionTest, AFinishedRunIsKeptAndReportedBeforeAJournalShareThatIsGoneStopsTheProgram) {
+    // Journals in a directory of their own that disappears while the last question is open, with no
+    // fallback allowed: the program stops, but only after the result was kept and sent.
+    const QString share = dir.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(share));
+    QFile journal(share + QStringLiteral("/Journal.fqj"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    ExamSession& s = Open("SaveJuornal=1\nSpisok=0\nInfIP1=1\nDbNet=1\nDbNetLocal=0\nPathDbNet=" +
+                          share.toStdString() + "\n");
+    ASSERT_TRUE(loaded);
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    ASSERT_EQ(s.Stage(), ExamStage::Question);
+    s.ChooseAnswer(1);
+    s.Next(who);
+    s.ChooseAnswer(1);
+    s.Next(who);
+    ASSERT_TRUE(QDir(share).removeRecursively());
+    services->calls.clear();
+    display.shown.clear();
+    s.ChooseAnswer(1);
+    s.Next(who);
+    EXPECT_EQ(services->calls, (std::vector<std::string>{"answer 2 2 0", "result 2", "grade 2"}))
+        << "kept and sent, no journal written";
+    ASSERT_GE(display.shown.size(), 3u);
+    const std::vector<std::string> last(display.shown.end() - 3, display.shown.end());
+    EXPECT_EQ(last[0].rfind("box Результат экзамена не удалось записать в журнал.", 0), 0u) << last[0];
+    EXPECT_EQ(last[1], "box Сетевой ресурс недоступен. Нет доступа к сети. Программа будет закрыта.");
+    EXPECT_EQ(last[2], "close later");
+    EXPECT_TRUE(s.CloseWithoutAsking);
 }
 
 TEST_F(ExamSessionTest, DontKnowCountsOnlyWhereTheExamAllowsIt) {

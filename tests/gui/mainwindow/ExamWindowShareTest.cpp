@@ -192,21 +192,37 @@ TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackToTheProgramDirectoryWithNot
     }
 }
 
-TEST_F(ShareWindowTest, TheShareGoneMidExamWithoutFallbackStopsTheProgramSilently) {
+TEST_F(ShareWindowTest, TheShareGoneAtTheEndWithoutFallbackStopsTheProgramWithTheResultKept) {
     Open(ShareSetup(false, false) + "InfIP1=1\nIP1=127.0.0.1\n");
     Register(QStringLiteral(u"Петров"));
     Answer(1);
     server.Stop();
     Answer(1);
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.records.size(), 1u);
-    EXPECT_EQ(boxes.records[0].Kind, MessageBoxKind::Error);
-    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
+    ASSERT_EQ(boxes.records.size(), 2u);
+    EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTKEPT);
+    EXPECT_EQ(boxes.records[1].Kind, MessageBoxKind::Error);
+    EXPECT_EQ(boxes.records[1].Text, window->Texts.U_ERRORNONETDB);
     EXPECT_FALSE(window->isVisible()) << "closed without the closing question";
-    EXPECT_TRUE(services->results.empty()) << "nothing sent to the result servers";
+    EXPECT_EQ(services->results, std::vector<std::string>{"@5@"}) << "the result servers get the grade";
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Journal.fqj"))));
 
+    // The next start, with the share back, writes the run as it ended: finished, with its grade.
+    window.reset();
+    services = std::make_shared<RecordingServices>(); // a new program: the old one let its record go
+    ASSERT_TRUE(server.Start());
+    DisconnectNetworkShare(server.Unc());
+    boxes.records.clear();
+    Open(ShareSetup(false, false));
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))),
+              std::vector<std::string>{"05/03/06@10А@Петров@1@11@100@5@1_050306 Петров 1.fqr"});
+    window->CloseWithoutAsking = true;
+    window->close();
+    DisconnectNetworkShare(server.Unc());
+
     // The same at the load: the share is unreachable from the start.
+    server.Stop();
     boxes.records.clear();
     Open(ShareSetup(false, true));
     QCoreApplication::processEvents();
@@ -277,8 +293,9 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
                 << "in the program directory";
             EXPECT_TRUE(boxes.records.empty());
         } else {
-            ASSERT_EQ(boxes.records.size(), 1u);
-            EXPECT_EQ(boxes.records[0].Text, window->Texts.U_ERRORNONETDB);
+            ASSERT_EQ(boxes.records.size(), 2u);
+            EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTKEPT);
+            EXPECT_EQ(boxes.records[1].Text, window->Texts.U_ERRORNONETDB);
             EXPECT_FALSE(window->isVisible());
         }
         EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), 0u);
