@@ -3,6 +3,7 @@ what every run must have been. Prints the figures and every failed check; answer
 import os
 import sqlite3
 import statistics
+import subprocess
 import time
 
 import lab_run
@@ -50,6 +51,19 @@ def read_lines(path):
     return [line for line in text.split("\r\n")[:-1]], None
 
 
+def kept_records(lab, station):
+    """(path, first line) of the in-progress records left on the workstation."""
+    records = []
+    base = os.path.join(station.dir, "program", "inprogress")
+    for folder, _, files in os.walk(base):
+        for f in files:
+            path = os.path.join(folder, f)
+            out = subprocess.run([os.path.join(lab.config["build"], "bin", "kavro-pack"), "text", "--key-role",
+                                  "report", path], capture_output=True, text=True, errors="replace")
+            records.append((path, out.stdout.splitlines()[1] if len(out.stdout.splitlines()) > 1 else ""))
+    return records
+
+
 def check_journal(lab, checks, rows):
     journal_dir = lab.config["journal_dir"]
     path = os.path.join(journal_dir, "Journal.fqj")
@@ -75,7 +89,10 @@ def check_journal(lab, checks, rows):
                 matching.append((i, f))
         row = rows[(station.name, kind)]
         if len(matching) != 1:
-            checks.fail(f"Journal.fqj: the {kind} run of {name} ({station.name}) is there {len(matching)} times")
+            kept = [path for path, first in kept_records(lab, station) if f"@{name}@" in first and marks in first]
+            where = f"; its result is kept only in the workstation's record {kept[0]}" if kept else ""
+            checks.fail(f"Journal.fqj: the {kind} run of {name} ({station.name}) is there {len(matching)} times"
+                        + where)
             row["journal"] = f"{len(matching)}x"
             continue
         i, f = matching[0]
@@ -192,7 +209,7 @@ def check_timings(lab, checks, rows):
                 if float(t["ms"]) > lab_run.ANSWER_LIMIT_MS:
                     checks.fail(f"{station.name}: answer at position {t.get('position', '?')} took {t['ms']} ms "
                                 f"(limit {lab_run.ANSWER_LIMIT_MS} ms)")
-            if not run["finished"]:
+            if run["answered"] < lab.plan["questions"]:
                 continue
             row = rows[(station.name, "finished")]
             if len(ends) != 1:
@@ -221,11 +238,13 @@ def check(lab):
         for problem in station.problems:
             checks.fail(f"{station.name}: {problem}")
         for entry in station.processes:
+            # 0: ended by its examinee; -9: the kill; -15: the kiosk shut down at the end. A program that
+            # ended itself (a share it could not reach) says why in a box, noted below.
             code = entry["exit"]
-            if code not in (0, -9) and not (code is None and station.problems):
+            if code is None or (code < 0 and code not in (-9, -15)):
                 checks.fail(f"{station.name}: the program ended with status {code} ({entry['log']})")
-        for at, shot in station.boxes:
-            checks.note(f"{station.name}: a window opened over the exam at {at:.1f} s ({shot})")
+        for at, caption, shot in station.notices:
+            checks.note(f"{station.name}: a box '{caption}' at {at:.1f} s ({shot})")
     check_journal(lab, checks, rows)
     check_monitor(lab, checks, rows)
     timed = check_timings(lab, checks, rows)
@@ -241,13 +260,16 @@ def check(lab):
         for kind in (["abandoned", "finished"] if station.role == "kill" else ["finished"]):
             row = rows[(station.name, kind)]
             plan = station.plan
-            run = [r for r in station.runs if r["finished"] == (kind == "finished")]
-            end_seen = run[0]["end_seen_ms"] if run and kind == "finished" else None
+            run = [r for r in station.runs if (r["answered"] == lab.plan["questions"]) == (kind == "finished")]
+            end_seen = None
+            if run and kind == "finished":
+                end_seen = ms(run[0]["end_seen_ms"]) if run[0]["end_seen_ms"] is not None else \
+                    f"box {ms(run[0]['notice'])}" if run[0]["notice"] is not None else "-"
             stall = "" if row["in_stall"] is None else "yes" if row["in_stall"] else "no"
             print(f"{station.name:5} {kind:9} {plan['examinee']:14} {plan['marks']:13} "
                   f"{plan['percent'] if kind == 'finished' else 0:>4} {plan['grade'] if kind == 'finished' else 0:>2}  "
                   f"{row['journal']:7} {row['monitor']:7} {ms(row['end_ms']):>9} {row['end_ops'] or '-':>4} "
-                  f"{ms(end_seen):>8} {stall:5}  "
+                  f"{end_seen or '-':>8} {stall:5}  "
                   f"{ms(max(kavro) if kavro else None):>10}/{ms(median(kavro)):<10}  "
                   f"{ms(max(seen) if seen else None):>6}/{ms(median(seen)):<6}  "
                   f"{','.join(str(p['exit']) for p in station.processes)}")
@@ -258,8 +280,9 @@ def check(lab):
     ends = [r["end_ms"] for r in rows.values() if r["end_ms"] is not None and not r["in_stall"]]
     print()
     print("== Figures")
-    print(f"  workstations {len(lab.stations)}, runs finished on the screen "
-          f"{sum(r['finished'] for s in lab.stations for r in s.runs)}, answers given "
+    print(f"  workstations {len(lab.stations)}, runs answered to the end "
+          f"{sum(r['answered'] == lab.plan['questions'] for s in lab.stations for r in s.runs)}, of them shown "
+          f"as recorded {sum(r['finished'] for s in lab.stations for r in s.runs)}, answers given "
           f"{sum(r['answered'] for s in lab.stations for r in s.runs)}")
     print(f"  answers, seen from the keys: max {ms(max(all_seen) if all_seen else None)} ms, "
           f"median {ms(median(all_seen))} ms over {len(all_seen)}")

@@ -44,6 +44,7 @@ subnet=10.213.7          # inside the lab's namespaces only
 srvAddress=$subnet.1
 monAddress=$subnet.2
 made_etc_netns=0
+runner=
 displays=()
 
 log() { printf '[lab %4ds] %s\n' $((SECONDS - started)) "$*"; }
@@ -52,6 +53,7 @@ cleanup() {
     local status=$?
     set +e
     trap - EXIT INT TERM
+    [ -n "$runner" ] && kill -TERM "$runner" 2>/dev/null && wait "$runner" 2>/dev/null
     # Every process in the lab's namespaces is the lab's own (smbd, the monitor, the X servers, the
     # workstations, the switch and the filter): each is ended by its id, a stopped server woken first.
     local ns pids
@@ -81,6 +83,20 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 in_ns() { local ns=$1; shift; ip netns exec "$ns" "$@"; }
+listening() { in_ns "$1" ss -Hltn "sport = :$2" | grep -q LISTEN; }
+# wait_for WHAT LOG COMMAND...: up to 10 s for COMMAND to succeed, else WHAT is said with the end of
+# LOG (- for none), and the lab stops.
+wait_for() {
+    local what=$1 log=$2
+    shift 2
+    for _ in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    echo "run-lab.sh: $what" >&2
+    [ "$log" = - ] || tail -n 20 "$log" >&2
+    return 1
+}
 
 # --- the network ----------------------------------------------------------------------------------------
 # One bridge for the lab. The file server and the teacher's computer hang off a bridge of their own that
@@ -132,10 +148,8 @@ in_ns "$net" vde_switch --daemon --hub --tap tsa --sock "$work/vde/switch" --pid
 # wirefilter reads its management commands from standard input: an endless sleep keeps it open.
 in_ns "$net" setsid -f sh -c "sleep infinity | exec wirefilter -v '$work/vde/switch:tap://tsb' -d 20+10" \
     </dev/null >"$work/vde/wirefilter.log" 2>&1
-for _ in $(seq 100); do
-    in_ns "$tag-ws01" "$python" "$here/lab_probe.py" rtt "$srvAddress" 445 1 >/dev/null 2>&1 && break
-    sleep 0.1
-done
+wait_for "the file server's address cannot be reached through the delayed link" "$work/vde/wirefilter.log" \
+    in_ns "$tag-ws01" "$python" "$here/lab_probe.py" rtt "$srvAddress" 445 1
 
 # --- the file server --------------------------------------------------------------------------------------
 # The guide's smb.conf, with its paths moved into the working directory; its account and group exist only
@@ -204,10 +218,7 @@ in_ns "$srv" chgrp -R kavro-lab "$samba/srv/kavro"
 chmod -R 2770 "$samba/srv/kavro"
 chmod -R a+rX "$samba/srv/public"
 in_ns "$srv" setsid smbd --foreground --no-process-group -s "$samba/smb.conf" </dev/null >"$samba/log/stdout" 2>&1 &
-for _ in $(seq 200); do
-    in_ns "$srv" ss -Hltn "sport = :445" | grep -q LISTEN && break
-    sleep 0.05
-done
+wait_for "smbd did not start" "$samba/log/smbd.log" listening "$srv" 445
 
 # --- the teacher's computer -------------------------------------------------------------------------------
 log "monitor: kavro-monitor --headless on $monAddress:2578"
@@ -215,10 +226,7 @@ mkdir -p "$work/monitor"
 in_ns "$mon" setsid env QT_QPA_PLATFORM=offscreen HOME="$work/monitor" XDG_RUNTIME_DIR="$work/monitor" \
     "$build/bin/kavro-monitor" --headless --database "$work/monitor/kavro-monitor.sqlite" \
     </dev/null >"$work/monitor/output.log" 2>&1 &
-for _ in $(seq 200); do
-    in_ns "$mon" ss -Hltn "sport = :2578" | grep -q LISTEN && break
-    sleep 0.05
-done
+wait_for "kavro-monitor did not start" "$work/monitor/output.log" listening "$mon" 2578
 
 # --- the workstations' screens ----------------------------------------------------------------------------
 display=300
@@ -251,6 +259,11 @@ cat >"$work/lab.json" <<EOF
 EOF
 log "lab ready; the runs begin"
 status=0
-"$python" "$here/lab_run.py" "$work/lab.json" || status=$?
+# In the background, so that a signal to this script ends the lab at once (bash runs its traps only
+# once a command in the foreground has ended).
+"$python" "$here/lab_run.py" "$work/lab.json" &
+runner=$!
+wait "$runner" || status=$?
+runner=
 log "done in $((SECONDS - started)) s"
 exit $status
