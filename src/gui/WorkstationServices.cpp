@@ -1,5 +1,6 @@
 #include "gui/WorkstationServices.h"
 
+#include "files/LoadExamSettings.h"
 #include "gui/dialogs/GeneralError.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/dialogs/PasswordDialog.h"
@@ -11,9 +12,9 @@
 #include "util/FileBackends.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
-#include <QRandomGenerator>
 
 namespace kavro {
 
@@ -72,6 +73,15 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
         runRecord.Finish();
         // The journals take lines again: runs kept on this workstation before are written now.
         RecoverKeptRuns(WorkstationRecordBase(), dir, ProgramRandom(), &notices.SetAsideRecords);
+        if (context.Settings.ShareFallenBack) {
+            notices.KeptForShare = KeepForShare(context.Settings, entry);
+            HandOverToShare(context.Settings, notices);
+        }
+    } else if (context.Settings.JournalOnShare && !JournalDirAnswers(dir)) {
+        // Nothing more is asked of a share that does not answer; the record, which holds the result,
+        // stays until the journals the exam falls back to have the run.
+        notices.JournalDirSilent = true;
+        return notices;
     } else {
         // Never lost: the record keeps the result, and names the report file already written, until the
         // line is in.
@@ -81,13 +91,33 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
         // A record that could not be rewritten still holds the result as it was kept when the run was
         // scored; one that was never written is not promised to the supervisor.
         const QString recordPath = runRecord.Path();
-        notices.ResultKept = runRecord.Keep(WorkstationRecordBase(), entry) ||
-                             (!recordPath.isEmpty() && FileExists(recordPath));
+        notices.ResultKept =
+            runRecord.Keep(WorkstationRecordBase(), entry) || (!recordPath.isEmpty() && FileExists(recordPath));
     }
     notices.ReportNotWritten = journal.ReportNotWritten;
     if (context.Settings.JournalOnShare)
         DisconnectNetworkShare(FromCp1251(context.Settings.SharePath));
     return notices;
+}
+
+bool WorkstationServices::KeepForShare(const ExamSettings& settings, JournalEntry entry) {
+    // A record of its own, let go at once: whichever start or run's end next finds the share answering
+    // writes it there, once, with a report of its own.
+    entry.JournalDir = FromCp1251(settings.SharePath);
+    entry.ReportFile.clear();
+    RunRecorder forShare;
+    return forShare.Keep(WorkstationRecordBase(), entry);
+}
+
+void WorkstationServices::HandOverToShare(const ExamSettings& settings, JournalNotices& notices) {
+    const QString share = FromCp1251(settings.SharePath);
+    if (BackendFor(share).Unreachable(share))
+        return;
+    const int answer = ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
+    if (answer != ShareConnected && answer != ShareAlreadyConnected)
+        return;
+    RecoverKeptRuns(WorkstationRecordBase(), share, ProgramRandom(), &notices.SetAsideRecords);
+    DisconnectNetworkShare(share);
 }
 
 void WorkstationServices::RecordProgress(const RunContext& context) {

@@ -64,6 +64,11 @@ public:
 private:
     /// Hands the record of `context`'s run, as it stands, to the record thread.
     void KeepRecord(const RunContext& context);
+    /// Keeps `entry`, written in the program directory while the exam's share did not answer, for that
+    /// share's journals. False when it could not be kept.
+    bool KeepForShare(const ExamSettings& settings, JournalEntry entry);
+    /// Writes the runs kept for the exam's share into its journals, when it answers now.
+    void HandOverToShare(const ExamSettings& settings, JournalNotices& notices);
 
     JournalState journal;
     RunRecorder runRecord; ///< the in-progress record of the run going on

@@ -16,10 +16,7 @@ public:
         QObject::connect(&socket, &QTcpSocket::connected, [this] { Report(this->events.Connected); });
         QObject::connect(&socket, &QTcpSocket::disconnected, [this] { Report(this->events.Disconnected); });
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { Report(this->events.Readable); });
-        QObject::connect(&socket, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError error) {
-            if (this->events.Failed)
-                this->events.Failed(error == QAbstractSocket::RemoteHostClosedError);
-        });
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, [this] { Report(this->events.Failed); });
     }
 
     ~QtTcpConnection() override {

@@ -108,6 +108,96 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
               "finished 127.0.0.1 client 1: Иванов, \"Ваня\" (10А), Физика: grade " + grade);
 }
 
+TEST_F(MonitorEndToEndTest, AMonitorRestartedMidRunGetsTheRunBackWholeFromTheWorkstation) {
+    const QString database = Path("monitor.sqlite");
+    auto monitor = std::make_unique<MonitorProcess>(database);
+    const std::uint16_t port = monitor->Port();
+    ASSERT_NE(port, 0);
+
+    test::UseProgramDir(dir.path());
+    test::WriteUniformExam(Path("exam.ukv"), Exam);
+    MessageBoxSeam boxes;
+    auto services = std::make_shared<WorkstationServices>();
+    services->Servers().Port = port;
+    services->Servers().RetryFirstMs = 20;
+    services->Servers().RetryLongestMs = 200;
+    ExamWindow window(ServicesOf(services));
+    services->Window = &window;
+    window.ExamFile = Path("exam.ukv");
+    window.show();
+    window.LoadExam();
+    QCoreApplication::processEvents();
+    ExamWindowUi& ui = window.Ui();
+    ui.NextButton->click();
+    ui.NextButton->click();
+    ui.GroupField->setEditText(QStringLiteral(u"10А"));
+    ui.NameField->setEditText(QStringLiteral(u"Иванов"));
+    ui.NextButton->click();
+    ASSERT_EQ(ui.Pages->currentIndex(), PageTextAnswers);
+    const auto answer = [&](int choice) {
+        ui.TextRadio[static_cast<std::size_t>(choice - 1)]->click();
+        ui.NextButton->click();
+    };
+    answer(1);
+    ASSERT_TRUE(monitor->WaitStored(2));
+    monitor->Kill();
+    answer(2);
+    // Started again on its port while the workstation keeps trying.
+    monitor = std::make_unique<MonitorProcess>(database, 0, port);
+    ASSERT_EQ(monitor->Port(), port);
+    ASSERT_TRUE(test::WaitFor([&] { return monitor->Stored().size() >= 3; }, 10000))
+        << monitor->Stored().join(u'\n').toStdString();
+    answer(1);
+    ASSERT_EQ(ui.Pages->currentIndex(), PageResult);
+    ASSERT_TRUE(monitor->WaitStored(6)) << monitor->Stored().join(u'\n').toStdString();
+    const QString grade = QString::number(window.Run.Grade);
+    EXPECT_EQ(monitor->Finished().join(u'\n'),
+              QStringLiteral(u"finished 127.0.0.1 client 1: Иванов (10А), Физика: grade ") + grade);
+    window.CloseWithoutAsking = true;
+    window.close();
+
+    monitor::MonitorStore store(database);
+    ASSERT_EQ(store.RunCount(), 1u);
+    const monitor::RunRecord run = store.Runs().at(0);
+    EXPECT_EQ(run.Answered, 3);
+    EXPECT_EQ(run.Right, window.Run.RightCount);
+    EXPECT_EQ(run.Grade, grade);
+    EXPECT_FALSE(run.ConnectionLost);
+    // The new connection's number, in the run told again from its start.
+    std::vector<std::string> raw;
+    for (const monitor::StoredMessage& m : store.Messages())
+        raw.push_back(m.Raw.toStdString());
+    EXPECT_EQ(raw,
+              (std::vector<std::string>{Cp1251Text("INFO!!1@Иванов@10А@Физика@3@"), "ANSWER1@0@0@1@",
+                                        Cp1251Text("INFO!!2@Иванов@10А@Физика@3@"), "ANSWER2@0@0@1@", "ANSWER2@1@1@0@",
+                                        "ANSWER2@2@2@1@", "RESULT2@" + grade.toStdString() + "@", "DISCON2@"}));
+}
+
+TEST_F(MonitorEndToEndTest, AWorkstationKilledMidRunIsShownAsLostAtOnce) {
+    MonitorProcess monitor(Path("monitor.sqlite"));
+    ASSERT_NE(monitor.Port(), 0);
+    {
+        QTcpSocket workstation;
+        workstation.connectToHost(QHostAddress::LocalHost, monitor.Port());
+        ASSERT_TRUE(workstation.waitForConnected(5000));
+        workstation.write(Cp1251Text("INFO!!1@Петров@10А@Физика@15@ANSWER1@0@0@1@").c_str());
+        ASSERT_TRUE(workstation.waitForBytesWritten(5000));
+        ASSERT_TRUE(monitor.WaitStored(2));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (monitor.Lost().isEmpty() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(monitor.Lost().join(u'\n').toStdString(),
+              "lost 127.0.0.1 client 1: Петров (10А), Физика: 1 of 15 answered");
+    ASSERT_EQ(MonitorProcess::RunTool(
+                  {QStringLiteral("export"), Path("runs.csv"), QStringLiteral("--database"), Path("monitor.sqlite")}),
+              0);
+    QFile csv(Path("runs.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().contains(",connection lost,"));
+}
+
 TEST_F(MonitorEndToEndTest, AKilledMonitorLosesNothingItAcknowledgedAndShowsItAgainAfterARestart) {
     const QString database = Path("monitor.sqlite");
     std::vector<QByteArray> sent;

@@ -11,7 +11,7 @@ QString MonitorProcess::Program() {
     return QStringLiteral(KAVRO_RUN_DIR "/kavro-monitor");
 }
 
-MonitorProcess::MonitorProcess(const QString& database, long openFiles) {
+MonitorProcess::MonitorProcess(const QString& database, long openFiles, std::uint16_t listenPort) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (openFiles > 0)
         process.setChildProcessModifier([openFiles] {
@@ -20,8 +20,9 @@ MonitorProcess::MonitorProcess(const QString& database, long openFiles) {
             limit.rlim_cur = static_cast<rlim_t>(openFiles);
             setrlimit(RLIMIT_NOFILE, &limit);
         });
-    process.start(Program(), {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                              QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), database});
+    process.start(Program(),
+                  {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                   QStringLiteral("--port"), QString::number(listenPort), QStringLiteral("--database"), database});
     if (!process.waitForStarted(10000))
         return;
     static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
@@ -55,6 +56,8 @@ void MonitorProcess::ReadLines() {
             stored << line;
         else if (line.startsWith(QLatin1String("finished ")))
             finished << line;
+        else if (line.startsWith(QLatin1String("lost ")))
+            lost << line;
     }
 }
 
@@ -66,6 +69,11 @@ const QStringList& MonitorProcess::Stored() {
 const QStringList& MonitorProcess::Finished() {
     ReadLines();
     return finished;
+}
+
+const QStringList& MonitorProcess::Lost() {
+    ReadLines();
+    return lost;
 }
 
 bool MonitorProcess::WaitStored(int count, int ms) {

@@ -11,8 +11,9 @@ namespace kavro::test {
 class MonitorProcess {
 public:
     /// Starts the monitor on `database` and waits until it listens; Port() is 0 when it did not. With
-    /// `openFiles` the monitor starts with that soft limit of open files, as a desktop session gives it.
-    explicit MonitorProcess(const QString& database, long openFiles = 0);
+    /// `openFiles` the monitor starts with that soft limit of open files, as a desktop session gives it;
+    /// with `port` it listens there rather than on a free port.
+    explicit MonitorProcess(const QString& database, long openFiles = 0, std::uint16_t listenPort = 0);
     ~MonitorProcess();
 
     std::uint16_t Port() const { return port; }
@@ -20,6 +21,8 @@ public:
     const QStringList& Stored();
     /// The "finished ..." lines printed so far.
     const QStringList& Finished();
+    /// The "lost ..." lines printed so far.
+    const QStringList& Lost();
     /// Waits until at least `count` messages are acknowledged.
     bool WaitStored(int count, int ms = 10000);
     /// SIGKILL, as a power switch would not, but a crash or an impatient administrator would.
@@ -37,6 +40,7 @@ private:
     QByteArray partial;
     QStringList stored;
     QStringList finished;
+    QStringList lost;
     std::uint16_t port = 0;
 };
 

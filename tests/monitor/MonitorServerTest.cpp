@@ -1,5 +1,6 @@
 // The listening end in process, against sockets of the test: what one peer may cost the monitor.
 #include "MonitorServer.h"
+#include "CsvExport.h"
 #include "MonitorStore.h"
 
 #include <QCoreApplication>
@@ -104,6 +105,29 @@ TEST_F(MonitorServerTest, NearTheLimitTheLongestIdleConnectionWithoutARunMakesRo
     thinking->write("ANSWER1@0@0@1@");
     ASSERT_TRUE(WaitUntil([&] { return store->MessageCount() == 2; }));
     EXPECT_EQ(store->Runs().at(0).Answered, 1);
+}
+
+TEST_F(MonitorServerTest, AWorkstationThatDiesMidRunIsLostAtOnceAndItsReturnContinuesTheRun) {
+    std::vector<qint64> lost;
+    QObject::connect(server.get(), &MonitorServer::ConnectionLost, [&](qint64 run) { lost.push_back(run); });
+    auto killed = Connect();
+    ASSERT_TRUE(Numbered(*killed));
+    killed->write("INFO!!1@A@G@S@3@ANSWER1@0@0@1@");
+    ASSERT_TRUE(WaitUntil([&] { return store->MessageCount() == 2; }));
+    // As the system closes the sockets of a process killed with SIGKILL.
+    killed->abort();
+    ASSERT_TRUE(WaitUntil([&] { return !lost.empty(); }));
+    const qint64 run = store->Runs().at(0).Id;
+    EXPECT_EQ(lost, std::vector<qint64>{run});
+    EXPECT_EQ(StateOf(*store->FindRun(run), QDateTime::currentDateTimeUtc()), RunState::ConnectionLost);
+
+    auto back = Connect();
+    ASSERT_TRUE(Numbered(*back));
+    back->write("INFO!!2@A@G@S@3@ANSWER2@0@0@1@ANSWER2@1@1@0@");
+    ASSERT_TRUE(WaitUntil([&] { return store->MessageCount() == 5; }));
+    ASSERT_EQ(store->RunCount(), 1u);
+    EXPECT_EQ(store->FindRun(run)->Answered, 2);
+    EXPECT_EQ(StateOf(*store->FindRun(run), QDateTime::currentDateTimeUtc()), RunState::InProgress);
 }
 
 TEST_F(MonitorServerTest, OneAddressCannotTakeTheConnectionsOfTheOthers) {

@@ -6,9 +6,13 @@
 #include "support/ExamFiles.h"
 #include "texts/Cp1251.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace kavro::monitor {
 namespace {
@@ -113,6 +117,173 @@ TEST_F(MonitorStoreTest, RunsAddUpTheirMessagesAndSurviveAReopenWithNumbersNever
     EXPECT_GT(store.OpenConnection(QStringLiteral("10.0.0.7"), at), first + 1);
 
     EXPECT_EQ(messages[8].Raw, "RESULT0@4@");
+}
+
+TEST_F(MonitorStoreTest, AWorkstationThatComesBackContinuesItsRunAndWhatItSendsAgainCountsOnce) {
+    const QByteArray info = QByteArray::fromStdString(Cp1251Text("INFO!!1@Иванов@10А@Физика@3@"));
+    qint64 runId = 0;
+    {
+        MonitorStore store(Path());
+        const qint64 first = store.OpenConnection(QStringLiteral("10.0.0.5"), at);
+        runId = store.StoreMessage(first, info, at).RunId;
+        store.StoreMessage(first, "ANSWER1@0@0@1@", at.addSecs(10));
+        store.StoreMessage(first, "ANSWER1@2@1@0@", at.addSecs(20));
+        // The workstation is killed: the row says so at once, not ten minutes later.
+        EXPECT_EQ(store.CloseConnection(first, at.addSecs(21)), runId);
+        const RunRecord* lost = store.FindRun(runId);
+        ASSERT_NE(lost, nullptr);
+        EXPECT_EQ(StateOf(*lost, at.addSecs(22)), RunState::ConnectionLost);
+        EXPECT_EQ(RunRowTexts(*lost, at.addSecs(22))[GradeColumn], QStringLiteral("connection lost"));
+        EXPECT_EQ(StateOf(*lost, at.addSecs(20 + InterruptedAfterSeconds + 1)), RunState::Interrupted);
+    }
+    // A monitor started again on the database knows the run was lost, and lets its workstation take
+    // it up again: the run from its start, then what is new.
+    MonitorStore store(Path());
+    ASSERT_EQ(store.RunCount(), 1u);
+    EXPECT_TRUE(RunsCsv(store.Runs(), at.addSecs(30)).contains(",connection lost,"));
+    const qint64 second = store.OpenConnection(QStringLiteral("10.0.0.5"), at.addSecs(40));
+    std::vector<qint64> runsOfMessages;
+    for (QByteArray m : {info, QByteArray("ANSWER2@0@0@1@"), QByteArray("ANSWER2@2@1@0@"), QByteArray("ANSWER2@1@2@2@"),
+                         QByteArray("RESULT2@4@"), QByteArray("DISCON2@")}) {
+        if (m.startsWith("INFO"))
+            m.replace("INFO!!1", "INFO!!2");
+        runsOfMessages.push_back(store.StoreMessage(second, m, at.addSecs(41)).RunId);
+    }
+    EXPECT_EQ(runsOfMessages, std::vector<qint64>(6, runId));
+    EXPECT_EQ(store.CloseConnection(second, at.addSecs(42)), 0) << "closed after its result";
+    for (const RunRecord& run : {store.Runs().at(0), MonitorStore(Path()).Runs().at(0)}) {
+        EXPECT_EQ(run.Id, runId);
+        EXPECT_EQ(run.Answered, 3);
+        EXPECT_EQ(run.Right, 1);
+        EXPECT_EQ(run.DontKnow, 1);
+        EXPECT_EQ(run.Grade, QStringLiteral("4"));
+        EXPECT_FALSE(run.ConnectionLost);
+    }
+    EXPECT_EQ(store.RunCount(), 1u);
+    EXPECT_EQ(store.MessageCount(), 9) << "every message is kept as it came";
+}
+
+TEST_F(MonitorStoreTest, OnlyTheSameUnfinishedRunOfTheSameWorkstationIsTakenUpAgain) {
+    MonitorStore store(Path());
+    qint64 connection = 0;
+    const auto run = [&](const char* address, const QByteArray& message, const QDateTime& when) {
+        connection = store.OpenConnection(QLatin1String(address), when);
+        return store.StoreMessage(connection, message, when).RunId;
+    };
+    // Cut off without a close: its connection still looks open to the monitor.
+    const qint64 original = run("10.0.0.5", "INFO!!1@A@G@S@20@", at);
+    const qint64 cutOff = connection;
+    const qint64 done = run("10.0.0.6", "INFO!!2@B@G@S@20@", at);
+    store.StoreMessage(connection, "RESULT2@5@", at);
+    ASSERT_EQ(store.FindRun(done)->Grade, QStringLiteral("5"));
+    struct Case {
+        const char* address;
+        const char* info;
+        qint64 secondsLater;
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"10.0.0.7", "INFO!!3@A@G@S@20@", 5, false},  // another workstation
+        {"10.0.0.5", "INFO!!3@A2@G@S@20@", 5, false}, // another examinee
+        {"10.0.0.5", "INFO!!3@A@G2@S@20@", 5, false},
+        {"10.0.0.5", "INFO!!3@A@G@S2@20@", 5, false},
+        {"10.0.0.5", "INFO!!3@A@G@S@21@", 5, false},
+        {"10.0.0.6", "INFO!!3@B@G@S@20@", 5, false}, // that run has its result: a new one
+        {"10.0.0.5", "INFO!!3@A@G@S@20@", 5, true},
+        {"10.0.0.5", "INFO!!3@A@G@S@20@", MonitorStore::ResumableForSeconds + 10, false},
+    };
+    qint64 resuming = 0;
+    for (const Case& c : cases) {
+        const qint64 id = run(c.address, c.info, at.addSecs(c.secondsLater));
+        EXPECT_EQ(id == original, c.resumed) << c.address << " " << c.info << " " << c.secondsLater;
+        EXPECT_NE(id, done) << c.info;
+        if (id == original)
+            resuming = connection;
+    }
+    // The connection the cut left behind closes at last: the run goes on over the new one.
+    EXPECT_EQ(store.CloseConnection(cutOff, at.addSecs(60)), 0);
+    EXPECT_TRUE(store.FindRun(original)->ConnectionOpen);
+    EXPECT_EQ(store.CloseConnection(resuming, at.addSecs(61)), original);
+    EXPECT_TRUE(store.FindRun(original)->ConnectionLost);
+}
+
+TEST_F(MonitorStoreTest, AnExamineeWhoStartsTheSameExamAfreshGetsARunOfTheirOwnOnceAnAnswerDiffers) {
+    qint64 old = 0;
+    qint64 fresh = 0;
+    // In memory as in the database: the old run as it was, the new one with all it sent.
+    const auto check = [&](const MonitorStore& store) {
+        const RunRecord* before = store.FindRun(old);
+        const RunRecord* after = store.FindRun(fresh);
+        ASSERT_TRUE(before && after);
+        EXPECT_EQ(std::make_tuple(before->Answered, before->Right, before->DontKnow), std::make_tuple(2, 1, 0));
+        EXPECT_EQ(std::make_tuple(after->Answered, after->Right, after->DontKnow), std::make_tuple(3, 2, 1));
+        EXPECT_TRUE(before->ConnectionLost);
+        EXPECT_EQ(after->StartedAt, at.addSecs(30));
+    };
+    {
+        MonitorStore store(Path());
+        const qint64 killed = store.OpenConnection(QStringLiteral("10.0.0.5"), at);
+        old = store.StoreMessage(killed, "INFO!!1@A@G@S@3@", at).RunId;
+        store.StoreMessage(killed, "ANSWER1@0@0@1@", at);
+        store.StoreMessage(killed, "ANSWER1@1@1@0@", at);
+        store.CloseConnection(killed, at.addSecs(1));
+        // The workstation was started again: the same examinee, the same exam, from its first question.
+        const qint64 again = store.OpenConnection(QStringLiteral("10.0.0.5"), at.addSecs(30));
+        EXPECT_EQ(store.StoreMessage(again, "INFO!!2@A@G@S@3@", at.addSecs(30)).RunId, old);
+        EXPECT_EQ(store.StoreMessage(again, "ANSWER2@0@0@1@", at.addSecs(40)).RunId, old) << "the same so far";
+        const StoredMessage differs = store.StoreMessage(again, "ANSWER2@1@1@1@", at.addSecs(50));
+        fresh = differs.RunId;
+        EXPECT_NE(fresh, old);
+        EXPECT_EQ(differs.OtherRunId, old) << "the old run's row changes too";
+        store.StoreMessage(again, "ANSWER2@2@2@2@", at.addSecs(60));
+        check(store);
+    }
+    MonitorStore store(Path());
+    ASSERT_EQ(store.RunCount(), 2u);
+    check(store);
+    for (const StoredMessage& m : store.Messages())
+        EXPECT_EQ(m.RunId, m.ConnectionId == 1 ? old : fresh) << m.Raw.toStdString();
+}
+
+TEST_F(MonitorStoreTest, ADatabaseOfTheFirstReleaseIsReadAndTakesTheNewMarks) {
+    {
+        // The tables as the first release made them, with a run in the middle of its questions.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first-release"));
+        db.setDatabaseName(Path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"CREATE TABLE connections (id INTEGER PRIMARY KEY AUTOINCREMENT, address TEXT NOT NULL, "
+              "opened_at TEXT NOT NULL, closed_at TEXT)",
+              "CREATE TABLE runs (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
+              "address TEXT NOT NULL, client_number INTEGER NOT NULL, group_name TEXT NOT NULL, name TEXT NOT "
+              "NULL, subject TEXT NOT NULL, question_count INTEGER, started_at TEXT NOT NULL)",
+              "CREATE TABLE messages (id INTEGER PRIMARY KEY AUTOINCREMENT, connection_id INTEGER NOT NULL, "
+              "run_id INTEGER, received_at TEXT NOT NULL, kind TEXT NOT NULL, parsed INTEGER NOT NULL, raw BLOB "
+              "NOT NULL, mark TEXT, outcome TEXT)",
+              "INSERT INTO connections VALUES (1, '10.0.0.5', '2026-12-22T09:00:00.000Z', NULL)",
+              "INSERT INTO runs VALUES (1, 1, '10.0.0.5', 1, 'G', 'A', 'S', 2, '2026-12-22T09:00:00.000Z')",
+              "INSERT INTO messages VALUES (1, 1, 1, '2026-12-22T09:00:00.000Z', 'INFO', 1, 'INFO!!1@A@G@S@2@', "
+              "NULL, NULL)",
+              "INSERT INTO messages VALUES (2, 1, 1, '2026-12-22T09:00:05.000Z', 'ANSWER', 1, 'ANSWER1@1@0@1@', "
+              "'1', NULL)"})
+            ASSERT_TRUE(q.exec(QLatin1String(sql))) << sql << " " << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first-release"));
+    {
+        MonitorStore store(Path());
+        ASSERT_EQ(store.RunCount(), 1u);
+        EXPECT_EQ(store.Runs().at(0).Answered, 1);
+        EXPECT_FALSE(store.Runs().at(0).ConnectionLost);
+        // Its workstation comes back after the upgrade; its answer from before is known.
+        const qint64 connection = store.OpenConnection(QStringLiteral("10.0.0.5"), at.addSecs(30));
+        EXPECT_EQ(store.StoreMessage(connection, "INFO!!2@A@G@S@2@", at.addSecs(30)).RunId, 1);
+        store.StoreMessage(connection, "ANSWER2@1@0@1@", at.addSecs(30));
+        EXPECT_EQ(store.CloseConnection(connection, at.addSecs(31)), 1);
+    }
+    MonitorStore store(Path());
+    EXPECT_EQ(store.Runs().at(0).Answered, 1);
+    EXPECT_TRUE(store.Runs().at(0).ConnectionLost);
 }
 
 TEST_F(MonitorStoreTest, TheExportOpensInASpreadsheetWithTheRightLettersAndNoFormula) {

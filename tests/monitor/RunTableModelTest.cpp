@@ -57,9 +57,11 @@ TEST(RunTableModelTest, RowsChangeInPlaceAndTheOldestLeaveTheTable) {
     ASSERT_EQ(changedRows.size(), 1u);
     EXPECT_EQ(changedRows[0], std::make_pair(1, 2));
     EXPECT_EQ(model.data(model.index(2, LastMessageColumn)).toString(), QStringLiteral("1 min 30 s ago"));
-    // A connection that closes without a result stores nothing, and its silent run still shows as
-    // interrupted.
+    // A connection that closes without a result stores no message: its run shows it at once, and as
+    // interrupted once silent.
     store.CloseConnection(late, at);
+    model.Aged(0, 2);
+    EXPECT_EQ(model.data(model.index(2, GradeColumn)).toString(), QStringLiteral("connection lost"));
     model.Now = [&] { return at.addSecs(InterruptedAfterSeconds + 1); };
     model.Aged(0, 2);
     EXPECT_EQ(model.data(model.index(2, GradeColumn)).toString(), QStringLiteral("interrupted"));

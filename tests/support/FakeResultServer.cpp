@@ -23,8 +23,9 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-FakeResultServer::FakeResultServer(const QHostAddress& address, std::uint16_t port) {
+FakeResultServer::FakeResultServer(const QHostAddress& address, std::uint16_t port) : address(address) {
     server.listen(address, port);
+    this->port = server.serverPort();
     QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             auto connection = std::make_unique<Connection>();
@@ -49,6 +50,17 @@ FakeResultServer::FakeResultServer(const QHostAddress& address, std::uint16_t po
 FakeResultServer::~FakeResultServer() {
     for (auto& c : connections)
         QObject::disconnect(c->Socket, nullptr, nullptr, nullptr);
+}
+
+void FakeResultServer::Stop() {
+    server.close();
+    for (auto& c : connections)
+        if (!c->Closed)
+            c->Socket->close();
+}
+
+bool FakeResultServer::Start() {
+    return server.listen(address, port);
 }
 
 std::string FakeResultServer::Received(std::size_t index) const {

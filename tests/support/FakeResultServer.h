@@ -1,6 +1,7 @@
 #pragma once
-// A result server for tests, on 127.0.0.1 and a free port: it keeps what each connection sent and
-// can answer NUMBER at once, after the first bytes, or never; and a port that refuses connections.
+// A result server for tests, on 127.0.0.1 and a free port: it keeps what each connection sent, can
+// answer NUMBER at once, after the first bytes, or never, and can go away and come back on its port;
+// and a port that refuses connections.
 
 #include <QByteArray>
 #include <QTcpServer>
@@ -25,6 +26,11 @@ public:
     ~FakeResultServer();
 
     bool Listening() const { return server.isListening(); }
+    /// Gone, as a server that stopped or whose line was cut: every connection it holds is closed and
+    /// new ones are refused, until Start.
+    void Stop();
+    /// Listens again on the same port; false when it cannot.
+    bool Start();
     std::uint16_t Port() const { return server.serverPort(); }
 
     /// What the server sends, and when.
@@ -46,6 +52,8 @@ public:
 
 private:
     QTcpServer server;
+    QHostAddress address;
+    std::uint16_t port = 0;
     std::vector<std::unique_ptr<Connection>> connections;
 };
 

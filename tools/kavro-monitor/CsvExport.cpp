@@ -14,6 +14,8 @@ QString StateText(RunState state) {
         return QStringLiteral("finished");
     case RunState::Unfinished:
         return QStringLiteral("unfinished");
+    case RunState::ConnectionLost:
+        return QStringLiteral("connection lost");
     case RunState::Interrupted:
         return QStringLiteral("interrupted");
     }
@@ -48,9 +50,10 @@ RunState StateOf(const RunRecord& run, const QDateTime& now) {
         return RunState::Unfinished;
     if (!run.Grade.isEmpty())
         return RunState::Finished;
-    if (!run.ConnectionOpen && run.LastMessageAt.secsTo(now) > InterruptedAfterSeconds)
+    const bool silent = run.LastMessageAt.secsTo(now) > InterruptedAfterSeconds;
+    if (!run.ConnectionOpen && silent)
         return RunState::Interrupted;
-    return RunState::InProgress;
+    return run.ConnectionLost ? RunState::ConnectionLost : RunState::InProgress;
 }
 
 QString PercentText(const RunRecord& run) {

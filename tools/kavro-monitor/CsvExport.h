@@ -15,7 +15,9 @@ namespace kavro::monitor {
 /// after this much silence. A workstation thinking over a question keeps its connection and never is.
 inline constexpr qint64 InterruptedAfterSeconds = 10 * 60;
 
-enum class RunState { InProgress, Finished, Unfinished, Interrupted };
+/// A run whose connection closed before its result shows ConnectionLost at once, until the workstation
+/// takes it up again or the silence makes it Interrupted.
+enum class RunState { InProgress, Finished, Unfinished, ConnectionLost, Interrupted };
 RunState StateOf(const RunRecord& run, const QDateTime& now);
 
 /// The right answers as a whole percentage of the questions, the fraction dropped, as the workstation

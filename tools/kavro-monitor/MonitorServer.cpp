@@ -4,7 +4,10 @@
 
 #include <QTcpSocket>
 #include <exception>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 namespace kavro::monitor {
 
@@ -18,6 +21,20 @@ long SoftFileLimit() {
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 1024;
     return limit.rlim_cur == RLIM_INFINITY ? 1L << 20 : static_cast<long>(limit.rlim_cur);
+}
+
+// A dead peer is given up after a minute of silence and five unanswered probes ten seconds apart.
+constexpr int KeepAliveIdleSeconds = 60;
+constexpr int KeepAliveIntervalSeconds = 10;
+constexpr int KeepAliveProbes = 5;
+
+void KeepAlive(QTcpSocket& socket) {
+    socket.setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    for (const auto& [option, value] :
+         {std::pair{TCP_KEEPIDLE, KeepAliveIdleSeconds}, std::pair{TCP_KEEPINTVL, KeepAliveIntervalSeconds},
+          std::pair{TCP_KEEPCNT, KeepAliveProbes}})
+        ::setsockopt(descriptor, IPPROTO_TCP, option, &value, sizeof value);
 }
 
 } // namespace
@@ -72,6 +89,7 @@ void MonitorServer::Accept() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
         // Qt reads no further than this while the last bytes wait: each connection's memory is bounded.
         socket->setReadBufferSize(MessageSplitter::MaxPending);
+        KeepAlive(*socket);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QHostAddress peer = socket->peerAddress();
         bool isIPv4 = false;
@@ -131,7 +149,8 @@ void MonitorServer::Closed(QTcpSocket* socket) {
     if (stored && !rest.isEmpty())
         Store(socket, client, rest);
     try {
-        store.CloseConnection(client.ConnectionId, Now());
+        if (const qint64 lost = store.CloseConnection(client.ConnectionId, Now()))
+            emit ConnectionLost(lost);
     } catch (const std::exception& e) {
         emit StoreFailed(QString::fromUtf8(e.what()));
     }

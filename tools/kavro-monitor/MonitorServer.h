@@ -2,7 +2,8 @@
 // The listening end: gives each workstation its client number, splits its stream into messages and
 // stores each one before announcing it. What one peer can take is bounded: connections per address,
 // bytes that are no message, bytes in all; near the limit of open files the longest idle connection
-// makes room for a new one.
+// makes room for a new one. A peer that vanished without closing (its line cut, switched off) is found
+// by the system's keep-alive probes, which a live workstation answers however long it stays silent.
 
 #include "MessageSplitter.h"
 #include "MonitorStore.h"
@@ -48,6 +49,8 @@ public:
 signals:
     /// Committed to the database: only now may it be shown.
     void MessageStored(const kavro::monitor::StoredMessage& message);
+    /// A run's connection closed before its result: the run is stored as lost.
+    void ConnectionLost(qint64 runId);
     /// A connection could not be recorded (the database failed); it is closed.
     void StoreFailed(const QString& error);
 

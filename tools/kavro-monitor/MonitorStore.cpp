@@ -39,6 +39,11 @@ const char* const Schema[] = {
     "mark TEXT, outcome TEXT)",
 };
 
+// The schema's version (SQLite's user_version): 0 for the databases of the first release, whose tables
+// the statements above create; each step below adds to them, so an older database is read as it was.
+// 1: runs.lost_at, when the run's connection closed before its result (NULL while it is not lost).
+constexpr int SchemaVersion = 1;
+
 QString Outcome(const MonitorMessage& m) {
     return m.Unfinished ? QStringLiteral("unfinished") : QString::number(m.Grade);
 }
@@ -61,6 +66,7 @@ MonitorStore::MonitorStore(const QString& path) {
     for (const char* statement : Schema)
         if (!setup.exec(QLatin1String(statement)))
             throw std::runtime_error("cannot create the tables: " + setup.lastError().text().toStdString());
+    Migrate();
 
     const auto prepare = [this](const char* sql) {
         auto query = std::make_unique<QSqlQuery>(db);
@@ -89,6 +95,28 @@ void MonitorStore::Exec(QSqlQuery& query) const {
         throw std::runtime_error("database: " + query.lastError().text().toStdString());
 }
 
+void MonitorStore::Migrate() {
+    QSqlQuery query(db);
+    const auto run = [&](const char* sql) {
+        if (!query.exec(QLatin1String(sql)))
+            throw std::runtime_error("cannot bring the database up to date: " + query.lastError().text().toStdString());
+    };
+    // IMMEDIATE: an export opening the same database at that moment waits, then finds it done.
+    run("BEGIN IMMEDIATE");
+    try {
+        run("PRAGMA user_version");
+        const int version = query.next() ? query.value(0).toInt() : 0;
+        if (version < 1)
+            run("ALTER TABLE runs ADD COLUMN lost_at TEXT");
+        if (version < SchemaVersion)
+            run("PRAGMA user_version = 1");
+        run("COMMIT");
+    } catch (...) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
 qint64 MonitorStore::OpenConnection(const QString& address, const QDateTime& at) {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("INSERT INTO connections (address, opened_at) VALUES (?, ?)"));
@@ -96,21 +124,176 @@ qint64 MonitorStore::OpenConnection(const QString& address, const QDateTime& at)
     query.addBindValue(Stamp(at));
     Exec(query);
     const qint64 id = query.lastInsertId().toLongLong();
-    connections[id] = Connection{address, 0};
+    connections[id].Address = address;
     return id;
 }
 
-void MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE connections SET closed_at = ? WHERE id = ?"));
-    query.addBindValue(Stamp(at));
-    query.addBindValue(connectionId);
-    Exec(query);
-    if (const auto found = connections.find(connectionId); found != connections.end()) {
-        if (const auto run = runs.find(found->second.RunId); run != runs.end())
-            run->second.ConnectionOpen = false;
+qint64 MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
+    const auto found = connections.find(connectionId);
+    const qint64 runId = found == connections.end() ? 0 : found->second.RunId;
+    const auto trail = trails.find(runId);
+    const auto run = runs.find(runId);
+    // Only the connection the run goes on over decides: one it left behind (cut off, then taken over by
+    // the workstation's new connection) closes without a word.
+    const bool lost = trail != trails.end() && run != runs.end() && trail->second.Current == connectionId &&
+                      run->second.Grade.isEmpty();
+    if (!db.transaction())
+        throw std::runtime_error("database: " + db.lastError().text().toStdString());
+    try {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("UPDATE connections SET closed_at = ? WHERE id = ?"));
+        query.addBindValue(Stamp(at));
+        query.addBindValue(connectionId);
+        Exec(query);
+        if (lost) {
+            query.prepare(QStringLiteral("UPDATE runs SET lost_at = ? WHERE id = ?"));
+            query.addBindValue(Stamp(at));
+            query.addBindValue(runId);
+            Exec(query);
+        }
+        if (!db.commit())
+            throw std::runtime_error("database: " + db.lastError().text().toStdString());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (found != connections.end()) {
+        Detach(connectionId, found->second);
         connections.erase(found);
     }
+    if (lost)
+        run->second.ConnectionLost = true;
+    return lost ? runId : 0;
+}
+
+void MonitorStore::Detach(qint64 connectionId, Connection& connection) {
+    const auto trail = trails.find(connection.RunId);
+    connection.RunId = 0;
+    if (trail == trails.end())
+        return;
+    const auto run = runs.find(trail->first);
+    --trail->second.Connections;
+    if (trail->second.Current == connectionId) {
+        trail->second.Current = 0;
+        if (run != runs.end())
+            run->second.ConnectionOpen = false;
+    }
+    // A run with its result and no connection left hears nothing more: its trail goes.
+    if (trail->second.Connections <= 0 && (run == runs.end() || !run->second.Grade.isEmpty()))
+        trails.erase(trail);
+}
+
+qint64 MonitorStore::ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at) {
+    qint64 best = 0;
+    for (auto it = trails.begin(); it != trails.end();) {
+        const auto found = runs.find(it->first);
+        if (found == runs.end() ||
+            (it->second.Connections <= 0 && found->second.LastMessageAt.secsTo(at) > ResumableForSeconds)) {
+            // Nothing carries it and no workstation may take it up any more.
+            it = trails.erase(it);
+            continue;
+        }
+        const RunRecord& r = found->second;
+        if (it->first > best && r.Grade.isEmpty() && r.Address == connection.Address && r.Name == Text(info.Name) &&
+            r.Group == Text(info.Group) && r.Subject == Text(info.Subject) && r.QuestionCount == info.QuestionCount &&
+            r.LastMessageAt.secsTo(at) <= ResumableForSeconds)
+            best = it->first;
+        ++it;
+    }
+    return best;
+}
+
+std::unordered_map<int, MonitorStore::Trail::Answer>& MonitorStore::AnswersOf(qint64 runId, Trail& trail) {
+    if (trail.Answers)
+        return *trail.Answers;
+    // A run from before this process: its counted answers, read from where its messages begin.
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("SELECT raw, connection_id FROM messages WHERE id >= ? AND run_id = ? AND mark IS NOT NULL"));
+    query.addBindValue(trail.FirstMessageId);
+    query.addBindValue(runId);
+    Exec(query);
+    std::unordered_map<int, Trail::Answer> answers;
+    while (query.next()) {
+        const MonitorMessage m = ParseMonitorMessage(query.value(0).toByteArray());
+        if (m.Parsed && m.Kind == MessageKind::Answer)
+            answers.emplace(m.Question, Trail::Answer{m.Position, m.Mark, query.value(1).toLongLong()});
+    }
+    return *(trail.Answers = std::move(answers));
+}
+
+MonitorStore::SplitRun MonitorStore::SplitOff(qint64 connectionId, const Connection& connection, const QDateTime& at) {
+    const RunRecord& from = runs.at(connection.RunId);
+    SplitRun split;
+    RunRecord r;
+    r.Address = from.Address;
+    r.ClientNumber = connectionId;
+    r.Group = from.Group;
+    r.Name = from.Name;
+    r.Subject = from.Subject;
+    r.QuestionCount = from.QuestionCount;
+    r.StartedAt = connection.TookUpTime;
+    r.LastMessageAt = at;
+    split.Run = InsertRun(connectionId, std::move(r));
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE messages SET run_id = ? WHERE id >= ? AND connection_id = ?"));
+    query.addBindValue(split.Run.Id);
+    query.addBindValue(connection.TookUpAt);
+    query.addBindValue(connectionId);
+    Exec(query);
+    // Its answers count for it, those the other run had already included.
+    query.prepare(QStringLiteral("SELECT id, raw FROM messages WHERE id >= ? AND connection_id = ? AND kind = "
+                                 "'ANSWER' AND parsed = 1"));
+    query.addBindValue(connection.TookUpAt);
+    query.addBindValue(connectionId);
+    Exec(query);
+    QSqlQuery mark(db);
+    mark.prepare(QStringLiteral("UPDATE messages SET mark = ? WHERE id = ?"));
+    while (query.next()) {
+        const MonitorMessage m = ParseMonitorMessage(query.value(1).toByteArray());
+        if (!split.Answers.emplace(m.Question, Trail::Answer{m.Position, m.Mark, connectionId}).second)
+            continue;
+        Count(split.Run, m, true, at);
+        mark.bindValue(0, QString(QLatin1Char(m.Mark)));
+        mark.bindValue(1, query.value(0));
+        Exec(mark);
+    }
+    const auto previous = connections.find(connection.PreviousCurrent);
+    split.LeftOpen = previous != connections.end() && previous->second.RunId == from.Id;
+    if (!split.LeftOpen && from.Grade.isEmpty()) {
+        query.prepare(QStringLiteral("UPDATE runs SET lost_at = ? WHERE id = ?"));
+        query.addBindValue(Stamp(at));
+        query.addBindValue(from.Id);
+        Exec(query);
+    }
+    return split;
+}
+
+void MonitorStore::ApplySplit(qint64 connectionId, Connection& connection, SplitRun& split) {
+    RunRecord& from = runs[connection.RunId];
+    Trail& trail = trails[connection.RunId];
+    // What this connection gave the run it had taken up goes with it.
+    from.Answered = from.Right = from.DontKnow = 0;
+    for (auto it = trail.Answers->begin(); it != trail.Answers->end();) {
+        if (it->second.ConnectionId == connectionId) {
+            it = trail.Answers->erase(it);
+            continue;
+        }
+        ++from.Answered;
+        from.Right += it->second.Mark == '1' ? 1 : 0;
+        from.DontKnow += it->second.Mark == '2' ? 1 : 0;
+        ++it;
+    }
+    --trail.Connections;
+    trail.Current = split.LeftOpen ? connection.PreviousCurrent : 0;
+    from.ConnectionOpen = split.LeftOpen;
+    from.ConnectionLost = !split.LeftOpen && from.Grade.isEmpty();
+    split.Run.ConnectionOpen = true;
+    const qint64 id = split.Run.Id;
+    runs[id] = split.Run;
+    trails[id] = Trail{connection.TookUpAt, connectionId, 1, std::move(split.Answers)};
+    connection.RunId = id;
+    connection.TookUpAt = 0;
 }
 
 StoredMessage MonitorStore::StoreClosing(qint64 connectionId, const QString& reason, const QDateTime& at) {
@@ -155,7 +338,7 @@ std::vector<RunRecord> MonitorStore::LatestRuns(std::size_t count) const {
 void MonitorStore::LoadRuns() {
     QSqlQuery query(db);
     query.prepare(QStringLiteral("SELECT id, address, client_number, group_name, name, subject, question_count, "
-                                 "started_at FROM runs ORDER BY id"));
+                                 "started_at, lost_at FROM runs ORDER BY id"));
     Exec(query);
     while (query.next()) {
         RunRecord r;
@@ -169,13 +352,15 @@ void MonitorStore::LoadRuns() {
             r.QuestionCount = query.value(6).toInt();
         r.StartedAt = FromStamp(query.value(7));
         r.LastMessageAt = r.StartedAt;
+        r.ConnectionLost = !query.value(8).isNull();
         runs[r.Id] = r;
     }
     // Two passes over the messages, each of them once: a lookup per run would read them all per run.
     QSqlQuery counts(db);
     counts.prepare(QStringLiteral("SELECT run_id, COUNT(mark), TOTAL(mark = '1'), TOTAL(mark = '2'), "
-                                  "MAX(received_at) FROM messages WHERE run_id IS NOT NULL GROUP BY run_id"));
+                                  "MAX(received_at), MIN(id) FROM messages WHERE run_id IS NOT NULL GROUP BY run_id"));
     Exec(counts);
+    std::unordered_map<qint64, qint64> firstMessages;
     while (counts.next()) {
         const auto found = runs.find(counts.value(0).toLongLong());
         if (found == runs.end())
@@ -185,6 +370,7 @@ void MonitorStore::LoadRuns() {
         r.Right = counts.value(2).toInt();
         r.DontKnow = counts.value(3).toInt();
         r.LastMessageAt = FromStamp(counts.value(4));
+        firstMessages[r.Id] = counts.value(5).toLongLong();
     }
     // A run's outcome is that of its last RESULT.
     QSqlQuery outcomes(db);
@@ -196,6 +382,10 @@ void MonitorStore::LoadRuns() {
         if (found != runs.end())
             found->second.Grade = outcomes.value(1).toString();
     }
+    // A run without a result may yet be taken up again by its workstation.
+    for (const auto& [id, run] : runs)
+        if (run.Grade.isEmpty())
+            trails[id].FirstMessageId = firstMessages[id];
 }
 
 RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection, const MonitorMessage* info,
@@ -209,6 +399,10 @@ RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection
     if (info)
         r.QuestionCount = info->QuestionCount;
     r.StartedAt = r.LastMessageAt = at;
+    return InsertRun(connectionId, std::move(r));
+}
+
+RunRecord MonitorStore::InsertRun(qint64 connectionId, RunRecord r) {
     QSqlQuery& q = *insertRun;
     q.bindValue(0, connectionId);
     q.bindValue(1, r.Address);
@@ -216,18 +410,18 @@ RunRecord MonitorStore::NewRun(qint64 connectionId, const Connection& connection
     q.bindValue(3, r.Group);
     q.bindValue(4, r.Name);
     q.bindValue(5, r.Subject);
-    q.bindValue(6, info ? QVariant(info->QuestionCount) : QVariant());
-    q.bindValue(7, Stamp(at));
+    q.bindValue(6, r.QuestionCount ? QVariant(*r.QuestionCount) : QVariant());
+    q.bindValue(7, Stamp(r.StartedAt));
     Exec(q);
     r.Id = q.lastInsertId().toLongLong();
     return r;
 }
 
-void MonitorStore::Count(RunRecord& run, const MonitorMessage& message, const QDateTime& at) {
+void MonitorStore::Count(RunRecord& run, const MonitorMessage& message, bool counted, const QDateTime& at) {
     run.LastMessageAt = at;
     if (!message.Parsed)
         return;
-    if (message.Kind == MessageKind::Answer) {
+    if (message.Kind == MessageKind::Answer && counted) {
         ++run.Answered;
         run.Right += message.Mark == '1' ? 1 : 0;
         run.DontKnow += message.Mark == '2' ? 1 : 0;
@@ -240,21 +434,40 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
     const MonitorMessage message = ParseMonitorMessage(raw);
     const QByteArray kept = message.Parsed ? raw : raw.left(MaxRawKept);
     Connection& connection = connections[connectionId];
+    const bool info = message.Parsed && message.Kind == MessageKind::Info;
+    const bool answer = message.Parsed && message.Kind == MessageKind::Answer;
+    const bool result = message.Parsed && message.Kind == MessageKind::Result;
+    qint64 runId = connection.RunId;
+    const qint64 resumed = info ? ResumedRun(connection, message, at) : 0;
+    if (resumed != 0)
+        runId = resumed;
+    // An answer the run already has came again from a workstation that reconnected: stored, not counted.
+    bool repeated = false;
+    bool diverged = false;
+    if (answer && runId != 0)
+        if (const auto trail = trails.find(runId); trail != trails.end()) {
+            const auto& answers = AnswersOf(runId, trail->second);
+            if (const auto known = answers.find(message.Question); known != answers.end()) {
+                diverged = connection.TookUpAt != 0 &&
+                           (known->second.Position != message.Position || known->second.Mark != message.Mark);
+                repeated = !diverged;
+            }
+        }
     if (!db.transaction())
         throw std::runtime_error("database: " + db.lastError().text().toStdString());
     try {
+        std::optional<SplitRun> split;
+        if (diverged) {
+            split = SplitOff(connectionId, connection, at);
+            runId = split->Run.Id;
+        }
         std::optional<RunRecord> started;
-        qint64 runId = connection.RunId;
-        if (message.Parsed &&
-            (message.Kind == MessageKind::Info ||
-             (runId == 0 && (message.Kind == MessageKind::Answer || message.Kind == MessageKind::Result)))) {
+        if ((info && resumed == 0) || (runId == 0 && (answer || result))) {
             // A run starts with its INFO; one whose INFO never came (the connection opened too late)
             // starts with its first answer or result.
-            started = NewRun(connectionId, connection, message.Kind == MessageKind::Info ? &message : nullptr, at);
+            started = NewRun(connectionId, connection, info ? &message : nullptr, at);
             runId = started->Id;
         }
-        const bool answer = message.Parsed && message.Kind == MessageKind::Answer;
-        const bool result = message.Parsed && message.Kind == MessageKind::Result;
         QSqlQuery& q = *insertMessage;
         q.bindValue(0, connectionId);
         q.bindValue(1, runId == 0 ? QVariant() : QVariant(runId));
@@ -262,24 +475,51 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
         q.bindValue(3, QLatin1String(KindName(message.Kind)));
         q.bindValue(4, message.Parsed ? 1 : 0);
         q.bindValue(5, kept);
-        q.bindValue(6, answer ? QVariant(QString(QLatin1Char(message.Mark))) : QVariant());
+        q.bindValue(6, answer && !repeated ? QVariant(QString(QLatin1Char(message.Mark))) : QVariant());
         q.bindValue(7, result ? QVariant(Outcome(message)) : QVariant());
         Exec(q);
         const qint64 id = q.lastInsertId().toLongLong();
+        if (resumed != 0 && runs[resumed].ConnectionLost) {
+            QSqlQuery found(db);
+            found.prepare(QStringLiteral("UPDATE runs SET lost_at = NULL WHERE id = ?"));
+            found.addBindValue(resumed);
+            Exec(found);
+        }
         if (!db.commit())
             throw std::runtime_error("database: " + db.lastError().text().toStdString());
         // Committed: only now does memory follow.
-        if (started) {
-            if (const auto previous = runs.find(connection.RunId); previous != runs.end())
-                previous->second.ConnectionOpen = false;
-            started->ConnectionOpen = true;
-            runs[runId] = *started;
+        const qint64 before = connection.RunId;
+        if (split)
+            ApplySplit(connectionId, connection, *split);
+        if (runId != connection.RunId) {
+            Detach(connectionId, connection);
+            Trail& trail = trails[runId];
+            connection.TookUpAt = resumed != 0 ? id : 0;
+            connection.TookUpTime = at;
+            connection.PreviousCurrent = trail.Current;
+            ++trail.Connections;
+            trail.Current = connectionId;
+            if (started) {
+                trail.FirstMessageId = id;
+                trail.Answers.emplace();
+                runs[runId] = *started;
+            }
+            runs[runId].ConnectionOpen = true;
+            runs[runId].ConnectionLost = false;
+            connection.RunId = runId;
         }
-        connection.RunId = runId;
-        if (runId != 0)
-            Count(runs[runId], message, at);
-        return StoredMessage{id,   connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed,
+        if (runId != 0) {
+            Count(runs[runId], message, !repeated, at);
+            const auto trail = trails.find(runId);
+            if (answer && !repeated && trail != trails.end() && trail->second.Answers)
+                trail->second.Answers->emplace(message.Question,
+                                               Trail::Answer{message.Position, message.Mark, connectionId});
+        }
+        StoredMessage stored{id,   connectionId, runId, at, QLatin1String(KindName(message.Kind)), message.Parsed,
                              kept, raw.size()};
+        if (split)
+            stored.OtherRunId = before;
+        return stored;
     } catch (...) {
         db.rollback();
         throw;

@@ -57,7 +57,7 @@ void MonitorWindow::SetUpColumns() {
     const QStringList titles = RunColumnTitles();
     const char* const widest[RunColumnCount] = {"255.255.255.255", "000000",         "0000000", "",     "",
                                                 "1024 of 1024",    "0000",           "0000",    "0000", "100%",
-                                                "interrupted",     "59 min 59 s ago"};
+                                                "connection lost", "59 min 59 s ago"};
     for (int column = 0; column < RunColumnCount; ++column) {
         if (column == NameColumn || column == SubjectColumn) {
             header->setSectionResizeMode(column, QHeaderView::Stretch);
@@ -78,9 +78,14 @@ void MonitorWindow::ShowCount() {
 }
 
 void MonitorWindow::MessageStored(const StoredMessage& message) {
-    if (message.RunId == 0)
+    RunChanged(message.RunId);
+    RunChanged(message.OtherRunId);
+}
+
+void MonitorWindow::RunChanged(qint64 runId) {
+    if (runId == 0)
         return;
-    changed.insert(message.RunId);
+    changed.insert(runId);
     if (!soon.isActive())
         soon.start();
 }

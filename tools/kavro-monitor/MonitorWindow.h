@@ -25,6 +25,8 @@ public:
 
     /// A message was stored: its run's row follows soon (at most a few times a second under load).
     void MessageStored(const kavro::monitor::StoredMessage& message);
+    /// A run changed without a message (its connection was lost): its row follows soon.
+    void RunChanged(qint64 runId);
     /// Shows the changes gathered since the last time.
     void ShowChanges();
     /// The rows in sight age by the clock.

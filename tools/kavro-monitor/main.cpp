@@ -27,12 +27,16 @@ int Fail(const QString& message) {
 
 // What an administrator reads in the log: the texts as the workstation typed them, but never a control
 // character that a terminal would act on.
-QString FinishedLine(const RunRecord& run) {
-    return QStringLiteral("finished %1 client %2: %3 (%4), %5: %6")
-        .arg(run.Address)
+QString RunLine(const char* what, const RunRecord& run, const QString& outcome) {
+    return QStringLiteral("%1 %2 client %3: %4 (%5), %6: %7")
+        .arg(QLatin1String(what), run.Address)
         .arg(run.ClientNumber)
-        .arg(VisibleText(run.Name), VisibleText(run.Group), VisibleText(run.Subject),
-             run.Grade == QLatin1String("unfinished") ? run.Grade : QStringLiteral("grade ") + run.Grade);
+        .arg(VisibleText(run.Name), VisibleText(run.Group), VisibleText(run.Subject), outcome);
+}
+
+QString FinishedLine(const RunRecord& run) {
+    return RunLine("finished", run,
+                   run.Grade == QLatin1String("unfinished") ? run.Grade : QStringLiteral("grade ") + run.Grade);
 }
 
 int Export(const MonitorOptions& options) {
@@ -68,11 +72,24 @@ int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
                 std::printf("%s\n", FinishedLine(*run).toUtf8().constData());
             std::fflush(stdout);
         });
+        QObject::connect(&server, &MonitorServer::ConnectionLost, &app, [&store](qint64 runId) {
+            if (const RunRecord* run = store.FindRun(runId)) {
+                std::printf("%s\n", RunLine("lost", *run,
+                                            QStringLiteral("%1 of %2 answered")
+                                                .arg(run->Answered)
+                                                .arg(run->QuestionCount ? QString::number(*run->QuestionCount)
+                                                                        : QStringLiteral("?")))
+                                        .toUtf8()
+                                        .constData());
+                std::fflush(stdout);
+            }
+        });
         std::printf("kavro-monitor: listening on port %u\n", static_cast<unsigned>(server.Port()));
         std::fflush(stdout);
     } else {
         window = std::make_unique<MonitorWindow>(store, status);
         QObject::connect(&server, &MonitorServer::MessageStored, window.get(), &MonitorWindow::MessageStored);
+        QObject::connect(&server, &MonitorServer::ConnectionLost, window.get(), &MonitorWindow::RunChanged);
         window->show();
     }
     return app.exec();

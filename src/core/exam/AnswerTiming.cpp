@@ -19,6 +19,13 @@ bool LimitEnforced(const ExamRun& run, const ExamSettings& settings) {
 } // namespace
 
 TickOutcome TickStep(ExamRun& run, const ExamSettings& settings, const InterfaceTexts& texts) {
+    const TickOutcome outcome = TimeLabels(run, settings, texts);
+    if (run.TickSeconds < std::numeric_limits<int32_t>::max())
+        ++run.TickSeconds;
+    return outcome;
+}
+
+TickOutcome TimeLabels(const ExamRun& run, const ExamSettings& settings, const InterfaceTexts& texts) {
     TickOutcome outcome;
     outcome.LabelsVisible = settings.ShowAnswerTime;
     if (settings.AnswerTimeDisplay == 1 && LimitEnforced(run, settings)) {
@@ -28,8 +35,6 @@ TickOutcome TickStep(ExamRun& run, const ExamSettings& settings, const Interface
         outcome.TextChanged = true;
         outcome.Text = FormatNumbers(texts.U_TANSV0, {run.TickSeconds});
     }
-    if (run.TickSeconds < std::numeric_limits<int32_t>::max())
-        ++run.TickSeconds;
     return outcome;
 }
 
@@ -73,6 +78,7 @@ void AnswerTiming::StartQuestionTiming() {
         run.TickLimitSeconds = seconds;
         run.TickSeconds = 0;
         timers.SetEnabled(TickTimer, true);
+        emit TimeLabelUpdate(TimeLabels(run, settings, texts));
     } else {
         timers.SetEnabled(TickTimer, false);
     }

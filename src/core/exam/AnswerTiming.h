@@ -29,6 +29,8 @@ struct TickOutcome {
 /// The remaining-time display is used only for an enforced limit (more than 2 seconds with limits
 /// on) and never shows less than 0; otherwise the elapsed time is shown.
 TickOutcome TickStep(ExamRun& run, const ExamSettings& settings, const InterfaceTexts& texts);
+/// The labels for the seconds counted so far, without counting one more.
+TickOutcome TimeLabels(const ExamRun& run, const ExamSettings& settings, const InterfaceTexts& texts);
 
 /// The display position recorded when a question times out: the choice made so far, or, when no
 /// answer was chosen, 1 (2 when 1 is the correct one), so that the question counts as wrong.
@@ -53,7 +55,8 @@ public:
     /// (a running time-out keeps its start point).
     void SetQuestionTimeLimit(int64_t atSeconds);
 
-    /// Arms the timers for the question now shown.
+    /// Arms the timers for the question now shown, and shows its time labels as they stand at its start
+    /// (emits TimeLabelUpdate): a question's first painting never shows the last one's time.
     void StartQuestionTiming();
 
     /// Stops the time-out: at every next-button press, at a new run and at the end of a run.

@@ -54,6 +54,11 @@ struct JournalNotices {
     bool ReportNotWritten = false;
     /// In-progress records that could not be read, moved to inprogress/damaged (each named once).
     std::vector<QString> SetAsideRecords;
+    /// The journal share did not answer: nothing of the run was written in it.
+    bool JournalDirSilent = false;
+    /// The run was written in the program directory for a share that did not answer, and is kept on
+    /// this workstation for that share's journals until it answers.
+    bool KeptForShare = false;
 };
 
 /// The journals of the journal directory, with the report file and the in-progress record of a run.

@@ -65,36 +65,39 @@ struct ExamSettings {
     bool LocalFallback = true;                       ///< DbNetLocal
     bool StayConnected = true;                       ///< DbNet_1
     QString JournalDir;                              ///< SharePath or ProgramDir
-    bool ServerEnabled1 = false;                     ///< InfIP1
-    bool ServerEnabled2 = false;                     ///< InfIP2
-    bool ServerEnabled3 = false;                     ///< InfIP3
-    std::string ServerAddress1;                      ///< IP1
-    std::string ServerAddress2;                      ///< IP2
-    std::string ServerAddress3;                      ///< IP3
-    bool HideTaskbar = false;                        ///< VisiTackBar
-    bool TaskSwitching = false;                      ///< TaskBar
-    bool DontKnowAllowed = false;                    ///< BolNotKnow
-    bool DontKnowRule1 = true;                       ///< RNotKnow1: don't-know adds nothing
-    bool DontKnowRule2 = false;                      ///< RNotKnow2: each don't-know adds DontKnowBonus
-    int32_t DontKnowBonus = 5;                       ///< NotKnowPlus
-    int32_t DontKnowLimit = 60;                      ///< NotKnowLimit
-    bool DontKnowRule3 = false;                      ///< RNotKnow3; the third rule applies when 1 and 2 are off
-    int32_t DontKnowBonus3 = 10;                     ///< NotKnowPlus3
-    int32_t DontKnowLimit3 = 60;                     ///< NotKnowLimit3
-    uint8_t AnswerTimeDisplay = 0;                   ///< AnsvTm: 0 elapsed, 1 remaining seconds
-    bool ShowAnswerTime = true;                      ///< AnsvTmBol
-    int32_t GradeScale = 5;                          ///< NCurr, only written into the subject journal
-    uint8_t GradingKind = 0;                         ///< TipOc: 0 scores the run, others do not
-    std::string GradeCaption;                        ///< Oc
-    std::string GradeText5;                          ///< O5
-    std::string GradeText4;                          ///< O4
-    std::string GradeText3;                          ///< O3
-    std::string GradeText2;                          ///< O2
-    uint8_t GradeThreshold5 = 80;                    ///< PO5
-    uint8_t GradeThreshold4 = 60;                    ///< PO4
-    uint8_t GradeThreshold3 = 40;                    ///< PO3
-    uint8_t GradeThreshold2 = 20;                    ///< PO2; every percentage below PO3 is grade 2
-    double TimeBudget = 0.0;                         ///< sum of the questions' time limits, in days
+    /// The share did not answer and JournalOnShare was switched off: the runs written in the program
+    /// directory meanwhile are handed to the share's journals once it answers again.
+    bool ShareFallenBack = false;
+    bool ServerEnabled1 = false;   ///< InfIP1
+    bool ServerEnabled2 = false;   ///< InfIP2
+    bool ServerEnabled3 = false;   ///< InfIP3
+    std::string ServerAddress1;    ///< IP1
+    std::string ServerAddress2;    ///< IP2
+    std::string ServerAddress3;    ///< IP3
+    bool HideTaskbar = false;      ///< VisiTackBar
+    bool TaskSwitching = false;    ///< TaskBar
+    bool DontKnowAllowed = false;  ///< BolNotKnow
+    bool DontKnowRule1 = true;     ///< RNotKnow1: don't-know adds nothing
+    bool DontKnowRule2 = false;    ///< RNotKnow2: each don't-know adds DontKnowBonus
+    int32_t DontKnowBonus = 5;     ///< NotKnowPlus
+    int32_t DontKnowLimit = 60;    ///< NotKnowLimit
+    bool DontKnowRule3 = false;    ///< RNotKnow3; the third rule applies when 1 and 2 are off
+    int32_t DontKnowBonus3 = 10;   ///< NotKnowPlus3
+    int32_t DontKnowLimit3 = 60;   ///< NotKnowLimit3
+    uint8_t AnswerTimeDisplay = 0; ///< AnsvTm: 0 elapsed, 1 remaining seconds
+    bool ShowAnswerTime = true;    ///< AnsvTmBol
+    int32_t GradeScale = 5;        ///< NCurr, only written into the subject journal
+    uint8_t GradingKind = 0;       ///< TipOc: 0 scores the run, others do not
+    std::string GradeCaption;      ///< Oc
+    std::string GradeText5;        ///< O5
+    std::string GradeText4;        ///< O4
+    std::string GradeText3;        ///< O3
+    std::string GradeText2;        ///< O2
+    uint8_t GradeThreshold5 = 80;  ///< PO5
+    uint8_t GradeThreshold4 = 60;  ///< PO4
+    uint8_t GradeThreshold3 = 40;  ///< PO3
+    uint8_t GradeThreshold2 = 20;  ///< PO2; every percentage below PO3 is grade 2
+    double TimeBudget = 0.0;       ///< sum of the questions' time limits, in days
 };
 
 } // namespace kavro

@@ -112,6 +112,7 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
         return SetupOutcome::ShareUnreachable;
     s.JournalDir = context.ProgramDir;
     s.JournalOnShare = false;
+    s.ShareFallenBack = true;
     return SetupOutcome::Loaded;
 }
 

@@ -24,8 +24,8 @@ public:
     struct Events {
         std::function<void()> Connected;
         std::function<void()> Disconnected;
-        /// `hungUp`: the peer closed the connection, which is no fault of the connection itself.
-        std::function<void(bool hungUp)> Failed;
+        /// An error of the connection, the peer's hang-up among them.
+        std::function<void()> Failed;
         std::function<void()> Readable;
     };
 

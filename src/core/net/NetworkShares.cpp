@@ -39,6 +39,11 @@ bool JournalFound(const QString& share) {
     return FileExists(JoinPath(share, QStringLiteral("Journal.fqj")).left(255));
 }
 
+// The result journal is there and this program may write it.
+bool JournalTakesLines(const QString& share) {
+    return OpensForWriting(JoinPath(share, QStringLiteral("Journal.fqj")).left(255));
+}
+
 } // namespace
 
 void UseNetworkShares() {
@@ -52,7 +57,7 @@ int ConnectNetworkShare(const QString& path, const std::string& user, const std:
         return ShareNotReachable;
     SmbFileBackend& backend = ShareBackend();
     if (backend.HasCredentials(path)) {
-        if (backend.DirectoryReachable(ShareRoot(path)))
+        if (backend.SessionOpen(path) || backend.DirectoryReachable(ShareRoot(path)))
             return ShareAlreadyConnected;
         // The server went away: the old connection counts for nothing, the share is checked anew.
         backend.ForgetCredentials(path);
@@ -90,17 +95,44 @@ std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& 
     // used without its credentials, or on no server, would lose the next journal line. Such a share goes
     // through the steps below: connected again, or given up for the program directory.
     //
-    // A directory the program cannot create files in (read-only, or a regular file) would swallow every
-    // line: it counts as unreachable. Reached without the exam's credentials, it is tried again with them.
-    if (((settings.StayConnected && shares.NetworkShareConnected(share)) || JournalFound(share)) &&
-        CanCreateFilesIn(share))
+    // A directory whose result journal the program cannot write (read-only, or a regular file) would
+    // swallow every line: it counts as unreachable. Where the journal is missing, the directory must at
+    // least take new files. Reached without the exam's credentials, it is tried again with them.
+    if (JournalTakesLines(share) ||
+        (settings.StayConnected && shares.NetworkShareConnected(share) && CanCreateFilesIn(share)))
         return share;
     const int answer = shares.ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
-    if ((answer == ShareConnected || answer == ShareAlreadyConnected || JournalFound(share)) && CanCreateFilesIn(share))
+    if ((answer == ShareConnected || answer == ShareAlreadyConnected || JournalFound(share)) &&
+        (JournalTakesLines(share) || CanCreateFilesIn(share)))
         return share;
+    return FallBack(settings, programDir);
+}
+
+std::optional<QString> JournalDirForRunEnd(ExamSettings& settings, const QString& programDir, ShareService& shares) {
+    if (!settings.JournalOnShare)
+        return programDir;
+    // The writes that follow are the test: a share that does not answer them is given up then
+    // (JournalDirAnswers), and a question asked before each of them would cost the end of every run a
+    // round trip or more to the server for nothing.
+    const QString share = FromCp1251(settings.SharePath);
+    const int answer = shares.ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
+    if (answer == ShareConnected || answer == ShareAlreadyConnected)
+        return share;
+    return ResolveJournalDir(settings, programDir, shares);
+}
+
+bool JournalDirAnswers(const QString& dir) {
+    if (!IsUncPath(dir))
+        return QFileInfo(ToLocalPath(dir)).isDir();
+    SmbFileBackend& backend = ShareBackend();
+    return !backend.Unreachable(dir) && backend.DirectoryReachable(dir);
+}
+
+std::optional<QString> FallBack(ExamSettings& settings, const QString& programDir) {
     if (!settings.LocalFallback)
         return std::nullopt;
     settings.JournalOnShare = false;
+    settings.ShareFallenBack = true;
     return programDir;
 }
 

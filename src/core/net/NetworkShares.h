@@ -37,10 +37,23 @@ void DisconnectNetworkShare(const QString& path);
 bool NetworkShareConnected(const QString& path);
 
 /// The directory for the journals and the password register now: the program directory, or the share
-/// (connected again through `shares` when a release point cancelled it) when files can be created in it
-/// (a test file, removed again). With the share gone, or refusing new files, the exam
-/// falls back to `programDir` for the rest of its load (JournalOnShare is switched off), or, when it
-/// forbids that, nullopt: the program must stop.
+/// (connected again through `shares` when a release point cancelled it) when its result journal can be
+/// written, or, without one, when files can be created in it (a test file, removed again). With the share
+/// gone, or refusing its journal, the exam falls back to `programDir` for the rest of its load (FallBack),
+/// or, when it forbids that, nullopt: the program must stop.
 std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& programDir, ShareService& shares);
+
+/// As ResolveJournalDir for the journals of a run that has ended, which are written at once: a share
+/// whose connection stands is taken without a question to its server. The caller asks JournalDirAnswers
+/// when the writing fails.
+std::optional<QString> JournalDirForRunEnd(ExamSettings& settings, const QString& programDir, ShareService& shares);
+
+/// After a journal could not be written in `dir`: false when the directory itself does not answer (its
+/// server silent or gone), so that the exam gives it up as ResolveJournalDir would have.
+bool JournalDirAnswers(const QString& dir);
+
+/// The share is given up: the program directory for the rest of the load (JournalOnShare off,
+/// ShareFallenBack on), or nullopt when the exam forbids that.
+std::optional<QString> FallBack(ExamSettings& settings, const QString& programDir);
 
 } // namespace kavro

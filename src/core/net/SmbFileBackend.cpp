@@ -2,6 +2,7 @@
 
 #include "net/SmbClientLibrary.h"
 #include "texts/Cp1251.h"
+#include "util/TimingTrace.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -33,6 +34,8 @@ constexpr int ServerTimeoutMs = 5000;
 constexpr std::chrono::milliseconds UnreachableMemo{3000};
 // Reads ask for this much at a time; libsmbclient pipelines the requests of one call.
 constexpr std::size_t ReadChunk = 8u << 20;
+// The smallest most a server may answer one read request with (SMB 2's least maximum read size).
+constexpr std::size_t MinimumReadPiece = 64u << 10;
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
@@ -74,6 +77,10 @@ QStringList Names(const QString& uncPath) {
     QString rest = uncPath.mid(2);
     rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+bool SameCredentials(const Credentials& a, const Credentials& b) {
+    return a.Workgroup == b.Workgroup && a.User == b.User && a.Password == b.Password;
 }
 
 void CopyInto(char* buffer, int length, const std::string& text) {
@@ -132,6 +139,9 @@ struct SmbFileBackend::Session {
     SMBCCTX* context = nullptr;
     std::uint16_t port = 0;
     std::map<QString, Credentials> kept; // by ShareKey
+    // The credentials each share's open session was checked with, until sessions are ended: checking the
+    // share again with the same ones needs no new session, nor a word with the server.
+    std::map<QString, Credentials> sessions;
     // While a share is checked, its candidate credentials answer instead of the kept ones.
     QString checking;
     Credentials candidate;
@@ -162,6 +172,7 @@ struct SmbFileBackend::Session {
         }
         for (auto& entry : kept)
             Wipe(entry.second);
+        ForgetSessions();
         Wipe(candidate);
     }
 
@@ -248,6 +259,7 @@ struct SmbFileBackend::Session {
         const std::lock_guard guard(SmbClientLock());
         if (purgeOwed && context) {
             purgeOwed = false;
+            ForgetSessions();
             api->smbc_getFunctionPurgeCachedServers(context)(context);
         }
         return call();
@@ -278,6 +290,9 @@ struct SmbFileBackend::Session {
         qint64 waitedMs = 0;
         bool succeeded = Attempt(call, waitedMs);
         if (!succeeded && !ServerSilent(errno, waitedMs) && (ConnectionLost(errno) || unanswered.count(server))) {
+            // The new connection is made with the credentials kept now, which need not be those a
+            // session was checked with.
+            ForgetSessionsOf(server);
             verifying = true;
             succeeded = Attempt(call, waitedMs);
             verifying = false;
@@ -290,6 +305,7 @@ struct SmbFileBackend::Session {
         return Locked([&] {
             QElapsedTimer clock;
             clock.start();
+            CountServerRequest();
             errno = 0;
             const bool done = call();
             const int error = errno;
@@ -445,6 +461,7 @@ struct SmbFileBackend::Session {
         EndRelease();
         releasedFor.push_back(server);
         purgeOwed = false; // the release purges them all
+        ForgetSessions();
         releasing.store(true, std::memory_order_relaxed);
         releaser = std::thread([this] {
             // libsmbclient blocks SIGPIPE on the thread that loaded it only: a server that resets the
@@ -471,9 +488,27 @@ struct SmbFileBackend::Session {
         Ask(server, [&] { return api->smbc_getFunctionClose(context)(context, file) == 0; });
     }
 
+    void ForgetSessionsOf(const QString& server) {
+        for (auto it = sessions.begin(); it != sessions.end();) {
+            if (it->first.section(QLatin1Char('\\'), 0, 0) == server) {
+                Wipe(it->second);
+                it = sessions.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void ForgetSessions() {
+        for (auto& entry : sessions)
+            Wipe(entry.second);
+        sessions.clear();
+    }
+
     // Ends the sessions that nothing holds open: now, or, while a release holds the library, before the
     // next call.
     void PurgeIdleSessions() {
+        ForgetSessions();
         if (!context)
             return;
         purgeOwed = true;
@@ -485,20 +520,30 @@ struct SmbFileBackend::Session {
 namespace {
 
 // Each call on an open file fails at once while its server is known to be silent, and one that the
-// server leaves unanswered (libsmbclient's timeout) makes it so.
+// server leaves unanswered (libsmbclient's timeout) makes it so. Every request is a round trip to the
+// server, so what the file already knows is not asked again: its size, while the open keeps other
+// writers out, and the end of a read.
 class SmbFile final : public SharedFile {
 public:
-    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, const QString& path, SMBCFILE* file)
-        : session(std::move(session)), server(SmbFileBackend::Session::Server(path)), file(file) {}
+    SmbFile(std::shared_ptr<SmbFileBackend::Session> session, const QString& path, SMBCFILE* file, bool othersMayWrite,
+            std::optional<std::int64_t> size)
+        : session(std::move(session)), server(SmbFileBackend::Session::Server(path)), file(file),
+          othersMayWrite(othersMayWrite), knownSize(size) {}
     ~SmbFile() override { session->Close(server, file); }
 
     std::optional<std::string> ReadAll() override {
-        const std::int64_t size = Size();
-        if (size < 0 || !Seek(0))
+        if (!Seek(0))
             return std::nullopt;
         std::string content;
-        content.reserve(static_cast<std::size_t>(size));
-        return ReadRest(content);
+        if (knownSize)
+            content.reserve(static_cast<std::size_t>(*knownSize));
+        // A size this open knows for sure is read in one request; past it nothing is asked.
+        const bool sure = knownSize && !othersMayWrite;
+        std::optional<std::string> read =
+            ReadRest(content, sure ? std::optional<std::size_t>(static_cast<std::size_t>(*knownSize)) : std::nullopt);
+        if (read && !othersMayWrite)
+            knownSize = static_cast<std::int64_t>(read->size());
+        return read;
     }
 
     std::optional<std::string> ReadTail(std::size_t count) override {
@@ -506,30 +551,56 @@ public:
         if (size < 0)
             return std::nullopt;
         const std::size_t length = std::min(count, static_cast<std::size_t>(size));
+        std::string tail;
+        if (length == 0)
+            return tail;
         if (!Seek(size - static_cast<std::int64_t>(length)))
             return std::nullopt;
-        std::string tail;
         tail.reserve(length);
-        return ReadRest(tail);
+        return ReadRest(tail, length);
     }
 
     bool WriteAll(std::string_view bytes) override {
-        // Writing first and cutting the tail afterwards never leaves the file empty in between.
+        // Writing first and cutting the tail afterwards never leaves the file empty in between; a file
+        // known to be no longer than the new content has no tail to cut.
+        const bool longer = !knownSize || othersMayWrite || *knownSize > static_cast<std::int64_t>(bytes.size());
         if (!Seek(0) || !Write(bytes))
             return false;
-        return Ask(
-            [&] { return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0; });
+        if (longer && !Ask([&] {
+                return Api().smbc_getFunctionFtruncate(Ctx())(Ctx(), file, static_cast<off_t>(bytes.size())) == 0;
+            }))
+            return false;
+        knownSize = static_cast<std::int64_t>(bytes.size());
+        return true;
     }
 
     bool Append(std::string_view bytes) override {
-        // libsmbclient refuses O_APPEND: the end is asked of the server under the lock of the open.
-        return Ask([&] { return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END) >= 0; }) && Write(bytes);
+        // libsmbclient refuses O_APPEND. While the open keeps other writers out, the end is where the file
+        // last ended; otherwise it is asked of the server.
+        if (knownSize && !othersMayWrite) {
+            if (!Seek(*knownSize))
+                return false;
+        } else if (!Ask([&] { return Api().smbc_getFunctionLseek(Ctx())(Ctx(), file, 0, SEEK_END) >= 0; })) {
+            return false;
+        }
+        if (!Write(bytes))
+            return false;
+        if (knownSize && !othersMayWrite)
+            *knownSize += static_cast<std::int64_t>(bytes.size());
+        return true;
     }
 
     std::int64_t Size() override {
+        if (knownSize && !othersMayWrite)
+            return *knownSize;
         struct stat info {};
         if (!Ask([&] { return Api().smbc_getFunctionFstat(Ctx())(Ctx(), file, &info) == 0; }))
             return -1;
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        knownSize = info.st_size;
         return info.st_size;
     }
 
@@ -553,18 +624,27 @@ private:
         });
     }
 
-    std::optional<std::string> ReadRest(std::string& content) {
-        std::string buffer(ReadChunk, '\0');
+    // Reads on to the end, or until `content` holds `limit` bytes: a read that asks for just what is there
+    // is answered in one round trip, where one that asks for more makes libsmbclient ask again.
+    std::optional<std::string> ReadRest(std::string& content, std::optional<std::size_t> limit = std::nullopt) {
+        std::string buffer;
         for (;;) {
+            const std::size_t wanted = limit ? std::min(ReadChunk, *limit - content.size()) : ReadChunk;
+            if (wanted == 0)
+                return std::move(content);
+            buffer.resize(wanted);
             std::int64_t got = 0;
             if (!Ask([&] {
                     got = Api().smbc_getFunctionRead(Ctx())(Ctx(), file, buffer.data(), buffer.size());
                     return got >= 0;
                 }))
                 return std::nullopt;
-            if (got == 0)
-                return std::move(content);
             content.append(buffer.data(), static_cast<std::size_t>(got));
+            // A server answers a read with less than asked only at the end of the file, and libsmbclient
+            // asks for what a call wants in pieces no smaller than this; a shorter answer is the end.
+            if (got == 0 ||
+                (got < static_cast<std::int64_t>(wanted) && got < static_cast<std::int64_t>(MinimumReadPiece)))
+                return std::move(content);
         }
     }
 
@@ -585,6 +665,8 @@ private:
     std::shared_ptr<SmbFileBackend::Session> session;
     QString server;
     SMBCFILE* file;
+    bool othersMayWrite;
+    std::optional<std::int64_t> knownSize; ///< what the file holds now, as far as this open knows
 };
 
 smbc_share_mode ShareModeOf(FileShare share) {
@@ -635,37 +717,56 @@ std::unique_ptr<SharedFile> SmbFileBackend::Open(const QString& path, OpenMode m
     const QString server = Session::Server(path);
     const SmbClientApi& api = *session->api;
     SMBCFILE* file = nullptr;
+    // libsmbclient opens files only (a directory answers EISDIR), so no question about what was opened
+    // needs another round trip.
     if (!session->Request(server, [&] {
             api.smbc_setOptionOpenShareMode(context, ShareModeOf(mode.Share));
             file = api.smbc_getFunctionOpen(context)(context, url.constData(), flags, 0666);
             return file != nullptr;
         }))
         return nullptr;
-    auto opened = std::make_unique<SmbFile>(session, path, file);
-    // A directory opens like a file on some servers; the interface serves files only.
-    struct stat info {};
-    if (!session->Ask(server, [&] { return api.smbc_getFunctionFstat(context)(context, file, &info) == 0; }) ||
-        S_ISDIR(info.st_mode))
-        return nullptr;
-    return opened;
+    const bool emptied = disposition == FileDisposition::CreateNew || disposition == FileDisposition::CreateAlways;
+    return std::make_unique<SmbFile>(session, path, file, mode.Share == FileShare::ReadWrite,
+                                     emptied ? std::optional<std::int64_t>(0) : std::nullopt);
+}
+
+bool SmbFileBackend::Stat(const QString& path, struct stat& info) {
+    const QByteArray url = SmbUrl(path);
+    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
+    return context && session->Request(Session::Server(path), [&] {
+        return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
+    });
 }
 
 bool SmbFileBackend::Exists(const QString& path) {
+    // libsmbclient asks for a file's attributes in three requests (open, query, close); an open that reads
+    // nothing and lets everyone in answers in two, and a missing file in one. Only a refusal leaves the
+    // question open.
     const QByteArray url = SmbUrl(path);
     SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
+    if (!context)
+        return false;
+    const SmbClientApi& api = *session->api;
+    SMBCFILE* file = nullptr;
+    const QString server = Session::Server(path);
+    if (session->Request(server, [&] {
+            api.smbc_setOptionOpenShareMode(context, SMBC_SHAREMODE_DENY_NONE);
+            file = api.smbc_getFunctionOpen(context)(context, url.constData(), O_RDONLY, 0);
+            return file != nullptr;
+        })) {
+        session->Close(server, file);
+        return true;
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR || error == EISDIR || session->Silent(server))
+        return false;
     struct stat info {};
-    return context && session->Request(Session::Server(path), [&] {
-        return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
-    }) && !S_ISDIR(info.st_mode);
+    return Stat(path, info) && !S_ISDIR(info.st_mode);
 }
 
 std::int64_t SmbFileBackend::SizeOf(const QString& path) {
-    const QByteArray url = SmbUrl(path);
-    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(path);
     struct stat info {};
-    if (!context || !session->Request(Session::Server(path), [&] {
-            return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
-        }))
+    if (!Stat(path, info))
         return -1;
     return S_ISDIR(info.st_mode) ? -1 : info.st_size;
 }
@@ -675,23 +776,28 @@ bool SmbFileBackend::MakeDirectories(const QString& path) {
     SMBCCTX* context = SmbUrl(path).isEmpty() ? nullptr : session->ContextFor(path);
     if (!context)
         return false;
+    if (names.size() <= 2)
+        return DirectoryReachable(path); // the share itself
     const QString server = Session::Server(path);
-    const SmbClientApi& api = *session->api;
-    QString partial = QStringLiteral("\\\\") + names[0] + QLatin1Char('\\') + names[1];
-    for (qsizetype i = 2; i < names.size(); ++i) {
-        partial += QLatin1Char('\\') + names[i];
-        const QByteArray url = SmbUrl(partial);
-        // An existing directory refuses mkdir; the stat below decides. A silent server ends it here.
-        if (!session->Request(
-                server, [&] { return api.smbc_getFunctionMkdir(context)(context, url.constData(), 0755) == 0; }) &&
-            session->Silent(server))
-            return false;
-    }
     const QByteArray url = SmbUrl(path);
-    struct stat info {};
-    return session->Request(server, [&] {
-        return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
-    }) && S_ISDIR(info.st_mode);
+    // The directory itself first: its parents are there but for the first run of a new lab.
+    if (session->Request(
+            server, [&] { return session->api->smbc_getFunctionMkdir(context)(context, url.constData(), 0755) == 0; }))
+        return true;
+    const int error = errno;
+    if (session->Silent(server))
+        return false;
+    if (error == ENOENT) {
+        const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+        if (!MakeDirectories(path.left(slash)))
+            return false;
+        if (session->Request(server, [&] {
+                return session->api->smbc_getFunctionMkdir(context)(context, url.constData(), 0755) == 0;
+            }))
+            return true;
+    }
+    // Refused: one that exists already, or a file of that name, or no right to make it.
+    return DirectoryReachable(path);
 }
 
 bool SmbFileBackend::Remove(const QString& path) {
@@ -701,18 +807,20 @@ bool SmbFileBackend::Remove(const QString& path) {
         return false;
     const QString server = Session::Server(path);
     const SmbClientApi& api = *session->api;
+    const auto unlink = [&] {
+        return session->Request(server,
+                                [&] { return api.smbc_getFunctionUnlink(context)(context, url.constData()) == 0; });
+    };
+    if (unlink() || errno == ENOENT)
+        return true;
+    // A read-only mark refuses the deletion; a directory is no file to remove.
     struct stat info {};
-    if (!session->Request(server,
-                          [&] { return api.smbc_getFunctionStat(context)(context, url.constData(), &info) == 0; }))
+    if (session->Silent(server) || !Stat(path, info))
         return errno == ENOENT;
-    if (S_ISDIR(info.st_mode))
+    if (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) != 0)
         return false;
-    if ((info.st_mode & S_IWUSR) == 0)
-        session->Request(server,
-                         [&] { return api.smbc_getFunctionChmod(context)(context, url.constData(), 0666) == 0; });
-    return session->Request(server, [&] {
-        return api.smbc_getFunctionUnlink(context)(context, url.constData()) == 0;
-    }) || errno == ENOENT;
+    session->Request(server, [&] { return api.smbc_getFunctionChmod(context)(context, url.constData(), 0666) == 0; });
+    return unlink() || errno == ENOENT;
 }
 
 bool SmbFileBackend::RenameNoReplace(const QString& from, const QString& to) {
@@ -766,6 +874,8 @@ bool SmbFileBackend::Unreachable(const QString& path) {
 }
 
 void SmbFileBackend::SetPort(std::uint16_t port) {
+    // Sessions on the old port are of no use on the new one.
+    session->PurgeIdleSessions();
     session->port = port;
     if (session->context)
         session->Locked([&] {
@@ -781,10 +891,18 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
     const QString server = Session::Server(uncPath);
     if (session->Silent(server))
         return ETIMEDOUT;
+    Credentials wanted = MakeCredentials(user, password);
+    if (const auto it = session->sessions.find(key);
+        it != session->sessions.end() && SameCredentials(it->second, wanted)) {
+        // The session these credentials opened is still there: the share took them, and a server that
+        // went away since is found by the next request, which then connects anew with them.
+        Wipe(wanted);
+        return 0;
+    }
     // A session that is still open would answer with the credentials it was made with.
     session->PurgeIdleSessions();
     session->checking = key;
-    session->candidate = MakeCredentials(user, password);
+    session->candidate = std::move(wanted);
     SMBCCTX* context = session->ContextForShare(key);
     if (!context) {
         const int error = errno != 0 ? errno : ENOMEM;
@@ -805,9 +923,11 @@ int SmbFileBackend::CheckShare(const QString& uncPath, const std::string& user, 
         answer = errno != 0 ? errno : EIO;
     }
     session->checking.clear();
-    Wipe(session->candidate);
     if (answer != 0)
         session->PurgeIdleSessions();
+    else
+        session->sessions[key] = session->candidate;
+    Wipe(session->candidate);
     return answer;
 }
 
@@ -826,29 +946,30 @@ void SmbFileBackend::ForgetCredentials(const QString& uncPath) {
         Wipe(it->second);
         session->kept.erase(it);
     }
-    session->PurgeIdleSessions();
+    // The session stays, unseen by anything but this program, for the next check with the same
+    // credentials; other credentials end it (CheckShare).
 }
 
 bool SmbFileBackend::HasCredentials(const QString& uncPath) const {
     return session->kept.count(ShareKey(uncPath)) != 0;
 }
 
+bool SmbFileBackend::SessionOpen(const QString& uncPath) const {
+    const QString key = ShareKey(uncPath);
+    const auto kept = session->kept.find(key);
+    const auto open = session->sessions.find(key);
+    return kept != session->kept.end() && open != session->sessions.end() &&
+           SameCredentials(kept->second, open->second) && !session->Silent(Session::Server(uncPath));
+}
+
 bool SmbFileBackend::DirectoryReachable(const QString& uncPath) {
-    const QByteArray url = SmbUrl(uncPath);
-    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    return context && session->Request(Session::Server(uncPath), [&] {
-        return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
-    }) && S_ISDIR(info.st_mode);
+    return Stat(uncPath, info) && S_ISDIR(info.st_mode);
 }
 
 std::optional<std::int64_t> SmbFileBackend::ModifiedTime(const QString& uncPath) {
-    const QByteArray url = SmbUrl(uncPath);
-    SMBCCTX* context = url.isEmpty() ? nullptr : session->ContextFor(uncPath);
     struct stat info {};
-    if (!context || !session->Request(Session::Server(uncPath), [&] {
-            return session->api->smbc_getFunctionStat(context)(context, url.constData(), &info) == 0;
-        }))
+    if (!Stat(uncPath, info))
         return std::nullopt;
     return static_cast<std::int64_t>(info.st_mtime);
 }

@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+struct stat;
+
 namespace kavro {
 
 /// "server\share" of a UNC path, lower-cased; empty when the path names no share.
@@ -49,19 +51,25 @@ public:
     bool Unreachable(const QString& path) override;
     bool CanReplaceHeldFile() const override { return false; }
     bool CanRenameOpenFile() const override { return false; }
+    bool LocksWhenOpening() const override { return true; }
 
     /// The TCP port of the servers; 0, the default, is the standard one.
     void SetPort(std::uint16_t port);
 
     /// Lists the root of the share of `uncPath` with these credentials (Windows-1251; an empty user is the
-    /// current user). 0 when it answered, else the errno of the failure.
+    /// current user), unless a session checked with the same credentials is still open. 0 when it
+    /// answered, else the errno of the failure.
     int CheckShare(const QString& uncPath, const std::string& user, const std::string& password);
     /// Keeps the credentials for every later use of the share of `uncPath`.
     void KeepCredentials(const QString& uncPath, const std::string& user, const std::string& password);
-    /// Forgets the share's credentials and ends the sessions nothing holds open any more.
+    /// Forgets the share's credentials. Its session stays open, for this program alone, until a check
+    /// with other credentials or a server that stops answering ends it.
     void ForgetCredentials(const QString& uncPath);
     /// True while credentials are kept for the share of `uncPath`.
     bool HasCredentials(const QString& uncPath) const;
+    /// True while the share's kept credentials have a session open that the server last answered in
+    /// (asks nothing of the server).
+    bool SessionOpen(const QString& uncPath) const;
     /// True when `uncPath` is a directory the server shows now.
     bool DirectoryReachable(const QString& uncPath);
     /// The modification time the server keeps for the file, in seconds since 1970; empty when unknown.
@@ -72,6 +80,9 @@ public:
     struct Session;
 
 private:
+    /// The server's attributes of `path` (three requests).
+    bool Stat(const QString& path, struct stat& info);
+
     std::shared_ptr<Session> session;
 };
 

@@ -212,8 +212,7 @@ std::string ResultRecord(const RunContext& context, int32_t subjectNumber, const
 SubjectLookup LookUpSubject(const QString& path, std::string_view fileName, std::string_view title) {
     SubjectLookup lookup;
     int32_t n = 0;
-    if (FileExists(path))
-        lookup.File = OpenWithRetries(path, ReadWriteShareRead);
+    lookup.File = OpenWithRetries(path, ReadWriteShareRead);
     if (lookup.File) {
         const std::optional<std::string> content = lookup.File->ReadAll();
         if (!content) {
@@ -271,12 +270,19 @@ std::string ReportFileName(int32_t subjectNumber, const QDate& date, std::string
 QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const QDate& date, std::string_view name,
                        std::string_view text, Random& random) {
     const QString dir = JoinPath(journalDir, QLatin1String(ReportDirectoryName));
-    MakeDirectories(dir);
+    FileBackend& backend = BackendFor(dir);
+    // Where a new file takes its name by being created in place (a share), the name claims itself and
+    // report/ is made only when the creation finds it missing: each question asked of a server is a round
+    // trip, and report/ is there for every run but the first.
+    const bool inPlace = !backend.CanRenameOpenFile();
     // Temporary files go to a folder inside report/: report/ may be a disk of its own (a mount, an
     // administrator's symlink), which no file can be renamed into from elsewhere, and PrepareJournals
     // removes those of writers that died without listing every report of the year.
     const QString temporaries = JoinPath(dir, QLatin1String(InProgressDirectoryName));
-    MakeDirectories(temporaries);
+    if (!inPlace) {
+        MakeDirectories(dir);
+        MakeDirectories(temporaries);
+    }
     // The whole path stays within 255 characters: the examinee's part gives way first (room is kept for
     // a counter of six digits).
     const qsizetype fixed = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, "", 1))).size() + 5;
@@ -284,11 +290,18 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
     const std::string part = ReportNamePart(name, room);
     MemoryStream scrambled;
     ScrambleStream(MemoryStream(std::string(text)), scrambled, ReportFileKey(), random);
+    bool madeDirectory = !inPlace;
     for (int k = 1; k <= MaxReportCounter; ++k) {
         const QString path = JoinPath(dir, FromCp1251(ReportFileName(subjectNumber, date, part, k)));
-        if (FileExists(path))
+        if (!inPlace && FileExists(path))
             continue;
-        switch (WriteNewFile(path, scrambled.Data(), temporaries)) {
+        NewFile written = WriteNewFile(path, scrambled.Data(), temporaries);
+        if (written == NewFile::Failed && !madeDirectory) {
+            madeDirectory = true;
+            if (MakeDirectories(dir))
+                written = WriteNewFile(path, scrambled.Data(), temporaries);
+        }
+        switch (written) {
         case NewFile::Written:
             return path;
         case NewFile::NameTaken: // another workstation came first: the next counter
@@ -300,20 +313,23 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
     throw EFCreateError(ToCp1251(dir));
 }
 
-bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode) {
+bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode,
+                      const std::function<bool(std::int64_t size)>& beforeWrite) {
     // The last bytes are read to find a torn tail, so write access comes with read access; what
-    // others may do stays as asked.
+    // others may do stays as asked. A missing file is not waited for.
     if (mode.Access == FileAccess::Write)
         mode.Access = FileAccess::ReadWrite;
-    // A missing journal is not one that another workstation holds: no point in waiting for it.
-    if (!FileExists(path))
-        return false;
     const std::unique_ptr<SharedFile> file = OpenWithRetries(path, mode);
     if (!file)
         return false;
     const std::optional<std::string> tail = file->ReadTail(2);
     if (!tail)
         return false;
+    if (beforeWrite) {
+        const std::int64_t size = file->Size();
+        if (size < 0 || !beforeWrite(size))
+            return false;
+    }
     const bool endsWithLineBreak = tail->empty() || tail->ends_with('\n');
     return WriteRecord(*file, endsWithLineBreak, tail->ends_with('\r'), text);
 }
@@ -361,15 +377,12 @@ bool WriteJournalEntry(const QString& dir, const JournalEntry& entry, JournalSta
     }
 
     const QString journal = JoinPath(dir, QLatin1String(ResultJournalName));
-    if (!FileExists(journal))
-        return false;
     const QString& report = state.ReportFilePath;
     const QString reportName =
         report.mid(std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\'))) + 1);
     const std::string line = ResultRecord(entry, state.SubjectNumber, ToCp1251(reportName));
-    if (beforeLine && !beforeLine(line, FileSizeOf(journal)))
-        return false;
-    return AppendLineToFile(journal, line, WriteShareRead);
+    return AppendLineToFile(journal, line, WriteShareRead,
+                            [&](std::int64_t journalSize) { return !beforeLine || beforeLine(line, journalSize); });
 }
 
 } // namespace kavro

@@ -152,7 +152,10 @@ QString SaveReportFile(const QString& journalDir, int32_t subjectNumber, const Q
 /// Appends `text` and CR LF to an existing file as one write, holding the file (`mode`) throughout; a
 /// file left without a final CR LF (a writer that died mid-line) first gets one, so the torn tail
 /// never swallows this line. False, writing nothing, when the file cannot be opened.
-bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode);
+/// `beforeWrite`, when given, is called with the file's size once it is held, just before the line goes
+/// in; false stops the write.
+bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode,
+                      const std::function<bool(std::int64_t size)>& beforeWrite = {});
 
 /// Records the run: the subject number (adding a new exam to the subject journal), the report file
 /// when the exam asks for it, and the result line when the result journal exists. Never throws:
@@ -160,8 +163,8 @@ bool AppendLineToFile(const QString& path, std::string_view text, OpenMode mode)
 /// written.
 bool WriteJournals(const RunContext& context, JournalState& state, const JournalWriteOptions& options);
 
-/// Called with the result line and the result journal's size just before the line is appended; false
-/// stops the write.
+/// Called with the result line and the result journal's size once the journal is held, just before the
+/// line is appended; false stops the write.
 using BeforeResultLine = std::function<bool(std::string_view line, std::int64_t journalSize)>;
 
 /// WriteJournals of an entry into the journals of `journalDir`. False when the result line could not be

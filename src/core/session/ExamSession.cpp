@@ -7,8 +7,10 @@
 #include "texts/FormatNumbers.h"
 #include "util/KavroError.h"
 #include "util/ProgramValues.h"
+#include "util/TimingTrace.h"
 
 #include <QDir>
+#include <utility>
 
 namespace kavro {
 
@@ -52,6 +54,7 @@ void ExamSession::Refuse() {
 ExamLoad ExamSession::Load(const ProgramValues& values) {
     program = &values;
     CloseWithoutAsking = false;
+    toldKeptForShare = false;
     Settings = ExamSettings();
     Settings.JournalDir = values.ProgramDir;
     ExamText.Clear();
@@ -179,6 +182,8 @@ void ExamSession::TellJournalNotices(const JournalNotices& notices) {
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_REPORTNOTSAVED);
     if (notices.ResultKept)
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTKEPT);
+    if (notices.KeptForShare && !std::exchange(toldKeptForShare, true))
+        display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTFORSHARE);
     if (!notices.SetAsideRecords.empty()) {
         std::string names;
         for (const QString& name : notices.SetAsideRecords)
@@ -335,6 +340,7 @@ void ExamSession::AdvanceQuestion(const Examinee& who) {
     const int q = CurrentQuestion(Run);
     if (q < 0)
         return;
+    TimingTrace trace("answer", "position=" + std::to_string(Run.Position));
     RecordAnswer(Run, Time->TimeOfDay());
     timing->StartQuestionTiming();
     if (AnyServerEnabled())
@@ -358,10 +364,12 @@ void ExamSession::AdvanceQuestion(const Examinee& who) {
             services.Journals->RecordProgress(Context(who));
         return;
     }
+    trace.Finish();
     FinishRun(who);
 }
 
 void ExamSession::FinishRun(const Examinee& who) {
+    TimingTrace trace("run-end");
     stage = ExamStage::Result;
     display.ShowScoring(Settings.LastQuestion + 10);
     timing->StopAnswerTimeout();
@@ -373,7 +381,7 @@ void ExamSession::FinishRun(const Examinee& who) {
     JournalNotices notices;
     if (Settings.KeepJournals) {
         services.Journals->RecordResult(Context(who));
-        if (!JournalDirReachable()) {
+        if (!WriteEndedRun(who, notices)) {
             // The result is known and kept on this workstation: the servers and the supervisor learn it
             // before the program stops for the share, and its next start writes the line.
             if (AnyServerEnabled())
@@ -382,12 +390,33 @@ void ExamSession::FinishRun(const Examinee& who) {
             StopForUnreachableShare();
             return;
         }
-        notices = services.Journals->WriteJournals(Context(who));
     }
     display.ShowRunEnd();
     if (AnyServerEnabled())
         services.ResultServers->SendGrade(Run.Grade);
     TellJournalNotices(notices);
+}
+
+bool ExamSession::WriteEndedRun(const Examinee& who, JournalNotices& notices) {
+    const bool onShare = Settings.JournalOnShare;
+    std::optional<QString> dir = JournalDirForRunEnd(Settings, program->ProgramDir, Shares());
+    if (dir) {
+        Settings.JournalDir = *dir;
+        if (onShare && !Settings.JournalOnShare)
+            services.Journals->PrepareJournals(Settings);
+        notices = services.Journals->WriteJournals(Context(who));
+        if (!notices.JournalDirSilent)
+            return true;
+        // The share took nothing and does not answer: it is given up now, as it would have been before.
+        dir = FallBack(Settings, program->ProgramDir);
+        if (dir) {
+            Settings.JournalDir = *dir;
+            services.Journals->PrepareJournals(Settings);
+            notices = services.Journals->WriteJournals(Context(who));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ExamSession::Close(const Examinee& who, bool ask) {
@@ -406,10 +435,9 @@ bool ExamSession::Close(const Examinee& who, bool ask) {
     AbandonRun(Run, Time->TimeOfDay());
     Run.Unfinished = true;
     JournalNotices notices;
-    if (Settings.KeepJournals) {
-        if (!ResolveJournalDir())
-            return true;
-        notices = services.Journals->WriteJournals(Context(who));
+    if (Settings.KeepJournals && !WriteEndedRun(who, notices)) {
+        StopForUnreachableShare();
+        return true;
     }
     if (AnyServerEnabled())
         services.ResultServers->SendUnfinished();

@@ -138,6 +138,10 @@ public:
     /// As ResolveJournalDir, but leaves the stop to the caller.
     bool JournalDirReachable();
     void StopForUnreachableShare();
+    /// The journals of the run that has ended, finished or abandoned, in the journal directory or, when a
+    /// share that the exam lets go of does not answer them, in the program directory. False when the
+    /// program must stop for the share (the run is kept on this workstation).
+    bool WriteEndedRun(const Examinee& who, JournalNotices& notices);
     /// The loaded exam as pages are built from it.
     LoadedExam Exam() const;
     /// The page of question `n` at the run's current position, as the run would show it (the run itself
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<AnswerTiming> timing;
     ExamStage stage = ExamStage::Title;
     bool busy = false;
+    bool toldKeptForShare = false; ///< the supervisor knows that this exam's results wait for its share
     const ProgramValues* program = nullptr;
     mutable Examinee examinee; ///< the examinee of the last Context, which refers to it
 };

@@ -52,6 +52,7 @@ struct InterfaceTexts {
     std::string U_NAMECHARS;       ///< the name holds "@" or a line break
     std::string U_PASSWCHARS;      ///< the password holds "@" or a line break
     std::string U_RESULTKEPT;      ///< the result line could not be written: it is kept on this workstation
+    std::string U_RESULTFORSHARE;  ///< results go to this workstation's journals until the share answers
     std::string U_REPORTNOTSAVED;  ///< the report file could not be written: the line names none
     std::string U_RECORDSASIDE;    ///< in-progress records (%s, their names) could not be read, moved aside
 

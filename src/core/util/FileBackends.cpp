@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace kavro {
@@ -56,6 +57,9 @@ std::unique_ptr<SharedFile> Retrying(const QString& path, OpenMode mode, FileDis
         if (auto file = backend->Open(path, mode, disposition))
             return file;
         if (attempt >= attempts || backend->Unreachable(path))
+            return nullptr;
+        // A file that is missing is held by nobody: waiting would not bring it.
+        if (attempt == 1 && disposition == FileDisposition::OpenExisting && !backend->Exists(path))
             return nullptr;
         Pause(policy.DelayMs);
     }
@@ -133,11 +137,21 @@ std::unique_ptr<SharedFile> OpenOrCreateWithRetries(const QString& path, OpenMod
 
 bool EnsureFileExists(const QString& path) {
     FileBackend& backend = BackendFor(path);
-    if (backend.Exists(path))
+    // CreateNew keeps a file that another workstation created a moment ago, and answers for one that was
+    // there already in one step (on a share, one round trip instead of the two an existence test takes).
+    if (backend.Open(path, {FileAccess::Write, FileShare::ReadWrite}, FileDisposition::CreateNew) || errno == EEXIST)
         return true;
-    // CreateNew keeps a file that another workstation created a moment ago; a held lock is no failure here.
-    backend.Open(path, {FileAccess::Write, FileShare::ReadWrite}, FileDisposition::CreateNew);
     return backend.Exists(path);
+}
+
+bool OpensForWriting(const QString& path) {
+    if (!IsUncPath(path)) {
+        const QFileInfo info(ToLocalPath(path));
+        return info.isFile() && info.isWritable();
+    }
+    // Others may do anything meanwhile: the open stands in nobody's way but for its one moment.
+    return BackendFor(path).Open(path, {FileAccess::ReadWrite, FileShare::ReadWrite}, FileDisposition::OpenExisting) !=
+           nullptr;
 }
 
 bool FileExists(const QString& path) {
@@ -160,16 +174,11 @@ QString FindFileAnyCase(const QString& path) {
 }
 
 std::int64_t FileSizeOf(const QString& path) {
-    FileBackend& backend = BackendFor(path);
-    if (!backend.Exists(path))
-        return -1;
-    return backend.SizeOf(path);
+    return BackendFor(path).SizeOf(path);
 }
 
 void ForceDeleteFile(const QString& path) {
-    FileBackend& backend = BackendFor(path);
-    if (backend.Exists(path))
-        backend.Remove(path);
+    BackendFor(path).Remove(path);
 }
 
 bool MakeDirectories(const QString& path) {

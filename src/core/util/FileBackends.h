@@ -99,6 +99,9 @@ public:
     /// sharing): WriteNewFile then creates the file in place, and a file is closed before it is renamed
     /// or removed.
     virtual bool CanRenameOpenFile() const { return true; }
+    /// True where an open takes its sharing lock in the same step (a share's server grants both in one
+    /// answer): nothing can come between a file's creation and its lock.
+    virtual bool LocksWhenOpening() const { return false; }
     /// True while the server of `path` is known not to answer: retrying an open would only wait for it.
     virtual bool Unreachable(const QString&) { return false; }
     /// Renames `from` to `to` unless `to` exists: then false, and both stay as they were. Two writers
@@ -161,6 +164,9 @@ std::unique_ptr<SharedFile> OpenOrCreateWithRetries(const QString& path, OpenMod
 
 /// Creates an empty file when none exists (takes no lock, leaves an existing file alone).
 bool EnsureFileExists(const QString& path);
+/// True when the file exists and this program may write it now (one open for reading and writing that
+/// lets others do anything, closed again at once).
+bool OpensForWriting(const QString& path);
 
 bool FileExists(const QString& path);
 /// `path` when that file exists; else, for a local path, the file of the same directory whose name

@@ -8,6 +8,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kavro {
 
@@ -34,9 +35,10 @@ TemporaryFile CreateTemporaryFile(const QString& dir) {
         const QString path =
             JoinPath(dir, TemporaryPrefix + owner + QStringLiteral("-%1").arg(++counter) + TemporarySuffix);
         auto file = backend.Open(path, WriteShareNone, FileDisposition::CreateNew);
-        // Created and locked are two steps: a cleaner may have taken the new file for a dead writer's in
-        // between. Once the lock is held and the name still there, no cleaner can.
-        if (file && backend.Exists(path))
+        // Created and locked are two steps where the lock is taken after the open: a cleaner may have taken
+        // the new file for a dead writer's in between. Once the lock is held and the name still there, no
+        // cleaner can.
+        if (file && (backend.LocksWhenOpening() || backend.Exists(path)))
             return {path, std::move(file)};
     }
     return {};
@@ -77,7 +79,7 @@ NewFile WriteNewFile(const QString& path, std::string_view bytes, const QString&
         // itself, which the server grants to one client only, and the content goes into the held file.
         auto file = backend.Open(path, WriteShareNone, FileDisposition::CreateNew);
         if (!file)
-            return backend.Exists(path) ? NewFile::NameTaken : NewFile::Failed;
+            return errno == EEXIST || backend.Exists(path) ? NewFile::NameTaken : NewFile::Failed;
         if (file->WriteAll(bytes) && file->Sync())
             return NewFile::Written;
         file.reset();

@@ -15,6 +15,7 @@
 #include "texts/Cp1251.h"
 #include "texts/DatePattern.h"
 #include "util/ProgramValues.h"
+#include "util/TimingTrace.h"
 
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -115,6 +116,7 @@ bool ExamWindow::OpenExam() {
         ReportVisible = true;
         ClosePreview();
         try {
+            TimingTrace trace("exam-open");
             loaded = LoadExamFile();
         } catch (...) {
             ShowCaughtException();
@@ -125,9 +127,10 @@ bool ExamWindow::OpenExam() {
         // What may wait for journals that others hold comes after the title page: the waits let it be
         // painted, and the examinee sees the exam instead of an empty window. A window that is not on the
         // screen yet recovers once its title page is.
-        if (ui.PagesBuilt())
+        if (ui.PagesBuilt()) {
+            TimingTrace trace("runs-recovered");
             session.RecoverRuns();
-        else
+        } else
             AfterTitleShown([this] { RecoverRunsWhenIdle(); });
         if (!CloseWithoutAsking && Settings.KeepJournals && !Program().KeepExaminee)
             OnPages([this] {
@@ -181,7 +184,10 @@ void ExamWindow::RecoverRunsWhenIdle() {
         QTimer::singleShot(RecoveryRetryMs, this, [this] { RecoverRunsWhenIdle(); });
         return;
     }
-    RunGuarded([this] { session.RecoverRuns(); });
+    RunGuarded([this] {
+        TimingTrace trace("runs-recovered");
+        session.RecoverRuns();
+    });
 }
 
 bool ExamWindow::LoadExamFile() {

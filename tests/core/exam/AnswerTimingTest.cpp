@@ -93,6 +93,22 @@ TEST_F(Timing, RemainingDisplayWithoutAnEnforcedLimitShowsElapsedTime) {
     EXPECT_EQ(Ticks(1), std::vector<std::string>{Cp(u"Текущее время ответа 0 сек.")});
 }
 
+TEST_F(Timing, AQuestionsLabelsShowItsStartBeforeTheFirstTick) {
+    // The tick timer runs on from the last question: the new one's labels must not wait for it.
+    for (const int display : {0, 1}) {
+        settings.TimeLimited = true;
+        settings.AnswerTimeDisplay = display;
+        ShowQuestion(30);
+        Ticks(5);
+        labels.clear();
+        ShowQuestion(20);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_TRUE(labels[0].LabelsVisible);
+        EXPECT_EQ(labels[0].Text, display == 0 ? Cp(u"Текущее время ответа 0 сек.") : Cp(u"Осталось 20 сек."));
+        EXPECT_EQ(Ticks(1)[0], labels[0].Text) << "the first tick shows the start again, then counts";
+    }
+}
+
 TEST_F(Timing, OtherDisplayKindsLeaveTheTextAlone) {
     settings.TimeLimited = true;
     settings.AnswerTimeDisplay = 2;

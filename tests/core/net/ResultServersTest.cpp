@@ -67,6 +67,7 @@ TEST_F(ResultServersTest, AWholeRunSendsExactlyTheFiveKindsOfMessageInOrder) {
     EXPECT_EQ(waits, 2);
     EXPECT_EQ(client.Indicator(1), ServerIndicator::Red) << "closed after the result";
     EXPECT_TRUE(client.Enabled(1));
+    EXPECT_FALSE(client.RetryPending(1)) << "its own close is no loss";
     EXPECT_EQ(client.Indicator(2), ServerIndicator::Hidden);
 }
 
@@ -177,37 +178,84 @@ TEST_F(ResultServersTest, AnAddressThatIsNoDottedIPv4FailsTheSlotWithoutWaitOrCo
     EXPECT_TRUE(server.Connections().empty());
 }
 
-TEST_F(ResultServersTest, ARefusingServerDisablesItsSlotSilentlyForTheRestOfTheExam) {
-    client.Port = test::RefusingPort();
+TEST_F(ResultServersTest, AFailingSlotTriesAgainWithALongerWaitEachTimeUpToTheLongestAndAfreshOnceOpen) {
+    const std::uint16_t port = test::RefusingPort();
+    client.Port = port;
+    client.RetryFirstMs = 2;
+    client.RetryLongestMs = 16;
+    client.WaitMs = 10;
+    std::vector<int> delays;
+    QObject::connect(&client, &ResultServers::RetryScheduled, [&](int slot, int ms) {
+        EXPECT_EQ(slot, 1);
+        delays.push_back(ms);
+    });
     Enable({1});
-    WholeRun();
-    EXPECT_EQ(waits, 1) << "the wait after connecting, and nothing at the end";
-    EXPECT_FALSE(client.Enabled(1));
-    EXPECT_EQ(client.Indicator(1), ServerIndicator::Red);
-    waits = 0;
-    WholeRun();
-    EXPECT_EQ(waits, 0) << "a failed slot is not tried again in the same exam";
-    client.Configure(settings);
-    EXPECT_TRUE(client.Enabled(1)) << "loading the exam again gives it another chance";
-}
-
-TEST_F(ResultServersTest, AServerThatHangsUpMidRunIsSkippedAndTriedAgainNextRun) {
-    Enable({1});
-    server.onConnect = [](QTcpSocket* socket) { QTimer::singleShot(150, socket, [socket] { socket->close(); }); };
     client.Reset();
     client.OpenConnections("A", "g", "s", 3);
-    ASSERT_TRUE(WaitFor([&] { return client.Indicator(1) == ServerIndicator::Red; }));
+    EXPECT_EQ(waits, 1) << "the wait after connecting";
+    ASSERT_TRUE(WaitFor([&] { return delays.size() >= 7; }));
+    EXPECT_EQ(std::vector<int>(delays.begin(), delays.begin() + 7), (std::vector<int>{2, 4, 8, 16, 16, 16, 16}));
+    EXPECT_TRUE(client.Enabled(1)) << "a refusing server is no reason to give the slot up";
+    EXPECT_EQ(client.Indicator(1), ServerIndicator::Red);
+    client.ReportAnswer(4, 0, '1');
     waits = 0;
-    client.ReportAnswer(0, 0, '1');
     client.SendResult("@4@");
-    EXPECT_EQ(waits, 0) << "the closed slot is skipped by the result";
-    EXPECT_EQ(server.Received(), "INFO!!0@A@g@s@3@");
-    EXPECT_TRUE(client.Enabled(1));
+    EXPECT_EQ(waits, 0) << "the end of the run waits for no slot that is away";
 
-    server.onConnect = nullptr;
-    WholeRun("B");
+    // The server comes up on that port: the run so far reaches it, and a later loss starts at the
+    // shortest wait again.
+    FakeResultServer late(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(late.Listening());
+    // It hangs up a while after each connection: after the first one has told it the whole run.
+    late.onConnect = [](QTcpSocket* socket) { QTimer::singleShot(100, socket, [socket] { socket->close(); }); };
+    ASSERT_TRUE(late.WaitClosed(0));
+    EXPECT_EQ(late.Received(0), "INFO!!0@A@g@s@3@ANSWER0@4@0@1@RESULT0@4@DISCON0@");
+    EXPECT_FALSE(client.RetryPending(1)) << "the run's end went out: nothing more to send";
+
+    client.Reset();
+    delays.clear();
+    client.OpenConnections("B", "g", "s", 3);
+    ASSERT_EQ(client.Indicator(1), ServerIndicator::Lime);
+    ASSERT_TRUE(WaitFor([&] { return !delays.empty(); }));
+    EXPECT_EQ(delays.front(), 2);
+    client.Reset();
+    EXPECT_FALSE(client.RetryPending(1)) << "a reset ends the retries";
+    EXPECT_EQ(client.Indicator(1), ServerIndicator::Hidden);
+}
+
+TEST_F(ResultServersTest, AServerThatGoesAwayMidRunHearsTheRunAgainOnceThenTheRestAsItComes) {
+    Enable({1});
+    client.RetryFirstMs = 5;
+    client.RetryLongestMs = 40;
+    // Each connection is given a number of its own, as the monitor does.
+    server.onConnect = [this](QTcpSocket* socket) {
+        socket->write("NUMBER" + QByteArray::number(static_cast<int>(server.Connections().size())));
+    };
+    int retries = 0;
+    QObject::connect(&client, &ResultServers::RetryScheduled, [&] { ++retries; });
+    client.Reset();
+    client.OpenConnections("A", "g", "s", 3);
+    client.ReportAnswer(12, 0, '1');
+    ASSERT_TRUE(WaitFor([&] { return server.Received(0).find("ANSWER") != std::string::npos; }));
+    server.Stop();
+    ASSERT_TRUE(WaitFor([&] { return retries >= 2; })) << "the hang-up, then a refused attempt";
+    EXPECT_EQ(client.Indicator(1), ServerIndicator::Red);
+    // An answer while the server is away waits for it and holds nobody up.
+    waits = 0;
+    client.ReportAnswer(3, 1, '0');
+    EXPECT_EQ(waits, 0);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(WaitFor([&] { return server.Received(1).find("ANSWER2@3@") != std::string::npos; }));
+    EXPECT_EQ(client.Indicator(1), ServerIndicator::Lime);
+    client.ReportAnswer(7, 2, '2');
+    client.SendResult("@5@");
+    EXPECT_EQ(waits, 1) << "the end waits once, as for any open slot";
     ASSERT_TRUE(server.WaitClosed(1));
-    EXPECT_EQ(server.Received(1).substr(0, 9), "INFO!!0@B");
+    EXPECT_EQ(server.Received(0), "INFO!!1@A@g@s@3@ANSWER1@12@0@1@");
+    EXPECT_EQ(server.Received(1), "INFO!!2@A@g@s@3@ANSWER2@12@0@1@ANSWER2@3@1@0@ANSWER2@7@2@2@RESULT2@5@DISCON2@");
+    EXPECT_EQ(server.Connections().size(), 2u);
+    EXPECT_FALSE(client.RetryPending(1));
+    EXPECT_TRUE(client.Enabled(1));
 }
 
 TEST_F(ResultServersTest, AServerThatNeverReadsNeverHoldsTheRunUp) {

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 #include <algorithm>
 #include <csignal>
@@ -416,6 +417,8 @@ public:
     bool Handles(const QString& path) const override { return IsUncPath(path); }
     std::unique_ptr<SharedFile> Open(const QString& path, OpenMode, FileDisposition disposition) override {
         ++opens;
+        if (held.count(path))
+            return nullptr; // another workstation has it
         const bool present = files.count(path) != 0;
         if ((disposition == FileDisposition::OpenExisting && !present) ||
             (disposition == FileDisposition::CreateNew && present))
@@ -439,6 +442,7 @@ public:
     std::vector<QString> ListFiles(const QString&) override { return {}; }
 
     std::map<QString, std::string> files;
+    std::set<QString> held; ///< files another workstation holds: every open fails
     int opens = 0;
     bool failRenames = false;
 };
@@ -522,12 +526,15 @@ TEST_F(FileBackendsTest, ABackendRemovedDuringTheRetryPausesStaysUsableUntilTheO
     auto share = std::make_shared<MemoryShare>();
     RegisterFileBackend(share);
     std::weak_ptr<MemoryShare> watch = share;
+    const QString journal = QStringLiteral("\\\\server\\share\\held.fqj");
+    share->files[journal] = "line";
+    share->held.insert(journal);
     // Disconnecting a share from a timer while a journal open waits for it.
     QTimer::singleShot(30, [&] {
         UnregisterFileBackend(share);
         share.reset();
     });
-    EXPECT_FALSE(OpenWithRetries(QStringLiteral("\\\\server\\share\\missing.fqj"), ReadShareRead, {6, 20}));
+    EXPECT_FALSE(OpenWithRetries(journal, ReadShareRead, {6, 20}));
     EXPECT_FALSE(share);
     EXPECT_TRUE(watch.expired());
 }

@@ -9,13 +9,16 @@
 #include "gui/dialogs/MessageBoxes.h"
 #include "gui/widgets/ImageView.h"
 #include "net/NetworkShares.h"
+#include "net/SmbFileBackend.h"
 #include "results/Journals.h"
+#include "support/DelayProxy.h"
 #include "support/ExamFiles.h"
 #include "support/FixedClock.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
 #include "util/ProgramValues.h"
+#include "util/TimingTrace.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace kavro {
 namespace {
@@ -162,9 +166,10 @@ TEST_F(ShareWindowTest, AWholeRunLandsOnTheShareJournalsReportAndRegister) {
     EXPECT_FALSE(server.LogsContain(server.Password()));
 }
 
-TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackToTheProgramDirectoryWithNothingLost) {
+TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackAndItsRunsReachItOnceItAnswers) {
     for (const bool stayConnected : {true, false}) {
         SCOPED_TRACE(stayConnected ? "staying connected" : "connecting at each use");
+        boxes.records.clear();
         Open(ShareSetup(true, stayConnected));
         ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
         Register(QStringLiteral(u"Петров"));
@@ -177,18 +182,45 @@ TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackToTheProgramDirectoryWithNot
         ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
         EXPECT_FALSE(window->Settings.JournalOnShare);
         EXPECT_EQ(window->Settings.JournalDir, Program().ProgramDir);
-        const std::vector<std::string> lines = Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj"))));
+        std::vector<std::string> lines = Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj"))));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].rfind("05/03/06@10А@Петров@1@11@", 0), 0u) << lines[0];
         EXPECT_TRUE(QFile::exists(Path(QStringLiteral(u"report/1_050306 Петров 1.fqr"))));
-        EXPECT_TRUE(boxes.records.empty()) << "a fallback is silent";
-
+        ASSERT_EQ(boxes.records.size(), 1u) << "the supervisor is told where the results go";
+        EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTFORSHARE);
+        // A second run while the share is still gone: written here too, and not told again.
+        window->NewRun();
+        Register(QStringLiteral(u"Сидоров"));
+        Answer(1);
+        Answer(2);
+        EXPECT_EQ(Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj")))).size(), 2u);
+        EXPECT_EQ(boxes.records.size(), 1u);
         window->CloseWithoutAsking = true;
         window->close();
+        window.reset();
+
+        // The next start finds the share again: both runs reach its journal, once, as they ended.
+        services = std::make_shared<RecordingServices>();
         ASSERT_TRUE(server.Start());
         DisconnectNetworkShare(server.Unc());
+        for (int start = 0; start < 2; ++start) {
+            Open(ShareSetup(true, stayConnected));
+            ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
+            window->CloseWithoutAsking = true;
+            window->close();
+            window.reset();
+            DisconnectNetworkShare(server.Unc());
+        }
+        lines = Lines(OnShare(QStringLiteral("Journal.fqj")));
+        ASSERT_EQ(lines.size(), 2u) << "each run once";
+        EXPECT_EQ(lines[0].rfind("05/03/06@10А@Петров@1@11@", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("05/03/06@10А@Сидоров@1@10@", 0), 0u) << lines[1];
+        EXPECT_EQ(Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj")))).size(), 2u) << "the local lines stay";
+
         QFile::remove(Path(QStringLiteral("Journal.fqj")));
         QDir(Path(QStringLiteral("report"))).removeRecursively();
+        QFile::remove(server.Local(Lab() + QStringLiteral("/Journal.fqj")));
+        QFile::remove(server.Local(Lab() + QStringLiteral("/JTema.fqj")));
     }
 }
 
@@ -231,9 +263,12 @@ TEST_F(ShareWindowTest, TheShareGoneAtTheEndWithoutFallbackStopsTheProgramWithTh
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(ShareWindowTest, StayingConnectedSparesTheServerTheConnectsOfEachUse) {
-    int connects[2] = {};
+TEST_F(ShareWindowTest, TheReleasePointsCostTheServerNoNewConnection) {
+    // Releasing the share forgets its credentials; the session they opened stays with this program, so
+    // the next use with the same credentials needs no new session, whether the exam stays connected or
+    // connects at each use.
     for (const bool stayConnected : {true, false}) {
+        SCOPED_TRACE(stayConnected ? "staying connected" : "connecting at each use");
         const int before = server.ShareConnects();
         Open(ShareSetup(true, stayConnected));
         for (int run = 0; run < 3; ++run) {
@@ -242,15 +277,12 @@ TEST_F(ShareWindowTest, StayingConnectedSparesTheServerTheConnectsOfEachUse) {
             Answer(1);
             window->NewRun();
         }
-        connects[stayConnected ? 0 : 1] = server.ShareConnects() - before;
+        EXPECT_LE(server.ShareConnects() - before, 1);
         EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), stayConnected ? 3u : 6u);
         window->CloseWithoutAsking = true;
         window->close();
         DisconnectNetworkShare(server.Unc());
     }
-    // Staying connected: the load, then once after each run's release; else the uses of the showing too.
-    EXPECT_EQ(connects[0], 3) << "staying connected";
-    EXPECT_EQ(connects[1], 5) << "connecting at each use";
 }
 
 TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks) {
@@ -269,6 +301,8 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         boxes.records.clear();
         Open(ShareSetup(fallback, c.stayConnected));
         ASSERT_EQ(window->Settings.JournalDir, server.Unc(Lab()));
+        // What the runs of the cases before left on this workstation is on the share by now.
+        const std::size_t onShare = Lines(OnShare(QStringLiteral("Journal.fqj"))).size();
         Register(QStringLiteral(u"Петров"));
         // A run takes minutes: libsmbclient's last echo on a kept connection is older than its timeout.
         if (c.stayConnected)
@@ -281,24 +315,26 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         EXPECT_EQ(Ui().Pages->currentIndex(), PageTextAnswers);
         clock.restart();
         Answer(1);
-        // libsmbclient's timeout (5 s) for the call the server leaves unanswered, with a generous margin;
-        // letting go of a kept connection (another 5 s) is not waited for, and every call after it fails at
-        // once.
-        EXPECT_LT(clock.elapsed(), 7500) << "the end of the run waited past the bound";
+        // libsmbclient's timeout (5 s) for the call the server leaves unanswered, once; letting go of a kept
+        // connection (another 5 s) is not waited for, and every call after it fails at once.
+        const qint64 waited = clock.elapsed();
+        EXPECT_LT(waited, 6500) << "the end of the run waited past the bound";
+        std::fprintf(stderr, "the end of the run waited %lld ms\n", static_cast<long long>(waited));
         QCoreApplication::processEvents();
         server.Thaw();
         if (fallback) {
             EXPECT_EQ(Ui().Pages->currentIndex(), PageResult);
             EXPECT_EQ(Lines(ReadWholeFile(Path(QStringLiteral("Journal.fqj")))).size(), 1u)
                 << "in the program directory";
-            EXPECT_TRUE(boxes.records.empty());
+            ASSERT_EQ(boxes.records.size(), 1u);
+            EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTFORSHARE);
         } else {
             ASSERT_EQ(boxes.records.size(), 2u);
             EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTKEPT);
             EXPECT_EQ(boxes.records[1].Text, window->Texts.U_ERRORNONETDB);
             EXPECT_FALSE(window->isVisible());
         }
-        EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), 0u);
+        EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), onShare) << "nothing of the run there";
         EXPECT_TRUE(QDir(server.Local(Lab() + QStringLiteral("/inprogress"))).entryList(QDir::Files).isEmpty())
             << "no record on the share";
         window->CloseWithoutAsking = true;
@@ -311,6 +347,68 @@ TEST_F(ShareWindowTest, AFrozenServerMakesNoAnswerWaitAndTheRunEndsAsTheExamAsks
         while (ConnectNetworkShare(server.Unc(), server.User(), server.Password()) != 0 && awake.elapsed() < 10000)
             QThread::msleep(100);
         DisconnectNetworkShare(server.Unc());
+    }
+}
+
+TEST_F(ShareWindowTest, OpeningAnExamOnTheShareAndEndingItsRunsTakeAFewRoundTrips) {
+    // Through a relay that counts the round trips on the link, per traced step of the program.
+    test::DelayProxy link(server.Port(), 0);
+    ASSERT_NE(link.Port(), 0);
+    ShareBackend().SetPort(link.Port());
+    std::map<std::string, std::vector<std::uint64_t>> trips;
+    std::map<std::string, std::uint64_t> started;
+    SetTimingObserver([&](std::string_view step, bool finished) {
+        const std::string name(step);
+        if (!finished)
+            started[name] = link.RoundTrips();
+        else
+            trips[name].push_back(link.RoundTrips() - started[name]);
+    });
+    struct Restore {
+        std::uint16_t port;
+        ~Restore() {
+            SetTimingObserver({});
+            ShareBackend().SetPort(port);
+        }
+    } restore{server.Port()};
+    // The exam is read with the share's account, as a subject manager's entry gives it; its journals and
+    // report folder are there from the lab's first run.
+    ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
+    test::WriteQuestionFile(
+        server.Local(Lab() + QStringLiteral("/lesson.fkv")),
+        "[Setup]\nSaveJuornal=1\nAnRand=0\nSpisok=0\nYesReport=1\n" + ShareSetup(false, true) + TwoQuestions, true);
+    const QString exam = server.Unc(Lab() + QStringLiteral("\\lesson.fkv"));
+    const auto run = [this](const QString& name) {
+        Register(name);
+        Answer(1);
+        Answer(1);
+        ASSERT_EQ(Ui().Pages->currentIndex(), PageResult);
+    };
+    Open("", exam);
+    ASSERT_TRUE(window->isVisible());
+    run(QStringLiteral(u"Петров"));
+    window->CloseWithoutAsking = true;
+    window->close();
+    trips.clear();
+
+    // A workstation's next start on that lab, the exam's share connected as a subject manager's entry
+    // does: the exam opened, then two runs.
+    ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
+    Open("", exam);
+    ASSERT_TRUE(window->isVisible());
+    run(QStringLiteral(u"Иванов"));
+    window->NewRun();
+    run(QStringLiteral(u"Сидоров"));
+    EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))).size(), 3u);
+    ASSERT_EQ(trips["exam-open"].size(), 1u);
+    ASSERT_EQ(trips["run-end"].size(), 2u);
+    EXPECT_LE(trips["exam-open"][0], 10u) << "opening the exam, to its title page";
+    EXPECT_LE(trips["run-end"][0], 12u) << "the first run's end, which looks the subject up";
+    EXPECT_LE(trips["run-end"][1], 12u) << "a later run's end";
+    EXPECT_TRUE(boxes.records.empty());
+    for (const auto& [step, counts] : trips) {
+        for (const std::uint64_t count : counts)
+            std::fprintf(stderr, "round trips of %s: %llu\n", step.c_str(), static_cast<unsigned long long>(count));
     }
 }
 
