@@ -124,14 +124,19 @@ def monitor_runs(path):
     for rid, address, group, name, subject, count in db.execute(
             "SELECT id, address, group_name, name, subject, question_count FROM runs ORDER BY id"):
         runs[rid] = {"id": rid, "address": address, "group": group, "name": name, "subject": subject,
-                     "count": count, "answers": [], "results": []}
-    for rid, kind, raw, outcome in db.execute(
-            "SELECT run_id, kind, raw, outcome FROM messages WHERE run_id IS NOT NULL AND parsed = 1 ORDER BY id"):
+                     "count": count, "answers": [], "uncounted": 0, "results": [], "connections": set()}
+    # An answer stored without a mark is one the run already had, sent again by a workstation that
+    # reconnected: the monitor counts it once.
+    for rid, connection, kind, raw, mark, outcome in db.execute(
+            "SELECT run_id, connection_id, kind, raw, mark, outcome FROM messages "
+            "WHERE run_id IS NOT NULL AND parsed = 1 ORDER BY id"):
         if rid not in runs:
             continue
-        if kind == "ANSWER":
-            f = bytes(raw).decode("cp1251").split("@")
-            runs[rid]["answers"].append((int(f[1]), f[3]))
+        runs[rid]["connections"].add(connection)
+        if kind == "ANSWER" and mark is None:
+            runs[rid]["uncounted"] += 1
+        elif kind == "ANSWER":
+            runs[rid]["answers"].append((int(bytes(raw).decode("cp1251").split("@")[1]), mark))
         elif kind == "RESULT":
             runs[rid]["results"].append(outcome)
     db.close()
@@ -161,7 +166,9 @@ def check_monitor(lab, checks, rows):
         candidates = graded if kind == "finished" else [r for r in mine if r not in graded]
         if len(candidates) != 1:
             others = [r for r in mine if r not in candidates]
-            seen = "; ".join(f"run {r['id']} with {len(r['answers'])} answers, results {r['results']}" for r in others)
+            seen = "; ".join(f"run {r['id']} over connections {sorted(r['connections'])} with {len(r['answers'])} "
+                             f"answers counted, {r['uncounted']} stored as sent again, results {r['results']}"
+                             for r in others)
             checks.fail(f"monitor: the {kind} run of {name} ({station.name}) is there {len(candidates)} times"
                         + (f" (the database has {seen})" if seen else ""))
             row["monitor"] = f"{len(candidates)}x"
@@ -276,7 +283,6 @@ def check(lab):
     all_seen = [m for s in lab.stations for _, m in s.answers]
     all_kavro = [float(t["ms"]) for s in lab.stations for p in s.processes for t in p["timings"]
                  if t["step"] == "answer"]
-    opens = [(s.name, t) for s in lab.stations for p in s.processes for t in p["timings"] if t["step"] == "exam-open"]
     ends = [r["end_ms"] for r in rows.values() if r["end_ms"] is not None and not r["in_stall"]]
     print()
     print("== Figures")
@@ -291,9 +297,13 @@ def check(lab):
               f"median {ms(median(all_kavro))} ms over {len(all_kavro)}")
         print(f"  run ends outside the stop, kavro-timing: max {ms(max(ends) if ends else None)} ms, "
               f"median {ms(median(ends))} ms over {len(ends)}")
-        if opens:
-            print("  exam opens: " + ", ".join(f"{n} {float(t['ms']):.0f} ms/{t.get('share-operations', '?')} ops"
-                                               for n, t in opens))
+        for step in ("exam-open", "runs-recovered"):
+            lines = [t for s in lab.stations for p in s.processes for t in p["timings"] if t["step"] == step]
+            if lines:
+                took = [float(t["ms"]) for t in lines]
+                ops = [int(t.get("share-operations", 0)) for t in lines]
+                print(f"  {step}, kavro-timing: {len(lines)} times, max {ms(max(took))} ms, median {ms(median(took))} "
+                      f"ms, share operations max {max(ops)}, median {median(ops):.0f}")
     if lab.stall:
         print(f"  file server stopped {lab.stall[0]:.1f} s .. {lab.stall[1] or 0:.1f} s; link of "
               f"{lab.stations[1].name} cut {lab.cut[0] if lab.cut else 0:.1f} s .. "

@@ -125,7 +125,7 @@ class Workstation:
         for sub in ("program", "home", "run"):
             os.makedirs(os.path.join(self.dir, sub), exist_ok=True)
         os.chmod(os.path.join(self.dir, "run"), 0o700)
-        self.think = 0.6 + random.Random(index).random() * 0.8  # seconds per question
+        self.think = 0.5 + random.Random(index).random() * 1.5  # seconds per question
         self.role = ""
         self.processes = []  # every start: {"proc", "timings", "log", "exit", "started"}
         self.answers = []  # (position, ms from the key to the next page on the screen)
