@@ -47,6 +47,15 @@ def now():
     return time.monotonic()
 
 
+def send(pids, sig):
+    """Sends `sig` to each of `pids`; one that has ended meanwhile is passed over."""
+    for pid in pids:
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            pass
+
+
 class Abort(Exception):
     """A run cannot go on (a page never came, the lab's time ran out)."""
 
@@ -186,7 +195,7 @@ class Workstation:
     def stop(self, sig):
         entry = self.current()
         if entry is not None and entry["proc"].poll() is None:
-            os.kill(entry["proc"].pid, sig)
+            send([entry["proc"].pid], sig)
             entry["exit"] = entry["proc"].wait(15)
 
     # --- keys, windows and pages ----------------------------------------------------------------------------
@@ -478,16 +487,14 @@ class Lab:
                 self.stall = (self.clock(), None)
         if begin:
             pids = self.ns_pids(self.config["server"])
-            for pid in pids:
-                os.kill(pid, signal.SIGSTOP)
+            threading.Thread(target=self.continue_server, args=(pids,), daemon=True).start()
+            send(pids, signal.SIGSTOP)
             self.event(f"file server stopped (SIGSTOP to {len(pids)} smbd processes) for {STALL_SECONDS} s, "
                        f"as {station.name} gives its last answer")
-            threading.Thread(target=self.continue_server, args=(pids,), daemon=True).start()
 
     def continue_server(self, pids):
         time.sleep(STALL_SECONDS)
-        for pid in pids:
-            os.kill(pid, signal.SIGCONT)
+        send(pids, signal.SIGCONT)
         self.stall = (self.stall[0], self.clock())
         self.event("file server continued (SIGCONT)")
 
@@ -513,8 +520,7 @@ class Lab:
         # database is whole.
         for station in self.stations:
             station.stop(signal.SIGTERM)
-        for pid in self.ns_pids(self.config["monitor"]):
-            os.kill(pid, signal.SIGTERM)
+        send(self.ns_pids(self.config["monitor"]), signal.SIGTERM)
         time.sleep(1)
 
     def rtt(self):
