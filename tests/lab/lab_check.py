@@ -106,8 +106,18 @@ def check_journal(lab, checks, rows):
             wrong.append(f"marks {f[4]} (true: {marks})")
         if f[5] != str(percent) or f[6] != str(grade):
             wrong.append(f"{f[5]} %, grade {f[6]} (true: {percent} %, grade {grade})")
-        if not f[7] or not os.path.isfile(os.path.join(journal_dir, "report", f[7])):
+        report = os.path.join(journal_dir, "report", f[7])
+        if not f[7] or not os.path.isfile(report):
             wrong.append(f"report file '{f[7]}' not in report/")
+        else:
+            text = subprocess.run([os.path.join(lab.config["build"], "bin", "kavro-pack"), "text", report],
+                                  capture_output=True, text=True, errors="replace").stdout
+            # A finished run's report names its examinee and percentage; an abandoned run's has a line of
+            # answer time per question.
+            if kind == "finished" and (name not in text or f" {percent} " not in text):
+                wrong.append(f"report file '{f[7]}' does not name {name} and {percent} %")
+            if kind == "abandoned" and len(text.splitlines()) != lab.plan["questions"]:
+                wrong.append(f"report file '{f[7]}' has {len(text.splitlines())} lines, not one per question")
         if wrong:
             checks.fail(f"Journal.fqj: the {kind} run of {name}: " + "; ".join(wrong) + f"  [{lines[i]}]")
             row["journal"] = "wrong"

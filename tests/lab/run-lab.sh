@@ -3,7 +3,7 @@
 # namespace of its own on one bridge, the workstations running the examination client in an X server of
 # their own, driven by keys, all at once, while the network and the file server fail as a lab's do.
 #   tests/lab/run-lab.sh BUILD_DIR
-# Needs root (namespaces, smbd). KAVRO_LAB_WORKSTATIONS (default 12, at least 10) sets the number of
+# Needs root (namespaces, smbd). KAVRO_LAB_WORKSTATIONS (default 30, at least 10) sets the number of
 # workstations; KAVRO_LAB_KEEP=1 keeps the working directory (logs, journals, database, screenshots).
 # Everything it makes is taken down again on every exit.
 set -euo pipefail
@@ -12,7 +12,7 @@ usage() { echo "usage: $0 BUILD_DIR" >&2; exit 2; }
 [ $# -eq 1 ] || usage
 build=$(cd "$1" && pwd) || usage
 here=$(cd "$(dirname "$0")" && pwd)
-workstations=${KAVRO_LAB_WORKSTATIONS:-12}
+workstations=${KAVRO_LAB_WORKSTATIONS:-30}
 [ "$workstations" -ge 10 ] && [ "$workstations" -le 60 ] || { echo "KAVRO_LAB_WORKSTATIONS must be 10..60" >&2; exit 2; }
 [ "$(id -u)" -eq 0 ] || { echo "run-lab.sh: needs root (network namespaces, smbd)" >&2; exit 2; }
 for program in kavro kavro-monitor kavro-pack; do
