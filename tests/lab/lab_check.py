@@ -315,9 +315,9 @@ def check(lab):
                 print(f"  {step}, kavro-timing: {len(lines)} times, max {ms(max(took))} ms, median {ms(median(took))} "
                       f"ms, share operations max {max(ops)}, median {median(ops):.0f}")
     if lab.stall:
-        print(f"  file server stopped {lab.stall[0]:.1f} s .. {lab.stall[1] or 0:.1f} s; link of "
-              f"{lab.stations[1].name} cut {lab.cut[0] if lab.cut else 0:.1f} s .. "
-              f"{(lab.cut[1] if lab.cut and lab.cut[1] else 0):.1f} s")
+        print(f"  file server stopped {lab.stall[0]:.1f} s .. {lab.stall[1] or 0:.1f} s")
+    for name, (cut, back) in sorted(lab.cuts.items()):
+        print(f"  link of {name} cut {cut:.1f} s .. {back or 0:.1f} s")
     print(f"  round trip to the file server: {lab.rtt_before} ms before the runs, {lab.rtt_after} ms after")
     kept = []
     for station in lab.stations:

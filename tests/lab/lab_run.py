@@ -4,7 +4,8 @@
 Every workstation is a kiosk, as the lab guide sets it up: the program is started again whenever it
 ends. Its examinee takes the exam once, through the window, by keys; the answers are the plan's
 (plan.json), so each run's marks, percentage and grade are known. Meanwhile one workstation's link is
-cut for 20 s in the middle of its run, the file server is stopped for 10 s as runs end, and one
+cut for 20 s in the middle of its run (and another's from the moment its run starts, so that its
+result server is first reached late), the file server is stopped for 10 s as runs end, and one
 workstation is killed in the middle of its run, where its examinee takes the exam anew once the kiosk
 has started the program again. Then the share's journals and the monitor's database must hold every
 run once, as it was (lab_check.py).
@@ -32,7 +33,7 @@ TITLE = (0, 200, 1024, 200)  # the middle of the title page, where the exam's su
 START_WINDOW = 8.0  # seconds over which the workstations start, one after the other
 CUT_AT = 2  # the cut workstation's link goes down once this many answers are given...
 CUT_SECONDS = 20
-CUT_THINK = 3.0  # ...and its examinee thinks this long over each question after that, so that his run goes on
+CUT_THINK = 3.0  # ...and the cut ones' examinees think this long over each question then, so that the runs go on
 KILL_AT = 5  # the killed one dies once this many answers are given
 STALL_SECONDS = 10
 KIOSK_RESTART = 1.0  # seconds before the kiosk starts an ended program again
@@ -321,6 +322,7 @@ class Workstation:
         time.sleep(0.3)
         self.type(self.plan["examinee"])
         time.sleep(0.4)
+        self.lab.registering(self)
         # Enter again when nothing came of it: on the first question, with no answer chosen, it does nothing.
         self.page_after(["Return"], "registration", 8, tries=2)
         self.lab.registered(self)
@@ -332,7 +334,8 @@ class Workstation:
                 self.stop(signal.SIGKILL)
                 self.lab.event(f"{self.name}: kill -9 with {position} answers given")
                 return False
-            think = CUT_THINK if self.role == "cut" and position >= CUT_AT else self.think
+            cut = (self.role == "cut" and position >= CUT_AT) or self.role == "cut-start"
+            think = CUT_THINK if cut else self.think
             time.sleep(think * 0.4)
             # Down chooses the first answer and each Down the next; don't-know is the box after the last one.
             self.keys(*(["Down"] * answer if answer else ["Down"] * 4 + ["Tab", "space"]))
@@ -436,6 +439,7 @@ class Lab:
                          for i, n in enumerate(names)]
         self.stations[0].role = "kill"
         self.stations[1].role = "cut"
+        self.stations[2].role = "cut-start"
         self.registrations = {}
         self.last_answers = 0
         self.finished_drivers = 0
@@ -444,7 +448,7 @@ class Lab:
         # stopped, and no start or registration waits for it.
         self.stall_after = max(3, len(self.stations) // 4)
         self.stall = None  # (stopped, continued) in lab time
-        self.cut = None
+        self.cuts = {}  # workstation: (cut, back) in lab time
         self.rtt_before = self.rtt_after = None
 
     def clock(self):
@@ -464,18 +468,27 @@ class Lab:
         with self.lock:
             self.registrations[station.name] = self.registrations.get(station.name, 0) + 1
 
-    def answered(self, station, position):
-        if station.role == "cut" and position == CUT_AT and self.cut is None:
-            self.cut = (self.clock(), None)
-            threading.Thread(target=self.cut_link, args=(station,), daemon=True).start()
+    def registering(self, station):
+        if station.role == "cut-start":
+            self.cut_link(station, "as its examinee registers")
 
-    def cut_link(self, station):
+    def answered(self, station, position):
+        if station.role == "cut" and position == CUT_AT:
+            self.cut_link(station, f"with {position} answers given")
+
+    def cut_link(self, station, when):
+        """The workstation's link down now, and up again CUT_SECONDS later."""
         subprocess.run(["ip", "-n", self.config["net"], "link", "set", station.name, "down"], check=True)
-        self.event(f"{station.name}: link cut (ip link set down) for {CUT_SECONDS} s")
-        time.sleep(CUT_SECONDS)
-        subprocess.run(["ip", "-n", self.config["net"], "link", "set", station.name, "up"], check=True)
-        self.cut = (self.cut[0], self.clock())
-        self.event(f"{station.name}: link back (ip link set up)")
+        self.cuts[station.name] = (self.clock(), None)
+        self.event(f"{station.name}: link cut (ip link set down) for {CUT_SECONDS} s, {when}")
+
+        def restore():
+            time.sleep(CUT_SECONDS)
+            subprocess.run(["ip", "-n", self.config["net"], "link", "set", station.name, "up"], check=True)
+            self.cuts[station.name] = (self.cuts[station.name][0], self.clock())
+            self.event(f"{station.name}: link back (ip link set up)")
+
+        threading.Thread(target=restore, daemon=True).start()
 
     def before_last_answer(self, station):
         with self.lock:
@@ -533,8 +546,8 @@ class Lab:
 def main():
     lab = Lab(sys.argv[1])
     print(f"== {len(lab.stations)} workstations; {lab.stations[0].name} is killed and started again, "
-          f"{lab.stations[1].name}'s link is cut, the file server stops as the {lab.stall_after}th run ends",
-          flush=True)
+          f"{lab.stations[1].name}'s link is cut mid-run and {lab.stations[2].name}'s as its run starts, the file "
+          f"server stops as run {lab.stall_after} ends", flush=True)
     lab.run()
     import lab_check
     return lab_check.check(lab)
