@@ -29,6 +29,7 @@ from Xlib import X, display as xdisplay
 PAGE = (0, 0, 330, 28)  # top left: tells the title, instructions, registration, question N and result pages apart
 NEXT = (936, 741, 84, 25)  # the next button, whose caption becomes the end button's when the run is recorded
 TITLE = (0, 200, 1024, 200)  # the middle of the title page, where the exam's subject is written
+FIELDS = (420, 360, 420, 400)  # the registration page's fields and the suggestions that open below them
 
 START_WINDOW = 8.0  # seconds over which the workstations start, one after the other
 CUT_AT = 2  # the cut workstation's link goes down once this many answers are given...
@@ -161,7 +162,7 @@ class Workstation:
         out = open(log, "wb")
         proc = subprocess.Popen(
             ["ip", "netns", "exec", self.ns, "env", "-i"] + [f"{k}={v}" for k, v in env.items()] +
-            [os.path.join(self.lab.config["build"], "bin", "kavro"), self.lab.config["exam"]],
+            [os.path.join(self.lab.config["build"], "bin", "kavro"), self.lab.exam],
             stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE, cwd=self.dir, start_new_session=True)
         entry = {"proc": proc, "timings": [], "log": log, "exit": None, "started": self.lab.clock()}
         self.processes.append(entry)
@@ -315,16 +316,7 @@ class Workstation:
         time.sleep(0.2)
         self.page_after(["Return"], "instructions", 10, tries=6)
         time.sleep(0.3)
-        # The fields offer what earlier runs typed: the examinee waits for the suggestions before Enter.
-        self.type(self.lab.plan["group"])
-        time.sleep(0.4)
-        self.keys("Return")
-        time.sleep(0.3)
-        self.type(self.plan["examinee"])
-        time.sleep(0.4)
-        self.lab.registering(self)
-        # Enter again when nothing came of it: on the first question, with no answer chosen, it does nothing.
-        self.page_after(["Return"], "registration", 8, tries=2)
+        self.register()
         self.lab.registered(self)
         count = len(self.plan["answers"])
         for position, answer in enumerate(self.plan["answers"]):
@@ -356,6 +348,41 @@ class Workstation:
                 self.answers.append((position, seen * 1000))
         self.finish(run)
         return True
+
+    def settle(self, quiet=0.3, limit=3.0):
+        """Waits until the registration fields and the suggestions below them have not changed for
+        `quiet` seconds (at most `limit`): the suggestions open and close as the examinee types."""
+        last, since, start = self.screen.region(FIELDS), now(), now()
+        while now() - since < quiet and now() - start < limit:
+            time.sleep(0.02)
+            look = self.screen.region(FIELDS)
+            if look != last:
+                last, since = look, now()
+
+    def register(self):
+        """Group, Enter, name, Enter, as the examinee types them, each once the fields have settled (the
+        suggestions of free entry open as he types). When the first question does not come, the examinee
+        types both fields again: the field he typed into may not have been the one he meant."""
+        for attempt in range(2):
+            if attempt:
+                shot = os.path.join(self.dir, "registration.png")
+                self.screen.shot(shot)
+                self.notices.append((self.lab.clock(), "registration typed again", shot))
+                self.keys("shift+Tab")  # from the name field back to the group's
+            self.keys("ctrl+a")
+            self.type(self.lab.plan["group"])
+            self.settle()
+            self.keys("Return")
+            self.settle()
+            self.keys("ctrl+a")
+            self.type(self.plan["examinee"])
+            self.settle()
+            self.lab.registering(self)
+            before = self.screen.region(PAGE)
+            self.keys("Return")
+            if self.wait_change(PAGE, before, 8) is not None:
+                return
+        raise Abort("registration: the first question did not come after the fields were typed twice")
 
     def finish(self, run):
         """From the result page to the program's end: Enter on the end button once it is there (a key
@@ -427,6 +454,7 @@ class Lab:
         with open(config_path, encoding="utf-8") as f:
             self.config = json.load(f)
         self.work = self.config["work"]
+        self.exam = "\\\\" + "\\".join(self.config["exam"])  # the exam's UNC path
         with open(os.path.join(self.work, "plan.json"), encoding="utf-8") as f:
             self.plan = json.load(f)
         self.started = now()
@@ -469,7 +497,7 @@ class Lab:
             self.registrations[station.name] = self.registrations.get(station.name, 0) + 1
 
     def registering(self, station):
-        if station.role == "cut-start":
+        if station.role == "cut-start" and station.name not in self.cuts:
             self.cut_link(station, "as its examinee registers")
 
     def answered(self, station, position):

@@ -59,7 +59,10 @@ cleanup() {
     local ns pids
     for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^$tag-"); do
         pids=$(ip netns pids "$ns" 2>/dev/null)
-        [ -n "$pids" ] && kill -CONT $pids 2>/dev/null && kill -TERM $pids 2>/dev/null
+        if [ -n "$pids" ]; then
+            kill -CONT $pids 2>/dev/null
+            kill -TERM $pids 2>/dev/null
+        fi
     done
     sleep 0.5
     for ns in $(ip netns list 2>/dev/null | awk '{print $1}' | grep "^$tag-"); do
@@ -133,7 +136,7 @@ for i in $(seq "$workstations"); do
     add_host "$tag-$name" "$name" "$subnet.$((100 + i))" br0 "$(mac_of $((100 + i)))"
     mkdir -p /etc/netns/"$tag-$name"
     printf '127.0.0.1 localhost\n%s fileserver\n%s teacher\n' "$srvAddress" "$monAddress" >/etc/netns/"$tag-$name"/hosts
-    # Static neighbours: thirty workstations asking for each other across the delay prove nothing.
+    # Static neighbours: address resolution across the delay is not what the lab measures.
     for peer in 1 2; do
         in_ns "$tag-$name" ip neigh replace "$subnet.$peer" lladdr "$(mac_of $peer)" dev eth0 nud permanent
         in_ns "$( [ $peer = 1 ] && echo "$srv" || echo "$mon")" ip neigh replace "$subnet.$((100 + i))" \
@@ -251,7 +254,7 @@ cat >"$work/lab.json" <<EOF
   "server_address": "$srvAddress",
   "monitor_address": "$monAddress",
   "subnet": "$subnet",
-  "exam": "\\\\\\\\fileserver\\\\public\\\\exams\\\\lab3.fkv",
+  "exam": ["fileserver", "public", "exams", "lab3.fkv"],
   "journal_dir": "$samba/srv/kavro/lab3",
   "database": "$work/monitor/kavro-monitor.sqlite",
   "displays": [$(IFS=,; echo "${displays[*]}")]
@@ -261,7 +264,7 @@ log "lab ready; the runs begin"
 status=0
 # In the background, so that a signal to this script ends the lab at once (bash runs its traps only
 # once a command in the foreground has ended).
-"$python" "$here/lab_run.py" "$work/lab.json" &
+"$python" -B "$here/lab_run.py" "$work/lab.json" &
 runner=$!
 wait "$runner" || status=$?
 runner=
