@@ -14,12 +14,14 @@ packages=(
     libqt6sql6-sqlite
     clang libclang-rt-14-dev
     xvfb
+    weston qt6-wayland python3-pil
     python3
     iproute2 vde-switch vde-wirefilter xdotool python3-xlib
     qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev poppler-utils qt6-l10n-tools qt6-tools-dev
     xdg-utils shared-mime-info libglib2.0-bin
     libqt6svg6
     dpkg-dev fakeroot file lintian
+    debootstrap systemd systemd-container
 )
 
 missing=()

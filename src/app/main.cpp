@@ -31,14 +31,20 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kavro {
 namespace {
+
+// The group the package gives the lab directory to (packaging/client/postinst).
+const QString LabGroup = QStringLiteral("kavro");
 
 void Print(std::FILE* to, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), to);
@@ -80,9 +86,25 @@ ProgramLocation SetUpProgramDir(const QString& optionDir) {
     return location;
 }
 
+// An administrator runs the self-check over SSH too: where no display answers, Qt falls back to drawing in
+// memory, and the check gives its table instead of Qt ending the program.
+void AllowCheckWithoutDisplay() {
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    const bool displayNamed = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platforms.isEmpty() && !displayNamed)
+        platforms = "offscreen";
+    else if (platforms.isEmpty())
+        platforms = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? "wayland;xcb" : "xcb";
+    if (!platforms.split(';').contains("offscreen"))
+        platforms += ";offscreen";
+    qputenv("QT_QPA_PLATFORM", platforms);
+}
+
 // What only the screen side knows: the screen, and the fonts the exams name.
 void CheckScreenAndFonts(WorkstationCheck& check) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        check.Add(QStringLiteral("screen"), CheckState::Note, QStringLiteral("no display here: not checked"));
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         // The pages are laid out for 1024x768 and up; a smaller screen works with less room.
         const QSize size = screen->size();
         const bool large = size.width() >= 1024 && size.height() >= 768;
@@ -113,11 +135,49 @@ int RunCheck(const StartArguments& start, const QString& shippedDir) {
     if (start.Source == StartArguments::SourceKind::SearchOrDialog)
         exam = shippedDir + QStringLiteral("examples/demo.ukv");
     WorkstationCheck check;
-    CheckProgramFiles(Program().ProgramDir, check);
+    CheckProgramFiles(Program().ProgramDir, check, Program().Installed ? LabGroup : QString());
     CheckExamFile(exam, Program().ProgramDir, CheckSettings(), check);
     CheckScreenAndFonts(check);
     Print(stdout, FormatCheckTable(check));
     return check.Failed() ? 1 : 0;
+}
+
+QString AccountName() {
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::geteuid());
+}
+
+// Journals, reports and unfinished runs are written into the program directory: an examinee who could not
+// write there would lose the result at the end, so the exam does not start and the box says what to mend.
+void ShowProgramDirRefused(const ProgramLocation& location) {
+    QString dir = location.Dir;
+    if (dir.size() > 1)
+        dir.chop(1);
+    const QString account = AccountName();
+    const QString mend =
+        location.Installed
+            ? QStringLiteral("Включите учётную запись %1 в группу %2 (adduser %1 %2) и войдите в систему заново.")
+                  .arg(account, LabGroup)
+            : QStringLiteral("Дайте учётной записи %1 право записи в этот каталог.").arg(account);
+    ShowErrorMessage(ToCp1251(
+        QStringLiteral("Учётная запись %1 не может записывать в каталог программы %2: результат экзамена "
+                       "негде сохранить, и экзамен не начат.\n\n%3")
+            .arg(account, dir, mend)));
+}
+
+// A share that refuses this login (the workstation's own, for a path given to the program) is said to,
+// instead of showing as a file that is not there.
+bool ShareRefuses(const QString& path) {
+    if (!IsUncPath(path) || FileExists(path))
+        return false;
+    return errno == EACCES || errno == EPERM;
+}
+
+void ShowShareRefused(const QString& path) {
+    ShowErrorMessage(ToCp1251(QStringLiteral("Нет доступа к %1: файловый сервер отказывает в доступе учётной записи %2. "
+                                             "Общая папка с экзаменами должна быть открыта для чтения "
+                                             "учётным записям экзаменуемых.")
+                                  .arg(path, AccountName())));
 }
 
 // The program's icon on its windows from now on.
@@ -219,6 +279,11 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     QString path = arguments.Path;
     if (arguments.Source == StartArguments::SourceKind::None)
         return 0;
+    if (!ProgramDirWritable(location.Dir)) {
+        ShowProgramIcon();
+        ShowProgramDirRefused(location);
+        return 1;
+    }
     if (arguments.Source == StartArguments::SourceKind::SearchOrDialog) {
         path = FirstManagerFile(QDir::currentPath());
         if (path.isEmpty())
@@ -228,6 +293,11 @@ int Run(GuiApplication& app, const QElapsedTimer& clock) {
     }
     program.StartFilePath = path;
     auto services = std::make_shared<WorkstationServices>();
+    if (ShareRefuses(path)) {
+        ShowProgramIcon();
+        ShowShareRefused(path);
+        return 1;
+    }
     if (IsManagerPath(path)) {
         ShowProgramIcon();
         const std::optional<QString> chosen = ChooseSubject(*services);
@@ -284,8 +354,11 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const std::optional<int> status = kavro::AnswerWithoutWindow(kavro::ParseProgramOptions(arguments)))
+    const kavro::ProgramOptions options = kavro::ParseProgramOptions(arguments);
+    if (const std::optional<int> status = kavro::AnswerWithoutWindow(options))
         return *status;
+    if (options.Chosen == kavro::ProgramOptions::Action::Check)
+        kavro::AllowCheckWithoutDisplay();
     kavro::GuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Kavro"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KAVRO_VERSION));

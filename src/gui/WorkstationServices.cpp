@@ -10,6 +10,8 @@
 #include "results/Report.h"
 #include "texts/Cp1251.h"
 #include "util/FileBackends.h"
+#include "util/Paths.h"
+#include "util/ProgramValues.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -64,35 +66,55 @@ JournalNotices WorkstationServices::WriteJournals(const RunContext& context) {
     const QString& dir = context.Settings.JournalDir;
     entry.JournalDir = dir;
     // Should the line reach the journal with its answer lost, the mark keeps a later recovery from writing
-    // it twice; without a mark the line is written all the same.
-    const auto mark = [this](std::string_view line, std::int64_t journalSize) {
-        runRecord.MarkLine(line, journalSize);
+    // it twice; without a mark the line is written all the same. The run's record may already belong to a
+    // share that did not answer (and may still take the line it was sent): its mark stays that line's.
+    const bool recordForShare = forShare.has_value();
+    const auto mark = [this, recordForShare](std::string_view line, std::int64_t journalSize) {
+        if (!recordForShare)
+            runRecord.MarkLine(line, journalSize);
         return true;
     };
+    const auto reportName = [this] {
+        const QString& report = journal.ReportFilePath;
+        const qsizetype slash = std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\')));
+        return ToCp1251(report.mid(slash + 1));
+    };
     if (WriteJournalEntry(dir, entry, journal, ProgramRandom(), mark)) {
-        runRecord.Finish();
+        if (recordForShare) {
+            // Written here for the share that stopped answering: the record goes on for it, let go.
+            notices.KeptForShare = runRecord.Keep(WorkstationRecordBase(), *forShare);
+            forShare.reset();
+        } else {
+            runRecord.Finish();
+            if (context.Settings.ShareFallenBack)
+                notices.KeptForShare = KeepForShare(context.Settings, entry);
+        }
         // The journals take lines again: runs kept on this workstation before are written now.
         RecoverKeptRuns(WorkstationRecordBase(), dir, ProgramRandom(), &notices.SetAsideRecords);
-        if (context.Settings.ShareFallenBack) {
-            notices.KeptForShare = KeepForShare(context.Settings, entry);
+        if (context.Settings.ShareFallenBack)
             HandOverToShare(context.Settings, notices);
-        }
-    } else if (context.Settings.JournalOnShare && !JournalDirAnswers(dir)) {
-        // Nothing more is asked of a share that does not answer; the record, which holds the result,
-        // stays until the journals the exam falls back to have the run.
+    } else if (context.Settings.JournalOnShare && !recordForShare && !JournalDirAnswers(dir)) {
+        // Nothing more is asked of a share that does not answer. The record, which holds the result, stays
+        // the share's, naming the report already written there, until the journals the exam falls back to
+        // have the run, or the program stops.
+        entry.ReportFile = reportName();
+        forShare = std::move(entry);
         notices.JournalDirSilent = true;
         return notices;
     } else {
         // Never lost: the record keeps the result, and names the report file already written, until the
         // line is in.
-        const QString& report = journal.ReportFilePath;
-        const qsizetype slash = std::max(report.lastIndexOf(QLatin1Char('/')), report.lastIndexOf(QLatin1Char('\\')));
-        entry.ReportFile = ToCp1251(report.mid(slash + 1));
+        entry.ReportFile = reportName();
+        JournalEntry kept = recordForShare ? *forShare : entry;
+        forShare.reset();
         // A record that could not be rewritten still holds the result as it was kept when the run was
         // scored; one that was never written is not promised to the supervisor.
         const QString recordPath = runRecord.Path();
         notices.ResultKept =
-            runRecord.Keep(WorkstationRecordBase(), entry) || (!recordPath.isEmpty() && FileExists(recordPath));
+            runRecord.Keep(WorkstationRecordBase(), kept) || (!recordPath.isEmpty() && FileExists(recordPath));
+        // Kept outside the program directory, the record is found only by this account's next start.
+        if (notices.ResultKept && WorkstationRecordBase() != Program().ProgramDir)
+            notices.KeptOnlyFor = JoinPath(WorkstationRecordBase(), QLatin1String(InProgressDirectoryName));
     }
     notices.ReportNotWritten = journal.ReportNotWritten;
     if (context.Settings.JournalOnShare)
@@ -114,7 +136,7 @@ void WorkstationServices::HandOverToShare(const ExamSettings& settings, JournalN
     if (BackendFor(share).Unreachable(share))
         return;
     const int answer = ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
-    if (answer != ShareConnected && answer != ShareAlreadyConnected)
+    if (!ShareAccepted(answer))
         return;
     RecoverKeptRuns(WorkstationRecordBase(), share, ProgramRandom(), &notices.SetAsideRecords);
     DisconnectNetworkShare(share);
@@ -134,6 +156,7 @@ void WorkstationServices::RecordProgress(const RunContext& context) {
 void WorkstationServices::RecordResult(const RunContext& context) {
     if (!context.Settings.KeepJournals)
         return;
+    forShare.reset(); // what an earlier run's end owed a share went with that run's record
     KeepRecord(context);
     // The journals come next, and they may not answer: the result is on the disk first.
     WaitForRecords();

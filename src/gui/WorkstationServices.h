@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -72,6 +73,9 @@ private:
 
     JournalState journal;
     RunRecorder runRecord; ///< the in-progress record of the run going on
+    /// What the share that stopped answering at the end of the run going on is still owed: its record
+    /// stays the share's while the journals the exam falls back to are written.
+    std::optional<JournalEntry> forShare;
     // The in-progress record (on the workstation's own disk) is written and synced, which takes
     // milliseconds, on a thread of its own, one record after the other, so that the next question does not
     // wait for the disk; the journals are written once it is done.

@@ -1,32 +1,47 @@
 // The exam editor as a teacher uses it, on the real window (offscreen), controls found by object name.
 #include "EditorWindow.h"
 #include "CheckPanel.h"
+#include "EditorTexts.h"
+#include "ListsTab.h"
 #include "PagePreview.h"
 #include "RenderCommand.h"
 #include "SettingsForm.h"
+#include "TrialRun.h"
 
 #include "exam/QuestionSection.h"
+#include "files/Codec.h"
+#include "files/ExamFiles.h"
 #include "files/ExamKeys.h"
+#include "files/FontSpec.h"
+#include "files/Keys.h"
 #include "files/LoadExamSettings.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
 #include "gui/dialogs/MessageBoxes.h"
 #include "texts/Cp1251.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <QUndoStack>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -232,21 +247,243 @@ TEST_F(EditorWindowTest, ACheckerMessageLeadsToItsField) {
     EXPECT_EQ(Find<QListWidget>("questionList")->currentRow(), 4);
 }
 
-TEST_F(EditorWindowTest, WhatTheProgramCannotShowIsRefusedAndNothingChanges) {
+TEST_F(EditorWindowTest, WhatTheProgramCannotShowIsKeptMarkedAndNothingChanges) {
     QLineEdit* top = Find<QLineEdit>("TopEdit");
-    const QString before = top->text();
-    Type(top, QStringLiteral("☃"));
-    EXPECT_EQ(top->text(), before) << "a character outside Windows-1251 is not taken";
+    const std::string text = window.Document().Exam().Text();
+    top->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("100 кг/м³ при ρ"));
+    top->paste();
+    EXPECT_EQ(top->text(), QStringLiteral("100 кг/м³ при ρ")) << "nothing pasted is discarded";
+    EXPECT_EQ(window.Document().Exam().Text(), text) << "the exam holds no character it cannot save";
+    EXPECT_FALSE(top->styleSheet().isEmpty()) << "the field is marked";
+    EXPECT_TRUE(top->toolTip().contains(QStringLiteral("\"^3\" for ³")) &&
+                top->toolTip().contains(QStringLiteral("\"ro\" for ρ")))
+        << top->toolTip().toStdString();
+    // Replaced, the text is taken and the mark goes.
+    top->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("100 кг/м^3 при ro"));
+    top->paste();
+    EXPECT_TRUE(top->styleSheet().isEmpty());
+    EXPECT_EQ(FromCp1251(*window.Document().Exam().Setup.Value("TopEdit")), QStringLiteral("100 кг/м^3 при ro"));
 
     ShowQuestions(2);
     QFile fake(Path("fake.png"));
     ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
     fake.write("not a picture");
     fake.close();
-    const std::string text = window.Document().Exam().Text();
+    const std::string before = window.Document().Exam().Text();
     DropFile(Find<QLineEdit>("P1"), Path("fake.png"));
-    EXPECT_EQ(window.Document().Exam().Text(), text);
-    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(window.Document().Exam().Text(), before);
+    EXPECT_TRUE(QFile::exists(Path("fake.png")));
+}
+
+TEST_F(EditorWindowTest, TheFieldsAreTheDocuments) {
+    // Ctrl+Z inside a field takes back the document's step, not the field's own text.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* top = Find<QLineEdit>("TopEdit");
+    const QString before = top->text();
+    QUndoStack& history = window.Document().History();
+    const int steps = history.count();
+    top->setFocus();
+    Retype(top, QStringLiteral("Новая тема"));
+    QTest::keyClick(top, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(top->text(), before);
+    EXPECT_EQ(history.count(), steps + 1) << "the undo is no new step";
+    EXPECT_EQ(history.index(), steps);
+    EXPECT_TRUE(window.Document().History().isClean());
+
+    // The number of answers shows their rows and hides the others.
+    ShowQuestions(0);
+    Retype(Find<QLineEdit>("AllW"), QStringLiteral("4"));
+    for (const char* row : {"B1", "B2", "B3", "B4"})
+        EXPECT_TRUE(Find<QAbstractButton>(row)->isChecked()) << row;
+    EXPECT_FALSE(Find<QAbstractButton>("B5")->isChecked());
+    Retype(Find<QLineEdit>("AllW"), QStringLiteral("2"));
+    EXPECT_FALSE(Find<QAbstractButton>("B3")->isChecked());
+}
+
+TEST_F(EditorWindowTest, ChangesAreKeptUnlessTheTeacherSaysOtherwise) {
+    Retype(Find<QLineEdit>("TopEdit"), QStringLiteral("Изменено"));
+    bool asked = false;
+    // Enter, pressed by habit, keeps the changes and the window.
+    QTimer::singleShot(0, &window, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+        EXPECT_NE(box->button(QMessageBox::Save), nullptr);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    window.close();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isWindowModified());
+
+    // A file manager offers to move a dropped file: the editor takes a copy.
+    ShowQuestions(2);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Path("star.ico"))});
+    QLineEdit* picture = Find<QLineEdit>("P1");
+    QDragEnterEvent enter(picture->rect().center(), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(picture, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(picture->rect().center()), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(picture, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(picture->text(), QStringLiteral("star.ico"));
+}
+
+TEST_F(EditorWindowTest, TheListsTabWritesTheExamineeListFromAClassList) {
+    auto* lists = Find<ListsTab>("listsTab");
+    QFile csv(Path("class.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("group,name\r\n7\xD0\x90,\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\r\n");
+    csv.close();
+    ASSERT_TRUE(lists->LoadClassList(Path("class.csv")));
+    EXPECT_EQ(Find<QTableWidget>("examinees")->rowCount(), 1);
+    ASSERT_TRUE(lists->SaveExamineeList(Path("JSpisok.fqj")));
+    QFile written(Path("JSpisok.fqj"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("7\xC0@\xC8\xE2\xE0\xED\xEE\xE2\r\n"));
+
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("group,name\n7A,Ivanov\n7A,\xCE\xA9\n");
+    csv.close();
+    EXPECT_FALSE(lists->LoadClassList(Path("class.csv")));
+    EXPECT_TRUE(Find<QLabel>("classListStatus")->text().contains(QLatin1String("line 3")))
+        << Find<QLabel>("classListStatus")->text().toStdString();
+    EXPECT_FALSE(Find<QPushButton>("saveExamineeList")->isEnabled());
+    EXPECT_FALSE(lists->SaveExamineeList(Path("other.fqj")));
+    EXPECT_FALSE(QFile::exists(Path("other.fqj")));
+}
+
+TEST_F(EditorWindowTest, QuestionsOfOtherToolsComeInAsANewExam) {
+    boxes.answers.push_back(true); // the notes of what was left out
+    ASSERT_TRUE(window.ImportFile(QStringLiteral(KAVRO_SOURCE_DIR "/tests/data/import/biology.xml")));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_NE(FromCp1251(boxes.records[0].Text).indexOf(QLatin1String("biology.xml:34")), -1);
+    EXPECT_TRUE(window.FilePath().isEmpty()) << "nothing is overwritten: Save asks for a name";
+    EXPECT_TRUE(window.isWindowModified());
+    const ExamDocument& exam = window.Document().Exam();
+    ASSERT_EQ(exam.Questions.size(), 4u);
+    for (const char* picture : {"cell.png", "green.png", "blue.png", "cell-2.png"})
+        EXPECT_NE(exam.Picture(picture), nullptr) << picture;
+    ASSERT_TRUE(window.SaveFile(Path("biology.ukv")));
+    Saved saved;
+    ReadSaved(Path("biology.ukv"), saved);
+    EXPECT_EQ(Question(saved.Text, 0).Answers.Pictures[0], "cell.png");
+    EXPECT_EQ(Question(saved.Text, 2).Answers.Pictures[1], "blue.png");
+    MemoryStream other;
+    saved.Container.GetStream("cell-2.png", other);
+    EXPECT_FALSE(other.Data().empty());
+}
+
+TEST_F(EditorWindowTest, TheExamIsPrintedWithItsKey) {
+    ASSERT_TRUE(window.PrintFile(Path("exam.pdf"), true));
+    QFile pdf(Path("exam.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    EXPECT_FALSE(window.PrintFile(Path("no such directory/exam.pdf"), false));
+}
+
+// A try runs the examination program on the document with a program directory of its own: the lab's
+// journals and result servers hear nothing of it.
+TEST_F(EditorWindowTest, ATryKeepsItsJournalsToItself) {
+    ExamDocument exam = window.Document().Exam();
+    exam.Setup.Set("DbNet", "1");
+    exam.Setup.Set("PathDbNet", "\\\\server\\journals");
+    exam.Setup.Set("InfIP1", "1");
+    exam.Setup.Set("IP1", "192.168.0.10");
+    QDir lab(Path("lab"));
+    ASSERT_TRUE(lab.mkpath(QStringLiteral("SetDefault")));
+    for (const char* file : {"Language.fll", "SetDefault/Rules.txt", "JSpisok.fqj"}) {
+        QFile f(lab.filePath(QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    const QString examPath = PrepareTrial(exam, Path("try"), lab.path());
+    for (const char* file : {"Language.fll", "SetDefault/Rules.txt", "JSpisok.fqj"}) {
+        QFile f(QDir(Path("try/program")).filePath(QLatin1String(file)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+        EXPECT_EQ(f.readAll(), QByteArray(file));
+    }
+    Saved saved;
+    ReadSaved(examPath, saved);
+    EXPECT_FALSE(saved.Settings.JournalOnShare);
+    EXPECT_EQ(LoadExamDocument(examPath).Document.Setup.Effective("InfIP1"), "0");
+    EXPECT_EQ(saved.Settings.LastQuestion, static_cast<int>(exam.Questions.size()) - 1);
+
+    const auto [program, arguments] = TrialCommand(examPath, Path("try/program"), QStringLiteral(KAVRO_RUN_DIR));
+    EXPECT_EQ(program, QStringLiteral(KAVRO_RUN_DIR "/kavro"));
+    EXPECT_EQ(arguments, (QStringList{QStringLiteral("--program-dir"), Path("try/program"), examPath}));
+
+    // From the menu the program starts (found on the PATH, the test not being beside it); when it ends
+    // its directory goes.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray(KAVRO_RUN_DIR ":") + path);
+    const bool started = window.TryExam();
+    qputenv("PATH", path);
+    ASSERT_TRUE(started);
+    auto* run = window.findChild<QProcess*>(QStringLiteral("trialRun"));
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->arguments().at(0), QStringLiteral("--program-dir"));
+    const QString dir = QFileInfo(run->arguments().at(1)).path();
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/exam.ukv")));
+    run->kill();
+    ASSERT_TRUE(run->waitForFinished(10000));
+    QApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(dir));
+}
+
+// A text in no encoding read is refused with its line; the exam open before stays, and so does its file.
+TEST_F(EditorWindowTest, AFileInNoEncodingReadIsRefusedAtItsLine) {
+    const QString before = window.FilePath();
+    QFile mixed(Path("mixed.txt"));
+    ASSERT_TRUE(mixed.open(QIODevice::WriteOnly));
+    mixed.write("[Setup]\nCEdit=\xD0\xA4\xD0\xB8\xD0\xB7\xD0\xB8\xD0\xBA\xD0\xB0\n[V0]\nS1=100 \xEA\xE3\n");
+    mixed.close();
+    EXPECT_FALSE(window.OpenFile(Path("mixed.txt")));
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_NE(FromCp1251(boxes.records[0].Text).indexOf(QLatin1String("mixed.txt:4: this line is not UTF-8")), -1)
+        << FromCp1251(boxes.records[0].Text).toStdString();
+    EXPECT_EQ(window.FilePath(), before);
+}
+
+// The exam as kavro-pack packs it, one answer changed in the editor and saved: one line of its text
+// differs, whatever order, spelling and unknown keys the author's text has.
+TEST_F(EditorWindowTest, OneChangeInTheEditorIsOneLineOfThePackedExam) {
+    QProcess pack;
+    pack.start(QStringLiteral(KAVRO_RUN_DIR "/kavro-pack"),
+               {QStringLiteral("pack"), Path("exam.txt"), Path("packed.ukv"), QStringLiteral("--force")});
+    ASSERT_TRUE(pack.waitForFinished(30000));
+    ASSERT_EQ(pack.exitCode(), 0) << pack.readAllStandardError().toStdString();
+    const auto text = [](const QString& file) {
+        StreamContainer container;
+        QFile ukv(file);
+        EXPECT_TRUE(ukv.open(QIODevice::ReadOnly));
+        LoadUniformExam(ukv.readAll().toStdString(), ExamFileKey(), container);
+        return TextLines(UniformExamText(container));
+    };
+    const TextLines before = text(Path("packed.ukv"));
+
+    ASSERT_TRUE(window.OpenFile(Path("packed.ukv")));
+    ShowQuestions(1);
+    auto* answer = Find<QPlainTextEdit>("S2");
+    answer->selectAll();
+    Type(answer, QStringLiteral("Девяносто"));
+    ASSERT_TRUE(window.SaveFile(Path("packed.ukv")));
+
+    const TextLines after = text(Path("packed.ukv"));
+    ASSERT_EQ(after.Count(), before.Count()) << after.Text();
+    std::vector<std::string> changed;
+    for (int i = 0; i < before.Count(); ++i)
+        if (before[i] != after[i])
+            changed.emplace_back(FromCp1251(after[i]).toStdString());
+    EXPECT_EQ(changed, std::vector<std::string>{"S2=Девяносто"});
 }
 
 // The window at the two screen sizes that matter, written out to be looked at; no field may be squeezed
@@ -290,6 +527,35 @@ TEST(EditorFilesTest, ThePackedExamplesOpenWithTheirPictures) {
             EXPECT_FALSE(messages->item(i)->text().startsWith(QLatin1String("Error")))
                 << messages->item(i)->text().toStdString();
     }
+}
+
+// The font and colour dialogs write the values as exam files have them, and the program reads them back.
+TEST(EditorWordsTest, ChosenFontsAndColoursAreWrittenAsTheExamWritesThem) {
+    QFont chosen(QStringLiteral("DejaVu Serif"), 14);
+    chosen.setBold(true);
+    chosen.setItalic(true);
+    const struct {
+        const char* current;
+        const char* written;
+    } fonts[] = {
+        {"", "DejaVu Serif,3,0,0,0,14"},
+        {"Arial,0,204,255,2,10", "DejaVu Serif,3,204,255,2,14"},
+        {"Arial,0,204,x,2,10", "DejaVu Serif,3,204,0,0,14"},
+    };
+    for (const auto& f : fonts) {
+        const std::string value = FontValue(chosen, f.current);
+        EXPECT_EQ(value, f.written) << f.current;
+        FontSpec read;
+        FontFromText(value, read);
+        EXPECT_EQ(read.Size, 14);
+        EXPECT_EQ(read.Style, FontSpec::Bold | FontSpec::Italic);
+    }
+    EXPECT_EQ(ColourValue(QColor(0x12, 0x34, 0xAB)), "$00AB3412");
+    int32_t colour = 0;
+    ASSERT_TRUE(ParseInteger(ColourValue(QColor(0x12, 0x34, 0xAB)), colour));
+    EXPECT_EQ(colour, 0xAB3412);
+    EXPECT_EQ(ColourOfValue("$00AB3412", Qt::black), QColor(0x12, 0x34, 0xAB));
+    EXPECT_EQ(ColourOfValue("-2147483640", Qt::black), QColor(Qt::black)) << "a system colour";
 }
 
 TEST(EditorWordsTest, TheTableAndTheTranslationsFollowTheLanguage) {

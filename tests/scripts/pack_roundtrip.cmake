@@ -40,7 +40,7 @@ endfunction()
 # P3 is too short to count as a picture.
 configure_file(${SOURCE_DIR}/examples/demo/circle.bmp ${WORK_DIR}/pics/one.bmp COPYONLY)
 configure_file(${SOURCE_DIR}/examples/demo/triangle.jpg ${WORK_DIR}/pics/Two.JPG COPYONLY)
-set(EXAM "[Setup]\nAllZ=1\nCEdit=Проверка «упаковки»\n\n[V0]\nForm=2\nS1=Круг\nP1=C:\\Авторы\\one.bmp\nP3=a.b\n[V1]\nForm=3\nP1=two.jpg\n")
+set(EXAM "[Setup]\nAllZ=1\nCEdit=Проверка «упаковки»\n\n[V0]\nForm=2\nS1=Круг\nS2=Квадрат\nP1=C:\\Авторы\\one.bmp\nP3=a.b\n[V1]\nForm=3\nS1=да\nS2=нет\nP1=two.jpg\n")
 file(WRITE ${WORK_DIR}/exam.txt "${EXAM}")
 
 foreach(variant compressed plain)
@@ -76,7 +76,7 @@ endif()
 # --- bad sources ----------------------------------------------------------------------------
 file(WRITE ${WORK_DIR}/snowman.txt "[Setup]\nAllZ=0\nCEdit=Снег ☃\n")
 run_fails("line 3: .*U\\+2603" ${PACK} pack ${WORK_DIR}/snowman.txt ${WORK_DIR}/snowman.ukv)
-file(WRITE ${WORK_DIR}/missing.txt "[Setup]\nAllZ=0\n[V0]\nP2=D:\\pics\\nowhere.bmp\n")
+file(WRITE ${WORK_DIR}/missing.txt "[Setup]\nAllZ=0\n[V0]\nS1=a\nS2=b\nP2=D:\\pics\\nowhere.bmp\n")
 run_fails("nowhere\\.bmp" ${PACK} pack ${WORK_DIR}/missing.txt ${WORK_DIR}/missing.ukv)
 foreach(bad snowman missing)
     if(EXISTS ${WORK_DIR}/${bad}.ukv)

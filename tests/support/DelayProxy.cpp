@@ -72,6 +72,16 @@ DelayProxy::DelayProxy(std::uint16_t targetPort, int oneWayMs) : target(targetPo
     worker = std::thread([this] { Run(); });
 }
 
+void DelayProxy::StallAfter(std::uint64_t roundTrip) {
+    stallAfter = roundTrip;
+}
+
+void DelayProxy::Release() {
+    stallAfter = NoStall;
+    const char wakeUp = 2;
+    [[maybe_unused]] const ssize_t written = ::write(wake[1], &wakeUp, 1);
+}
+
 DelayProxy::~DelayProxy() {
     if (worker.joinable()) {
         const char stop = 1;
@@ -98,12 +108,14 @@ void DelayProxy::Run() {
                 }
             }
         }
-        // Sleeps until the next chunk is due, or something arrives.
+        // Sleeps until the next chunk is due, or something arrives; held requests are due only once
+        // released.
         int timeout = -1;
         const Clock::time_point now = Clock::now();
+        const bool stalled = roundTrips.load() >= stallAfter.load();
         for (Pair& pair : pairs) {
             for (Direction* d : {&pair.Up, &pair.Down}) {
-                if (!d->Held.empty()) {
+                if (!d->Held.empty() && !(stalled && d == &pair.Up && pair.AnswerSeen)) {
                     const auto wait =
                         std::chrono::duration_cast<std::chrono::milliseconds>(d->Held.front().Due - now).count();
                     const int ms = wait < 0 ? 0 : static_cast<int>(wait) + 1;
@@ -113,8 +125,12 @@ void DelayProxy::Run() {
         }
         if (::poll(polled.data(), polled.size(), timeout) < 0)
             continue;
-        if (polled[0].revents)
+        if (polled[0].revents) {
+            char what = 0;
+            if (::read(wake[0], &what, 1) == 1 && what == 2)
+                continue; // released: what was held goes on
             break;
+        }
         if (polled[1].revents & POLLIN) {
             const int client = ::accept(listener, nullptr, nullptr);
             const int server = client >= 0 ? ConnectTo(target) : -1;
@@ -150,6 +166,8 @@ void DelayProxy::Run() {
             for (Direction* d : {&pair.Up, &pair.Down}) {
                 while (!d->Held.empty() && d->Held.front().Due <= sent) {
                     const std::string& bytes = d->Held.front().Bytes;
+                    if (d == &pair.Up && pair.AnswerSeen && roundTrips.load() >= stallAfter.load())
+                        break; // the server has stopped: this request waits for the release
                     if (d == &pair.Up) {
                         if (pair.AnswerSeen)
                             ++roundTrips;
@@ -159,7 +177,7 @@ void DelayProxy::Run() {
                     }
                     std::size_t put = 0;
                     while (put < bytes.size()) {
-                        const ssize_t n = ::write(d->To, bytes.data() + put, bytes.size() - put);
+                        const ssize_t n = ::send(d->To, bytes.data() + put, bytes.size() - put, MSG_NOSIGNAL);
                         if (n <= 0)
                             break;
                         put += static_cast<std::size_t>(n);

@@ -23,6 +23,10 @@ public:
     std::uint64_t RoundTrips() const { return roundTrips.load(); }
     /// Connections accepted since it started.
     std::uint64_t Connections() const { return connections.load(); }
+    /// From the round trip after the `roundTrip`-th on, nothing more reaches the server, as if it had
+    /// stopped (its answers to what it already had still come back); Release lets what was held go on.
+    void StallAfter(std::uint64_t roundTrip);
+    void Release();
 
 private:
     void Run();
@@ -34,6 +38,8 @@ private:
     std::uint16_t port = 0;
     std::atomic<std::uint64_t> roundTrips{0};
     std::atomic<std::uint64_t> connections{0};
+    static constexpr std::uint64_t NoStall = ~std::uint64_t{0};
+    std::atomic<std::uint64_t> stallAfter{NoStall};
     std::thread worker;
 };
 

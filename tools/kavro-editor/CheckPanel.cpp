@@ -1,5 +1,7 @@
 #include "CheckPanel.h"
 
+#include "EditorTexts.h"
+
 #include "exam/ExamChecker.h"
 #include "files/TextLines.h"
 #include "pictures/PictureDecoder.h"
@@ -56,6 +58,7 @@ void CheckPanel::CheckNow() {
         return std::nullopt;
     };
     sources.Decoder = &decoders;
+    sources.Russian = RussianInterface();
     const std::vector<CheckMessage> messages = CheckExamText(TextLines(text), sources);
 
     list->clear();

@@ -8,13 +8,16 @@
 #include "texts/Cp1251.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -42,11 +45,24 @@ PictureLineEdit::PictureLineEdit(QWidget* parent) : QLineEdit(parent) {
     setAcceptDrops(true);
 }
 
+// A dropped picture is read and copied into the exam: taken as a move, a file manager would delete the
+// teacher's file.
 void PictureLineEdit::dragEnterEvent(QDragEnterEvent* event) {
-    if (!LocalFileOf(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-    else
+    if (!LocalFileOf(event->mimeData()).isEmpty() && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
         QLineEdit::dragEnterEvent(event);
+    }
+}
+
+void PictureLineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    if (!LocalFileOf(event->mimeData()).isEmpty() && (event->possibleActions() & Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        QLineEdit::dragMoveEvent(event);
+    }
 }
 
 void PictureLineEdit::dropEvent(QDropEvent* event) {
@@ -55,7 +71,12 @@ void PictureLineEdit::dropEvent(QDropEvent* event) {
         QLineEdit::dropEvent(event);
         return;
     }
-    event->acceptProposedAction();
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     emit FileDropped(file);
 }
 
@@ -68,25 +89,68 @@ FieldBinder::FieldBinder(EditorDocument& document, QObject* parent) : QObject(pa
 void FieldBinder::Edit(const ExamKey& key, const SectionOf& section, std::optional<std::string> value) {
     document.Change(tr("Change \"%1\"").arg(KeyLabel(key)), section.Name() + QLatin1Char('.') + QLatin1String(key.Name),
                     [&](ExamDocument& exam) {
-                        if (KeySection* target = section.Find(exam))
-                            target->Set(key.Name, value);
+                        KeySection* target = section.Find(exam);
+                        if (!target)
+                            return;
+                        target->Set(key.Name, value);
+                        // The number of answers shows their rows and hides the others, in the same step.
+                        if (key.Scope == KeyScope::Question && std::string_view(key.Name) == "AllW")
+                            ShowAnswerRows(*target);
                     });
 }
 
-QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QString& objectName, QWidget* parent) {
-    const auto typed = [this, &key, section](const QString& text) {
-        std::string bytes;
-        if (!TypedToCp1251(text, bytes)) {
-            emit Problem(
-                tr("\"%1\" holds a character that Windows-1251 cannot hold; it was not taken.").arg(KeyLabel(key)));
-            Refresh(); // the field shows again what the exam holds
-            return;
+void FieldBinder::Typed(size_t index, const QString& text) {
+    Field& field = fields[index];
+    std::string bytes;
+    if (TypedToCp1251(text, bytes)) {
+        Hold(field, text, false);
+        Edit(*field.Key, field.Section, bytes);
+        return;
+    }
+    QStringList named;
+    QStringList instead;
+    for (char32_t c : UnwritableCharacters(text)) {
+        const QString character = QString::fromUcs4(&c, 1);
+        named << QStringLiteral("\u00AB%1\u00BB (U+%2)").arg(character).arg(c, 4, 16, QLatin1Char('0')).toUpper();
+        const QString replacement = ReplacementFor(c);
+        if (!replacement.isEmpty())
+            instead << tr("\"%1\" for %2").arg(replacement, character);
+    }
+    const QString offer =
+        instead.isEmpty()
+            ? tr("write it another way, or show a formula as a picture question")
+            : tr("write %1, or show a formula as a picture question").arg(instead.join(QStringLiteral(", ")));
+    const QString message = tr("\"%1\" holds %2, which Windows-1251 cannot hold: %3. The field keeps what you "
+                               "typed, marked; the exam keeps its last text until then.")
+                                .arg(KeyLabel(*field.Key), named.join(QStringLiteral(", ")), offer);
+    Hold(field, message, true);
+    emit Problem(message);
+}
+
+void FieldBinder::Hold(Field& field, const QString& message, bool on) {
+    if (!on) {
+        if (field.Holding) {
+            field.Holding = false;
+            field.Widget->setStyleSheet({});
+            field.Widget->setToolTip(KeyHelp(*field.Key));
         }
-        Edit(key, section, bytes);
-    };
+        return;
+    }
+    auto& exam = const_cast<ExamDocument&>(document.Exam());
+    const KeySection* section = field.Section.Find(exam);
+    field.Holding = true;
+    field.HeldSection = field.Section.Name();
+    field.HeldOver = section ? section->Value(field.Key->Name) : std::nullopt;
+    field.Widget->setStyleSheet(QStringLiteral("background-color: #ffd8d8;"));
+    field.Widget->setToolTip(message);
+}
+
+QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QString& objectName, QWidget* parent) {
+    const size_t index = fields.size();
+    const auto typed = [this, index](const QString& text) { Typed(index, text); };
     QWidget* field = nullptr; // what goes into the form
     QWidget* value = nullptr; // the widget holding the value
-    Field bound{&key, section, nullptr, {}};
+    Field bound{&key, section, nullptr, {}, false, {}, std::nullopt};
     if (key.Type == KeyType::Flag) {
         auto* box = new QCheckBox(KeyLabel(key), parent);
         connect(box, &QCheckBox::toggled, this,
@@ -96,6 +160,8 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
     } else if (key.Type == KeyType::MultiLineText) {
         auto* edit = new QPlainTextEdit(parent);
         edit->setTabChangesFocus(true);
+        edit->setUndoRedoEnabled(false);
+        edit->installEventFilter(this);
         edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 12);
         connect(edit, &QPlainTextEdit::textChanged, this, [edit, typed] { typed(edit->toPlainText()); });
         bound.Show = [edit](const std::optional<std::string>& v) {
@@ -106,6 +172,7 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
         field = value = edit;
     } else {
         QLineEdit* edit = key.Type == KeyType::Picture ? new PictureLineEdit(parent) : new QLineEdit(parent);
+        edit->installEventFilter(this);
         edit->setPlaceholderText(QString::fromUtf8(key.Default));
         if (key.Type == KeyType::Secret)
             edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
@@ -120,6 +187,39 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
                 edit->setText(shown);
         };
         field = value = edit;
+        if (key.Type == KeyType::Font || key.Type == KeyType::Colour) {
+            // The dialogs write the value as the exam file has it, so the field and the file agree.
+            auto* row = new QWidget(parent);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 0, 0, 0);
+            edit->setParent(row);
+            layout->addWidget(edit, 1);
+            auto* choose = new QToolButton(row);
+            choose->setObjectName(objectName + QLatin1String("Choose"));
+            choose->setText(tr("Choose..."));
+            layout->addWidget(choose);
+            const bool font = key.Type == KeyType::Font;
+            choose->setToolTip(font ? tr("Choose the font in a dialog") : tr("Choose the colour in a dialog"));
+            connect(choose, &QToolButton::clicked, this, [this, row, edit, font, index] {
+                const std::string current = ToCp1251(edit->text());
+                std::string chosen;
+                if (font) {
+                    bool ok = false;
+                    const QFont picked = QFontDialog::getFont(&ok, FontOfValue(current), row);
+                    if (!ok)
+                        return;
+                    chosen = FontValue(picked, current);
+                } else {
+                    const QColor picked = QColorDialog::getColor(ColourOfValue(current, Qt::black), row);
+                    if (!picked.isValid())
+                        return;
+                    chosen = ColourValue(picked);
+                }
+                edit->setText(FromCp1251(chosen));
+                Typed(index, edit->text());
+            });
+            field = row;
+        }
         if (key.Type == KeyType::Picture) {
             connect(static_cast<PictureLineEdit*>(edit), &PictureLineEdit::FileDropped, this,
                     [this, &key, section](const QString& path) { AddPicture(path, key, section); });
@@ -152,11 +252,29 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
 
 void FieldBinder::Refresh() {
     auto& exam = const_cast<ExamDocument&>(document.Exam()); // read only: Find also serves the edits
-    for (const Field& f : fields) {
+    for (Field& f : fields) {
         const KeySection* section = f.Section.Find(exam);
+        std::optional<std::string> value = section ? section->Value(f.Key->Name) : std::nullopt;
+        // Text held for its characters stays until the value it stands over changes (undo, another question).
+        if (f.Holding && f.HeldSection == f.Section.Name() && f.HeldOver == value)
+            continue;
+        Hold(f, {}, false);
         const QSignalBlocker quiet(f.Widget);
-        f.Show(section ? section->Value(f.Key->Name) : std::nullopt);
+        f.Show(value);
     }
+}
+
+bool FieldBinder::eventFilter(QObject* watched, QEvent* event) {
+    // A field's own undo would take back its text behind the document's back: Ctrl+Z in a field is the
+    // document's undo, as in the Edit menu.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool FieldBinder::AddPicture(const QString& path, const ExamKey& key, const SectionOf& section) {

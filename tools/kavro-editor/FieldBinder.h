@@ -27,6 +27,7 @@ signals:
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 };
 
@@ -54,6 +55,9 @@ public:
     /// false (with Problem emitted) when it is no picture the program can show.
     bool AddPicture(const QString& path, const ExamKey& key, const SectionOf& section);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     /// Something typed or dropped could not be taken (a character outside Windows-1251, a bad picture).
     void Problem(const QString& message);
@@ -64,8 +68,15 @@ private:
         SectionOf Section;
         QWidget* Widget;
         std::function<void(const std::optional<std::string>&)> Show;
+        /// Text typed that Windows-1251 cannot hold: the field keeps it, marked, while the value it
+        /// edits stays what it was (in that section).
+        bool Holding = false;
+        QString HeldSection;
+        std::optional<std::string> HeldOver;
     };
     void Edit(const ExamKey& key, const SectionOf& section, std::optional<std::string> value);
+    void Typed(size_t field, const QString& text);
+    void Hold(Field& field, const QString& text, bool on);
 
     EditorDocument& document;
     std::vector<Field> fields;

@@ -25,6 +25,7 @@ struct Declarations {
     QCommandLineOption port;
     QCommandLineOption address;
     QCommandLineOption database;
+    QCommandLineOption version;
     QCommandLineOption manual;
 };
 
@@ -39,9 +40,11 @@ Declarations Declare() {
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("The SQLite database (%1).").arg(DefaultDatabasePath()),
                                       QStringLiteral("FILE"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Print the program's name and version, and end."));
     QCommandLineOption manual(QStringLiteral("man"), QStringLiteral("Print the manual page (roff), and end."));
     manual.setFlags(QCommandLineOption::HiddenFromHelp);
-    return {headless, port, address, database, manual};
+    return {headless, port, address, database, version, manual};
 }
 
 } // namespace
@@ -52,15 +55,15 @@ QString MonitorManualPage(const QString& version) {
     page.Name = QStringLiteral("kavro-monitor");
     page.Summary = QStringLiteral("live results of the workstations of a Kavro lab");
     page.Synopsis = {QStringLiteral("kavro-monitor [--headless] [--port PORT] [--address ADDRESS] [--database FILE]"),
-                     QStringLiteral("kavro-monitor export FILE.csv [--database FILE]")};
+                     QStringLiteral("kavro-monitor export FILE.csv [--database FILE]"),
+                     QStringLiteral("kavro-monitor --help | --version")};
     page.Description =
         Description +
         QStringLiteral(
             "\n\nThe workstations connect to TCP port 2578. Every message is committed to the SQLite database before "
             "it is shown; started again on the same database the monitor shows the earlier runs.");
-    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                                       QStringLiteral("Displays help on commandline options.")),
-                    d.headless, d.port, d.address,
+    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()),
+                    d.version, d.headless, d.port, d.address,
                     // The page is built once for every user: it names the default by its place in a home.
                     QCommandLineOption(d.database.names(),
                                        QStringLiteral("The SQLite database "
@@ -78,8 +81,8 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
                                      QStringLiteral("\n  kavro-monitor [options]            the live table\n"
                                                     "  kavro-monitor export FILE.csv     the stored runs as CSV"));
     const QCommandLineOption help = parser.addHelpOption();
-    const auto [headless, port, address, database, manual] = Declare();
-    parser.addOptions({headless, port, address, database, manual});
+    const auto [headless, port, address, database, version, manual] = Declare();
+    parser.addOptions({headless, port, address, database, version, manual});
     parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Write the stored runs to FILE.csv."),
                                  QStringLiteral("[export FILE.csv]"));
     if (!parser.parse(arguments)) {
@@ -89,6 +92,11 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     if (parser.isSet(help)) {
         options.HelpShown = true;
         message = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kavro-monitor"));
+        return true;
+    }
+    if (parser.isSet(version)) {
+        options.HelpShown = true;
+        message = QStringLiteral("kavro-monitor %1\n").arg(QStringLiteral(KAVRO_VERSION));
         return true;
     }
     if (parser.isSet(manual)) {

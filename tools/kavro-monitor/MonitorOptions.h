@@ -19,7 +19,7 @@ struct MonitorOptions {
 };
 
 /// Parses `arguments` (with the program's name first). On an error returns false with `message` set; for
-/// --help returns true with helpShown and the help text in `message`.
+/// --help (and --version) returns true with helpShown and the text to print in `message`.
 bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message);
 
 /// The manual page kavro-monitor(1), from the options --help shows.

@@ -13,9 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavro::monitor {
 namespace {
@@ -40,8 +45,14 @@ QString FinishedLine(const RunRecord& run) {
 }
 
 int Export(const MonitorOptions& options) {
-    if (!QFileInfo::exists(options.Database))
+    // The service's database lies in a directory only the service may enter: that is no missing database.
+    const QByteArray database = QFile::encodeName(options.Database);
+    struct stat info {};
+    if (::stat(database.constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return Fail(QStringLiteral("no database at %1").arg(options.Database));
+    if (::access(database.constData(), R_OK) != 0)
+        return Fail(QStringLiteral("cannot read %1: %2 (the service's database is read as root)")
+                        .arg(options.Database, QString::fromLocal8Bit(std::strerror(errno))));
     MonitorStore store(options.Database);
     QFile file(options.ExportFile);
     const QByteArray csv = RunsCsv(store.Runs(), QDateTime::currentDateTimeUtc());
@@ -56,8 +67,15 @@ int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
     MonitorStore store(options.Database);
     MonitorServer server(store);
     QString error;
-    if (!server.Listen(options.Address, options.Port, error))
-        return Fail(QStringLiteral("cannot listen on port %1: %2").arg(options.Port).arg(error));
+    if (!server.Listen(options.Address, options.Port, error)) {
+        const QString why = QStringLiteral("cannot listen on port %1: %2").arg(options.Port).arg(error);
+        // Started from the menu, nobody reads standard error.
+        if (!headless)
+            QMessageBox::critical(nullptr, QStringLiteral("Kavro Monitor"),
+                                  QStringLiteral("Kavro Monitor ") + why + QStringLiteral(".\n\nWhere the kavro-monitor service runs on this computer, it is "
+                                                       "the one that listens and stores the lab's results."));
+        return Fail(why);
+    }
     QObject::connect(&server, &MonitorServer::StoreFailed, &app, [](const QString& message) { Fail(message); });
     const QString status = QStringLiteral("Listening on port %1; database %2").arg(server.Port()).arg(options.Database);
     std::unique_ptr<MonitorWindow> window;

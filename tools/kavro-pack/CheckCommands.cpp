@@ -64,6 +64,7 @@ Checked CheckFile(const QString& file, const QString& pictureDir) {
         const std::string stored = ReadInput(file);
         ExamCheckSources sources;
         sources.Decoder = &Decoders();
+        sources.Russian = RussianMessages();
         if (suffix == QLatin1String("ukv")) {
             StreamContainer container;
             LoadUniformExam(stored, ExamFileKey(), container);
@@ -105,35 +106,23 @@ Checked CheckFile(const QString& file, const QString& pictureDir) {
 } // namespace
 
 QString FindPictureFile(const QString& dir, const std::string& name) {
-    const QString fileName = FromCp1251(PictureFileName(name));
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
-        return {};
-    const QDir directory(dir);
-    const QString exact = directory.filePath(fileName);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    QString match;
-    for (const QString& entry : directory.entryList(QDir::Files | QDir::Hidden)) {
-        if (entry.compare(fileName, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!match.isEmpty())
-            return {};
-        match = directory.filePath(entry);
-    }
-    return match;
+    return FindAuthorPicture(dir, name);
 }
 
 std::vector<CheckMessage> CheckSourceText(const std::string& raw, const QString& pictureDir,
                                           bool missingPictureIsWarning) {
     std::vector<CheckMessage> messages;
-    const std::string text = SourceTextForCheck(raw, messages);
+    const std::optional<std::string> text = SourceTextForCheck(raw, messages, RussianMessages());
+    if (!text)
+        return messages;
     ExamCheckSources sources;
+    sources.Russian = RussianMessages();
     sources.MissingPictureIsError = !missingPictureIsWarning;
     sources.Decoder = &Decoders();
     sources.ReadPicture = [&](std::string_view name) {
         return ReadIfPresent(FindPictureFile(pictureDir, std::string(name)));
     };
-    std::vector<CheckMessage> found = CheckExamText(TextLines(text), sources);
+    std::vector<CheckMessage> found = CheckExamText(TextLines(*text), sources);
     messages.insert(messages.end(), found.begin(), found.end());
     std::stable_sort(messages.begin(), messages.end(),
                      [](const CheckMessage& a, const CheckMessage& b) { return a.Line < b.Line; });

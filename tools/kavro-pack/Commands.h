@@ -14,5 +14,8 @@ int RunManager(const QStringList& args);
 int RunText(const QStringList& args);
 int RunCheck(const QStringList& args);
 int RunJournal(const QStringList& args);
+int RunRoster(const QStringList& args);
+int RunImport(const QStringList& args);
+int RunPrint(const QStringList& args);
 
 } // namespace kavro::pack

@@ -29,8 +29,8 @@ void PrintCheckMessages(std::FILE* to, const QString& file, const std::vector<Ch
 std::vector<CheckMessage> CheckBeforeWriting(const QString& source, const std::string& raw, const QString& pictureDir,
                                              bool force, bool missingPictureIsWarning);
 
-/// The picture `name` (as an exam writes it) in `dir`: its file-name part, any letter case when only
-/// one file matches. Empty when there is none or the name is ambiguous.
+/// The picture `name` (as an exam writes it) for `dir` (see FindAuthorPicture). Empty when there is none
+/// or the name is ambiguous.
 QString FindPictureFile(const QString& dir, const std::string& name);
 
 } // namespace kavro::pack

@@ -21,23 +21,17 @@ namespace kavro::pack {
 namespace {
 
 // Authors on Windows do not mind letter case, so a picture written Circle.BMP is found as circle.bmp
-// when that is the only file it can mean.
+// when that is the only file it can mean; a picture named by its absolute path is found there.
 QString FindPicture(const QDir& dir, const std::string& name) {
-    const QString fileName = FromCp1251(PictureFileName(name));
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+    bool ambiguous = false;
+    const QString file = FindAuthorPicture(dir.path(), name, &ambiguous);
+    if (!file.isEmpty())
+        return file;
+    if (ambiguous)
+        throw Failure("picture \"" + DisplayName(name) + "\" matches several files in " + Display(dir.path()) +
+                      " that differ in letter case only");
+    if (EntryFileName(name).empty())
         throw Failure("picture name \"" + DisplayName(name) + "\" has no file name");
-    const QString exact = dir.filePath(fileName);
-    if (QFileInfo(exact).isFile())
-        return exact;
-    QStringList matches;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden))
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            matches.append(entry);
-    if (matches.size() == 1)
-        return dir.filePath(matches.first());
-    if (matches.size() > 1)
-        throw Failure("picture \"" + DisplayName(name) + "\" matches several files in " + Display(dir.path()) + ": " +
-                      Display(matches.join(QStringLiteral(", "))));
     throw Failure("picture \"" + DisplayName(name) + "\" not found in " + Display(dir.path()));
 }
 

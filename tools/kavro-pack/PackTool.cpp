@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -154,6 +155,10 @@ mode_t Umask() {
 
 } // namespace
 
+bool RussianMessages() {
+    return QLocale().language() == QLocale::Russian;
+}
+
 std::string ReadInput(const QString& path) {
     const QByteArray name = Native(path);
     // Non-blocking, so that a FIFO given by mistake cannot hang the tool before it is refused.
@@ -192,6 +197,8 @@ std::string ReadSourceText(const QString& path) {
     const std::string raw = ReadInput(path);
     try {
         return SourceToCp1251(raw);
+    } catch (const SourceEncodingError& e) {
+        throw Failure(Display(path) + ":" + std::to_string(e.Line) + ": error: " + e.Describe(RussianMessages()));
     } catch (const KavroError& e) {
         throw Failure(Display(path) + ": " + DisplayCp1251(e.what()));
     }

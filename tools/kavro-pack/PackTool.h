@@ -45,6 +45,9 @@ struct Arguments {
 /// Unknown options and a wrong number of positional arguments (unless --help) raise UsageError.
 Arguments ParseArguments(const QStringList& args, const OptionSpec& spec, size_t positionalCount);
 
+/// True when the system's language is Russian: the checker's messages are then in Russian.
+bool RussianMessages();
+
 /// UTF-8 form of a path or name for messages.
 std::string Display(const QString& text);
 /// UTF-8 form of Windows-1251 bytes for messages.

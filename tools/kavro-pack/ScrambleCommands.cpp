@@ -14,6 +14,7 @@
 #include "texts/Trim.h"
 #include "util/Fields.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -149,7 +150,20 @@ int RunScramble(const QStringList& args) {
     const std::vector<CheckMessage> messages =
         CheckBeforeWriting(a.Positional[0], ReadInput(a.Positional[0]),
                            a.Value("pictures", QFileInfo(a.Positional[0]).absolutePath()), a.Has("force"), true);
+    // A workstation looks for the pictures of a question file beside it: those found elsewhere (in
+    // --pictures DIR, at an absolute path of this computer) are copied there, as the editor saves them.
+    const QDir outputDir = QFileInfo(a.Positional[1]).absoluteDir();
+    std::vector<std::pair<QString, std::string>> copies;
+    for (const std::string& name : ExamPictureNames(TextLines(text))) {
+        const QString found = FindAuthorPicture(a.Value("pictures", QFileInfo(a.Positional[0]).absolutePath()), name);
+        const QString there = FindAuthorPicture(outputDir.path(), name);
+        const bool besideOutput = !there.isEmpty() && QFileInfo(there).absoluteDir() == outputDir;
+        if (!found.isEmpty() && !besideOutput && !EntryFileName(name).empty())
+            copies.emplace_back(outputDir.filePath(FromCp1251(EntryFileName(name))), ReadInput(found));
+    }
     WriteOutput(a.Positional[1], Scrambled(text, KeyRole::Exam), {a.Positional[0]});
+    for (const auto& [beside, bytes] : copies)
+        WriteOutput(beside, bytes, {a.Positional[0], a.Positional[1]});
     PrintCheckMessages(stderr, a.Positional[0], messages);
     return 0;
 }

@@ -31,11 +31,11 @@ const Command Commands[] = {
     {"pack", "pack SOURCE OUTPUT.ukv      pack an exam text and its pictures into a uniform exam file",
      "usage: kavro-pack pack SOURCE OUTPUT.ukv [--pictures DIR] [--plain-container] [--force]\n"
      "\n"
-     "Packs the section text SOURCE (UTF-8 or Windows-1251) and every picture it names (P1..P4 of the\n"
-     "questions, PathGraph of [Setup]) into a uniform exam file scrambled with the exam key.\n"
-     "Pictures are looked up by their file-name part in DIR (default: the directory of SOURCE) and\n"
-     "stored under the name the text gives them. The text is checked first (see kavro-pack check):\n"
-     "with an error nothing is written.\n"
+     "Packs the section text SOURCE (UTF-8, UTF-16 or Windows-1251) and every picture it names (P1..P4\n"
+     "of the questions, PathGraph of [Setup]) into a uniform exam file scrambled with the exam key.\n"
+     "Pictures are looked up by their file-name part in DIR (default: the directory of SOURCE), else\n"
+     "at the absolute path the text names, and stored under the name the text gives them. The text is\n"
+     "checked first (see kavro-pack check): with an error nothing is written.\n"
      "\n"
      "  --pictures DIR     directory holding the pictures\n"
      "  --plain-container  store the container uncompressed\n"
@@ -54,8 +54,9 @@ const Command Commands[] = {
     {"scramble", "scramble INPUT OUTPUT.fkv   scramble a section text into a question file",
      "usage: kavro-pack scramble INPUT OUTPUT.fkv [--pictures DIR] [--force]\n"
      "\n"
-     "Converts INPUT (UTF-8 or Windows-1251) to Windows-1251 with CR LF line ends and scrambles it\n"
-     "with the exam key. The pictures of a question file stay separate files, found beside it.\n"
+     "Converts INPUT (UTF-8, UTF-16 or Windows-1251) to Windows-1251 with CR LF line ends and scrambles\n"
+     "it with the exam key. The pictures of a question file stay separate files, found beside it: those\n"
+     "found elsewhere (in DIR, or at an absolute path the text names) are copied beside OUTPUT.\n"
      "The text is checked first (see kavro-pack check): with an error nothing is written.\n"
      "\n"
      "  --pictures DIR   where the check looks for the pictures (default: beside INPUT)\n"
@@ -81,7 +82,7 @@ const Command Commands[] = {
      "usage: kavro-pack check FILE... [--pictures DIR]\n"
      "\n"
      "Reads each FILE as the program would (.ukv a uniform exam file, .fkv a question file, anything\n"
-     "else an exam text in UTF-8 or Windows-1251) and reports every mistake that would show as a\n"
+     "else an exam text in UTF-8, UTF-16 or Windows-1251) and reports every mistake that would show as a\n"
      "blank page, a wrong score, a silent fallback or a locked-out examinee, one per line:\n"
      "  FILE:LINE: error: ...     the exam does not work as written\n"
      "  FILE:LINE: warning: ...   it works, perhaps not as meant\n"
@@ -112,10 +113,45 @@ const Command Commands[] = {
      "\"not finished\", and the report file. Lines that are no run (cut short, foreign, edited by hand)\n"
      "follow as comments starting with \"#\". DIR may be \\\\server\\share\\dir.\n",
      RunJournal},
+    {"roster", "roster CLASS.csv OUT.fqj    make the examinee list JSpisok.fqj from a class list",
+     "usage: kavro-pack roster CLASS.csv JSpisok.fqj\n"
+     "\n"
+     "Writes the examinee list a list-only exam (Spisok=1) lets examinees choose from: one \"group@name\"\n"
+     "line per row of CLASS.csv, in its order, in Windows-1251 with CR LF. CLASS.csv is a class list as\n"
+     "a spreadsheet exports it: its first row names the columns group and name (other columns are\n"
+     "ignored), fields are separated by commas (or semicolons throughout), quoted or not; UTF-8 with or\n"
+     "without a byte-order mark, UTF-16 with one, or Windows-1251; CR LF or LF. A name Windows-1251\n"
+     "cannot hold, an empty group or name, or an \"@\" is refused with its CSV line, status 1, and\n"
+     "nothing is written. Put the result into the journal directory of the exam.\n",
+     RunRoster},
+    {"import", "import FILE OUT.txt         bring GIFT, Aiken or Moodle XML questions into an exam text",
+     "usage: kavro-pack import FILE OUT.txt [--format gift|aiken|moodle]\n"
+     "\n"
+     "Writes the multiple-choice questions of FILE as an exam text OUT.txt (UTF-8, LF line ends), the\n"
+     "pictures Moodle XML embeds in the questions beside it. The format follows the content unless\n"
+     "--format names it. A question with one right answer and up to five answers is carried with its\n"
+     "texts; what the exam cannot hold (other question types, more answers, several right or weighted\n"
+     "answers, feedback, formatting, titles, categories) is listed, one warning per thing with the\n"
+     "line of FILE, and left out. Check the result with kavro-pack check and edit it in kavro-editor.\n"
+     "\n"
+     "  --format F   gift, aiken or moodle\n",
+     RunImport},
+    {"print", "print EXAM OUT.pdf          the exam on paper: an A4 PDF, with an answer key",
+     "usage: kavro-pack print EXAM OUT.pdf [--key]\n"
+     "\n"
+     "Writes every question of EXAM (an exam text, .fkv or .ukv) with its shown answers and pictures to\n"
+     "an A4 PDF, numbered as the examinee sees them without shuffling (question 1 is [V0], answers in\n"
+     "file order). Pictures of a text or .fkv are found beside it. The words of the page follow the\n"
+     "system's language.\n"
+     "\n"
+     "  --key   add a page with the right answer of each question\n",
+     RunPrint},
 };
 
 void PrintUsage(std::FILE* to) {
-    std::fputs("usage: kavro-pack COMMAND ARGS...  (kavro-pack COMMAND --help for details)\n\ncommands:\n", to);
+    std::fputs("usage: kavro-pack COMMAND ARGS...  (kavro-pack COMMAND --help for details)\n"
+               "       kavro-pack --help | --version\n\ncommands:\n",
+               to);
     for (const Command& command : Commands)
         std::fprintf(to, "  %s\n", command.Summary);
     std::fputs("\nKeys come from KAVRO_EXAM_KEY, KAVRO_MANAGER_KEY, KAVRO_REGISTER_KEY and KAVRO_REPORT_KEY\n"
@@ -128,8 +164,11 @@ QString ManualPageText() {
     kavro::ManualPage page;
     page.Name = QStringLiteral("kavro-pack");
     page.Summary = QStringLiteral("authoring tool for Kavro exams");
-    page.Synopsis = {QStringLiteral("kavro-pack COMMAND ARGS..."), QStringLiteral("kavro-pack COMMAND --help")};
+    page.Synopsis = {QStringLiteral("kavro-pack COMMAND ARGS..."), QStringLiteral("kavro-pack COMMAND --help"),
+                     QStringLiteral("kavro-pack --help | --version")};
     page.Description = QStringLiteral("Packs exam sources into the system's files, and unpacks and reads them back.");
+    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()),
+                    QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")}, QString())};
     for (const Command& command : Commands)
         page.Sections.emplace_back(
             QStringLiteral("COMMAND ") + QString::fromLatin1(command.Name).toUpper(),
@@ -176,6 +215,10 @@ int main(int argc, char** argv) {
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help")) {
         PrintUsage(stdout);
+        return 0;
+    }
+    if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        std::fputs("kavro-pack " KAVRO_VERSION "\n", stdout);
         return 0;
     }
     if (name == QLatin1String("--man")) {

@@ -19,11 +19,14 @@ namespace {
 
 constexpr int LastQuestionLimit = 1023;
 constexpr size_t LongestNoName = 4; // a picture name of 4 characters or fewer names no picture
+// The program enforces no answer time shorter than this (see AnswerTiming).
+constexpr int ShortestEnforcedSeconds = 3;
 
 struct KeyLine {
     std::string Key;
     std::string Value;
     int Line = 0;
+    bool AfterBadHeader = false; ///< follows a header indented by mistake
 };
 
 struct Section {
@@ -40,16 +43,35 @@ std::string N(long long value) {
     return std::to_string(value);
 }
 
+// `en` or `ru` (UTF-8) as Windows-1251, with %1..%9 replaced by `args` (Windows-1251 already).
+std::string Say(bool russian, std::string_view en, std::string_view ru, std::initializer_list<std::string> args = {}) {
+    const std::string_view pattern = russian ? ru : en;
+    const std::string text = ToCp1251(QString::fromUtf8(pattern.data(), static_cast<qsizetype>(pattern.size())));
+    const std::vector<std::string> values(args);
+    std::string out;
+    out.reserve(text.size() + 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<size_t>(next - '1') < values.size()) {
+            out += values[static_cast<size_t>(next - '1')];
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 class Checker {
 public:
-    Checker(const TextLines& text, const ExamCheckSources& sources) : text(text), sources(sources) {}
+    Checker(const TextLines& text, const ExamCheckSources& sources)
+        : text(text), sources(sources), russian(sources.Russian) {}
 
     std::vector<CheckMessage> Run() {
         ReadStructure();
         const Section* setupSection = Find("Setup");
         if (!setupSection) {
-            Error(1, "no [Setup] section: the program refuses the exam (\"I can not read section of "
-                     "initialization.\")");
+            NoSetup();
             return Done();
         }
         setup = setupSection;
@@ -63,6 +85,9 @@ public:
 private:
     void Error(int line, std::string message) { messages.push_back({true, line, std::move(message)}); }
     void Warning(int line, std::string message) { messages.push_back({false, line, std::move(message)}); }
+    std::string T(std::string_view en, std::string_view ru, std::initializer_list<std::string> args = {}) const {
+        return Say(russian, en, ru, args);
+    }
 
     std::vector<CheckMessage> Done() {
         std::stable_sort(messages.begin(), messages.end(),
@@ -70,33 +95,66 @@ private:
         return std::move(messages);
     }
 
+    void NoSetup() {
+        const std::string refused = "(\"I can not read section of initialization.\")";
+        for (const Section& s : sections)
+            if (NearestName(s.Name, {"Setup"}) == "Setup") {
+                Error(s.Line,
+                      T("no [Setup] section (did you mean [Setup] for [%1]?): the program refuses the exam %2",
+                        "нет раздела [Setup] (может быть, [%1] — это [Setup]?): программа не откроет экзамен %2",
+                        {s.Name, refused}));
+                return;
+            }
+        Error(1, T("no [Setup] section: the program refuses the exam %1",
+                   "нет раздела [Setup]: программа не откроет экзамен %1", {refused}));
+    }
+
     void ReadStructure() {
         Section* current = nullptr;
+        bool afterBadHeader = false;
         for (int i = 0; i < text.Count(); ++i) {
             const std::string_view line = text[i];
             const int number = i + 1;
             if (!line.empty() && line[0] == '[') {
                 current = nullptr;
+                afterBadHeader = false;
                 if (line.size() >= 2 && line.back() == ']') {
                     sections.push_back({std::string(line.substr(1, line.size() - 2)), number, {}});
                     current = &sections.back();
                 } else {
-                    Warning(number, "this line starts with \"[\" but is no section header (" +
-                                        std::string("nothing may follow the \"]\"): it ends the section before it, "
-                                                    "and the lines after it belong to no section"));
+                    Warning(number, T("this line starts with \"[\" but is no section header (nothing may follow the "
+                                      "\"]\"): it ends the section before it, and the lines after it belong to no "
+                                      "section",
+                                      "строка начинается с «[», но это не заголовок раздела (после «]» ничего не "
+                                      "должно быть): она закрывает раздел перед ней, и строки после неё не входят "
+                                      "ни в какой раздел"));
                 }
                 continue;
             }
-            if (TrimBlanks(line).empty())
+            const std::string_view trimmed = TrimBlanks(line);
+            if (trimmed.empty())
                 continue;
+            if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+                // One mistake: the keys after it would each count as repeated in the section before.
+                Error(number, T("blanks before %1: the program takes no such line for a section header, so the "
+                                "lines after it are read as part of %2; remove the blanks",
+                                "пробелы перед %1: программа не считает такую строку заголовком раздела, и строки "
+                                "после неё читаются как часть %2; уберите пробелы",
+                                {std::string(trimmed),
+                                 current ? "[" + current->Name + "]" : T("no section", "никакого раздела")}));
+                afterBadHeader = true;
+                continue;
+            }
             const size_t equals = line.find('=');
             if (!current) {
-                Warning(number, "this line belongs to no section: the program ignores it");
+                Warning(number, T("this line belongs to no section: the program ignores it",
+                                  "строка не входит ни в какой раздел: программа её не читает"));
             } else if (equals == std::string::npos) {
-                Warning(number, "this line in [" + current->Name + "] is no key=value line: the program ignores it");
+                Warning(number, T("this line in [%1] is no key=value line: the program ignores it",
+                                  "строка в [%1] не вида ключ=значение: программа её не читает", {current->Name}));
             } else {
-                current->Keys.push_back(
-                    {std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)), number});
+                current->Keys.push_back({std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)),
+                                         number, afterBadHeader});
             }
         }
     }
@@ -147,6 +205,22 @@ private:
         return names;
     }
 
+    // A section as the editor's list shows it: questions by their number there, counting from 1.
+    std::string SectionName(const Section& s) const {
+        int number = 0;
+        if (IsQuestionName(s.Name, number))
+            return T("question %1 [%2]", "вопрос %1 [%2]", {N(number + 1), s.Name});
+        return "[" + s.Name + "]";
+    }
+
+    // "in question 4 [V3]", "в вопросе 4 [V3]".
+    std::string InSection(const Section& s) const {
+        int number = 0;
+        if (IsQuestionName(s.Name, number))
+            return T("in question %1 [%2]", "в вопросе %1 [%2]", {N(number + 1), s.Name});
+        return T("in [%1]", "в [%1]", {s.Name});
+    }
+
     void CheckSections() {
         std::map<std::string, int> first;
         std::vector<std::string> sectionNames{"Setup"};
@@ -155,8 +229,11 @@ private:
         for (const Section& s : sections) {
             const auto [at, inserted] = first.emplace(FoldedCopy(s.Name), s.Line);
             if (!inserted) {
-                Error(s.Line, "section [" + s.Name + "] appears again (first at line " + N(at->second) +
-                                  "): the program reads only the first, so everything in this one is ignored");
+                Error(s.Line, T("section [%1] appears again (first at line %2): the program reads only the first, so "
+                                "everything in this one is ignored",
+                                "раздел [%1] встречается снова (первый — в строке %2): программа читает только "
+                                "первый, и всё в этом не действует",
+                                {s.Name, N(at->second)}));
                 continue;
             }
             int number = 0;
@@ -170,11 +247,14 @@ private:
                 // Interface texts of one language: read only with UniLang=1 (checked with [Setup]).
             } else {
                 const std::string nearest = NearestName(s.Name, sectionNames);
-                Warning(s.Line, "section [" + s.Name + "] is not read by the program" +
-                                    (nearest.empty() ? std::string() : " (did you mean [" + nearest + "]?)") +
-                                    (s.Name.size() > 1 && (s.Name[0] == 'V' || s.Name[0] == 'v')
-                                         ? ": questions are [V0], [V1]... without leading zeros or blanks"
-                                         : ""));
+                std::string message =
+                    T("section [%1] is not read by the program", "раздел [%1] программа не читает", {s.Name});
+                if (!nearest.empty())
+                    message += T(" (did you mean [%1]?)", " (может быть, [%1]?)", {nearest});
+                if (s.Name.size() > 1 && (s.Name[0] == 'V' || s.Name[0] == 'v'))
+                    message += T(": questions are [V0], [V1]... without leading zeros or blanks",
+                                 ": вопросы — это [V0], [V1]... без ведущих нулей и пробелов");
+                Warning(s.Line, message);
             }
         }
     }
@@ -189,37 +269,42 @@ private:
             }
             const auto [at, inserted] = seen.emplace(FoldedCopy(line.Key), &line);
             if (!inserted) {
-                const std::string where = line.Key + " appears again in [" + section.Name + "] (first at line " +
-                                          N(at->second->Line) + "): only the first counts";
+                if (line.AfterBadHeader)
+                    continue;
+                std::string where = T("%1 appears again %2 (first at line %3): only the first counts",
+                                      "%1 встречается %2 снова (первый — в строке %3): действует только первый",
+                                      {line.Key, InSection(section), N(at->second->Line)});
                 if (at->second->Value == line.Value)
                     Warning(line.Line, where);
                 else
-                    Error(line.Line, where + ", so " + Quote(line.Value) + " is ignored");
+                    Error(line.Line, where + T(", so %1 is ignored", ", поэтому %1 не действует", {Quote(line.Value)}));
                 continue;
             }
-            CheckValue(*key, line, scope == KeyScope::Setup ? std::string() : "[" + section.Name + "] ");
+            CheckValue(*key, line, scope == KeyScope::Setup ? std::string() : SectionName(section) + ": ");
         }
     }
 
     void UnknownKey(const Section& section, const KeyLine& line, KeyScope scope) {
         const std::vector<std::string> names = KnownNames(scope);
-        const std::string_view trimmed = TrimBlanks(line.Key);
+        const std::string trimmed(TrimBlanks(line.Key));
         if (trimmed != line.Key && FindExamKey(scope, trimmed)) {
-            Error(line.Line, "key " + Quote(line.Key) + " in [" + section.Name + "] has blanks around it: they are " +
-                                 "part of the key, so the line is ignored and " + std::string(trimmed) +
-                                 " keeps its default; write " + std::string(trimmed) + "=" +
-                                 std::string(TrimBlanks(line.Value)));
+            Error(line.Line, T("key %1 %2 has blanks around it: they are part of the key, so the line is ignored "
+                               "and %3 keeps its default; write %3=%4",
+                               "у ключа %1 %2 есть пробелы вокруг: они входят в имя ключа, поэтому строка не "
+                               "читается и у %3 остаётся значение по умолчанию; напишите %3=%4",
+                               {Quote(line.Key), InSection(section), trimmed, std::string(TrimBlanks(line.Value))}));
             return;
         }
         const std::string nearest = NearestName(line.Key, names);
-        std::string message = "unknown key " + Quote(line.Key) + " in [" + section.Name + "]";
+        std::string message = T("unknown key %1 %2", "неизвестный ключ %1 %2", {Quote(line.Key), InSection(section)});
         if (!nearest.empty()) {
             const ExamKey* meant = FindExamKey(scope, nearest);
-            message += " (did you mean " + nearest + "?): the line is ignored and " + nearest + " keeps its default";
+            message += T(" (did you mean %1?): the line is ignored and %1 keeps its default",
+                         " (может быть, %1?): строка не читается, и у %1 остаётся значение по умолчанию", {nearest});
             if (meant && meant->Default[0] != '\0')
                 message += std::string(" ") + meant->Default;
         } else {
-            message += ": the program never reads it";
+            message += T(": the program never reads it", ": программа его не читает");
         }
         Error(line.Line, message);
     }
@@ -227,36 +312,43 @@ private:
     void CheckValue(const ExamKey& key, const KeyLine& line, const std::string& where) {
         const std::string& value = line.Value;
         const std::string name = where + key.Name;
-        const std::string def = key.Default[0] ? key.Default : "empty";
+        const std::string def = key.Default[0] ? key.Default : T("empty", "пустое");
         if (value.empty()) {
             if (key.Type == KeyType::Flag || key.Type == KeyType::Integer)
-                Warning(line.Line, name + " has no value: the default " + def + " is used");
+                Warning(line.Line, T("%1 has no value: the default %2 is used",
+                                     "у %1 нет значения: действует значение по умолчанию %2", {name, def}));
             return;
         }
+        const std::string written = name + "=" + value;
         int32_t number = 0;
         switch (key.Type) {
         case KeyType::Flag:
             if (!ParseInteger(value, number))
-                Error(line.Line, name + "=" + value + " is not a flag (0 or 1): the default " + def + " is used");
+                Error(line.Line, T("%1 is not a flag (0 or 1): the default %2 is used",
+                                   "%1 — не флаг (0 или 1): действует значение по умолчанию %2", {written, def}));
             else if (number != 0 && number != 1)
-                Warning(line.Line, name + "=" + value + " reads as " + ((number & 0xFF) != 0 ? "1" : "0") +
-                                       " (only its low 8 bits count); write 0 or 1");
+                Warning(line.Line, T("%1 reads as %2 (only its low 8 bits count); write 0 or 1",
+                                     "%1 читается как %2 (значат только младшие 8 бит); напишите 0 или 1",
+                                     {written, (number & 0xFF) != 0 ? "1" : "0"}));
             break;
         case KeyType::Integer:
         case KeyType::Colour:
             if (!ParseInteger(value, number)) {
-                Error(line.Line, name + "=" + value + " is not an integer: the default " + def +
-                                     " is used (blanks after the number count as garbage)");
+                Error(line.Line, T("%1 is not an integer: the default %2 is used (blanks after the number count as "
+                                   "garbage)",
+                                   "%1 — не целое число: действует значение по умолчанию %2 (пробелы после числа "
+                                   "тоже ошибка)",
+                                   {written, def}));
             } else if (key.HasRange() && (number < key.Min || number > key.Max) && !CheckedElsewhere(key)) {
-                Error(line.Line, name + "=" + value + " lies outside " + N(key.Min) + ".." + N(key.Max) + ": " +
-                                     OutOfRangeEffect(key));
+                Error(line.Line, T("%1 lies outside %2..%3: %4", "%1 вне %2..%3: %4",
+                                   {written, N(key.Min), N(key.Max), OutOfRangeEffect(key)}));
             }
             break;
         case KeyType::Real: {
             bool ok = false;
             QString::fromLatin1(value.data(), static_cast<qsizetype>(value.size())).toDouble(&ok);
             if (!ok)
-                Warning(line.Line, name + "=" + value + " is not a number: " + def + " is used");
+                Warning(line.Line, T("%1 is not a number: %2 is used", "%1 — не число: действует %2", {written, def}));
             break;
         }
         case KeyType::Font:
@@ -264,13 +356,34 @@ private:
                 FontSpec font;
                 FontFromText(value, font);
             } catch (const KavroError& e) {
-                Error(line.Line, name + "=" + value + ": " + e.what() +
-                                     ": the exam stops loading with this error (fields: name,style,charset,colour,"
-                                     "pitch,size)");
+                Error(line.Line, T("%1: %2: the exam stops loading with this error (fields: name,style,charset,"
+                                   "colour,pitch,size)",
+                                   "%1: %2: экзамен не загрузится с этой ошибкой (поля: имя,стиль,набор символов,"
+                                   "цвет,шаг,размер)",
+                                   {written, e.what()}));
             }
+            break;
+        case KeyType::MultiLineText:
+            CheckLineBreaks(name, value, line.Line);
             break;
         default:
             break;
+        }
+    }
+
+    // Only "&<hr>" in small letters breaks a line; another spelling shows as it is written.
+    void CheckLineBreaks(const std::string& name, const std::string& value, int line) {
+        const std::string folded = FoldedCopy(value);
+        for (size_t at = folded.find("&<hr>"); at != std::string::npos; at = folded.find("&<hr>", at + 1)) {
+            const std::string written = value.substr(at, 5);
+            if (written == "&<hr>")
+                continue;
+            Error(line, T("%1: %2 does not break the line: only &<hr> in small letters does, so the examinee sees "
+                          "%2; write &<hr>",
+                          "%1: %2 не переносит строку: переносит только &<hr> строчными буквами, и экзаменуемый "
+                          "увидит %2; напишите &<hr>",
+                          {name, Quote(written)}));
+            return;
         }
     }
 
@@ -279,16 +392,19 @@ private:
         return name == "CorNo" || name == "AllW" || name == "AllZ";
     }
 
-    static std::string OutOfRangeEffect(const ExamKey& key) {
+    std::string OutOfRangeEffect(const ExamKey& key) const {
         const std::string_view name = key.Name;
         if (name == "Form")
-            return "no such layout, the question shows text answers (0 or 1 text answers, 2 picture answers, 3 a "
-                   "picture question)";
+            return T("no such layout, the question shows text answers (0 or 1 text answers, 2 picture answers, 3 a "
+                     "picture question)",
+                     "такого макета нет, вопрос покажет текстовые ответы (0 или 1 — текстовые ответы, 2 — "
+                     "ответы-картинки, 3 — вопрос с картинкой)");
         if (name.starts_with("PO"))
-            return "a percentage is 0..100 (the program keeps only the low 8 bits of the value)";
+            return T("a percentage is 0..100 (the program keeps only the low 8 bits of the value)",
+                     "процент — это 0..100 (программа берёт только младшие 8 бит значения)");
         if (name == "AT")
-            return "the answer time is in seconds, 0 for none";
-        return "the program may not do what you mean";
+            return T("the answer time is in seconds, 0 for none", "время ответа — в секундах, 0 — без ограничения");
+        return T("the program may not do what you mean", "программа может сделать не то, что задумано");
     }
 
     // --- [Setup] as a whole -------------------------------------------------------------------------
@@ -301,8 +417,9 @@ private:
     void CheckSetup() {
         lastQuestion = SetupInteger("AllZ");
         if (lastQuestion < 0 || lastQuestion > LastQuestionLimit) {
-            Error(SetupLine("AllZ"), "AllZ=" + N(lastQuestion) + " lies outside 0.." + N(LastQuestionLimit) +
-                                         ": the program holds at most 1024 questions");
+            Error(SetupLine("AllZ"), T("AllZ=%1 lies outside 0..%2: the program holds at most 1024 questions",
+                                       "AllZ=%1 вне 0..%2: программа вмещает не более 1024 вопросов",
+                                       {N(lastQuestion), N(LastQuestionLimit)}));
             lastQuestion = std::clamp(lastQuestion, -1, LastQuestionLimit);
         }
         timeLimited = SetupFlag("YTime");
@@ -315,8 +432,11 @@ private:
         if (SetupFlag("UniLang")) {
             const std::string language = N(std::max(0, SetupInteger("Language")));
             if (!Find(language))
-                Warning(SetupLine("UniLang"), "UniLang=1 reads the interface texts from the section [" + language +
-                                                  "] of the exam, which is missing: the built-in texts are used");
+                Warning(SetupLine("UniLang"), T("UniLang=1 reads the interface texts from the section [%1] of the "
+                                                "exam, which is missing: the built-in texts are used",
+                                                "UniLang=1 берёт тексты интерфейса из раздела [%1] экзамена, а его "
+                                                "нет: используются встроенные тексты",
+                                                {language}));
         }
         const std::string title = SetupText("PathGraph");
         if (Written(*setup, "PathGraph"))
@@ -337,30 +457,42 @@ private:
                 break;
             }
         if (po5 < po4 || po4 < po3)
-            Error(line, "grade thresholds out of order (" + values + "): the grades are tried from 5 down, so " +
-                            (po5 < po4 ? "grade 4 can never be given" : "grade 3 can never be given") +
-                            "; write PO5 > PO4 > PO3");
+            Error(line, T("grade thresholds out of order (%1): the grades are tried from 5 down, so grade %2 can "
+                          "never be given; write PO5 > PO4 > PO3",
+                          "пороги оценок не по порядку (%1): оценки проверяются с 5 вниз, поэтому оценка %2 никогда "
+                          "не ставится; напишите PO5 > PO4 > PO3",
+                          {values, po5 < po4 ? "4" : "3"}));
         else if (po5 == po4 || po4 == po3)
-            Warning(line, "two grade thresholds are equal (" + values + "): " + (po5 == po4 ? "grade 4" : "grade 3") +
-                              " can never be given");
+            Warning(line,
+                    T("two grade thresholds are equal (%1): grade %2 can never be given",
+                      "два порога оценок равны (%1): оценка %2 никогда не ставится", {values, po5 == po4 ? "4" : "3"}));
     }
 
     void CheckRegistration() {
         const bool journals = SetupFlag("SaveJuornal");
         if (!journals) {
             if (SetupFlag("YesPassword"))
-                Warning(SetupLine("YesPassword"), "YesPassword=1 has no effect with SaveJuornal=0: without journals "
-                                                  "there is no registration page, so no password is asked");
+                Warning(SetupLine("YesPassword"),
+                        T("YesPassword=1 has no effect with SaveJuornal=0: without journals there is no "
+                          "registration page, so no password is asked",
+                          "YesPassword=1 не действует при SaveJuornal=0: без журналов нет страницы регистрации, и "
+                          "пароль не спрашивается"));
             return;
         }
         if (SetupFlag("Spisok")) {
             const bool written = Written(*setup, "Spisok");
             Warning(SetupLine("Spisok"),
-                    std::string("registration is list-only (Spisok=1") + (written ? "" : ", the default when missing") +
-                        "): examinees can only choose their group and name from JSpisok.fqj in the journal "
-                        "directory, which the administrator must fill beforehand (the program creates it empty); "
-                        "with an empty list every examinee is locked out. Write Spisok=0 to let examinees type "
-                        "their group and name");
+                    T("registration is list-only (Spisok=1%1): examinees can only choose their group and name from "
+                      "JSpisok.fqj in the journal directory, which the administrator must fill beforehand (the "
+                      "program creates it empty; kavro-pack roster or the editor's Lists tab makes it from a class "
+                      "list); with an empty list every examinee is locked out. Write Spisok=0 "
+                      "to let examinees type their group and name",
+                      "регистрация только по списку (Spisok=1%1): экзаменуемые лишь выбирают группу и фамилию из "
+                      "JSpisok.fqj в каталоге журналов, который администратор должен заполнить заранее (программа "
+                      "создаёт его пустым; kavro-pack roster или вкладка «Списки» редактора делают его из списка "
+                      "класса); с пустым списком не зарегистрируется никто. Напишите Spisok=0, чтобы "
+                      "экзаменуемые вводили группу и фамилию сами",
+                      {written ? "" : T(", the default when missing", ", по умолчанию, когда ключа нет")}));
         }
     }
 
@@ -374,22 +506,28 @@ private:
             const int line = LineOf(*setup, addressKey);
             if (enabled && address.empty()) {
                 Error(LineOf(*setup, enable),
-                      enable + "=1 but " + addressKey + " is empty: server " + N(i) + " is never reached");
+                      T("%1=1 but %2 is empty: server %3 is never reached",
+                        "%1=1, но %2 пуст: сервер %3 никогда не получит сообщений", {enable, addressKey, N(i)}));
             } else if (!address.empty() && !IsDottedIPv4(address)) {
-                const std::string message = addressKey + "=" + address +
-                                            " is not a dotted IPv4 address (such as 192.168.0.10): host names are "
-                                            "not looked up, so server " +
-                                            N(i) + " is never reached";
+                const std::string message =
+                    T("%1=%2 is not a dotted IPv4 address (such as 192.168.0.10): host names are not looked up, so "
+                      "server %3 is never reached",
+                      "%1=%2 — не IPv4-адрес с точками (например 192.168.0.10): имена узлов не разрешаются, поэтому "
+                      "сервер %3 никогда не получит сообщений",
+                      {addressKey, address, N(i)});
                 if (enabled)
                     Error(line, message);
                 else
-                    Warning(line, message + " (and " + enable + "=0 leaves it off anyway)");
+                    Warning(line, message + T(" (and %1=0 leaves it off anyway)", " (к тому же %1=0 его отключает)",
+                                              {enable}));
             }
             if (enabled && !journals)
-                Warning(LineOf(*setup, enable), enable +
-                                                    "=1 with SaveJuornal=0: a run is announced to the servers "
-                                                    "from its registration page, which needs journals, so server " +
-                                                    N(i) + " hears nothing");
+                Warning(LineOf(*setup, enable),
+                        T("%1=1 with SaveJuornal=0: a run is announced to the servers from its registration page, "
+                          "which needs journals, so server %2 hears nothing",
+                          "%1=1 при SaveJuornal=0: о прохождении серверам сообщает страница регистрации, а ей нужны "
+                          "журналы, поэтому сервер %2 ничего не получит",
+                          {enable, N(i)}));
         }
     }
 
@@ -399,27 +537,33 @@ private:
         const int line = SetupLine("LimDate");
         if (!enabled) {
             if (!date.empty())
-                Warning(line, "LimDate is not enforced: TrueLimDate is 0");
+                Warning(line, T("LimDate is not enforced: TrueLimDate is 0", "LimDate не действует: TrueLimDate=0"));
             return;
         }
         if (date.size() <= 4) {
             Warning(date.empty() ? SetupLine("TrueLimDate") : line,
-                    "TrueLimDate=1 but LimDate " +
-                        (date.empty() ? std::string("is missing") : "=" + date + " is too short") +
-                        " (5 characters or more, day/month/year): the exam never expires");
+                    (date.empty() ? T("TrueLimDate=1 but LimDate is missing", "TrueLimDate=1, но LimDate нет")
+                                  : T("TrueLimDate=1 but LimDate=%1 is too short",
+                                      "TrueLimDate=1, но LimDate=%1 слишком короткая", {date})) +
+                        T(" (5 characters or more, day/month/year): the exam never expires",
+                          " (5 символов и больше, день/месяц/год): срок экзамена не истекает"));
             return;
         }
         QDate last;
         try {
             last = ParseShortDate(date);
         } catch (const KavroError& e) {
-            Error(line, "LimDate=" + date + " cannot be read as day/month/year (" + e.what() +
-                            "): the exam fails to open with this error");
+            Error(line, T("LimDate=%1 cannot be read as day/month/year (%2): the exam fails to open with this error",
+                          "LimDate=%1 не читается как день/месяц/год (%2): экзамен не откроется с этой ошибкой",
+                          {date, e.what()}));
             return;
         }
-        if (CompareDates(4, last, sources.Today))
-            Error(line, "LimDate=" + date + " has passed: the program refuses the exam" +
-                            (SetupFlag("LimDel") ? " and deletes its file (LimDel=1)" : std::string()));
+        if (CompareDates(DayOrder::Before, last, sources.Today))
+            Error(line,
+                  T("LimDate=%1 has passed: the program refuses the exam",
+                    "срок LimDate=%1 прошёл: программа не откроет экзамен", {date}) +
+                      (SetupFlag("LimDel") ? T(" and deletes its file (LimDel=1)", " и удалит его файл (LimDel=1)")
+                                           : std::string()));
     }
 
     void CheckDontKnow() {
@@ -428,8 +572,8 @@ private:
         if (!SetupFlag("BolNotKnow")) {
             for (const char* key : keys)
                 if (Written(*setup, key)) {
-                    Warning(SetupLine(key), std::string(key) + " is ignored: BolNotKnow=0 offers no don't-know "
-                                                               "answer");
+                    Warning(SetupLine(key), T("%1 is ignored: BolNotKnow=0 offers no don't-know answer",
+                                              "%1 не действует: при BolNotKnow=0 ответа «не знаю» нет", {key}));
                     break;
                 }
             return;
@@ -437,9 +581,12 @@ private:
         if (SetupFlag("RNotKnow1")) {
             for (const char* key : {"RNotKnow2", "RNotKnow3"})
                 if (ReadKeyFlag(setupLines, KeyScope::Setup, key))
-                    Warning(SetupLine(key), std::string(key) + "=1 has no effect while RNotKnow1=1" +
-                                                (Written(*setup, "RNotKnow1") ? "" : " (its default)") +
-                                                ": don't-know answers add nothing; write RNotKnow1=0");
+                    Warning(SetupLine(key),
+                            T("%1=1 has no effect while RNotKnow1=1%2: don't-know answers add nothing; write "
+                              "RNotKnow1=0",
+                              "%1=1 не действует, пока RNotKnow1=1%2: ответы «не знаю» ничего не добавляют; "
+                              "напишите RNotKnow1=0",
+                              {key, Written(*setup, "RNotKnow1") ? "" : T(" (its default)", " (по умолчанию)")}));
         }
     }
 
@@ -448,23 +595,29 @@ private:
         if (!SetupFlag("DbNet")) {
             for (const char* key : keys)
                 if (Written(*setup, key)) {
-                    Warning(SetupLine(key), std::string(key) + " is ignored: DbNet=0 keeps the journals in the "
-                                                               "program's directory");
+                    Warning(SetupLine(key),
+                            T("%1 is ignored: DbNet=0 keeps the journals in the program's directory",
+                              "%1 не действует: при DbNet=0 журналы хранятся в каталоге программы", {key}));
                     break;
                 }
             return;
         }
         const std::string path = SetupText("PathDbNet");
-        const std::string fallback = SetupFlag("DbNetLocal") ? "the journals fall back to the program's directory"
-                                                             : "the program ends (DbNetLocal=0)";
+        const std::string fallback =
+            SetupFlag("DbNetLocal")
+                ? T("the journals fall back to the program's directory", "журналы пишутся в каталог программы")
+                : T("the program ends (DbNetLocal=0)", "программа завершается (DbNetLocal=0)");
         if (!Written(*setup, "PathDbNet") || path == "\\\\")
             Error(SetupLine(Written(*setup, "PathDbNet") ? "PathDbNet" : "DbNet"),
-                  "DbNet=1 but PathDbNet names no directory: " + fallback);
+                  T("DbNet=1 but PathDbNet names no directory: %1", "DbNet=1, но PathDbNet не называет каталога: %1",
+                    {fallback}));
         else if (!path.starts_with("\\\\") && !path.starts_with("/"))
-            Warning(SetupLine("PathDbNet"), "PathDbNet=" + path +
-                                                " is neither a UNC path (\\\\server\\share\\dir) "
-                                                "nor an absolute directory: if it cannot be reached, " +
-                                                fallback);
+            Warning(SetupLine("PathDbNet"),
+                    T("PathDbNet=%1 is neither a UNC path (\\\\server\\share\\dir) nor an absolute directory: if it "
+                      "cannot be reached, %2",
+                      "PathDbNet=%1 — ни путь UNC (\\\\сервер\\ресурс\\каталог), ни абсолютный каталог: если он "
+                      "недоступен, %2",
+                      {path, fallback}));
     }
 
     // --- questions --------------------------------------------------------------------------------
@@ -477,39 +630,54 @@ private:
             if (!Find("V" + N(q)))
                 missing.push_back(q);
         const int allZLine = SetupLine("AllZ");
-        const std::string allZ = "AllZ=" + N(lastQuestion) + (Written(*setup, "AllZ") ? "" : " (the default)");
+        const std::string allZ =
+            "AllZ=" + N(lastQuestion) + (Written(*setup, "AllZ") ? "" : T(" (the default)", " (по умолчанию)"));
         // Consecutive missing questions are reported as one range.
         for (size_t i = 0; i < missing.size();) {
             size_t j = i;
             while (j + 1 < missing.size() && missing[j + 1] == missing[j] + 1)
                 ++j;
             const std::string which =
-                i == j ? "[V" + N(missing[i]) + "] is" : "[V" + N(missing[i]) + "]..[V" + N(missing[j]) + "] are";
-            Error(allZLine, allZ + " asks " + N(lastQuestion + 1) + " questions [V0]..[V" + N(lastQuestion) +
-                                "], but " + which + " missing: shown as an empty page with two empty answers " +
-                                "(AllZ is the number of the last question, the count minus one)");
+                i == j ? "[V" + N(missing[i]) + "]" : "[V" + N(missing[i]) + "]..[V" + N(missing[j]) + "]";
+            Error(allZLine,
+                  T("%1 asks %2 questions [V0]..[V%3], but %4 %5 missing: shown as an empty page with two "
+                    "empty answers (AllZ is the number of the last question, the count minus one)",
+                    "%1 задаёт вопросы [V0]..[V%3] (всего %2), но %4 нет: недостающий вопрос показывается "
+                    "пустой страницей с двумя пустыми ответами (AllZ — номер последнего вопроса, то есть их число "
+                    "минус один)",
+                    {allZ, N(lastQuestion + 1), N(lastQuestion), which, i == j ? "is" : "are"}));
             i = j + 1;
         }
+        bool anyTimed = false;
         for (const Section& s : sections) {
             int number = 0;
             if (!IsQuestionName(s.Name, number) || Find(s.Name) != &s)
                 continue;
             if (number > lastQuestion)
-                Error(s.Line, "[" + s.Name + "] lies beyond " + allZ +
-                                  ": it is never asked (AllZ is the number of "
-                                  "the last question, the count minus one)");
+                Error(s.Line, T("[%1] lies beyond %2: it is never asked (AllZ is the number of the last question, "
+                                "the count minus one)",
+                                "[%1] лежит за пределами %2: этот вопрос никогда не задаётся (AllZ — номер "
+                                "последнего вопроса, то есть их число минус один)",
+                                {s.Name, allZ}));
             else
-                CheckQuestion(s);
+                anyTimed = CheckQuestion(s) || anyTimed;
         }
+        if (timeLimited && !anyTimed)
+            Warning(SetupLine("YTime"), T("YTime=1 but no question has a time limit (AT=%1 or more): no answer is "
+                                          "timed",
+                                          "YTime=1, но ни у одного вопроса нет ограничения времени (AT=%1 или "
+                                          "больше): время ответа не ограничивается",
+                                          {N(ShortestEnforcedSeconds)}));
     }
 
-    void CheckQuestion(const Section& s) {
+    // Answers whether the question's time limit is enforced.
+    bool CheckQuestion(const Section& s) {
         TextLines lines;
         FindSection(text, lines, s.Name);
         auto integer = [&](const char* key) { return ReadKeyInteger(lines, KeyScope::Question, key); };
         auto flag = [&](const std::string& key) { return ReadKeyFlag(lines, KeyScope::Question, key); };
         auto string = [&](const std::string& key) { return ReadKeyString(lines, KeyScope::Question, key); };
-        const std::string q = "[" + s.Name + "] ";
+        const std::string q = SectionName(s) + ": ";
 
         const int form = integer("Form");
         const int layout = form == 2 || form == 3 ? form : 1;
@@ -520,17 +688,21 @@ private:
         const int allWLine = LineOf(s, "AllW");
 
         if (string("Vopros").empty())
-            Warning(s.Line, q + "has no question text (Vopros)");
+            Warning(s.Line, T("%1has no question text (Vopros)", "%1нет текста вопроса (Vopros)", {q}));
         if (allW < 1 || allW > rows) {
-            Error(allWLine, q + "AllW=" + N(allW) + ": this layout has 1.." + N(rows) +
-                                " answers; the answers are sized and shuffled by AllW, so the page comes out wrong");
+            Error(allWLine, T("%1AllW=%2: this layout has 1..%3 answers; the answers are sized and shuffled by AllW, "
+                              "so the page comes out wrong",
+                              "%1AllW=%2: в этом макете 1..%3 ответов; размер и перемешивание ответов задаёт AllW, "
+                              "поэтому страница выйдет неправильной",
+                              {q, N(allW), N(rows)}));
         }
         const int answers = std::clamp(allW, 1, rows);
         if (corNo < 1 || corNo > answers)
-            Error(LineOf(s, "CorNo"), q + "CorNo=" + N(corNo) + " names no answer among the " + N(answers) +
-                                          " present (AllW=" + N(allW) +
-                                          "; CorNo counts from 1 in file order, S1 is "
-                                          "1): every answer is scored wrong");
+            Error(LineOf(s, "CorNo"), T("%1CorNo=%2 names no answer among the %3 present (AllW=%4; CorNo counts from "
+                                        "1 in file order, S1 is 1): every answer is scored wrong",
+                                        "%1CorNo=%2 не называет ни одного из %3 ответов (AllW=%4; CorNo считается с 1 "
+                                        "в порядке файла, S1 — это 1): любой ответ засчитывается неверным",
+                                        {q, N(corNo), N(answers), N(allW)}));
 
         for (int k = 1; k <= rows; ++k) {
             const std::string b = "B" + N(k);
@@ -539,26 +711,36 @@ private:
             const std::string picture = k <= 4 ? string("P" + N(k)) : std::string();
             if (k <= answers && !shown) {
                 const std::string message =
-                    q + b + "=0 hides row " + N(k) + ", one of the AllW=" + N(allW) + " answers";
+                    T("%1%2=0 hides row %3, one of the AllW=%4 answers",
+                      "%1%2=0 скрывает строку %3, один из AllW=%4 ответов", {q, b, N(k), N(allW)});
                 if (shuffled)
-                    Error(LineOf(s, b.c_str()), message + ": with AR=1 any answer, the right one too, may land there");
+                    Error(LineOf(s, b.c_str()),
+                          message + T(": with AR=1 any answer, the right one too, may land there",
+                                      ": при AR=1 туда может попасть любой ответ, и правильный тоже"));
                 else if (k == corNo)
-                    Error(LineOf(s, b.c_str()), message + ": it holds the right answer (CorNo=" + N(corNo) + ")");
+                    Error(LineOf(s, b.c_str()), message + T(": it holds the right answer (CorNo=%1)",
+                                                            ": в ней правильный ответ (CorNo=%1)", {N(corNo)}));
                 else
                     Warning(LineOf(s, b.c_str()), message);
             } else if (k > answers && shown) {
-                Warning(LineOf(s, b.c_str()), q + "row " + N(k) + " is shown (" + b + "=1) but AllW=" + N(allW) +
-                                                  ": it is not shuffled and the rows are sized for " + N(answers) +
-                                                  " answers");
+                Warning(LineOf(s, b.c_str()), T("%1row %2 is shown (%3=1) but AllW=%4: it is not shuffled and the "
+                                                "rows are sized for %5 answers",
+                                                "%1строка %2 показана (%3=1), но AllW=%4: она не перемешивается, а "
+                                                "размер строк рассчитан на ответы 1..%5",
+                                                {q, N(k), b, N(allW), N(answers)}));
             }
             if (!shown)
                 continue;
             if (answer.empty() && (layout != 2 || picture.size() <= LongestNoName))
-                Warning(LineOf(s, ("S" + N(k)).c_str()),
-                        q + "answer " + N(k) + " is shown with no text (S" + N(k) + " is empty)");
+                Error(LineOf(s, ("S" + N(k)).c_str()),
+                      T("%1answer %2 is shown with no text (S%2 is empty): the examinee sees an empty answer",
+                        "%1ответ %2 показан без текста (S%2 пуст): экзаменуемый видит пустой ответ", {q, N(k)}) +
+                          (k == corNo ? T(", and it is the one counted right", ", и именно он засчитывается верным")
+                                      : std::string()));
         }
         if (layout != 1 && Written(s, "S5"))
-            Warning(LineOf(s, "S5"), q + "S5 is not shown on a picture layout (Form=" + N(form) + ")");
+            Warning(LineOf(s, "S5"), T("%1S5 is not shown on a picture layout (Form=%2)",
+                                       "%1S5 не показывается в макете с картинками (Form=%2)", {q, N(form)}));
 
         for (int k = 1; k <= 4; ++k) {
             const std::string key = "P" + N(k);
@@ -567,65 +749,85 @@ private:
             const int line = LineOf(s, key);
             const bool used = layout == 2 ? flag("B" + N(k)) : layout == 3 && k == 1;
             if (!used) {
-                Warning(line, q + key + " is not shown: " +
-                                  (layout == 1   ? std::string("text answers (Form=") + N(form) + ") show no pictures"
-                                   : layout == 3 ? std::string("a picture question shows only P1")
-                                                 : "its row is hidden (B" + N(k) + "=0)"));
+                const std::string why =
+                    layout == 1 ? T("text answers (Form=%1) show no pictures",
+                                    "текстовые ответы (Form=%1) не показывают картинок", {N(form)})
+                    : layout == 3 ? T("a picture question shows only P1", "вопрос с картинкой показывает только P1")
+                                  : T("its row is hidden (B%1=0)", "его строка скрыта (B%1=0)", {N(k)});
+                Warning(line, T("%1%2 is not shown: %3", "%1%2 не показывается: %3", {q, key, why}));
                 continue;
             }
             CheckPicture(string(key), line, q + key);
         }
         if (layout == 3 && !Written(s, "P1"))
-            Warning(s.Line, q + "a picture question (Form=3) without a picture (P1): the picture area stays empty");
+            Warning(s.Line, T("%1a picture question (Form=3) without a picture (P1): the picture area stays empty",
+                              "%1вопрос с картинкой (Form=3) без картинки (P1): место картинки остаётся пустым", {q}));
         if (layout == 2)
             for (int k = 1; k <= 4; ++k)
                 if (flag("B" + N(k)) && string("P" + N(k)).size() <= LongestNoName && !Written(s, "P" + N(k)))
-                    Warning(s.Line,
-                            q + "answer " + N(k) + " of a picture-answer question has no picture (P" + N(k) + ")");
+                    Warning(s.Line, T("%1answer %2 of a picture-answer question has no picture (P%2)",
+                                      "%1у ответа %2 вопроса с ответами-картинками нет картинки (P%2)", {q, N(k)}));
 
         const int seconds = integer("AT");
         if (seconds > 0 && !timeLimited)
-            Warning(LineOf(s, "AT"), q + "AT=" + N(seconds) + " is never enforced: YTime=0 in [Setup]");
+            Warning(LineOf(s, "AT"), T("%1AT=%2 is never enforced: YTime=0 in [Setup]",
+                                       "%1AT=%2 не действует: YTime=0 в [Setup]", {q, N(seconds)}));
+        else if (seconds > 0 && seconds < ShortestEnforcedSeconds)
+            Warning(LineOf(s, "AT"), T("%1AT=%2 is never enforced: the program ignores a limit shorter than %3 "
+                                       "seconds; write AT=%3 or more, or 0 for none",
+                                       "%1AT=%2 не действует: ограничение короче %3 секунд программа не соблюдает; "
+                                       "напишите AT=%3 или больше, или 0 — без ограничения",
+                                       {q, N(seconds), N(ShortestEnforcedSeconds)}));
+        return seconds >= ShortestEnforcedSeconds;
     }
 
     void CheckPicture(const std::string& name, int line, const std::string& what) {
         const std::string_view trimmed = TrimBlanks(name);
+        const std::string written = what + "=" + name;
         if (trimmed.size() <= LongestNoName) {
-            Warning(line, what + "=" + name + " names no picture (4 characters or fewer count as none)");
+            Warning(line, T("%1 names no picture (4 characters or fewer count as none)",
+                            "%1 не называет картинку (4 символа и меньше не считаются)", {written}));
             return;
         }
         static const char* const formats[] = {".bmp", ".ico", ".jpg", ".jpeg", ".png", ".gif", ".wmf", ".emf"};
         const std::string folded = FoldedCopy(trimmed);
         const bool known =
             std::any_of(std::begin(formats), std::end(formats), [&](const char* ext) { return folded.ends_with(ext); });
+        const std::string empty = T(": it shows as an empty area", ": на её месте будет пусто");
         if (!known) {
-            Error(line, what + "=" + name +
-                            ": not a picture format the program shows (BMP, ICO, JPEG, PNG, GIF, "
-                            "WMF, EMF): it shows as an empty area");
+            Error(line, T("%1: not a picture format the program shows (BMP, ICO, JPEG, PNG, GIF, WMF, EMF)",
+                          "%1: программа не показывает картинки такого формата (BMP, ICO, JPEG, PNG, GIF, WMF, EMF)",
+                          {written}) +
+                            empty);
             return;
         }
         if (!sources.ReadPicture)
             return;
         const std::optional<std::string> bytes = sources.ReadPicture(trimmed);
         if (!bytes) {
-            const std::string message = what + "=" + name + ": the picture is not found: it shows as an empty area";
+            const std::string message = T("%1: the picture is not found", "%1: картинка не найдена", {written}) + empty;
             if (sources.MissingPictureIsError)
                 Error(line, message);
             else
-                Warning(line, message + " unless it is put beside the question file");
+                Warning(line, message + T(" unless it is put beside the question file",
+                                          ", если не положить её рядом с файлом вопросов"));
             return;
         }
         if (bytes->size() > PictureSizeLimit()) {
-            Error(line, what + "=" + name + ": the picture is larger than the limit of " +
-                            N(static_cast<long long>(PictureSizeLimit())) + " bytes: it shows as an empty area");
+            Error(line,
+                  T("%1: the picture is larger than the limit of %2 bytes", "%1: картинка больше предела в %2 байт",
+                    {written, N(static_cast<long long>(PictureSizeLimit()))}) +
+                      empty);
             return;
         }
         if (sources.Decoder && !sources.Decoder->Decodes(*bytes, trimmed))
-            Error(line, what + "=" + name + ": the picture cannot be decoded: it shows as an empty area");
+            Error(line,
+                  T("%1: the picture cannot be decoded", "%1: картинку не удаётся декодировать", {written}) + empty);
     }
 
     const TextLines& text;
     const ExamCheckSources& sources;
+    const bool russian;
     std::vector<Section> sections;
     std::vector<CheckMessage> messages;
     const Section* setup = nullptr;
@@ -688,50 +890,27 @@ bool IsDottedIPv4(std::string_view address) {
     return false;
 }
 
-std::string SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages) {
-    constexpr std::string_view bom{"\xEF\xBB\xBF"};
-    bool utf8 = false;
-    if (raw.starts_with(bom)) {
-        raw.remove_prefix(bom.size());
-        utf8 = true;
-    } else {
-        utf8 = IsValidUtf8(raw) && std::any_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) != 0; });
+std::optional<std::string> SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages, bool russian) {
+    DecodedSource decoded;
+    try {
+        decoded = DecodeSource(raw);
+    } catch (const SourceEncodingError& e) {
+        messages.push_back({true, e.Line, ToCp1251(QString::fromStdString(e.Describe(russian)))});
+        return std::nullopt;
     }
-    const TextLines lines(NormaliseLineEnds(raw));
-    std::string out;
-    for (int i = 0; i < lines.Count(); ++i) {
-        std::string line(lines[i]);
-        if (utf8) {
-            const QString unicode = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
-            bool ok = true;
-            line = ToCp1251(unicode, &ok);
-            if (!ok) {
-                std::string bad;
-                for (const QChar c : unicode) {
-                    bool one = true;
-                    ToCp1251(QString(c), &one);
-                    if (!one && bad.size() < 40)
-                        bad += "U+" +
-                               QString::number(c.unicode(), 16)
-                                   .toUpper()
-                                   .rightJustified(4, QLatin1Char('0'))
-                                   .toStdString() +
-                               " ";
-                }
-                messages.push_back({true, i + 1,
-                                    "characters outside Windows-1251 (" + std::string(TrimBlanks(bad)) +
-                                        "): the program cannot show them; kavro-pack refuses the text"});
-            }
-        } else if (line.find('\x98') != std::string::npos) {
-            messages.push_back({true, i + 1,
-                                "the byte 0x98 is not a Windows-1251 character: kavro-pack refuses the "
-                                "text"});
-            std::replace(line.begin(), line.end(), '\x98', '?');
-        }
-        out += line;
-        out += "\r\n";
+    for (const UnwritableLine& bad : decoded.Unwritable) {
+        std::string names;
+        for (char32_t cp : bad.Characters)
+            names += (names.empty() ? "" : " ") + CodePointName(cp);
+        messages.push_back({true, bad.Line,
+                            Say(russian,
+                                "characters outside Windows-1251 (%1): the program cannot show them; kavro-pack "
+                                "refuses the text",
+                                "символы вне Windows-1251 (%1): программа не может их показать; kavro-pack не примет "
+                                "текст",
+                                {names})});
     }
-    return out;
+    return std::move(decoded.Text);
 }
 
 std::vector<CheckMessage> CheckExamText(const TextLines& text, const ExamCheckSources& sources) {

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,15 @@ struct ExamCheckSources {
     QDate Today = QDate::currentDate();
     /// false: a picture that is not found is a warning (a question file whose pictures come later).
     bool MissingPictureIsError = true;
+    /// The messages in Russian, else in English.
+    bool Russian = false;
 };
 
-/// An author's text (UTF-8 or Windows-1251, as kavro-pack reads it) as Windows-1251 with CR LF; every
-/// line holding a character the code page cannot hold gets an error, and the character becomes "?".
-std::string SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages);
+/// An author's text (as kavro-pack reads it, see DecodeSource) as Windows-1251 with CR LF; every line
+/// holding a character the code page cannot hold gets an error, and the character becomes "?". A text
+/// in no encoding the tools read gets one error at its first offending line and no text.
+std::optional<std::string> SourceTextForCheck(std::string_view raw, std::vector<CheckMessage>& messages,
+                                              bool russian = false);
 
 /// Every mistake found in `text`, ordered by line.
 std::vector<CheckMessage> CheckExamText(const TextLines& text, const ExamCheckSources& sources);

@@ -3,6 +3,7 @@
 #include "files/ExamSource.h"
 #include "files/TextLines.h"
 #include "texts/Cp1251.h"
+#include "texts/Trim.h"
 
 #include <algorithm>
 #include <set>
@@ -52,11 +53,13 @@ void ReadSection(const std::vector<std::string>& lines, KeySection& section) {
                                  : FindExamKey(section.Scope(), std::string_view(line).substr(0, equals));
         if (!key) {
             section.Extra.push_back(line);
+            section.NoteWritten({}, {}, false);
             continue;
         }
         if (!seen.insert(key).second)
             continue;
         const std::string value = line.substr(equals + 1);
+        section.NoteWritten(key->Name, line.substr(0, equals), value.empty());
         if (!value.empty())
             section.Set(key->Name, value);
     }
@@ -73,18 +76,16 @@ void WriteSection(const KeySection& section, std::string_view header, DocumentLi
         }
     };
     put("[" + std::string(header) + "]", origin.Where == DocumentLine::Place::FontSection ? origin.Key : "");
-    for (const ExamKey& key : ExamKeys()) {
-        if (key.Scope != section.Scope())
-            continue;
-        std::optional<std::string> value = section.Value(key.Name);
-        if (lastQuestion && std::string_view(key.Name) == "AllZ")
-            value = lastQuestion;
-        if (value)
-            put(std::string(key.Name) + "=" + *value,
-                origin.Where == DocumentLine::Place::FontSection ? origin.Key + "." + key.Name : std::string(key.Name));
-    }
-    for (const std::string& line : section.Extra)
-        put(line, "");
+    section.WriteLines(
+        [&](const ExamKey& key) {
+            if (lastQuestion && std::string_view(key.Name) == "AllZ")
+                return lastQuestion;
+            return section.Value(key.Name);
+        },
+        [&](std::string line, const std::string& key) {
+            put(std::move(line),
+                key.empty() || origin.Where != DocumentLine::Place::FontSection ? key : origin.Key + "." + key);
+        });
 }
 
 } // namespace
@@ -112,6 +113,53 @@ void KeySection::Set(std::string_view name, std::optional<std::string> value) {
         values[key.Name] = std::move(*value);
 }
 
+void KeySection::NoteWritten(std::string key, std::string spelling, bool empty) {
+    written.push_back({std::move(key), std::move(spelling), empty});
+}
+
+void KeySection::WriteLines(const std::function<std::optional<std::string>(const ExamKey&)>& valueOf,
+                            const std::function<void(std::string line, const std::string& key)>& put) const {
+    std::set<std::string_view> done;
+    // Keys set after reading go after the last line that is not blank, before the blank lines that part
+    // this section from the next.
+    size_t end = written.size();
+    size_t extraAtEnd = Extra.size();
+    while (end > 0 && written[end - 1].Key.empty() && extraAtEnd > 0 && TrimBlanks(Extra[extraAtEnd - 1]).empty()) {
+        --end;
+        --extraAtEnd;
+    }
+    size_t extra = 0;
+    const auto writeOne = [&](const WrittenKey& entry) {
+        if (entry.Key.empty()) {
+            if (extra < Extra.size())
+                put(Extra[extra++], {});
+            return;
+        }
+        const ExamKey& key = KeyOf(scope, entry.Key);
+        done.insert(key.Name);
+        const std::optional<std::string> value = valueOf(key);
+        if (value)
+            put(entry.Spelling + "=" + *value, key.Name);
+        else if (entry.Empty)
+            put(entry.Spelling + "=", key.Name);
+    };
+    for (size_t i = 0; i < end; ++i)
+        writeOne(written[i]);
+    for (const ExamKey& key : ExamKeys()) {
+        if (key.Scope != scope || done.count(key.Name))
+            continue;
+        if (const std::optional<std::string> value = valueOf(key))
+            put(std::string(key.Name) + "=" + *value, key.Name);
+    }
+    // Extra lines added after reading come before the closing blank lines too.
+    while (extra < extraAtEnd)
+        put(Extra[extra++], {});
+    for (size_t i = end; i < written.size(); ++i)
+        writeOne(written[i]);
+    while (extra < Extra.size())
+        put(Extra[extra++], {});
+}
+
 std::string OneLineValue(const ExamKey& key, std::string_view text) {
     const bool multiLine = key.Type == KeyType::MultiLineText;
     std::string out;
@@ -137,6 +185,19 @@ KeySection NewQuestion() {
     question.Set("B1", "1");
     question.Set("B2", "1");
     return question;
+}
+
+void ShowAnswerRows(KeySection& question) {
+    int32_t answers = 2;
+    ParseInteger(question.Effective("AllW"), answers);
+    answers &= 0xFF;
+    for (int k = 1; k <= 5; ++k) {
+        const std::string row = "B" + std::to_string(k);
+        if (k <= answers)
+            question.Set(row, "1");
+        else if (question.Effective(row) != "0")
+            question.Set(row, "0");
+    }
 }
 
 ExamDocument::ExamDocument() {

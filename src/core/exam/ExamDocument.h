@@ -2,13 +2,15 @@
 // An exam as an editor holds it: the values of [Setup], the title-font sections, the questions and the
 // pictures, each key as the author wrote it. Loaded from and saved to the three forms the program reads
 // (section text, question file, uniform exam file) without changing what the program makes of it: keys
-// the table does not describe, other sections and lines outside any section are kept as written; only
+// the table does not describe, other sections and lines outside any section are kept as written, and the
+// keys of a section keep their order and spelling, so that saving changes only what was edited; only
 // what the program never reads (later duplicates of a key or section) is dropped.
 
 #include "files/ExamKeys.h"
 #include "util/Random.h"
 
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,11 +38,30 @@ public:
     /// Lines of the section that set no described key, in their order (unknown keys, other text).
     std::vector<std::string> Extra;
 
-    bool operator==(const KeySection& other) const = default;
+    /// Notes that the section as read had `key` (the table's name) written as `spelling`, here among its
+    /// lines, with an empty value or not; an Extra line is noted with an empty key. Saving writes the
+    /// section in that order and spelling, keys set later after them.
+    void NoteWritten(std::string key, std::string spelling, bool empty);
+    /// The section's lines as they are saved: `name=value` lines and Extra lines. `valueOf` gives the
+    /// value written for a key (nullopt: none); `put` receives each line with the table's name of the
+    /// key it sets (empty for an Extra line).
+    void WriteLines(const std::function<std::optional<std::string>(const ExamKey&)>& valueOf,
+                    const std::function<void(std::string line, const std::string& key)>& put) const;
+
+    /// Same values and lines; how the file spelled and ordered them does not count.
+    bool operator==(const KeySection& other) const {
+        return scope == other.scope && values == other.values && Extra == other.Extra;
+    }
 
 private:
+    struct WrittenKey {
+        std::string Key; ///< the table's name; empty for the next Extra line
+        std::string Spelling;
+        bool Empty = false;
+    };
     KeyScope scope;
     std::map<std::string, std::string> values; // by the table's spelling
+    std::vector<WrittenKey> written;
 };
 
 /// The value `text` as one line of section text: for a multi-line key each line break becomes "&<hr>",
@@ -102,8 +123,12 @@ private:
 /// A question section with the keys a new question starts with.
 KeySection NewQuestion();
 
+/// Shows the rows of the question's AllW answers (B1..B<AllW>=1) and hides the rows beyond them, as the
+/// program sizes and shuffles the answers by AllW.
+void ShowAnswerRows(KeySection& question);
+
 enum class ExamFileFormat { Text, QuestionFile, Uniform };
-enum class TextEncoding { Utf8, Cp1251 };
+enum class TextEncoding { Utf8, Utf8WithBom, Cp1251 };
 
 /// The format an exam path stands for: ".ukv" uniform, ".fkv" question file, anything else text.
 ExamFileFormat ExamFileFormatOf(const QString& path);
@@ -111,15 +136,17 @@ ExamFileFormat ExamFileFormatOf(const QString& path);
 struct LoadedDocument {
     ExamDocument Document;
     ExamFileFormat Format = ExamFileFormat::Text;
-    TextEncoding Encoding = TextEncoding::Utf8; ///< of a text file
+    TextEncoding Encoding = TextEncoding::Utf8; ///< of a text file; UTF-16 is written back as UTF-8
+    bool ReadAsUtf16 = false;
     /// Pictures the text names that were not found (beside a text or question file).
     std::vector<std::string> MissingPictures;
 };
 
-/// Reads an exam file by its extension. A text file may be UTF-8 or Windows-1251; a question file may
-/// be scrambled or plain; the pictures of both are looked for beside the file (file-name part, any
-/// letter case when only one file matches). Raises KavroError (unreadable file, damaged container, a
-/// character Windows-1251 cannot hold).
+/// Reads an exam file by its extension. A text file may be UTF-8, UTF-16 or Windows-1251 (see
+/// DecodeSource); a question file may be scrambled or plain; the pictures of both are looked for beside
+/// the file (file-name part, any letter case when only one file matches). Raises KavroError, and never
+/// answers a document for less than the whole file: unreadable file, damaged container, a text in no
+/// encoding read or with a character Windows-1251 cannot hold, a text without a [Setup] section.
 LoadedDocument LoadExamDocument(const QString& path);
 
 /// The bytes of the exam file itself, as kavro-pack writes them from the same text: the text (UTF-8

@@ -27,13 +27,6 @@ QString PicturePathBeside(const QString& examPath, const std::string& name) {
     return file.empty() ? QString() : QFileInfo(examPath).absoluteDir().filePath(FromCp1251(file));
 }
 
-bool HasNonAscii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
-}
-
 } // namespace
 
 ExamFileFormat ExamFileFormatOf(const QString& path) {
@@ -68,16 +61,21 @@ LoadedDocument LoadExamDocument(const QString& path) {
     if (loaded.Format == ExamFileFormat::QuestionFile) {
         text = UnscrambleBytes(bytes, ExamFileKey(), PlainExamMarker);
     } else {
-        const bool utf8 =
-            bytes.starts_with("\xEF\xBB\xBF") || (IsValidUtf8(bytes) && HasNonAscii(bytes)) || !HasNonAscii(bytes);
-        loaded.Encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+        const DecodedSource decoded = DecodeSource(bytes);
+        loaded.ReadAsUtf16 = decoded.Encoding == SourceEncoding::Utf16;
+        loaded.Encoding = decoded.Encoding == SourceEncoding::Cp1251        ? TextEncoding::Cp1251
+                          : decoded.Encoding == SourceEncoding::Utf8WithBom ? TextEncoding::Utf8WithBom
+                                                                            : TextEncoding::Utf8;
         text = SourceToCp1251(bytes);
     }
+    TextLines setup;
+    if (!FindSection(TextLines(text), setup, "Setup"))
+        throw KavroError("the text has no [Setup] section: it is no exam");
     loaded.Document = ExamDocument::FromText(text);
+    const QString examDir = QFileInfo(path).absolutePath();
     for (const std::string& name : ExamPictureNames(TextLines(loaded.Document.Text()))) {
-        const QString beside = PicturePathBeside(path, name);
-        const QString file = beside.isEmpty() ? QString() : FindFileAnyCase(beside);
-        if (file.isEmpty() || !QFileInfo(file).isFile())
+        const QString file = FindAuthorPicture(examDir, name);
+        if (file.isEmpty())
             loaded.MissingPictures.push_back(name);
         else
             loaded.Document.SetPicture(name, ReadWholeFile(file));
@@ -98,7 +96,15 @@ std::string ExamFileBytes(const ExamDocument& document, ExamFileFormat format, T
     case ExamFileFormat::Text:
         break;
     }
-    return encoding == TextEncoding::Utf8 ? Cp1251ToUtf8(text) : text;
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return Cp1251ToUtf8(text);
+    case TextEncoding::Utf8WithBom:
+        return "\xEF\xBB\xBF" + Cp1251ToUtf8(text);
+    case TextEncoding::Cp1251:
+        break;
+    }
+    return text;
 }
 
 void SaveExamDocument(const ExamDocument& document, const QString& path, ExamFileFormat format, TextEncoding encoding,

@@ -50,6 +50,9 @@ inline constexpr int ShareNotReachable = 67;
 struct JournalNotices {
     /// A result line could not be written: the run's record keeps it on this workstation until it is.
     bool ResultKept = false;
+    /// Where the record is kept when only this examinee's account will find it again (its own data
+    /// directory, for a program directory served over the network); empty when any start will.
+    QString KeptOnlyFor;
     /// The report file could not be written: the result line names none.
     bool ReportNotWritten = false;
     /// In-progress records that could not be read, moved to inprogress/damaged (each named once).

@@ -136,14 +136,15 @@ std::string_view RegistrationLines::Name(size_t line) const {
 RegistrationRead ReadRegistrationSource(const QString& journalDir, bool freeEntry, RegistrationLines& lines,
                                         RetryPolicy policy) {
     const QString path = JoinPath(journalDir, QLatin1String(freeEntry ? ResultJournalName : ExamineeListName));
-    if (!FileExists(path)) {
+    // Shared read: workstations appending to the journal (exclusively) are waited for, readers are not; a
+    // missing file is not waited for, and gives empty lists.
+    const std::unique_ptr<SharedFile> file = OpenWithRetries(path, ReadShareRead, policy);
+    if (!file) {
+        if (FileExists(path))
+            return RegistrationRead::Busy;
         lines = RegistrationLines::FromText({}, freeEntry);
         return RegistrationRead::Read;
     }
-    // Shared read: workstations appending to the journal (exclusively) are waited for, readers are not.
-    const std::unique_ptr<SharedFile> file = OpenWithRetries(path, ReadShareRead, policy);
-    if (!file)
-        return FileExists(path) ? RegistrationRead::Busy : RegistrationRead::Failed;
     std::optional<std::string> content = file->ReadAll();
     if (!content)
         return RegistrationRead::Failed;

@@ -1,5 +1,6 @@
 #include "exam/SubjectManager.h"
 
+#include "files/LoadExamSettings.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
 #include "util/FileBackends.h"
@@ -87,7 +88,7 @@ std::optional<QString> SubjectManager::Start(ProgramValues& program, ShareServic
             std::string password(TrimBlanks(entry.Password));
             const int answer = services.ConnectNetworkShare(program.ExamShare, user, password);
             WipeSecret(password);
-            program.ReleaseExamShare = answer == 0 || answer == 85 || exists(path);
+            program.ReleaseExamShare = ShareAccepted(answer) || exists(path);
         }
     }
     return path;

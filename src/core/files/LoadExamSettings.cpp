@@ -84,7 +84,7 @@ void ReadInstructions(const TextLines& setup, const QString& programDir, ExamSet
 bool Expired(const ExamSettings& s, const QDate& today) {
     if (!s.ExpiryEnabled || s.ExpiryDate.size() <= 4)
         return false;
-    return CompareDates(4, ParseShortDate(s.ExpiryDate), today);
+    return CompareDates(DayOrder::Before, ParseShortDate(s.ExpiryDate), today);
 }
 
 SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const SetupContext& context) {
@@ -104,7 +104,7 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
         return SetupOutcome::Loaded;
     }
     const int answer = context.ConnectShare ? context.ConnectShare(share, s.ShareUser, s.SharePassword) : -1;
-    if (answer == ShareConnected || answer == ShareAlreadyConnected || FileExists(journal)) {
+    if (ShareAccepted(answer) || FileExists(journal)) {
         s.JournalDir = share;
         return SetupOutcome::Loaded;
     }

@@ -27,6 +27,10 @@ void ReadExamText(const QString& examFile, ExamKind kind, TextLines& examText, S
 /// The share's answer codes the loader tells apart.
 inline constexpr int ShareConnected = 0;
 inline constexpr int ShareAlreadyConnected = 85;
+/// True for the answers of a share connection that count as connected.
+constexpr bool ShareAccepted(int answer) {
+    return answer == ShareConnected || answer == ShareAlreadyConnected;
+}
 
 struct SetupContext {
     QString ProgramDir;

@@ -102,8 +102,7 @@ std::optional<QString> ResolveJournalDir(ExamSettings& settings, const QString& 
         (settings.StayConnected && shares.NetworkShareConnected(share) && CanCreateFilesIn(share)))
         return share;
     const int answer = shares.ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
-    if ((answer == ShareConnected || answer == ShareAlreadyConnected || JournalFound(share)) &&
-        (JournalTakesLines(share) || CanCreateFilesIn(share)))
+    if ((ShareAccepted(answer) || JournalFound(share)) && (JournalTakesLines(share) || CanCreateFilesIn(share)))
         return share;
     return FallBack(settings, programDir);
 }
@@ -116,7 +115,7 @@ std::optional<QString> JournalDirForRunEnd(ExamSettings& settings, const QString
     // round trip or more to the server for nothing.
     const QString share = FromCp1251(settings.SharePath);
     const int answer = shares.ConnectNetworkShare(share, settings.ShareUser, settings.SharePassword);
-    if (answer == ShareConnected || answer == ShareAlreadyConnected)
+    if (ShareAccepted(answer))
         return share;
     return ResolveJournalDir(settings, programDir, shares);
 }

@@ -50,6 +50,9 @@ struct SmbClientApi {
 #undef KAVRO_SMBCLIENT_POINTER
 };
 
+/// The library as the dynamic loader finds it, from Debian's package libsmbclient.
+inline constexpr const char* SmbClientLibraryName = "libsmbclient.so.0";
+
 /// Loads `fileName` once per process and answers its entry points, or nullptr when it cannot be loaded
 /// or lacks one of them; then `error` (when given) says why. The library stays loaded until exit.
 const SmbClientApi* LoadSmbClient(const QString& fileName, QString* error = nullptr);

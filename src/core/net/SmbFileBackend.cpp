@@ -28,10 +28,12 @@ namespace kavro {
 namespace {
 
 // A file server on the lab's network answers within this; libsmbclient's own 20 s would hold the window.
-constexpr int ServerTimeoutMs = 5000;
-// After a server did not answer at all, opens fail at once for this long instead of waiting for it again,
-// so that a retry loop on a vanished server ends within its policy.
-constexpr std::chrono::milliseconds UnreachableMemo{3000};
+constexpr int DefaultServerTimeoutMs = 5000;
+// After a server did not answer at all, opens fail at once for this share of the timeout (3 s of 5 s)
+// instead of waiting for it again, so that a retry loop on a vanished server ends within its policy.
+std::chrono::milliseconds UnreachableMemo(int timeoutMs) {
+    return std::chrono::milliseconds(timeoutMs * 3 / 5);
+}
 // Reads ask for this much at a time; libsmbclient pipelines the requests of one call.
 constexpr std::size_t ReadChunk = 8u << 20;
 // The smallest most a server may answer one read request with (SMB 2's least maximum read size).
@@ -93,9 +95,9 @@ void CopyInto(char* buffer, int length, const std::string& text) {
 
 // A failure that came only after libsmbclient's timeout ran out (it reports most of them as EINVAL or
 // EIO), or one that says the server cannot be reached.
-bool ServerSilent(int error, qint64 waitedMs) {
-    return waitedMs >= ServerTimeoutMs * 9 / 10 || error == ETIMEDOUT || error == EHOSTUNREACH ||
-           error == ENETUNREACH || error == EHOSTDOWN;
+bool ServerSilent(int error, qint64 waitedMs, int timeoutMs) {
+    return waitedMs >= timeoutMs * 9 / 10 || error == ETIMEDOUT || error == EHOSTUNREACH || error == ENETUNREACH ||
+           error == EHOSTDOWN;
 }
 
 // The connection was closed under the call (libsmbclient reports NT_STATUS_CONNECTION_DISCONNECTED and
@@ -138,6 +140,7 @@ struct SmbFileBackend::Session {
     bool loadFailed = false;
     SMBCCTX* context = nullptr;
     std::uint16_t port = 0;
+    int timeoutMs = DefaultServerTimeoutMs;
     std::map<QString, Credentials> kept; // by ShareKey
     // The credentials each share's open session was checked with, until sessions are ended: checking the
     // share again with the same ones needs no new session, nor a word with the server.
@@ -289,7 +292,8 @@ struct SmbFileBackend::Session {
         }
         qint64 waitedMs = 0;
         bool succeeded = Attempt(call, waitedMs);
-        if (!succeeded && !ServerSilent(errno, waitedMs) && (ConnectionLost(errno) || unanswered.count(server))) {
+        if (!succeeded && !ServerSilent(errno, waitedMs, timeoutMs) &&
+            (ConnectionLost(errno) || unanswered.count(server))) {
             // The new connection is made with the credentials kept now, which need not be those a
             // session was checked with.
             ForgetSessionsOf(server);
@@ -343,7 +347,7 @@ struct SmbFileBackend::Session {
             api->smbc_setDebug(made, 0);
             api->smbc_setOptionDebugToStderr(made, 1);
             // Bounds every request of a call, the connection's negotiation and session setup included.
-            api->smbc_setTimeout(made, ServerTimeoutMs);
+            api->smbc_setTimeout(made, timeoutMs);
             api->smbc_setPort(made, port);
             api->smbc_setFunctionAuthDataWithContext(made, &Session::Authenticate);
             fullCheck = api->smbc_getFunctionCheckServer(made);
@@ -398,7 +402,7 @@ struct SmbFileBackend::Session {
             return;
         releaser.join();
         for (const QString& server : releasedFor)
-            silent[server] = releaseEnded + UnreachableMemo;
+            silent[server] = releaseEnded + UnreachableMemo(timeoutMs);
         releasedFor.clear();
     }
 
@@ -444,9 +448,9 @@ struct SmbFileBackend::Session {
     // After a failed call on `server` that took `waitedMs`.
     void FailedOn(const QString& server, qint64 waitedMs) {
         const int error = errno;
-        if (ServerSilent(error, waitedMs)) {
+        if (ServerSilent(error, waitedMs, timeoutMs)) {
             unanswered.insert(server);
-            silent[server] = std::chrono::steady_clock::now() + UnreachableMemo;
+            silent[server] = std::chrono::steady_clock::now() + UnreachableMemo(timeoutMs);
             Release(server);
         } else {
             AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause
@@ -873,6 +877,19 @@ bool SmbFileBackend::Unreachable(const QString& path) {
     return session->Silent(Session::Server(path));
 }
 
+void SmbFileBackend::SetTimeout(int ms) {
+    session->timeoutMs = ms;
+    if (session->context)
+        session->Locked([&] {
+            session->api->smbc_setTimeout(session->context, ms);
+            return 0;
+        });
+}
+
+int SmbFileBackend::Timeout() const {
+    return session->timeoutMs;
+}
+
 void SmbFileBackend::SetPort(std::uint16_t port) {
     // Sessions on the old port are of no use on the new one.
     session->PurgeIdleSessions();
@@ -982,8 +999,10 @@ std::optional<std::int64_t> SmbFileBackend::FreeBytes(const QString& uncPath) {
             return session->api->smbc_getFunctionStatVFS(context)(context, url.data(), &info) == 0;
         }))
         return std::nullopt;
-    return static_cast<std::int64_t>(info.f_bavail) *
-           static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : info.f_bsize);
+    // libsmbclient counts in the server's allocation units: f_bsize is the bytes of a sector and f_frsize the
+    // sectors of a unit (0 from a server with Unix extensions, whose f_bsize is the whole block).
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_bsize) *
+           static_cast<std::int64_t>(info.f_frsize ? info.f_frsize : 1);
 }
 
 SmbFileBackend& ShareBackend() {

@@ -55,6 +55,9 @@ public:
 
     /// The TCP port of the servers; 0, the default, is the standard one.
     void SetPort(std::uint16_t port);
+    /// How long one call waits for a server that does not answer (5 s unless set: tests shorten it).
+    void SetTimeout(int ms);
+    int Timeout() const;
 
     /// Lists the root of the share of `uncPath` with these credentials (Windows-1251; an empty user is the
     /// current user), unless a session checked with the same credentials is still open. 0 when it

@@ -7,10 +7,11 @@
 #include "files/ManagerFile.h"
 #include "files/StreamContainer.h"
 #include "files/TextLines.h"
+#include "net/NetworkModule.h"
 #include "net/NetworkShares.h"
 #include "net/ResultMessages.h"
-#include "net/NetworkModule.h"
 #include "net/ResultServers.h"
+#include "net/SmbClientLibrary.h"
 #include "net/SmbFileBackend.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <exception>
 #include <set>
 
@@ -165,11 +167,31 @@ void CheckJournalDir(const ExamSettings& s, const QString& label, const CheckSet
     CheckFreeSpace(dir, label, check);
 }
 
+// libsmbclient is loaded when a share path is first used; without it every such path fails as missing, so
+// its absence is said once, before the lines it makes fail.
+void CheckShareLibrary(const CheckSettings& settings, WorkstationCheck& check) {
+    const QString what = QStringLiteral("share library");
+    for (const CheckLine& line : check.Lines)
+        if (line.What == what)
+            return;
+    if (!LoadSmbClient(settings.ShareLibrary))
+        check.Add(what, CheckState::Fails,
+                  QStringLiteral("%1 cannot be loaded: share paths need the package libsmbclient")
+                      .arg(settings.ShareLibrary));
+}
+
 void CheckExam(const QString& examPath, const QString& label, const QString& programDir, const CheckSettings& settings,
                WorkstationCheck& check) {
+    if (IsUncPath(examPath))
+        CheckShareLibrary(settings, check);
     const QString exam = ResolveExamPath(examPath);
+    const int error = errno;
     if (exam.isEmpty()) {
-        check.Add(label, CheckState::Fails, QStringLiteral("not found: %1").arg(examPath));
+        // A share that refuses this workstation's login is no missing exam: the mend is on the server.
+        const bool denied = IsUncPath(examPath) && (error == EACCES || error == EPERM);
+        check.Add(label, CheckState::Fails,
+                  denied ? QStringLiteral("access denied: %1 (the share refuses this login)").arg(examPath)
+                         : QStringLiteral("not found: %1").arg(examPath));
         return;
     }
     TextLines text;
@@ -192,6 +214,8 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
         check.Add(label, CheckState::Fails, ErrorText(e));
         return;
     }
+    if (IsUncPath(FromCp1251(s.SharePath)) && s.SharePath != "\\\\")
+        CheckShareLibrary(settings, check);
     if (outcome == SetupOutcome::NoSetup) {
         check.Add(label, CheckState::Fails, QStringLiteral("%1 has no [Setup] section").arg(exam));
         return;
@@ -199,7 +223,7 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
     check.Add(label, CheckState::Ok, exam);
     if (s.ExpiryEnabled && s.ExpiryDate.size() > 4) {
         try {
-            if (CompareDates(4, ParseShortDate(s.ExpiryDate), QDate::currentDate()))
+            if (CompareDates(DayOrder::Before, ParseShortDate(s.ExpiryDate), QDate::currentDate()))
                 check.Add(label + QStringLiteral(": expiry"), CheckState::Fails,
                           QStringLiteral("expired on %1").arg(FromCp1251(s.ExpiryDate)));
         } catch (const std::exception& e) {
@@ -221,6 +245,14 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
 
 void CheckManager(const QString& path, const QString& programDir, const CheckSettings& settings,
                   WorkstationCheck& check) {
+    if (IsUncPath(path)) {
+        CheckShareLibrary(settings, check);
+        if (!FileExists(path) && (errno == EACCES || errno == EPERM)) {
+            check.Add(QStringLiteral("subject manager"), CheckState::Fails,
+                      QStringLiteral("access denied: %1 (the share refuses this login)").arg(path));
+            return;
+        }
+    }
     ManagerFile manager;
     try {
         manager = ReadManagerFile(path);
@@ -245,7 +277,7 @@ void CheckManager(const QString& path, const QString& programDir, const CheckSet
                 std::string password(TrimBlanks(entry.Password));
                 const int answer = ConnectNetworkShare(share, user, password);
                 WipeSecret(password);
-                const bool connected = answer == ShareConnected || answer == ShareAlreadyConnected;
+                const bool connected = ShareAccepted(answer);
                 check.Add(label + QStringLiteral(": share"), connected ? CheckState::Ok : CheckState::Fails,
                           connected ? share + QStringLiteral(" connected")
                                     : QStringLiteral("%1: error %2").arg(share).arg(answer));
@@ -257,7 +289,7 @@ void CheckManager(const QString& path, const QString& programDir, const CheckSet
 
 } // namespace
 
-CheckSettings::CheckSettings() : ServerPort(ResultServerPort) {}
+CheckSettings::CheckSettings() : ServerPort(ResultServerPort), ShareLibrary(QLatin1String(SmbClientLibraryName)) {}
 
 void WorkstationCheck::Add(QString what, CheckState state, QString detail) {
     Lines.push_back({std::move(what), state, std::move(detail)});
@@ -270,10 +302,13 @@ bool WorkstationCheck::Failed() const {
     return false;
 }
 
-void CheckProgramFiles(const QString& programDir, WorkstationCheck& check) {
+void CheckProgramFiles(const QString& programDir, WorkstationCheck& check, const QString& labGroup) {
     QString detail;
     std::optional<qint64> unused;
     const bool writable = ProbeWritable(programDir, detail, unused);
+    if (!writable && !labGroup.isEmpty())
+        detail += QStringLiteral(": examinee accounts must be in group %1 (adduser ACCOUNT %1, then log in again)")
+                      .arg(labGroup);
     check.Add(QStringLiteral("program directory"), writable ? CheckState::Ok : CheckState::Fails,
               writable ? programDir + QStringLiteral(" writable") : detail);
     const QString language = FindFileAnyCase(JoinPath(programDir, QStringLiteral("Language.fll")));
@@ -283,6 +318,12 @@ void CheckProgramFiles(const QString& programDir, WorkstationCheck& check) {
         FindFileAnyCase(JoinPath(JoinPath(programDir, QStringLiteral("SetDefault")), QStringLiteral("Rules.txt")));
     check.Add(QStringLiteral("rules"), rules.isEmpty() ? CheckState::Fails : CheckState::Ok,
               rules.isEmpty() ? QStringLiteral("no SetDefault/Rules.txt in %1").arg(programDir) : rules);
+}
+
+bool ProgramDirWritable(const QString& programDir) {
+    QString detail;
+    std::optional<qint64> unused;
+    return ProbeWritable(programDir, detail, unused);
 }
 
 void CheckExamFile(const QString& path, const QString& programDir, const CheckSettings& settings,

@@ -24,6 +24,7 @@ struct CheckSettings {
     int TimeoutMs = 3000;     ///< for each result server
     qint64 ClockNoteSeconds = 60;
     qint64 ClockFailSeconds = 300; ///< domain logins are refused past five minutes
+    QString ShareLibrary;          ///< libsmbclient, loaded when a share path is checked
     CheckSettings();
 };
 
@@ -37,8 +38,12 @@ public:
     bool Failed() const;
 };
 
-/// The program directory writable, the language file and rules present in it.
-void CheckProgramFiles(const QString& programDir, WorkstationCheck& check);
+/// The program directory writable, the language file and rules present in it. `labGroup`, for an installed
+/// program, is the group whose members write the lab directory: a directory this account cannot write names it.
+void CheckProgramFiles(const QString& programDir, WorkstationCheck& check, const QString& labGroup = {});
+
+/// Whether this account can create files in the program directory (a file is made and removed again).
+bool ProgramDirWritable(const QString& programDir);
 
 /// An exam (.ukv, .fkv), or each subject of a subject-manager file (.fqm): the file opens, the journal
 /// directory is reachable and writable (with the clock of a share's server against this one and the

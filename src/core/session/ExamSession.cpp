@@ -180,8 +180,11 @@ void ExamSession::RecoverRuns() {
 void ExamSession::TellJournalNotices(const JournalNotices& notices) {
     if (notices.ReportNotWritten)
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_REPORTNOTSAVED);
-    if (notices.ResultKept)
+    if (notices.ResultKept && notices.KeptOnlyFor.isEmpty())
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTKEPT);
+    else if (notices.ResultKept)
+        display.Tell(NoticeKind::Warning, Texts.U_WARNING,
+                     FormatTexts(Texts.U_RESULTKEPTFORACCOUNT, {ToCp1251(notices.KeptOnlyFor)}));
     if (notices.KeptForShare && !std::exchange(toldKeptForShare, true))
         display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTFORSHARE);
     if (!notices.SetAsideRecords.empty()) {
@@ -341,22 +344,29 @@ void ExamSession::AdvanceQuestion(const Examinee& who) {
     if (q < 0)
         return;
     TimingTrace trace("answer", "position=" + std::to_string(Run.Position));
-    RecordAnswer(Run, Time->TimeOfDay());
-    timing->StartQuestionTiming();
-    if (AnyServerEnabled())
-        services.ResultServers->ReportAnswer(q, Run.Position, AnswerMark(Run, q));
     if (Run.Position < Settings.LastQuestion) {
-        // A question that cannot be shown leaves the examinee on this one, answer still chosen.
-        const int chosen = Run.CurrentChosen;
-        ++Run.Position;
-        Run.CurrentChosen = 0;
-        try {
-            ShowQuestionAt(Run.QuestionOrder[Run.Position]);
-        } catch (...) {
-            --Run.Position;
-            Run.CurrentChosen = chosen;
-            throw;
-        }
+        // The step is made on a copy of the run and taken once the next page is on the screen: a page that
+        // cannot be built or shown leaves the run as it was before the press (this question still open,
+        // its answer chosen, nothing recorded or sent), and the next press records it once.
+        ExamRun next = Run;
+        RecordAnswer(next, Time->TimeOfDay());
+        const char mark = AnswerMark(next, q);
+        const int answered = next.Position;
+        ++next.Position;
+        next.CurrentChosen = 0;
+        // The next limit counts from this answer (the page gives its own below, kept from this start); on a
+        // failure the open question's timing starts again, as after any press.
+        timing->StartQuestionTiming();
+        const int n = next.QuestionOrder[next.Position];
+        QuestionPage page = BuildQuestionPage(Exam(), next, n, next.Position, *Generator);
+        next.AnswerOrder[static_cast<size_t>(n)] = page.AnswerOrder;
+        next.CurrentCorrect = page.CorrectPosition;
+        display.ShowQuestion(page);
+        Run = std::move(next);
+        SectionLines = std::move(page.Section);
+        timing->SetQuestionTimeLimit(page.TimeLimitSeconds);
+        if (AnyServerEnabled())
+            services.ResultServers->ReportAnswer(q, answered, mark);
         MarkQuestionShown(Run, Time->TimeOfDay());
         timing->StartQuestionTiming();
         PrepareNextQuestion();
@@ -364,6 +374,10 @@ void ExamSession::AdvanceQuestion(const Examinee& who) {
             services.Journals->RecordProgress(Context(who));
         return;
     }
+    RecordAnswer(Run, Time->TimeOfDay());
+    timing->StartQuestionTiming();
+    if (AnyServerEnabled())
+        services.ResultServers->ReportAnswer(q, Run.Position, AnswerMark(Run, q));
     trace.Finish();
     FinishRun(who);
 }

@@ -43,18 +43,19 @@ struct InterfaceTexts {
     std::string U_DLDPASSWEDIT;
     std::string U_DLGEXITPROGRAMM;
     std::string U_ERRORNONETDB;
-    std::string U_JOURNALBUSY;     ///< the result journal stayed held: the registration lists are empty
-    std::string U_LISTBUSY;        ///< the examinee list stayed held or missing
-    std::string U_NOJOURNALS;      ///< the exam keeps journals, but this workstation cannot write them
-    std::string U_NOPASSWORDCHECK; ///< the exam asks for passwords, but this workstation cannot check them
-    std::string U_PWLBUSY;         ///< the password register (%s, its path) is held or cannot be read
-    std::string U_PWLNOTREGISTER;  ///< the password register (%s, its path) does not read as a register
-    std::string U_NAMECHARS;       ///< the name holds "@" or a line break
-    std::string U_PASSWCHARS;      ///< the password holds "@" or a line break
-    std::string U_RESULTKEPT;      ///< the result line could not be written: it is kept on this workstation
-    std::string U_RESULTFORSHARE;  ///< results go to this workstation's journals until the share answers
-    std::string U_REPORTNOTSAVED;  ///< the report file could not be written: the line names none
-    std::string U_RECORDSASIDE;    ///< in-progress records (%s, their names) could not be read, moved aside
+    std::string U_JOURNALBUSY;          ///< the result journal stayed held: the registration lists are empty
+    std::string U_LISTBUSY;             ///< the examinee list stayed held or missing
+    std::string U_NOJOURNALS;           ///< the exam keeps journals, but this workstation cannot write them
+    std::string U_NOPASSWORDCHECK;      ///< the exam asks for passwords, but this workstation cannot check them
+    std::string U_PWLBUSY;              ///< the password register (%s, its path) is held or cannot be read
+    std::string U_PWLNOTREGISTER;       ///< the password register (%s, its path) does not read as a register
+    std::string U_NAMECHARS;            ///< the name holds "@" or a line break
+    std::string U_PASSWCHARS;           ///< the password holds "@" or a line break
+    std::string U_RESULTKEPT;           ///< the result line could not be written: it is kept on this workstation
+    std::string U_RESULTFORSHARE;       ///< results go to this workstation's journals until the share answers
+    std::string U_RESULTKEPTFORACCOUNT; ///< as U_RESULTKEPT, in a folder only this account's next start reads
+    std::string U_REPORTNOTSAVED;       ///< the report file could not be written: the line names none
+    std::string U_RECORDSASIDE;         ///< in-progress records (%s, their names) could not be read, moved aside
 
     // Result summary and detailed report
     std::string U_RESST; ///< "%d" percent

@@ -21,6 +21,16 @@ QString Escaped(const QString& text) {
     return out;
 }
 
+// Qt's own help and version options describe themselves as a terminal's help does; a manual page says what
+// they do.
+QString ManualDescription(const QCommandLineOption& option) {
+    if (option.names().contains(QLatin1String("help")))
+        return QStringLiteral("Print a summary of the options on standard output, and end.");
+    if (option.names().contains(QLatin1String("version")))
+        return QStringLiteral("Print the program's name and version on standard output, and end.");
+    return option.description();
+}
+
 void Paragraphs(QString& out, const QString& text) {
     bool first = true;
     bool literal = false;
@@ -75,7 +85,7 @@ QString RenderManualPage(const ManualPage& page, const QString& version) {
         QString head = names.join(QStringLiteral(", "));
         if (!option.valueName().isEmpty())
             head += QStringLiteral(" \\fI%1\\fR").arg(Escaped(option.valueName()));
-        out += QStringLiteral(".TP\n") + head + QLatin1Char('\n') + Escaped(option.description()) + QLatin1Char('\n');
+        out += QStringLiteral(".TP\n") + head + QLatin1Char('\n') + Escaped(ManualDescription(option)) + QLatin1Char('\n');
     }
     for (const auto& [title, text] : page.Sections) {
         out += QStringLiteral(".SH ") + Escaped(title) + QLatin1Char('\n');

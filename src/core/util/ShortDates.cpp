@@ -50,25 +50,24 @@ int DayNumber(const QDate& date) {
     return number;
 }
 
-bool CompareDates(int code, const QDate& first, const QDate& second) {
+bool CompareDates(DayOrder order, const QDate& first, const QDate& second) {
     const int n1 = DayNumber(first);
     const int n2 = DayNumber(second);
-    switch (code) {
-    case 0:
+    switch (order) {
+    case DayOrder::Same:
         return n1 == n2;
-    case 1:
+    case DayOrder::Different:
         return n1 != n2;
-    case 2:
+    case DayOrder::After:
         return n1 > n2;
-    case 3:
+    case DayOrder::NotBefore:
         return n1 >= n2;
-    case 4:
+    case DayOrder::Before:
         return n1 < n2;
-    case 5:
+    case DayOrder::NotAfter:
         return n1 <= n2;
-    default:
-        return false;
     }
+    return false;
 }
 
 std::string FormatShortDate(const QDate& date) {

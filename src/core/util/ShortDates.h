@@ -15,8 +15,11 @@ int ExpandYear(int year);
 /// Day number of the date, through ExpandYear, for day-granular comparison; 0 for an invalid date.
 int DayNumber(const QDate& date);
 
-/// Compares the day numbers of `first` and `second`: 0 =, 1 <>, 2 >, 3 >=, 4 <, 5 <=; other codes false.
-bool CompareDates(int code, const QDate& first, const QDate& second);
+/// How the day of the first date of CompareDates must stand to the second's.
+enum class DayOrder { Same, Different, After, NotBefore, Before, NotAfter };
+
+/// Whether the day numbers of `first` and `second` stand in `order`.
+bool CompareDates(DayOrder order, const QDate& first, const QDate& second);
 
 /// "dd/mm/yy" with literal slashes, e.g. 05/03/06.
 std::string FormatShortDate(const QDate& date);

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -146,14 +147,20 @@ bool ExamWindow::OpenExam() {
         // the showing, which loads the window's own font; then the picture is stretched to the page on a
         // worker, before the page waits for its texts' measures to place them.
         const std::future<void> storeReady = PrepareBackingStore();
+        // The store's memory is Qt's to hand out only while it is being painted: the painting begun in
+        // PrepareBackingStore ends once the fill is over, whatever the layout below does.
+        const auto storeFilled = qScopeGuard([this, &storeReady] {
+            if (storeReady.valid()) {
+                storeReady.wait();
+                backingStore()->endPaint();
+            }
+        });
         layout()->activate();
         ui.Pages->layout()->activate();
         ui.TitleImage->setGeometry(ui.Pages->widget(PageTitle)->rect());
         ShowTitlePictureAhead();
         ui.TitleImage->ScaleAhead(titleWork);
         LayoutTitlePage();
-        if (storeReady.valid())
-            storeReady.wait();
     }
     ShowTitlePictureAhead();
     return loaded;
@@ -167,15 +174,20 @@ std::future<void> ExamWindow::PrepareBackingStore() {
     if (!store || isVisible() || size().isEmpty())
         return {};
     store->resize(size());
+    // The paint device exists only between beginPaint() and endPaint() (Wayland's shared memory has no
+    // buffer before); a store that is not an image is left to the painting, as a plain window's is.
+    store->beginPaint(QRegion(rect()));
     auto* image = dynamic_cast<QImage*>(store->paintDevice());
-    if (!image)
-        return {};
-    try {
-        return std::async(std::launch::async,
-                          [image, colour = palette().color(QPalette::Window)] { image->fill(colour); });
-    } catch (const std::system_error&) {
-        return {}; // no thread to spare: the painting touches them
+    if (image) {
+        try {
+            return std::async(std::launch::async,
+                              [image, colour = palette().color(QPalette::Window)] { image->fill(colour); });
+        } catch (const std::system_error&) {
+            // no thread to spare: the painting touches them
+        }
     }
+    store->endPaint();
+    return {};
 }
 
 void ExamWindow::RecoverRunsWhenIdle() {

@@ -199,7 +199,8 @@ private:
     /// The title picture decoded while the exam loaded, in its view.
     void ShowTitlePictureAhead();
     /// Makes the window's backing store at its size and touches its memory on a thread of its own, for a
-    /// window about to be shown; nothing (an invalid future) when it has none yet or is shown already.
+    /// window about to be shown; nothing (an invalid future) when it has none yet, is shown already or is no
+    /// image. A valid future leaves the store being painted: the caller ends that once the future is ready.
     std::future<void> PrepareBackingStore();
     /// The session's recovery of unrecorded runs, once no act is under way.
     void RecoverRunsWhenIdle();

@@ -22,13 +22,14 @@ public:
     bool Decodes(const std::string& bytes, std::string_view) const override { return bytes == "ok"; }
 };
 
-std::vector<CheckMessage> Check(const std::string& utf8) {
+std::vector<CheckMessage> Check(const std::string& utf8, bool russian = false) {
     static const std::map<std::string, std::string> pictures{
         {"one.bmp", "ok"}, {"two.bmp", "ok"}, {"bad.bmp", "damaged"}};
     static const FakeDecoder decoder;
     ExamCheckSources sources;
     sources.Decoder = &decoder;
     sources.Today = QDate(2026, 12, 22);
+    sources.Russian = russian;
     sources.ReadPicture = [](std::string_view name) -> std::optional<std::string> {
         const auto found = pictures.find(FoldedCopy(name));
         if (found == pictures.end())
@@ -36,8 +37,10 @@ std::vector<CheckMessage> Check(const std::string& utf8) {
         return found->second;
     };
     std::vector<CheckMessage> messages;
-    const std::string text = SourceTextForCheck(utf8, messages);
-    for (CheckMessage& m : CheckExamText(TextLines(text), sources))
+    const std::optional<std::string> text = SourceTextForCheck(utf8, messages, russian);
+    if (!text)
+        return messages;
+    for (CheckMessage& m : CheckExamText(TextLines(*text), sources))
         messages.push_back(std::move(m));
     return messages;
 }
@@ -93,6 +96,18 @@ TEST_P(ExamFaultTest, IsReportedAtItsLine) {
                FromCp1251(m.Text).toStdString().find(f.Says) != std::string::npos;
     });
     EXPECT_TRUE(found) << "expected at line " << line << ": " << f.Says << "\n" << Listing(messages);
+
+    // The Russian interface gets the same messages, each in Russian.
+    const std::vector<CheckMessage> inRussian = Check(text, true);
+    ASSERT_EQ(inRussian.size(), messages.size()) << Listing(inRussian);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(inRussian[i].Line, messages[i].Line);
+        EXPECT_EQ(inRussian[i].Error, messages[i].Error);
+        const QString russian = FromCp1251(inRussian[i].Text);
+        EXPECT_TRUE(std::any_of(russian.begin(), russian.end(), [](QChar c) {
+            return c.script() == QChar::Script_Cyrillic;
+        })) << russian.toStdString();
+    }
 }
 
 const Fault Faults[] = {
@@ -129,10 +144,26 @@ const Fault Faults[] = {
     {"DontKnowRuleShadowed", "Spisok=0", "Spisok=0\nBolNotKnow=1\nRNotKnow2=1", false, "while RNotKnow1=1",
      "RNotKnow2"},
     {"NoSetup", "[Setup]", "[Setpu]", true, "no [Setup] section", "[Setpu]"},
+    {"SetupMisspelled", "[Setup]", "[Settup]", true, "did you mean [Setup] for [Settup]?", "[Settup]"},
+    {"QuestionsNamedAsTheListDoes", "CorNo=2", "CorNo=9", true, "question 1 [V0]: CorNo=9", "CorNo=9"},
+    {"TimeLimitOnNoQuestion", "AT=10", "AT=0", false, "YTime=1 but no question has a time limit", "YTime=1"},
+    {"TimeLimitTooShort", "AT=10", "AT=2", false, "AT=2 is never enforced: the program ignores a limit", "AT=2"},
+    {"LineBreakInCapitals", "Vopros=Q", "Vopros=Q&<HR>more", true, "\"&<HR>\" does not break the line", "Vopros=Q&"},
+    {"ShownAnswerWithoutText", "S1=a\n", "", true, "answer 1 is shown with no text", "[V0]"},
+    {"RightAnswerWithoutText", "S2=b\n", "S2=\n", true, "and it is the one counted right", "S2="},
+    {"BlanksBeforeAHeader", "[V1]", " [V1]", true, "blanks before [V1]: the program takes no such line", " [V1]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ExamFaultTest, ::testing::ValuesIn(Faults),
                          [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.Name); });
+
+// A header indented by mistake is one mistake, not one for each key after it.
+TEST(ExamCheckerTest, AnIndentedHeaderIsOneMistake) {
+    std::string text = SoundExam;
+    text.replace(text.find("[V1]"), 4, " [V1]");
+    const std::string listing = Listing(Check(text));
+    EXPECT_EQ(listing.find("appears again"), std::string::npos) << listing;
+}
 
 TEST(ExamCheckerTest, TheExpiryDayItselfIsStillAllowed) {
     std::string text = SoundExam;
@@ -166,7 +197,8 @@ TEST(ExamCheckerTest, TheShippedExamplesHaveNoErrors) {
             ASSERT_TRUE(in.open(QIODevice::ReadOnly));
             const QByteArray raw = in.readAll();
             std::vector<CheckMessage> messages;
-            const std::string text = SourceTextForCheck(raw.toStdString(), messages);
+            const std::optional<std::string> text = SourceTextForCheck(raw.toStdString(), messages);
+            ASSERT_TRUE(text) << Listing(messages);
             ExamCheckSources sources;
             sources.ReadPicture = [&](std::string_view picture) -> std::optional<std::string> {
                 const QString path = pictures + QLatin1Char('/') + FromCp1251(picture).section(QLatin1Char('\\'), -1);
@@ -174,7 +206,7 @@ TEST(ExamCheckerTest, TheShippedExamplesHaveNoErrors) {
                     return std::nullopt;
                 return std::string("present");
             };
-            for (CheckMessage& m : CheckExamText(TextLines(text), sources))
+            for (CheckMessage& m : CheckExamText(TextLines(*text), sources))
                 messages.push_back(std::move(m));
             EXPECT_FALSE(HasErrors(messages)) << Listing(messages);
             ++checked;

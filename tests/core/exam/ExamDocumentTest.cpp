@@ -236,6 +236,77 @@ TEST_F(ExamDocumentFilesTest, TextKeepsItsEncodingAndPicturesAreFoundInAnyCase) 
     EXPECT_THROW(LoadExamDocument(Path("bad.txt")), KavroError);
 }
 
+// Saving after one change changes one line: the order, spelling and unknown keys of the file stay.
+TEST_F(ExamDocumentFilesTest, OneChangeIsOneLine) {
+    const std::string text =
+        test::Cp1251Text("[Setup]\r\ncedit=Физика\r\nAllZ=1\r\nOurOwnNote=keep me\r\nSpisok=0\r\n"
+                         "TopEdit=\r\n\r\n[V0]\r\nVopros=Плотность?\r\nAllW=2\r\nCorNo=1\r\n"
+                         "S1=1000 кг/м^3\r\nS2=1 кг\r\nb1=1\r\nB2=1\r\n\r\n[V1]\r\nvopros=Масса?\r\n"
+                         "S2=кг\r\nS1=г\r\nCorNo=2\r\nAllW=2\r\n");
+    Random packing(7);
+    Write(Path("packed.ukv"), BuildUniformExam(text, {}, true, packing));
+    LoadedDocument loaded = LoadExamDocument(Path("packed.ukv"));
+    loaded.Document.Questions[1].Set("S1", test::Cp1251Text("грамм"));
+    SaveExamDocument(loaded.Document, Path("packed.ukv"), ExamFileFormat::Uniform, loaded.Encoding);
+
+    StreamContainer container;
+    LoadUniformExam(Read(Path("packed.ukv")), ExamFileKey(), container);
+    const TextLines before(text);
+    const TextLines after(UniformExamText(container));
+    ASSERT_EQ(after.Count(), before.Count()) << after.Text();
+    std::vector<std::string> changed;
+    for (int i = 0; i < before.Count(); ++i)
+        if (before[i] != after[i])
+            changed.emplace_back(after[i]);
+    EXPECT_EQ(changed, std::vector<std::string>{test::Cp1251Text("S1=грамм")}) << after.Text();
+
+    // A key set anew goes to the end of its section, before the blank line that ends it.
+    loaded.Document.Questions[0].Set("AT", "30");
+    const TextLines added(loaded.Document.Text());
+    EXPECT_EQ(added[15], "AT=30");
+    EXPECT_EQ(added[16], "");
+}
+
+// A picture named by its absolute path is found there, and saving copies it beside the exam.
+TEST_F(ExamDocumentFilesTest, APictureAtItsAbsolutePathIsCopiedBesideTheExam) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("pictures")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("exam")));
+    Write(Path("pictures/Sun.png"), "png bytes");
+    const std::string absolute = ToCp1251(Path("pictures/Sun.png"));
+    Write(Path("exam/exam.txt"), "[Setup]\nAllZ=0\n[V0]\nForm=2\nP1=" + absolute + "\n");
+    const LoadedDocument loaded = LoadExamDocument(Path("exam/exam.txt"));
+    EXPECT_TRUE(loaded.MissingPictures.empty());
+    ASSERT_NE(loaded.Document.Picture(absolute), nullptr);
+    SaveExamDocument(loaded.Document, Path("exam/exam.txt"), ExamFileFormat::Text, loaded.Encoding);
+    EXPECT_EQ(Read(Path("exam/Sun.png")), "png bytes");
+}
+
+// A text in an encoding the program cannot read is read whole or refused, never taken for an empty exam.
+TEST_F(ExamDocumentFilesTest, NoTextIsTakenForAnEmptyExam) {
+    const QString source = QStringLiteral("[Setup]\nAllZ=1\nTopEdit=Тема\n[V0]\nVopros=Масса\n[V1]\nVopros=Сила\n");
+    std::string utf16 = "\xFF\xFE";
+    for (QChar c : source)
+        utf16 += std::string{static_cast<char>(c.unicode() & 0xFF), static_cast<char>(c.unicode() >> 8)};
+    Write(Path("unicode.txt"), utf16);
+    const LoadedDocument loaded = LoadExamDocument(Path("unicode.txt"));
+    EXPECT_TRUE(loaded.ReadAsUtf16);
+    ASSERT_EQ(loaded.Document.Questions.size(), 2u);
+    EXPECT_EQ(loaded.Document.Questions[1].Value("Vopros"), test::Cp1251Text("Сила"));
+    // Saved as UTF-8: the program reads no UTF-16.
+    SaveExamDocument(loaded.Document, Path("unicode.txt"), ExamFileFormat::Text, loaded.Encoding);
+    EXPECT_EQ(LoadExamDocument(Path("unicode.txt")).Document, loaded.Document);
+    EXPECT_EQ(Read(Path("unicode.txt")).rfind("[Setup]\n", 0), 0u);
+
+    Write(Path("bom.txt"), "\xEF\xBB\xBF[Setup]\nTopEdit=Тема\n");
+    const LoadedDocument withBom = LoadExamDocument(Path("bom.txt"));
+    SaveExamDocument(withBom.Document, Path("bom.txt"), ExamFileFormat::Text, withBom.Encoding);
+    EXPECT_EQ(Read(Path("bom.txt")).rfind("\xEF\xBB\xBF[Setup]\n", 0), 0u);
+
+    for (const std::string& refused : {std::string("no section at all\n"), std::string("[Setup]\n\0\0\0\rIHDR", 15)})
+        EXPECT_THROW(LoadExamDocument((Write(Path("refused.txt"), refused), Path("refused.txt"))), KavroError)
+            << refused;
+}
+
 // Picture names come from the exam: none of them may lead a write out of the exam's directory.
 TEST_F(ExamDocumentFilesTest, PictureNamesStayInTheExamsDirectory) {
     ExamDocument document = ExamDocument::FromText("[Setup]\r\nAllZ=0\r\n[V0]\r\nForm=2\r\nP1=..\\..\\up.png\r\n");

@@ -105,6 +105,37 @@ TEST(WorkstationCheck, AManagerFileChecksEachSubjectAndNamesNoCredentials) {
     EXPECT_FALSE(table.contains(QStringLiteral("examiner")));
 }
 
+TEST(WorkstationCheck, WithoutTheShareLibraryEveryCheckOfASharePathSaysSoOnce) {
+    QTemporaryDir dir;
+    test::UseProgramDir(dir.path());
+    const QString local = dir.filePath(QStringLiteral("local.fkv"));
+    test::WriteQuestionFile(local, "[Setup]\nSaveJuornal=0\n[V0]\nQ=?\nA1=x\n", true);
+    const QString journalShare = dir.filePath(QStringLiteral("journal-share.fkv"));
+    test::WriteQuestionFile(journalShare,
+                            "[Setup]\nSaveJuornal=1\nDbNet=1\nPathDbNet=\\\\127.0.0.1\\none\nDbNetLocal=1\n[V0]\nQ=?\nA1=x\n",
+                            true);
+    const QString onShareManager = dir.filePath(QStringLiteral("lab.fqm"));
+    test::WriteManagerFile(onShareManager, "A@\\\\127.0.0.1\\none\\a.fkv\nB@\\\\127.0.0.1\\none\\b.fkv\n");
+    CheckSettings settings;
+    settings.ShareLibrary = QStringLiteral("libsmbclient-not-installed.so.0");
+    const struct {
+        QString Exam;
+        int Said;
+    } cases[] = {{local, 0},
+                 {journalShare, 1},
+                 {QStringLiteral("\\\\127.0.0.1\\none\\exam.fkv"), 1},
+                 {onShareManager, 1}};
+    for (const auto& [exam, said] : cases) {
+        WorkstationCheck check;
+        CheckExamFile(exam, dir.path() + QLatin1Char('/'), settings, check);
+        const QString table = FormatCheckTable(check);
+        EXPECT_EQ(table.count(QStringLiteral("FAIL  share library")), said) << table.toStdString();
+        if (said) {
+            EXPECT_TRUE(table.contains(QStringLiteral("share paths need the package libsmbclient")));
+        }
+    }
+}
+
 TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsPassword) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
@@ -139,6 +170,31 @@ TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsP
     EXPECT_EQ(Find(refused, QStringLiteral("exam: journal share"))->State, CheckState::Fails);
     EXPECT_FALSE(FormatCheckTable(refused).contains(QString::fromStdString(server.Password())));
     DisconnectNetworkShare(server.Unc());
+}
+
+TEST(WorkstationCheck, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
+    test::SambaServer& server = test::SambaServer::Shared();
+    KAVRO_NEED_SAMBA(server);
+    DisconnectNetworkShare(server.Unc());
+    QTemporaryDir dir;
+    test::UseProgramDir(dir.path());
+    test::WriteQuestionFile(server.Local(QStringLiteral("refused.fkv")), "[Setup]\nSaveJuornal=0\n[V0]\nQ=?\nA1=x\n",
+                            true);
+    // Without credentials the workstation's own login reaches the guests' share only.
+    const struct {
+        QString Exam;
+        const char* Detail;
+    } cases[] = {{server.Unc(QStringLiteral("refused.fkv")), "access denied: "},
+                 {server.PublicUnc(QStringLiteral("missing.fkv")), "not found: "}};
+    for (const auto& [exam, detail] : cases) {
+        WorkstationCheck check;
+        CheckExamFile(exam, dir.path() + QLatin1Char('/'), CheckSettings(), check);
+        const CheckLine* line = Find(check, QStringLiteral("exam"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->State, CheckState::Fails);
+        EXPECT_TRUE(line->Detail.startsWith(QLatin1String(detail))) << line->Detail.toStdString();
+    }
+    QFile::remove(server.Local(QStringLiteral("refused.fkv")));
 }
 
 } // namespace

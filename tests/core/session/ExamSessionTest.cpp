@@ -5,12 +5,16 @@
 #include "support/ExamFiles.h"
 #include "support/FixedClock.h"
 #include "texts/Cp1251.h"
+#include "util/KavroError.h"
 #include "util/ProgramValues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace kavro {
 namespace {
@@ -31,7 +35,10 @@ struct RecordingDisplay : SessionDisplay {
     void ShowStage(ExamStage stage, bool offerGroups) override {
         shown.push_back("stage " + std::to_string(static_cast<int>(stage)) + (offerGroups ? " groups" : ""));
     }
+    int failAtPosition = -1; ///< the page of this position cannot be shown, once
     void ShowQuestion(const QuestionPage& page) override {
+        if (page.Position == std::exchange(failAtPosition, -1))
+            throw KavroError("the display failed");
         shown.push_back("question " + std::to_string(page.Number) + " layout " +
                         std::to_string(static_cast<int>(page.Layout)));
         pages.push_back(page);
@@ -206,9 +213,9 @@ TEST_F(ExamSessionTest, ARegisteredRunAsksTheServicesAtEachStep) {
     s.Next(who);
     ASSERT_EQ(s.Stage(), ExamStage::Question);
     AnswerAll(1);
-    const std::vector<std::string> expected{"password pw",  "password pw",     "start Иванов", "progress 0",
-                                            "answer 0 0 0", "progress 1",      "answer 1 1 1", "progress 2",
-                                            "answer 2 2 0", "result 2",        "finished Иванов", "grade 2"};
+    const std::vector<std::string> expected{"password pw",  "password pw", "start Иванов",    "progress 0",
+                                            "answer 0 0 0", "progress 1",  "answer 1 1 1",    "progress 2",
+                                            "answer 2 2 0", "result 2",    "finished Иванов", "grade 2"};
     EXPECT_EQ(services->calls, expected);
     const std::vector<std::string> boxes(display.shown.begin() + 2, display.shown.begin() + 5);
     EXPECT_EQ(boxes, (std::vector<std::string>{"box Не введены данные по группе.",
@@ -295,6 +302,22 @@ TEST_F(ExamSessionTest, WhatTheJournalsCouldNotKeepIsToldToTheSupervisor) {
                         "этом преподавателю."}))
         << "told once the result page is complete";
 
+    // Kept where only this account's next start finds it: the box says where.
+    display.shown.clear();
+    services->written.ReportNotWritten = false;
+    services->written.KeptOnlyFor = QStringLiteral("/home/examinee/.local/share/Kavro/inprogress");
+    s.NewRun();
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    AnswerAll(1);
+    ASSERT_FALSE(display.shown.empty());
+    EXPECT_EQ(display.shown.back(), "box Результат экзамена не удалось записать в журнал. Он сохранён в папке "
+                                    "/home/examinee/.local/share/Kavro/inprogress этой учётной записи и будет "
+                                    "записан только при следующем запуске программы под этой же учётной записью. "
+                                    "Сообщите об этом преподавателю: файл записи можно перенести в папку inprogress "
+                                    "каталога программы.");
+
     ExamSession& plain = Open("SaveJuornal=0\n");
     plain.RecoverRuns();
     EXPECT_TRUE(services->calls.empty()) << "no journals, nothing to recover";
@@ -308,8 +331,8 @@ TEST_F(ExamSessionTest, AFinishedRunIsKeptAndReportedBeforeAJournalShareThatIsGo
     QFile journal(share + QStringLiteral("/Journal.fqj"));
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.close();
-    ExamSession& s = Open("SaveJuornal=1\nSpisok=0\nInfIP1=1\nDbNet=1\nDbNetLocal=0\nPathDbNet=" +
-                          share.toStdString() + "\n");
+    ExamSession& s =
+        Open("SaveJuornal=1\nSpisok=0\nInfIP1=1\nDbNet=1\nDbNetLocal=0\nPathDbNet=" + share.toStdString() + "\n");
     ASSERT_TRUE(loaded);
     s.Next(who);
     s.Next(who);
@@ -332,6 +355,42 @@ TEST_F(ExamSessionTest, AFinishedRunIsKeptAndReportedBeforeAJournalShareThatIsGo
     EXPECT_EQ(last[1], "box Сетевой ресурс недоступен. Нет доступа к сети. Программа будет закрыта.");
     EXPECT_EQ(last[2], "close later");
     EXPECT_TRUE(s.CloseWithoutAsking);
+}
+
+TEST_F(ExamSessionTest, APageThatCannotBeShownLeavesTheRunAsBeforeThePress) {
+    // Two questions with different right answers: a press whose next page fails must not record the
+    // open question, move on, or tell anyone; the next press records it once, against its own answer.
+    ExamSession& s = Open("SaveJuornal=1\nSpisok=0\nInfIP1=1\n", "AllZ=1\n[V0]\nVopros=a\nAllW=2\nCorNo=1\nS1=x\nS2=y\n"
+                                                                 "[V1]\nVopros=b\nAllW=2\nCorNo=2\nS1=x\nS2=y\n");
+    ASSERT_TRUE(loaded);
+    s.Next(who);
+    s.Next(who);
+    s.Next(who);
+    ASSERT_EQ(s.Stage(), ExamStage::Question);
+    const int first = s.Run.QuestionOrder[0];
+    const ExamRun before = s.Run;
+    s.ChooseAnswer(s.Run.CurrentCorrect);
+    services->calls.clear();
+    display.failAtPosition = 1;
+    clock.Time += 7.0 / 86400;
+    EXPECT_THROW(s.Next(who), KavroError);
+    EXPECT_EQ(s.Run.Position, 0);
+    EXPECT_EQ(s.Run.CurrentChosen, before.CurrentCorrect) << "the answer stays chosen";
+    EXPECT_EQ(s.Run.CurrentCorrect, before.CurrentCorrect);
+    EXPECT_EQ(s.Run.ChosenAnswers, before.ChosenAnswers);
+    EXPECT_EQ(s.Run.AnswerTimes, before.AnswerTimes);
+    EXPECT_TRUE(services->calls.empty()) << "nothing recorded or sent";
+
+    clock.Time += 3.0 / 86400;
+    s.Next(who);
+    ASSERT_EQ(s.Run.Position, 1);
+    EXPECT_EQ(services->calls.front(), "answer " + std::to_string(first) + " 0 1") << "once, and right";
+    EXPECT_NEAR(s.Run.AnswerTimes[static_cast<size_t>(first)] * 86400, 10.0, 1e-6) << "its real time";
+    AnswerAll(1);
+    EXPECT_EQ(
+        std::count_if(services->calls.begin(), services->calls.end(),
+                      [&](const std::string& c) { return c.rfind("answer " + std::to_string(first) + " ", 0) == 0; }),
+        1);
 }
 
 TEST_F(ExamSessionTest, DontKnowCountsOnlyWhereTheExamAllowsIt) {

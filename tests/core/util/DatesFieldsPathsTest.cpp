@@ -30,22 +30,23 @@ TEST(DayNumber, TwoDigitYearWindowAppliesToDates) {
     EXPECT_EQ(DayNumber(QDate()), 0);
 }
 
-TEST(CompareDates, CodesCompareByDay) {
+TEST(CompareDates, OrdersCompareByDay) {
     const QDate earlier(2006, 3, 1), later(2006, 3, 2);
     const QDateTime morning(earlier, QTime(1, 0)), evening(earlier, QTime(23, 0));
     struct Case {
-        int code;
+        DayOrder order;
         bool earlierFirst, equal, laterFirst;
     };
-    const Case cases[] = {{0, false, true, false},  {1, true, false, true},   {2, false, false, true},
-                          {3, false, true, true},   {4, true, false, false},  {5, true, true, false},
-                          {6, false, false, false}, {7, false, false, false}, {-1, false, false, false}};
+    const Case cases[] = {{DayOrder::Same, false, true, false},   {DayOrder::Different, true, false, true},
+                          {DayOrder::After, false, false, true},  {DayOrder::NotBefore, false, true, true},
+                          {DayOrder::Before, true, false, false}, {DayOrder::NotAfter, true, true, false}};
     for (const auto& c : cases) {
-        EXPECT_EQ(CompareDates(c.code, earlier, later), c.earlierFirst) << c.code;
-        EXPECT_EQ(CompareDates(c.code, morning.date(), evening.date()), c.equal) << c.code;
-        EXPECT_EQ(CompareDates(c.code, later, earlier), c.laterFirst) << c.code;
+        const int order = static_cast<int>(c.order);
+        EXPECT_EQ(CompareDates(c.order, earlier, later), c.earlierFirst) << order;
+        EXPECT_EQ(CompareDates(c.order, morning.date(), evening.date()), c.equal) << order;
+        EXPECT_EQ(CompareDates(c.order, later, earlier), c.laterFirst) << order;
     }
-    EXPECT_FALSE(CompareDates(0, QDate(2004, 12, 31), QDate(2005, 1, 1)));
+    EXPECT_FALSE(CompareDates(DayOrder::Same, QDate(2004, 12, 31), QDate(2005, 1, 1)));
 }
 
 TEST(ShortDate, FormatsTwoDigitFieldsWithSlashes) {

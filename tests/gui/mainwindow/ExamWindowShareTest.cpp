@@ -412,6 +412,93 @@ TEST_F(ShareWindowTest, OpeningAnExamOnTheShareAndEndingItsRunsTakeAFewRoundTrip
     }
 }
 
+TEST_F(ShareWindowTest, AServerThatStopsAtAnyStepOfARunsEndLosesNothingAndRecordsTheRunOnce) {
+    // The server stops answering after each of the round trips a run's end makes in turn, then wakes up
+    // and carries out what it was sent; the next start of the program must leave the run in the share's
+    // journal exactly once, finished, with its grade, whether the exam stops or falls back meanwhile.
+    test::DelayProxy link(server.Port(), 0);
+    ASSERT_NE(link.Port(), 0);
+    ShareBackend().SetPort(link.Port());
+    const int timeout = ShareBackend().Timeout();
+    ShareBackend().SetTimeout(400);
+    struct Restore {
+        std::uint16_t port;
+        int timeout;
+        ~Restore() {
+            ShareBackend().SetTimeout(timeout);
+            ShareBackend().SetPort(port);
+        }
+    } restore{server.Port(), timeout};
+    const auto nextStart = [this] {
+        window.reset();
+        services = std::make_shared<RecordingServices>(); // a new program: the old one let its record go
+        // The server counts as silent for a moment after it woke up.
+        DisconnectNetworkShare(server.Unc());
+        QElapsedTimer awake;
+        awake.start();
+        while (ConnectNetworkShare(server.Unc(), server.User(), server.Password()) != 0 && awake.elapsed() < 10000)
+            QThread::msleep(50);
+        DisconnectNetworkShare(server.Unc());
+    };
+    int examinee = 0;
+    for (const bool fallback : {false, true}) {
+        // How many round trips the end of such a run makes when nothing stops, once the lab's first run
+        // has made its journals and report folder.
+        std::uint64_t steps = 0;
+        for (int run = 0; run < 2; ++run) {
+            Open(ShareSetup(fallback, true));
+            Register(QStringLiteral(u"Петров"));
+            Answer(1);
+            const std::uint64_t before = link.RoundTrips();
+            Answer(1);
+            steps = link.RoundTrips() - before;
+            nextStart();
+        }
+        ASSERT_GT(steps, 0u);
+        for (std::uint64_t step = 0; step < steps; ++step) {
+            SCOPED_TRACE((fallback ? "falling back, stopped after round trip " : "stopped after round trip ") +
+                         std::to_string(step));
+            const QString name = QStringLiteral(u"Экзаменуемый %1").arg(++examinee);
+            boxes.records.clear();
+            Open(ShareSetup(fallback, true));
+            Register(name);
+            Answer(1);
+            link.StallAfter(link.RoundTrips() + step);
+            Answer(1);
+            QCoreApplication::processEvents();
+            link.Release();
+            // Stopped before its line was written, the exam without a fallback stops for its share, with the
+            // result kept; else the run ends as always.
+            if (window->isVisible()) {
+                EXPECT_EQ(Ui().Pages->currentIndex(), PageResult);
+            } else {
+                EXPECT_FALSE(fallback);
+                ASSERT_EQ(boxes.records.size(), 2u);
+                EXPECT_EQ(boxes.records[0].Text, window->Texts.U_RESULTKEPT);
+            }
+            if (window->isVisible()) {
+                window->CloseWithoutAsking = true;
+                window->close();
+            }
+            nextStart();
+            Open(ShareSetup(fallback, true));
+            ASSERT_TRUE(window->isVisible());
+            const std::string prefix = "05/03/06@10А@" + name.toStdString() + "@";
+            int found = 0;
+            for (const std::string& line : Lines(OnShare(QStringLiteral("Journal.fqj")))) {
+                if (line.rfind(prefix, 0) != 0)
+                    continue;
+                ++found;
+                EXPECT_NE(line.find("@11@100@5@"), std::string::npos) << line;
+            }
+            EXPECT_EQ(found, 1) << "the run once on the share";
+            window->CloseWithoutAsking = true;
+            window->close();
+            nextStart();
+        }
+    }
+}
+
 TEST_F(ShareWindowTest, AQuestionFileOnTheShareLoadsWithThePictureBesideIt) {
     ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
     QImage picture(40, 30, QImage::Format_RGB32);

@@ -4,7 +4,7 @@
 <context>
     <name>kavro::editor::CheckPanel</name>
     <message>
-        <location filename="../CheckPanel.cpp" line="+68"/>
+        <location filename="../CheckPanel.cpp" line="+71"/>
         <source>Error: %1</source>
         <translation>Ошибка: %1</translation>
     </message>
@@ -22,7 +22,7 @@
 <context>
     <name>kavro::editor::EditorWindow</name>
     <message>
-        <location filename="../EditorWindow.cpp" line="+32"/>
+        <location filename="../EditorWindow.cpp" line="+44"/>
         <source>Exam files (*.txt *.fkv *.ukv);;Exam text (*.txt);;Question file (*.fkv);;Uniform exam file (*.ukv);;All files (*)</source>
         <translation>Файлы экзаменов (*.txt *.fkv *.ukv);;Текст экзамена (*.txt);;Файл вопросов (*.fkv);;Единый файл экзамена (*.ukv);;Все файлы (*)</translation>
     </message>
@@ -35,6 +35,11 @@
         <location line="+2"/>
         <source>Questions</source>
         <translation>Вопросы</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Lists</source>
+        <translation>Списки</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -63,6 +68,11 @@
     </message>
     <message>
         <location line="+2"/>
+        <source>&amp;Import questions...</source>
+        <translation>&amp;Импорт вопросов...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>&amp;Save</source>
         <translation>&amp;Сохранить</translation>
     </message>
@@ -70,6 +80,21 @@
         <location line="+2"/>
         <source>Save &amp;as...</source>
         <translation>Сохранить &amp;как...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>&amp;Try exam</source>
+        <translation>&amp;Попробовать экзамен</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&amp;Print to PDF...</source>
+        <translation>&amp;Печать в PDF...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Print to PDF with the answer &amp;key...</source>
+        <translation>Печать в PDF с &amp;ключом ответов...</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -102,7 +127,7 @@
         <translation>Новый экзамен</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+19"/>
         <source>Open</source>
         <translation>Открыть</translation>
     </message>
@@ -112,12 +137,17 @@
         <translation>Не удаётся открыть %1: %2</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
+        <source>Saved %1 as UTF-8 (it was UTF-16, which the program cannot read)</source>
+        <translation>%1 сохранён в UTF-8 (он был в UTF-16, которую программа не читает)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Saved %1</source>
         <translation>Сохранено: %1</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Save</source>
         <translation>Сохранить</translation>
     </message>
@@ -127,30 +157,117 @@
         <translation>Не удаётся сохранить %1: %2</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <source>Open an exam</source>
         <translation>Открыть экзамен</translation>
     </message>
     <message>
+        <location line="+9"/>
+        <source>Import questions</source>
+        <translation>Импорт вопросов</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Questions of other tools (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml);;All files (*)</source>
+        <translation>Вопросы других программ (*.gift *.txt *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;Moodle XML (*.xml);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+6"/>
+        <location line="+25"/>
+        <source>Import</source>
+        <translation>Импорт</translation>
+    </message>
+    <message>
+        <location line="-31"/>
+        <source>%1 cannot be imported: %2</source>
+        <translation>%1 не удаётся импортировать: %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>%1 holds no question the exam can carry.</source>
+        <translation>В %1 нет ни одного вопроса, который может принять экзамен.</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+25"/>
+        <source>%n question(s) brought in. Not carried:</source>
+        <translation>
+            <numerusform>Перенесён %n вопрос. Не перенесено:</numerusform>
+            <numerusform>Перенесено %n вопроса. Не перенесено:</numerusform>
+            <numerusform>Перенесено %n вопросов. Не перенесено:</numerusform>
+        </translation>
+    </message>
+    <message>
         <location line="+10"/>
+        <source>Print the exam to PDF</source>
+        <translation>Печать экзамена в PDF</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>PDF (*.pdf)</source>
+        <translation>PDF (*.pdf)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Print</source>
+        <translation>Печать</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 не удаётся записать: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The exam is printed to %1</source>
+        <translation>Экзамен напечатан в %1</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+18"/>
+        <source>Try exam</source>
+        <translation>Попробовать экзамен</translation>
+    </message>
+    <message>
+        <location line="-17"/>
+        <source>The try cannot be prepared: %1</source>
+        <translation>Не удаётся подготовить пробный запуск: %1</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>%1 cannot be started: %2</source>
+        <translation>Не удаётся запустить %1: %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The exam runs in kavro; its journals stay in a directory of its own.</source>
+        <translation>Экзамен запущен в kavro; его журналы остаются в отдельном каталоге.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Save the exam</source>
         <translation>Сохранить экзамен</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>Unsaved changes</source>
         <translation>Несохранённые изменения</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>The exam has changes that are not saved. Discard them?</source>
-        <translation>В экзамене есть несохранённые изменения. Отбросить их?</translation>
+        <location line="+0"/>
+        <source>The exam has changes that are not saved.</source>
+        <translation>В экзамене есть несохранённые изменения.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Save them before going on?</source>
+        <translation>Сохранить их, прежде чем продолжить?</translation>
     </message>
 </context>
 <context>
     <name>kavro::editor::FieldBinder</name>
     <message>
-        <location filename="../FieldBinder.cpp" line="+63"/>
+        <location filename="../FieldBinder.cpp" line="+84"/>
         <source>Pictures (*.bmp *.ico *.jpg *.jpeg *.png *.gif *.wmf *.emf)</source>
         <translation>Картинки (*.bmp *.ico *.jpg *.jpeg *.png *.gif *.wmf *.emf)</translation>
     </message>
@@ -160,17 +277,43 @@
         <translation>Изменить «%1»</translation>
     </message>
     <message>
-        <location line="+12"/>
-        <source>&quot;%1&quot; holds a character that Windows-1251 cannot hold; it was not taken.</source>
-        <translation>В поле «%1» есть знак, которого нет в Windows-1251; изменение не принято.</translation>
+        <location line="+27"/>
+        <source>&quot;%1&quot; for %2</source>
+        <translation>«%1» вместо %2</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+2"/>
+        <source>write it another way, or show a formula as a picture question</source>
+        <translation>запишите иначе или покажите формулу вопросом с картинкой</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>write %1, or show a formula as a picture question</source>
+        <translation>напишите %1 или покажите формулу вопросом с картинкой</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>&quot;%1&quot; holds %2, which Windows-1251 cannot hold: %3. The field keeps what you typed, marked; the exam keeps its last text until then.</source>
+        <translation>В поле «%1» есть %2, которых нет в Windows-1251: %3. Поле хранит набранное и отмечено; до исправления в экзамене остаётся прежний текст.</translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <location line="+34"/>
         <source>Choose...</source>
         <translation>Выбрать...</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-31"/>
+        <source>Choose the font in a dialog</source>
+        <translation>Выбрать шрифт в окне</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Choose the colour in a dialog</source>
+        <translation>Выбрать цвет в окне</translation>
+    </message>
+    <message>
+        <location line="+32"/>
         <source>Add a picture from a file (or drop one on the field)</source>
         <translation>Добавить картинку из файла (или перетащить её на поле)</translation>
     </message>
@@ -180,7 +323,7 @@
         <translation>Добавить картинку</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+46"/>
         <source>%1 is no picture file of the formats BMP, ICO, JPEG, PNG, GIF, WMF or EMF.</source>
         <translation>%1 — не картинка в формате BMP, ICO, JPEG, PNG, GIF, WMF или EMF.</translation>
     </message>
@@ -198,6 +341,78 @@
         <location line="+3"/>
         <source>Add the picture %1</source>
         <translation>Добавить картинку %1</translation>
+    </message>
+</context>
+<context>
+    <name>kavro::editor::ListsTab</name>
+    <message>
+        <location filename="../ListsTab.cpp" line="+23"/>
+        <source>Save the examinee list...</source>
+        <translation>Сохранить список экзаменуемых...</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>With registration from a list only (Spisok=1) examinees choose their group and name from the examinee list JSpisok.fqj in the journal directory. Make it from a class list saved by a spreadsheet as CSV, whose first row names the columns group and name.</source>
+        <translation>При регистрации только по списку (Spisok=1) экзаменуемые выбирают группу и фамилию из списка JSpisok.fqj в каталоге журналов. Сделайте его из списка класса, сохранённого электронной таблицей в CSV; первая строка называет столбцы group и name.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Open a class list (CSV)...</source>
+        <translation>Открыть список класса (CSV)...</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Group</source>
+        <translation>Группа</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Name</source>
+        <translation>Фамилия и имя</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>%1 cannot be read: %2</source>
+        <translation>%1 не удаётся прочитать: %2</translation>
+    </message>
+    <message numerus="yes">
+        <location line="+18"/>
+        <source>%n examinee(s) read from %1.</source>
+        <translation>
+            <numerusform>Из %1 прочитан %n экзаменуемый.</numerusform>
+            <numerusform>Из %1 прочитано %n экзаменуемых.</numerusform>
+            <numerusform>Из %1 прочитано %n экзаменуемых.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%1 cannot be written: %2</source>
+        <translation>%1 не удаётся записать: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The examinee list %1 is written: put it into the exam&apos;s journal directory.</source>
+        <translation>Список экзаменуемых %1 записан: положите его в каталог журналов экзамена.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Open a class list</source>
+        <translation>Открыть список класса</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Class lists (*.csv);;All files (*)</source>
+        <translation>Списки класса (*.csv);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Save the examinee list</source>
+        <translation>Сохранить список экзаменуемых</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Examinee lists (*.fqj)</source>
+        <translation>Списки экзаменуемых (*.fqj)</translation>
     </message>
 </context>
 <context>
@@ -338,27 +553,27 @@
 <context>
     <name>main</name>
     <message>
-        <location filename="../main.cpp" line="+39"/>
+        <location filename="../main.cpp" line="+40"/>
         <source>--render needs exactly one exam file</source>
         <translation>для --render нужен ровно один файл экзамена</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+51"/>
         <source>The teacher&apos;s exam editor.</source>
         <translation>Редактор экзаменов для преподавателя.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>An exam text, .fkv or .ukv file to open.</source>
         <translation>Открываемый текст экзамена, файл .fkv или .ukv.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Write one page of FILE as a picture, with no window.</source>
         <translation>Записать одну страницу ФАЙЛА картинкой, без окна.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>title, instructions or question:N.</source>
         <translation>title, instructions или question:N.</translation>
     </message>
