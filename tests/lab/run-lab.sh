@@ -155,12 +155,13 @@ wait_for "the file server's address cannot be reached through the delayed link" 
     in_ns "$tag-ws01" "$python" "$here/lab_probe.py" rtt "$srvAddress" 445 1
 
 # --- the file server --------------------------------------------------------------------------------------
-# The guide's smb.conf, with its paths moved into the working directory; its account and group exist only
-# inside the server's namespace (passwd and group bound over /etc there by ip netns exec).
-log "file server: smbd with the guide's share"
+# The guide's smb.conf, with its paths moved into the working directory and its network the lab's; its
+# account and group exist only inside the server's namespace (passwd and group bound over /etc there by
+# ip netns exec).
+log "file server: smbd with the guide's shares"
 samba=$work/samba
-mkdir -p "$samba"/{private,state,cache,lock,run,log} "$samba/srv/kavro/lab3" "$samba/srv/kavro/exams" \
-    "$samba/srv/public/exams"
+srvRoot=$samba/srv/kavro
+mkdir -p "$samba"/{private,state,cache,lock,run,log} "$srvRoot/journals/lab3" "$srvRoot/exams"
 chmod 700 "$samba/private"
 labGid=$(awk -F: 'BEGIN { g = 64900 } { used[$3] = 1 } END { while (g in used) g++; print g }' /etc/group)
 labUid=$(awk -F: -v g="$labGid" 'BEGIN { u = g } { used[$3] = 1 } END { while (u in used) u++; print u }' /etc/passwd)
@@ -173,7 +174,7 @@ cat >"$samba/smb.conf" <<EOF
     server role = standalone server
     workgroup = LAB
     server min protocol = SMB2_10
-    map to guest = never
+    map to guest = bad user
     # Only where this server keeps its files moves: it is not the machine's own Samba.
     private dir = $samba/private
     state directory = $samba/state
@@ -184,9 +185,16 @@ cat >"$samba/smb.conf" <<EOF
     log file = $samba/log/smbd.log
     log level = 1
 
+[kavro-exams]
+    path = $srvRoot/exams
+    read only = yes
+    guest ok = yes
+    hosts allow = $subnet.0/24
+
 [kavro]
-    path = $samba/srv/kavro
+    path = $srvRoot/journals
     read only = no
+    hosts allow = $subnet.0/24
     valid users = @kavro-lab
     force group = kavro-lab
     create mask = 0660
@@ -196,13 +204,6 @@ cat >"$samba/smb.conf" <<EOF
     oplocks = no
     level2 oplocks = no
     strict sync = yes
-
-# Not in the guide: the workstation opens the exam before it knows any account (the exam's [Setup] holds
-# the journals' one), and the guide's share admits no session without an account.
-[public]
-    path = $samba/srv/public
-    read only = yes
-    guest ok = yes
 EOF
 # A password made up for this run, kept in a file of mode 600; it reaches smbpasswd through a pipe.
 (umask 077 && head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$samba/private/password")
@@ -216,10 +217,14 @@ printf '%s\n%s\n' "$(cat "$samba/private/password")" "$(cat "$samba/private/pass
     echo "run-lab.sh: the lab's exam does not pass kavro-pack check" >&2
     exit 1
 }
-"$build/bin/kavro-pack" scramble "$work/exam.txt" "$samba/srv/public/exams/lab3.fkv" >/dev/null
-in_ns "$srv" chgrp -R kavro-lab "$samba/srv/kavro"
-chmod -R 2770 "$samba/srv/kavro"
-chmod -R a+rX "$samba/srv/public"
+"$build/bin/kavro-pack" scramble "$work/exam.txt" "$srvRoot/exams/lab3.fkv" >/dev/null
+# The guide's modes: the journals the lab's group's alone, the exams readable by the guest.
+in_ns "$srv" chgrp -R kavro-lab "$srvRoot/journals" "$srvRoot/exams"
+find "$srvRoot/journals" -type d -exec chmod 2770 {} +
+find "$srvRoot/journals" -type f -exec chmod 0660 {} +
+find "$srvRoot/exams" -type d -exec chmod 2775 {} +
+find "$srvRoot/exams" -type f -exec chmod 0664 {} +
+chmod 0755 "$srvRoot"
 in_ns "$srv" setsid smbd --foreground --no-process-group -s "$samba/smb.conf" </dev/null >"$samba/log/stdout" 2>&1 &
 wait_for "smbd did not start" "$samba/log/smbd.log" listening "$srv" 445
 
@@ -254,8 +259,8 @@ cat >"$work/lab.json" <<EOF
   "server_address": "$srvAddress",
   "monitor_address": "$monAddress",
   "subnet": "$subnet",
-  "exam": ["fileserver", "public", "exams", "lab3.fkv"],
-  "journal_dir": "$samba/srv/kavro/lab3",
+  "exam": ["fileserver", "kavro-exams", "lab3.fkv"],
+  "journal_dir": "$srvRoot/journals/lab3",
   "database": "$work/monitor/kavro-monitor.sqlite",
   "displays": [$(IFS=,; echo "${displays[*]}")]
 }
