@@ -276,7 +276,7 @@ class Workstation:
         base = os.path.join(self.dir, "program", "inprogress")
         return [f for f in os.listdir(base) if f.endswith(".run")] if os.path.isdir(base) else []
 
-    def kiosk(self, timeout=120):
+    def kiosk(self, timeout=60):
         """The kiosk's program on its title page, with no run of this workstation left unrecorded: the
         program is started (again, a second after it ended, as the guide's service does), its boxes are
         answered with Enter, and the title page waits until the runs that an earlier start left are
