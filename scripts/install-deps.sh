@@ -16,6 +16,7 @@ packages=(
     xvfb
     weston qt6-wayland python3-pil
     python3
+    iproute2 vde-switch vde-wirefilter xdotool python3-xlib
     qt6-charts-dev libqt6opengl6-dev libxlsxwriter-dev poppler-utils qt6-l10n-tools qt6-tools-dev
     xdg-utils shared-mime-info libglib2.0-bin
     libqt6svg6
