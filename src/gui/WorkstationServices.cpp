@@ -45,7 +45,17 @@ void WorkstationServices::PrepareJournals(const ExamSettings& settings) {
 }
 
 JournalNotices WorkstationServices::RecoverRuns(const ExamSettings& settings) {
-    kavro::RecoverRuns(settings, journal);
+    std::vector<JournalEntry> ended;
+    kavro::RecoverRuns(settings, journal, ProgramRandom(), &ended);
+    // A run of this workstation whose program died never told the result servers how it ended: they hear
+    // it now, as that run, so that none shows it as going on.
+    if (settings.ServerEnabled1 || settings.ServerEnabled2 || settings.ServerEnabled3) {
+        for (const JournalEntry& entry : ended) {
+            if (!entry.EndTold)
+                servers->ReportEndedRun(entry.Name, entry.Group, entry.SubjectTitle, entry.QuestionCount,
+                                        entry.Unfinished ? UnfinishedResultText() : GradeResultText(entry.Grade));
+        }
+    }
     if (settings.JournalOnShare && !settings.StayConnected)
         DisconnectNetworkShare(FromCp1251(settings.SharePath));
     JournalNotices notices;

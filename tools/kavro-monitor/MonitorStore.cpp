@@ -183,6 +183,20 @@ void MonitorStore::Detach(qint64 connectionId, Connection& connection) {
         trails.erase(trail);
 }
 
+namespace {
+
+// A subject as a journal writes it, line breaks and other control characters as blanks: a workstation
+// that tells a run's end from its journal record names the subject so.
+QString JournalSubject(QString subject) {
+    for (QChar& c : subject) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return subject;
+}
+
+} // namespace
+
 qint64 MonitorStore::ResumedRun(const Connection& connection, const MonitorMessage& info, const QDateTime& at) {
     qint64 best = 0;
     for (auto it = trails.begin(); it != trails.end();) {
@@ -195,8 +209,8 @@ qint64 MonitorStore::ResumedRun(const Connection& connection, const MonitorMessa
         }
         const RunRecord& r = found->second;
         if (it->first > best && r.Grade.isEmpty() && r.Address == connection.Address && r.Name == Text(info.Name) &&
-            r.Group == Text(info.Group) && r.Subject == Text(info.Subject) && r.QuestionCount == info.QuestionCount &&
-            r.LastMessageAt.secsTo(at) <= ResumableForSeconds)
+            r.Group == Text(info.Group) && JournalSubject(r.Subject) == JournalSubject(Text(info.Subject)) &&
+            r.QuestionCount == info.QuestionCount && r.LastMessageAt.secsTo(at) <= ResumableForSeconds)
             best = it->first;
         ++it;
     }

@@ -108,6 +108,12 @@ void ResultServers::SendResult(const std::string& text) {
     }
 }
 
+void ResultServers::ReportEndedRun(const std::string& name, const std::string& group, const std::string& subject,
+                                   int count, const std::string& text) {
+    OpenConnections(name, group, subject, count);
+    SendResult(text);
+}
+
 void ResultServers::Reset() {
     report = RunReport{};
     for (Slot& slot : entries) {

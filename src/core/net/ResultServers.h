@@ -46,6 +46,10 @@ public:
     void SendResult(const std::string& text);
     /// A new run: indicators hidden, every connection closed, no slot tries again.
     void Reset();
+    /// The end of a run that its program could not tell (it died): the run's INFO and RESULT + `text`, as
+    /// a run that ended so would have sent them.
+    void ReportEndedRun(const std::string& name, const std::string& group, const std::string& subject, int count,
+                        const std::string& text);
 
     bool Enabled(int slot) const { return entries[Index(slot)].Enabled; }
     std::int32_t ClientNumber(int slot) const { return entries[Index(slot)].ClientNumber; }

@@ -82,12 +82,13 @@ void CreateJournals(const ExamSettings& settings, JournalState& state) {
     EnsureFileExists(JoinPath(Program().ProgramDir, QLatin1String(ExamineeListName)));
 }
 
-void RecoverRuns(const ExamSettings& settings, JournalState& state, Random& random) {
+void RecoverRuns(const ExamSettings& settings, JournalState& state, Random& random,
+                 std::vector<JournalEntry>* ownWritten) {
     const QString& dir = settings.JournalDir;
     RemoveStaleTemporaries(
         JoinPath(JoinPath(dir, QLatin1String(ReportDirectoryName)), QLatin1String(InProgressDirectoryName)));
     state.SetAsideRecords.clear();
-    RecoverAbandonedRuns(dir, random, &state.SetAsideRecords);
+    RecoverAbandonedRuns(dir, random, &state.SetAsideRecords, ownWritten);
 }
 
 std::string JournalField(std::string_view text) {

@@ -56,11 +56,14 @@ struct JournalWriteOptions {
 /// (never touching existing ones) and marks the subject for a new lookup. Runs whose program died are
 /// recorded as abandoned, and temporary files of writers that died removed (RecoverAbandonedRuns).
 void PrepareJournals(const ExamSettings& settings, JournalState& state, Random& random = ProgramRandom());
+struct JournalEntry;
+
 /// The first half of PrepareJournals: the journals created, the subject marked for a new lookup.
 void CreateJournals(const ExamSettings& settings, JournalState& state);
 /// The second half: abandoned runs recorded, dead writers' temporaries removed; unreadable records are
 /// named in state.SetAsideRecords. May wait for journals that others hold.
-void RecoverRuns(const ExamSettings& settings, JournalState& state, Random& random = ProgramRandom());
+void RecoverRuns(const ExamSettings& settings, JournalState& state, Random& random = ProgramRandom(),
+                 std::vector<JournalEntry>* ownWritten = nullptr);
 
 /// A text as one record field: "@" and every control character become a blank.
 std::string JournalField(std::string_view text);
@@ -106,6 +109,9 @@ struct JournalEntry {
     /// The journal directory the entry is for, when its record lies elsewhere (the workstation's disk);
     /// empty: the directory whose inprogress/ holds the record.
     QString JournalDir;
+    /// In a record: the run ended in its program, which told the result servers; a record without it is
+    /// of a program that died in the middle of the run.
+    bool EndTold = false;
 };
 
 /// The entry of the run as it stands, with the report text (all answers) when the exam asks for a

@@ -22,7 +22,8 @@ namespace kavro {
 namespace {
 
 constexpr std::string_view FirstRecordMark = "KavroRun 1\r\n";
-constexpr std::string_view RecordMark = "KavroRun 2\r\n";
+constexpr std::string_view SecondRecordMark = "KavroRun 2\r\n";
+constexpr std::string_view RecordMark = "KavroRun 3\r\n";
 constexpr QLatin1String RecordSuffix(".run");
 // Beside a record whose line a recovery is writing: where the result journal ended before, and the line.
 constexpr std::string_view LineMark = "KavroLine 1\r\n";
@@ -131,7 +132,7 @@ std::string RunRecordText(const JournalEntry& entry) {
           JournalField(entry.SubjectTitle), std::to_string(entry.QuestionCount), std::to_string(entry.GradeScale),
           entry.Marks, std::string(entry.WithReport ? "1" : "0"), std::string(entry.Unfinished ? "1" : "0"),
           std::to_string(entry.Percent), std::to_string(entry.Grade), JournalField(entry.ReportFile),
-          entry.JournalDir.toStdString()}) {
+          std::string(entry.EndTold ? "1" : "0"), entry.JournalDir.toStdString()}) {
         text += '@';
         text += field;
     }
@@ -141,17 +142,22 @@ std::string RunRecordText(const JournalEntry& entry) {
 }
 
 std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
-    // The first records held abandoned runs only, for the journals they lay beside.
-    const bool first = text.starts_with(FirstRecordMark);
-    if (!first && !text.starts_with(RecordMark))
+    // The first records held abandoned runs only, for the journals they lay beside; the second knew no
+    // end told.
+    const int version = text.starts_with(FirstRecordMark)    ? 1
+                        : text.starts_with(SecondRecordMark) ? 2
+                        : text.starts_with(RecordMark)       ? 3
+                                                             : 0;
+    if (version == 0)
         return std::nullopt;
-    text.remove_prefix(first ? FirstRecordMark.size() : RecordMark.size());
+    text.remove_prefix(RecordMark.size());
     const size_t end = text.find("\r\n");
     if (end == std::string_view::npos)
         return std::nullopt;
     const std::string_view head = text.substr(0, end);
     const std::vector<std::string_view> f = Split(head);
-    if (f.size() < (first ? 9u : 14u) || (first && f.size() != 9))
+    const size_t fields = version == 1 ? 9u : version == 2 ? 14u : 15u;
+    if (f.size() < fields || (version == 1 && f.size() != 9))
         return std::nullopt;
     JournalEntry entry;
     entry.Date = QDate::fromString(QString::fromLatin1(f[0].data(), static_cast<qsizetype>(f[0].size())),
@@ -168,12 +174,19 @@ std::optional<JournalEntry> ParseRunRecord(std::string_view text) {
     entry.Marks = std::string(f[7]);
     entry.Unfinished = true;
     entry.WithReport = f[8] == "1";
-    if (!first) {
+    if (version >= 2) {
         if ((f[9] != "0" && f[9] != "1") || !Number(f[10], entry.Percent) || !Number(f[11], entry.Grade))
             return std::nullopt;
         entry.Unfinished = f[9] == "1";
         entry.ReportFile = std::string(f[12]);
-        const size_t dir = static_cast<size_t>(f[13].data() - head.data());
+        size_t last = 13;
+        if (version == 3) {
+            if (f[13] != "0" && f[13] != "1")
+                return std::nullopt;
+            entry.EndTold = f[13] == "1";
+            last = 14;
+        }
+        const size_t dir = static_cast<size_t>(f[last].data() - head.data());
         entry.JournalDir = QString::fromStdString(std::string(head.substr(dir)));
     }
     entry.ReportText = std::string(text.substr(end + 2));
@@ -250,7 +263,9 @@ bool RunRecorder::MarkLine(std::string_view line, std::int64_t journalSize) {
 }
 
 bool RunRecorder::Keep(const QString& base, const JournalEntry& entry, Random& random) {
-    const bool kept = Update(base, entry, random);
+    JournalEntry ended = entry;
+    ended.EndTold = true;
+    const bool kept = Update(base, ended, random);
     held.reset();
     path.clear();
     return kept;
@@ -281,15 +296,18 @@ void RunRecorder::Finish() {
     path.clear();
 }
 
-int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<QString>* setAside) {
-    int recorded = RecoverKeptRuns(journalDir, journalDir, random, setAside);
+int RecoverAbandonedRuns(const QString& journalDir, Random& random, std::vector<QString>* setAside,
+                         std::vector<JournalEntry>* ownWritten) {
     const QString own = WorkstationRecordBase();
-    if (!own.isEmpty() && !SameDirectory(own, journalDir))
-        recorded += RecoverKeptRuns(own, journalDir, random, setAside);
+    const bool ownHere = !own.isEmpty() && SameDirectory(own, journalDir);
+    int recorded = RecoverKeptRuns(journalDir, journalDir, random, setAside, ownHere ? ownWritten : nullptr);
+    if (!own.isEmpty() && !ownHere)
+        recorded += RecoverKeptRuns(own, journalDir, random, setAside, ownWritten);
     return recorded;
 }
 
-int RecoverKeptRuns(const QString& base, const QString& journalDir, Random& random, std::vector<QString>* setAside) {
+int RecoverKeptRuns(const QString& base, const QString& journalDir, Random& random, std::vector<QString>* setAside,
+                    std::vector<JournalEntry>* writtenEntries) {
     const QString dir = InProgressDir(base);
     const QString journal = JoinPath(journalDir, QLatin1String(ResultJournalName));
     FileBackend& backend = BackendFor(dir);
@@ -361,6 +379,8 @@ int RecoverKeptRuns(const QString& base, const QString& journalDir, Random& rand
         }
         ForceDeleteFile(markPath);
         ++recorded;
+        if (writtenEntries)
+            writtenEntries->push_back(*entry);
     }
     return recorded;
 }

@@ -41,9 +41,9 @@ public:
     /// recovery of a kept record whether the line got into the journal after all. False without a record
     /// or when the mark cannot be written.
     bool MarkLine(std::string_view line, std::int64_t journalSize);
-    /// The run's line could not be written: the record is made to hold `entry` (in `base`'s inprogress/,
-    /// as Update) and let go, so that RecoverAbandonedRuns writes it once its journals take it. False when
-    /// it could not be rewritten (it then holds the run as last recorded).
+    /// The run's line could not be written (its end told the result servers): the record is made to hold
+    /// `entry` (in `base`'s inprogress/, as Update) and let go, so that RecoverAbandonedRuns writes it once its
+    /// journals take it. False when it could not be rewritten (it then holds the run as last recorded).
     bool Keep(const QString& base, const JournalEntry& entry, Random& random = ProgramRandom());
     /// Removes the record: the run has been recorded in the journals.
     void Finish();
@@ -61,14 +61,16 @@ private:
 /// left alone, and so is one whose journal line cannot be written now (the next start tries again).
 /// A recovery killed at any point leaves the line written once. A record that cannot be read is moved
 /// to inprogress/damaged and its name added to `setAside`.
+/// The entries written from this workstation's own records are added to `ownWritten`, when given.
 int RecoverAbandonedRuns(const QString& journalDir, Random& random = ProgramRandom(),
-                         std::vector<QString>* setAside = nullptr);
+                         std::vector<QString>* setAside = nullptr, std::vector<JournalEntry>* ownWritten = nullptr);
 /// Where this workstation keeps the records of its runs (in its inprogress/): the program directory
 /// when it lies on the workstation's own disk, else the user's data directory. Writing there never waits
 /// for a file server.
 QString WorkstationRecordBase();
 /// RecoverAbandonedRuns of the records in `base`'s inprogress/ that are for `journalDir`.
+/// The entries written are added to `writtenEntries`, when given.
 int RecoverKeptRuns(const QString& base, const QString& journalDir, Random& random = ProgramRandom(),
-                    std::vector<QString>* setAside = nullptr);
+                    std::vector<QString>* setAside = nullptr, std::vector<JournalEntry>* writtenEntries = nullptr);
 
 } // namespace kavro

@@ -396,10 +396,8 @@ void ExamSession::FinishRun(const Examinee& who) {
     if (Settings.KeepJournals) {
         services.Journals->RecordResult(Context(who));
         if (!WriteEndedRun(who, notices)) {
-            // The result is known and kept on this workstation: the servers and the supervisor learn it
-            // before the program stops for the share, and its next start writes the line.
-            if (AnyServerEnabled())
-                services.ResultServers->SendGrade(Run.Grade);
+            // The result is known and kept on this workstation: the supervisor learns it before the program
+            // stops for the share, and its next start writes the line and tells the result servers.
             display.Tell(NoticeKind::Warning, Texts.U_WARNING, Texts.U_RESULTKEPT);
             StopForUnreachableShare();
             return;

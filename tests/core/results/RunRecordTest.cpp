@@ -326,7 +326,16 @@ TEST(RunRecordText, HoldsTheEntryAndRefusesWhatIsNoRecord) {
     EXPECT_EQ(kept->Grade, 2);
     EXPECT_EQ(kept->ReportFile, entry.ReportFile);
     EXPECT_EQ(kept->JournalDir, entry.JournalDir);
-    // What the first programs wrote still reads, as an abandoned run of the journals it lies beside.
+    EXPECT_FALSE(kept->EndTold);
+    entry.EndTold = true;
+    EXPECT_TRUE(ParseRunRecord(RunRecordText(entry))->EndTold);
+    // The records of the programs before: the second knew no end told (a run that never ended),
+    // the first held abandoned runs only, of the journals it lies beside.
+    const std::optional<JournalEntry> second =
+        ParseRunRecord("KavroRun 2\r\n20060305@10A@N@c.fkv@T@4@5@1200@0@0@75@4@r.fqr@\\\\server\\a@b\r\nreport");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(!second->Unfinished && second->Grade == 4 && !second->EndTold);
+    EXPECT_EQ(second->JournalDir, QStringLiteral("\\\\server\\a@b"));
     const std::optional<JournalEntry> first =
         ParseRunRecord("KavroRun 1\r\n20060305@10A@N@c.fkv@T@4@5@1200@0\r\nreport");
     ASSERT_TRUE(first);

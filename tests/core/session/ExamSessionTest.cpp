@@ -323,9 +323,9 @@ TEST_F(ExamSessionTest, WhatTheJournalsCouldNotKeepIsToldToTheSupervisor) {
     EXPECT_TRUE(services->calls.empty()) << "no journals, nothing to recover";
 }
 
-TEST_F(ExamSessionTest, AFinishedRunIsKeptAndReportedBeforeAJournalShareThatIsGoneStopsTheProgram) {
+TEST_F(ExamSessionTest, AFinishedRunIsKeptBeforeAJournalShareThatIsGoneStopsTheProgram) {
     // Journals in a directory of their own that disappears while the last question is open, with no
-    // fallback allowed: the program stops, but only after the result was kept and sent.
+    // fallback allowed: the program stops, but only after the result was kept.
     const QString share = dir.filePath(QStringLiteral("share"));
     ASSERT_TRUE(QDir().mkpath(share));
     QFile journal(share + QStringLiteral("/Journal.fqj"));
@@ -347,8 +347,8 @@ TEST_F(ExamSessionTest, AFinishedRunIsKeptAndReportedBeforeAJournalShareThatIsGo
     display.shown.clear();
     s.ChooseAnswer(1);
     s.Next(who);
-    EXPECT_EQ(services->calls, (std::vector<std::string>{"answer 2 2 0", "result 2", "grade 2"}))
-        << "kept and sent, no journal written";
+    EXPECT_EQ(services->calls, (std::vector<std::string>{"answer 2 2 0", "result 2"}))
+        << "kept, no journal written, nothing sent";
     ASSERT_GE(display.shown.size(), 3u);
     const std::vector<std::string> last(display.shown.end() - 3, display.shown.end());
     EXPECT_EQ(last[0].rfind("box Результат экзамена не удалось записать в журнал.", 0), 0u) << last[0];

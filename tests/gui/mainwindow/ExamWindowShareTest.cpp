@@ -13,6 +13,7 @@
 #include "results/Journals.h"
 #include "support/DelayProxy.h"
 #include "support/ExamFiles.h"
+#include "support/FakeResultServer.h"
 #include "support/FixedClock.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
@@ -225,6 +226,8 @@ TEST_F(ShareWindowTest, TheShareGoneMidExamFallsBackAndItsRunsReachItOnceItAnswe
 }
 
 TEST_F(ShareWindowTest, TheShareGoneAtTheEndWithoutFallbackStopsTheProgramWithTheResultKept) {
+    test::FakeResultServer results;
+    services->Servers().Port = results.Port();
     Open(ShareSetup(false, false) + "InfIP1=1\nIP1=127.0.0.1\n");
     Register(QStringLiteral(u"Петров"));
     Answer(1);
@@ -236,19 +239,24 @@ TEST_F(ShareWindowTest, TheShareGoneAtTheEndWithoutFallbackStopsTheProgramWithTh
     EXPECT_EQ(boxes.records[1].Kind, MessageBoxKind::Error);
     EXPECT_EQ(boxes.records[1].Text, window->Texts.U_ERRORNONETDB);
     EXPECT_FALSE(window->isVisible()) << "closed without the closing question";
-    EXPECT_EQ(services->results, std::vector<std::string>{"@5@"}) << "the result servers get the grade";
+    EXPECT_TRUE(services->results.empty()) << "nothing sent as the program stops";
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("Journal.fqj"))));
 
-    // The next start, with the share back, writes the run as it ended: finished, with its grade.
+    // The next start, with the share back, writes the run as it ended, finished with its grade, and tells
+    // the result server so.
     window.reset();
     services = std::make_shared<RecordingServices>(); // a new program: the old one let its record go
+    services->Servers().Port = results.Port();
     ASSERT_TRUE(server.Start());
     DisconnectNetworkShare(server.Unc());
     boxes.records.clear();
-    Open(ShareSetup(false, false));
+    Open(ShareSetup(false, false) + "InfIP1=1\nIP1=127.0.0.1\n");
     ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(Lines(OnShare(QStringLiteral("Journal.fqj"))),
               std::vector<std::string>{"05/03/06@10А@Петров@1@11@100@5@1_050306 Петров 1.fqr"});
+    ASSERT_EQ(results.Connections().size(), 2u);
+    const std::string told = FromCp1251(results.Received(1)).toStdString();
+    EXPECT_EQ(told, "INFO!!0@Петров@10А@Тема@2@RESULT0@5@DISCON0@") << told;
     window->CloseWithoutAsking = true;
     window->close();
     DisconnectNetworkShare(server.Unc());
