@@ -4,10 +4,13 @@
 #include "texts/Cp1251.h"
 #include "util/TimingTrace.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +19,11 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -104,6 +110,91 @@ bool ServerSilent(int error, qint64 waitedMs, int timeoutMs) {
 // its kin so).
 bool ConnectionLost(int error) {
     return error == ECONNABORTED || error == ECONNRESET || error == EPIPE || error == ENOTCONN;
+}
+
+// The addresses of `host`, as text of /proc/net/tcp's form is compared: IPv4 and IPv6 in network order.
+std::vector<QByteArray> AddressesOf(const QString& host) {
+    std::vector<QByteArray> found;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &list) != 0)
+        return found;
+    for (const addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET) {
+            const auto* v4 = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+            found.emplace_back(reinterpret_cast<const char*>(&v4->sin_addr), 4);
+            // An IPv4 peer of an IPv6 socket shows as ::ffff:a.b.c.d.
+            QByteArray mapped(10, '\0');
+            mapped += QByteArray(2, '\xff');
+            mapped += found.back();
+            found.push_back(mapped);
+        } else if (a->ai_family == AF_INET6) {
+            const auto* v6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+            found.emplace_back(reinterpret_cast<const char*>(&v6->sin6_addr), 16);
+        }
+    }
+    freeaddrinfo(list);
+    return found;
+}
+
+// The socket inodes of this process's connections to one of `addresses` on one of `ports`, from
+// /proc/self/net/tcp and tcp6.
+std::set<QByteArray> ConnectionInodes(const std::vector<QByteArray>& addresses,
+                                      const std::vector<std::uint16_t>& ports) {
+    std::set<QByteArray> inodes;
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 10)
+                continue;
+            const QList<QByteArray> remote = fields[2].split(':');
+            if (remote.size() != 2)
+                continue;
+            // Each 32-bit word of the address is printed as the value its bytes, in network order, make on
+            // this machine: read back as such, its bytes in memory are the address again.
+            QByteArray address;
+            for (qsizetype i = 0; i + 8 <= remote[0].size(); i += 8) {
+                const std::uint32_t word = remote[0].mid(i, 8).toUInt(nullptr, 16);
+                address.append(reinterpret_cast<const char*>(&word), 4);
+            }
+            const std::uint16_t port = static_cast<std::uint16_t>(remote[1].toUInt(nullptr, 16));
+            if (std::find(addresses.begin(), addresses.end(), address) != addresses.end() &&
+                std::find(ports.begin(), ports.end(), port) != ports.end())
+                inodes.insert(fields[9]);
+        }
+    }
+    return inodes;
+}
+
+// Shuts down this process's connections to `host`. A server that did not answer may still carry out what
+// it was sent once it wakes up (an open that then holds its file against every other workstation) and
+// keep it for as long as the connection stands; it lets go of all of it once it sees the connection
+// closed. libsmbclient gives no way to close one of its connections, so its socket is found by the
+// kernel's table; the library finds it closed at its next request.
+void DropConnectionsTo(const QString& host, std::uint16_t port) {
+    const std::vector<QByteArray> addresses = AddressesOf(host);
+    if (addresses.empty())
+        return;
+    const std::vector<std::uint16_t> ports =
+        port != 0 ? std::vector<std::uint16_t>{port} : std::vector<std::uint16_t>{445, 139};
+    const std::set<QByteArray> inodes = ConnectionInodes(addresses, ports);
+    if (inodes.empty())
+        return;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray target = QFile::symLinkTarget(fds.filePath(name)).toUtf8();
+        // "socket:[inode]", which symLinkTarget gives as a path in the directory.
+        const qsizetype open = target.lastIndexOf("socket:[");
+        if (open < 0 || !target.endsWith(']'))
+            continue;
+        if (inodes.count(target.mid(open + 8, target.size() - open - 9)))
+            ::shutdown(name.toInt(), SHUT_RDWR);
+    }
 }
 
 } // namespace
@@ -451,6 +542,7 @@ struct SmbFileBackend::Session {
         if (ServerSilent(error, waitedMs, timeoutMs)) {
             unanswered.insert(server);
             silent[server] = std::chrono::steady_clock::now() + UnreachableMemo(timeoutMs);
+            DropConnectionsTo(server, port);
             Release(server);
         } else {
             AnsweredBy(server); // a refusal is an answer too: a file it still holds may be the cause

@@ -5,6 +5,7 @@
 #include "files/LoadExamSettings.h"
 #include "net/SmbFileBackend.h"
 #include "results/Journals.h"
+#include "support/DelayProxy.h"
 #include "support/SambaServer.h"
 #include "texts/Cp1251.h"
 #include "util/CommandLine.h"
@@ -347,6 +348,35 @@ TEST_F(ShareTest, AServerThatStopsAnsweringCostsOneTimeoutAndIsLetGoOfBehindTheC
     while (!idle->Exists(journal) && awake.elapsed() < 15000)
         QThread::msleep(100);
     EXPECT_TRUE(idle->Exists(journal));
+}
+
+TEST_F(ShareTest, AnOpenTheServerCarriesOutAfterItsCallerGaveUpHoldsNoFileAgainstOthers) {
+    // A file held open keeps the connection from being let go of in the usual way; the server then stops
+    // answering just as a journal's open reaches it, and carries the open out when it wakes up.
+    for (const char* name : {"held.fqj", "late.fqj"}) {
+        QFile made(server.Local(QString::fromLatin1(name)));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    test::DelayProxy link(server.Port(), 0);
+    SmbFileBackend backend;
+    backend.SetPort(link.Port());
+    backend.SetTimeout(400);
+    backend.KeepCredentials(server.Unc(), server.User(), server.Password());
+    std::unique_ptr<SharedFile> held =
+        backend.Open(server.Unc(QStringLiteral("held.fqj")), ReadShareRead, FileDisposition::OpenExisting);
+    ASSERT_TRUE(held);
+    link.StallAfter(link.RoundTrips());
+    const QString late = server.Unc(QStringLiteral("late.fqj"));
+    EXPECT_FALSE(backend.Open(late, WriteShareRead, FileDisposition::OpenExisting));
+    link.Release();
+    QThread::msleep(300); // the server carries out what it was sent meanwhile
+    // Another workstation appends to that journal as always.
+    SmbFileBackend other;
+    other.SetPort(server.Port());
+    other.KeepCredentials(server.Unc(), server.User(), server.Password());
+    std::unique_ptr<SharedFile> appending = other.Open(late, WriteShareRead, FileDisposition::OpenExisting);
+    ASSERT_TRUE(appending) << "the journal is held by an open nobody asked for any more";
+    EXPECT_TRUE(appending->Append("line\r\n"));
 }
 
 TEST_F(ShareTest, AConnectionTheServerClosedIsReplacedAtOnce) {
