@@ -227,12 +227,17 @@ def check_monitor(lab, checks, rows):
 
 def check_timings(lab, checks, rows):
     """Every answer within ANSWER_LIMIT_MS, and every run's end within RUN_END_LIMIT_MS unless it
-    overlapped the file server's stop; False when the program prints no timings at all."""
+    overlapped the file server's stop, once its waits for a journal another workstation held are taken
+    out: each is one refused open and the 200 ms pause of the retry, so an end that made k share
+    operations more than the fewest any end made may take k times RETRY_ALLOWANCE_MS longer. The median
+    end outside the stop must be within RUN_END_LIMIT_MS as it is. False when the program prints no
+    timings at all."""
     if not any(p["timings"] for s in lab.stations for p in s.processes):
         checks.note("this kavro prints no 'kavro-timing:' lines with KAVRO_DEBUG_TIMING=1: the answer and run-end "
                     "time checks were not made (the harness's own measures from the screen are shown)")
         return False
     stall = lab.stall
+    ends_outside = []
     for station in lab.stations:
         for t in timings(station, "answer"):
             if float(t["ms"]) > lab_run.ANSWER_LIMIT_MS:
@@ -249,9 +254,21 @@ def check_timings(lab, checks, rows):
             pressed = run["end_press"] - lab.started
             ended = pressed + row["end_ms"] / 1000
             row["in_stall"] = bool(stall and stall[1] is not None and pressed <= stall[1] and ended >= stall[0])
-            if not row["in_stall"] and row["end_ms"] > lab_run.RUN_END_LIMIT_MS:
-                checks.fail(f"{station.name}: the run's end took {ends[0]['ms']} ms with {row['end_ops']} share "
-                            f"operations (limit {lab_run.RUN_END_LIMIT_MS} ms outside the file server's stop)")
+            if not row["in_stall"]:
+                ends_outside.append((station.name, row))
+    if not ends_outside:
+        return True
+    fewest = min(int(row["end_ops"] or 0) for _, row in ends_outside)
+    for name, row in ends_outside:
+        waits = max(0, int(row["end_ops"] or 0) - fewest)
+        limit = lab_run.RUN_END_LIMIT_MS + waits * lab_run.RETRY_ALLOWANCE_MS
+        if row["end_ms"] > limit:
+            checks.fail(f"{name}: the run's end took {row['end_ms']:.1f} ms with {row['end_ops']} share operations "
+                        f"(limit {limit} ms outside the file server's stop, {waits} of them waits for the journal)")
+    middle = median([row["end_ms"] for _, row in ends_outside])
+    if middle > lab_run.RUN_END_LIMIT_MS:
+        checks.fail(f"the median run end outside the file server's stop took {middle:.1f} ms "
+                    f"(limit {lab_run.RUN_END_LIMIT_MS} ms)")
     return True
 
 

@@ -40,6 +40,8 @@ STALL_SECONDS = 10
 KIOSK_RESTART = 1.0  # seconds before the kiosk starts an ended program again
 ANSWER_LIMIT_MS = 100
 RUN_END_LIMIT_MS = 1000
+# A journal another workstation holds costs a refused open and the retry's 200 ms pause.
+RETRY_ALLOWANCE_MS = 250
 DEADLINE = 360  # seconds for all the runs; every wait is bounded well within it
 
 TIMING = re.compile(r"^kavro-timing: (?P<step>\S+)(?P<fields>.*)$")
