@@ -99,7 +99,10 @@ SetupOutcome ChooseJournalDir(const TextLines& setup, ExamSettings& s, const Set
     s.StayConnected = Flag(setup, "DbNet_1");
     const QString share = FromCp1251(s.SharePath);
     const QString journal = JoinPath(share, QLatin1String(ResultJournalName));
-    if (FileExists(journal)) {
+    // An exam that names the share's account connects with it first: a look for the journal without it
+    // only costs the file server the logons it refuses.
+    const bool accountGiven = !s.ShareUser.empty() || !s.SharePassword.empty();
+    if (!accountGiven && FileExists(journal)) {
         s.JournalDir = share;
         return SetupOutcome::Loaded;
     }
