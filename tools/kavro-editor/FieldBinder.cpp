@@ -39,6 +39,22 @@ bool FlagValue(const ExamKey& key, const std::optional<std::string>& value) {
     return (number & 0xFF) != 0;
 }
 
+// `edit` in a row of its own with a button after it that opens a dialog for its value.
+QWidget* WithChooseButton(QWidget* edit, QWidget* parent, const QString& objectName, const QString& text,
+                          const QString& toolTip, QToolButton*& button) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    edit->setParent(row);
+    layout->addWidget(edit, 1);
+    button = new QToolButton(row);
+    button->setObjectName(objectName + QLatin1String("Choose"));
+    button->setText(text);
+    button->setToolTip(toolTip);
+    layout->addWidget(button);
+    return row;
+}
+
 } // namespace
 
 PictureLineEdit::PictureLineEdit(QWidget* parent) : QLineEdit(parent) {
@@ -189,17 +205,11 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
         field = value = edit;
         if (key.Type == KeyType::Font || key.Type == KeyType::Colour) {
             // The dialogs write the value as the exam file has it, so the field and the file agree.
-            auto* row = new QWidget(parent);
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            edit->setParent(row);
-            layout->addWidget(edit, 1);
-            auto* choose = new QToolButton(row);
-            choose->setObjectName(objectName + QLatin1String("Choose"));
-            choose->setText(tr("Choose..."));
-            layout->addWidget(choose);
             const bool font = key.Type == KeyType::Font;
-            choose->setToolTip(font ? tr("Choose the font in a dialog") : tr("Choose the colour in a dialog"));
+            QToolButton* choose = nullptr;
+            QWidget* row = WithChooseButton(
+                edit, parent, objectName, tr("Choose..."),
+                font ? tr("Choose the font in a dialog") : tr("Choose the colour in a dialog"), choose);
             connect(choose, &QToolButton::clicked, this, [this, row, edit, font, index] {
                 const std::string current = ToCp1251(edit->text());
                 std::string chosen;
@@ -223,16 +233,9 @@ QWidget* FieldBinder::Create(const ExamKey& key, SectionOf section, const QStrin
         if (key.Type == KeyType::Picture) {
             connect(static_cast<PictureLineEdit*>(edit), &PictureLineEdit::FileDropped, this,
                     [this, &key, section](const QString& path) { AddPicture(path, key, section); });
-            auto* row = new QWidget(parent);
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
-            edit->setParent(row);
-            layout->addWidget(edit, 1);
-            auto* choose = new QToolButton(row);
-            choose->setObjectName(objectName + QLatin1String("Choose"));
-            choose->setText(tr("Choose..."));
-            choose->setToolTip(tr("Add a picture from a file (or drop one on the field)"));
-            layout->addWidget(choose);
+            QToolButton* choose = nullptr;
+            QWidget* row = WithChooseButton(edit, parent, objectName, tr("Choose..."),
+                                            tr("Add a picture from a file (or drop one on the field)"), choose);
             connect(choose, &QToolButton::clicked, this, [this, row, &key, section] {
                 const QString path = QFileDialog::getOpenFileName(row, tr("Add a picture"), {}, PictureFileFilter());
                 if (!path.isEmpty())
