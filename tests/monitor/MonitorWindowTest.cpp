@@ -1,8 +1,8 @@
 // The monitor's window on the offscreen platform: what a teacher sees at the usual screen sizes.
 #include "MonitorWindow.h"
 #include "CsvExport.h"
-#include "RunTableModel.h"
 #include "MonitorOptions.h"
+#include "RunTableModel.h"
 #include "support/ExamFiles.h"
 
 #include <QCoreApplication>
@@ -76,8 +76,8 @@ void ExpectColumnsFit(MonitorWindow& window, const std::string& where) {
         EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(RunColumnTitles()[column]) + 8)
             << column << " at " << where;
     const QFontMetrics cells = table.fontMetrics();
-    for (const RunState state : {RunState::InProgress, RunState::Unfinished, RunState::ConnectionLost,
-                                 RunState::Interrupted})
+    for (const RunState state :
+         {RunState::InProgress, RunState::Unfinished, RunState::ConnectionLost, RunState::Interrupted})
         EXPECT_GE(header->sectionSize(GradeColumn), cells.horizontalAdvance(RunStateText(state)) + 8)
             << RunStateText(state).toStdString() << " at " << where;
     EXPECT_GE(header->sectionSize(LastMessageColumn), cells.horizontalAdvance(SinceText(59 * 60 + 59)) + 8) << where;
@@ -113,7 +113,8 @@ TEST(MonitorWordsTest, TheWindowSpeaksRussianWhereTheSystemDoes) {
         EXPECT_EQ(cell(1, GradeColumn), QStringLiteral("4"));
         EXPECT_EQ(cell(2, GradeColumn), QStringLiteral(u"прервано"));
         EXPECT_EQ(cell(0, AnsweredColumn), QStringLiteral(u"0 из 25"));
-        EXPECT_TRUE(cell(0, LastMessageColumn).startsWith(QStringLiteral(u"20 мин "))) << cell(0, LastMessageColumn).toStdString();
+        EXPECT_TRUE(cell(0, LastMessageColumn).startsWith(QStringLiteral(u"20 мин ")))
+            << cell(0, LastMessageColumn).toStdString();
         EXPECT_EQ(RunStateText(RunState::ConnectionLost), QStringLiteral(u"нет связи"));
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("RunCount"))->text(), QStringLiteral(u"прохождений: 3"));
         // The export is read by spreadsheets and scripts: its words stay English.
@@ -150,10 +151,15 @@ TEST(MonitorWordsTest, TheCommandLineSpeaksTheEnvironmentsLanguage) {
         {"ru", {QStringLiteral("--help")}, 0, u"Без окна: принимать и хранить"},
         {"en", {QStringLiteral("--help")}, 0, u"No window: listen and store"},
         {"ru", {QStringLiteral("--port"), QStringLiteral("x")}, 1, u"kavro-monitor: не номер порта: x"},
-        {"ru", {QStringLiteral("export"), dir.filePath(QStringLiteral("runs.csv")), QStringLiteral("--database"),
-                dir.filePath(QStringLiteral("none.sqlite"))}, 1, u"kavro-monitor: нет базы данных"},
-        {"ru", {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), database}, -1,
+        {"ru",
+         {QStringLiteral("export"), dir.filePath(QStringLiteral("runs.csv")), QStringLiteral("--database"),
+          dir.filePath(QStringLiteral("none.sqlite"))},
+         1,
+         u"kavro-monitor: нет базы данных"},
+        {"ru",
+         {QStringLiteral("--headless"), QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+          QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"), database},
+         -1,
          u"kavro-monitor: приём на порту "},
     };
     for (const Case& c : cases) {

@@ -13,12 +13,12 @@
 
 #include <QBarCategoryAxis>
 #include <QChartView>
-#include <QGraphicsTextItem>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

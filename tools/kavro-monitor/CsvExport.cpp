@@ -88,12 +88,13 @@ QString PercentText(const RunRecord& run) {
 }
 
 QStringList RunColumnTitles() {
-    return {QCoreApplication::translate("Monitor", "Workstation"), QCoreApplication::translate("Monitor", "Client"),
-            QCoreApplication::translate("Monitor", "Group"),       QCoreApplication::translate("Monitor", "Name"),
-            QCoreApplication::translate("Monitor", "Subject"),     QCoreApplication::translate("Monitor", "Answered"),
-            QCoreApplication::translate("Monitor", "Right"),       QCoreApplication::translate("Monitor", "Wrong"),
-            QCoreApplication::translate("Monitor", "Don't know"),  QCoreApplication::translate("Monitor", "Percent"),
-            QCoreApplication::translate("Monitor", "Grade"),       QCoreApplication::translate("Monitor", "Last message")};
+    return {
+        QCoreApplication::translate("Monitor", "Workstation"), QCoreApplication::translate("Monitor", "Client"),
+        QCoreApplication::translate("Monitor", "Group"),       QCoreApplication::translate("Monitor", "Name"),
+        QCoreApplication::translate("Monitor", "Subject"),     QCoreApplication::translate("Monitor", "Answered"),
+        QCoreApplication::translate("Monitor", "Right"),       QCoreApplication::translate("Monitor", "Wrong"),
+        QCoreApplication::translate("Monitor", "Don't know"),  QCoreApplication::translate("Monitor", "Percent"),
+        QCoreApplication::translate("Monitor", "Grade"),       QCoreApplication::translate("Monitor", "Last message")};
 }
 
 QString RunCellText(const RunRecord& run, int column, const QDateTime& now) {

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace kavro::monitor {
 
@@ -25,7 +25,8 @@ namespace {
 // translated before the translations are installed, and --man installs none).
 QString Description() {
     return QCoreApplication::translate(
-        "Monitor", "Shows the runs of the workstations live as they report them, and keeps every message in a database.");
+        "Monitor",
+        "Shows the runs of the workstations live as they report them, and keeps every message in a database.");
 }
 
 struct Declarations {
@@ -38,19 +39,25 @@ struct Declarations {
 };
 
 Declarations Declare() {
-    const QCommandLineOption headless(QStringLiteral("headless"),
-                                      QCoreApplication::translate("Monitor", "No window: listen and store, printing a line per message."));
-    const QCommandLineOption port(QStringLiteral("port"), QCoreApplication::translate("Monitor", "The port to listen on (2578)."),
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QCoreApplication::translate("Monitor", "No window: listen and store, printing a line per message."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QCoreApplication::translate("Monitor", "The port to listen on (2578)."),
                                   QStringLiteral("PORT"), QStringLiteral("2578"));
-    const QCommandLineOption address(QStringLiteral("address"),
-                                     QCoreApplication::translate("Monitor", "The local address to listen on (all of them)."),
-                                     QStringLiteral("ADDRESS"));
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      QCoreApplication::translate("Monitor", "The SQLite database (%1).").arg(DefaultDatabasePath()),
-                                      QStringLiteral("FILE"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QCoreApplication::translate("Monitor", "Print the program's name and version, and end."));
-    QCommandLineOption manual(QStringLiteral("man"), QCoreApplication::translate("Monitor", "Print the manual page (roff), and end."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QCoreApplication::translate("Monitor", "The local address to listen on (all of them)."),
+        QStringLiteral("ADDRESS"));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QCoreApplication::translate("Monitor", "The SQLite database (%1).").arg(DefaultDatabasePath()),
+        QStringLiteral("FILE"));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("Monitor", "Print the program's name and version, and end."));
+    QCommandLineOption manual(QStringLiteral("man"),
+                              QCoreApplication::translate("Monitor", "Print the manual page (roff), and end."));
     manual.setFlags(QCommandLineOption::HiddenFromHelp);
     return {headless, port, address, database, version, manual};
 }
@@ -84,8 +91,8 @@ QString MonitorManualPage(const QString& version) {
         QStringLiteral(
             "\n\nThe workstations connect to TCP port 2578. Every message is committed to the SQLite database before "
             "it is shown; started again on the same database the monitor shows the earlier runs.");
-    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()),
-                    d.version, d.headless, d.port, d.address,
+    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()), d.version, d.headless,
+                    d.port, d.address,
                     // The page is built once for every user: it names the default by its place in a home.
                     QCommandLineOption(d.database.names(),
                                        QStringLiteral("The SQLite database "
@@ -99,17 +106,19 @@ QString MonitorManualPage(const QString& version) {
 
 bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(Description() + QLatin1Char('\n') +
-                                     QCoreApplication::translate("Monitor",
-                                                                 "  kavro-monitor [options]            the live table\n"
-                                                                 "  kavro-monitor export FILE.csv     the stored runs as CSV"));
+    parser.setApplicationDescription(
+        Description() + QLatin1Char('\n') +
+        QCoreApplication::translate("Monitor", "  kavro-monitor [options]            the live table\n"
+                                               "  kavro-monitor export FILE.csv     the stored runs as CSV"));
     // Not addHelpOption(): with an application it adds --help-all, which would start the window.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("QCommandLineParser", "Displays help on commandline options."));
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("QCommandLineParser", "Displays help on commandline options."));
     parser.addOption(help);
     const auto [headless, port, address, database, version, manual] = Declare();
     parser.addOptions({headless, port, address, database, version, manual});
-    parser.addPositionalArgument(QStringLiteral("export"), QCoreApplication::translate("Monitor", "Write the stored runs to FILE.csv."),
+    parser.addPositionalArgument(QStringLiteral("export"),
+                                 QCoreApplication::translate("Monitor", "Write the stored runs to FILE.csv."),
                                  QStringLiteral("[export FILE.csv]"));
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -117,15 +126,12 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     }
     if (parser.isSet(help)) {
         options.HelpShown = true;
+        // The usage line names the program as called (a path); without an application, "<executable_name>".
         message = parser.helpText();
-        // The usage line names the program as it was called (a path), or "<executable_name>" without an
-        // application.
-        const QString called = arguments.isEmpty() ? QString() : arguments.constFirst();
-        for (const QString& name : {QStringLiteral("<executable_name>"), called})
-            if (const qsizetype at = message.indexOf(name + u' '); !name.isEmpty() && at >= 0 && at < message.indexOf(u'\n')) {
-                message.replace(at, name.size(), QStringLiteral("kavro-monitor"));
-                break;
-            }
+        const QString called =
+            QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QStringLiteral("<executable_name>");
+        if (const qsizetype at = called.isEmpty() ? -1 : message.indexOf(called); at >= 0)
+            message.replace(at, called.size(), QStringLiteral("kavro-monitor"));
         return true;
     }
     if (parser.isSet(version)) {
@@ -142,7 +148,8 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     if (!positional.isEmpty()) {
         if (positional.size() != 2 || positional[0] != QLatin1String("export")) {
             message =
-                QCoreApplication::translate("Monitor", "unknown command: %1 (the one command is: export FILE.csv)").arg(positional.join(u' '));
+                QCoreApplication::translate("Monitor", "unknown command: %1 (the one command is: export FILE.csv)")
+                    .arg(positional.join(u' '));
             return false;
         }
         options.Mode = MonitorOptions::MonitorMode::Export;

@@ -55,10 +55,18 @@ void MonitorWindow::SetUpColumns() {
     const QFontMetrics metrics = table->fontMetrics();
     const QFontMetrics headerMetrics = header->fontMetrics();
     const QStringList titles = RunColumnTitles();
-    QStringList widest = {QStringLiteral("255.255.255.255"), QStringLiteral("000000"), QStringLiteral("0000000"),
-                          QString(), QString(), AnsweredText(1024, 1024), QStringLiteral("0000"),
-                          QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("100%"),
-                          QString(), SinceText(59 * 60 + 59)};
+    QStringList widest = {QStringLiteral("255.255.255.255"),
+                          QStringLiteral("000000"),
+                          QStringLiteral("0000000"),
+                          QString(),
+                          QString(),
+                          AnsweredText(1024, 1024),
+                          QStringLiteral("0000"),
+                          QStringLiteral("0000"),
+                          QStringLiteral("0000"),
+                          QStringLiteral("100%"),
+                          QString(),
+                          SinceText(59 * 60 + 59)};
     for (const RunState state : {RunState::InProgress, RunState::Finished, RunState::Unfinished,
                                  RunState::ConnectionLost, RunState::Interrupted})
         if (metrics.horizontalAdvance(RunStateText(state)) > metrics.horizontalAdvance(widest[GradeColumn]))
@@ -76,10 +84,9 @@ void MonitorWindow::SetUpColumns() {
 
 void MonitorWindow::ShowCount() {
     const std::size_t all = store.RunCount();
-    count->setText(
-        all > static_cast<std::size_t>(model->rowCount())
-            ? tr("the latest %1 of %2 runs (all of them in the export)").arg(model->rowCount()).arg(all)
-            : tr("%1 runs").arg(all));
+    count->setText(all > static_cast<std::size_t>(model->rowCount())
+                       ? tr("the latest %1 of %2 runs (all of them in the export)").arg(model->rowCount()).arg(all)
+                       : tr("%1 runs").arg(all));
 }
 
 void MonitorWindow::MessageStored(const StoredMessage& message) {

@@ -54,13 +54,15 @@ int Export(const MonitorOptions& options) {
     if (::stat(database.constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return Fail(QCoreApplication::translate("Monitor", "no database at %1").arg(options.Database));
     if (::access(database.constData(), R_OK) != 0)
-        return Fail(QCoreApplication::translate("Monitor", "cannot read %1: %2 (the service's database is read as root)")
-                        .arg(options.Database, QString::fromLocal8Bit(std::strerror(errno))));
+        return Fail(
+            QCoreApplication::translate("Monitor", "cannot read %1: %2 (the service's database is read as root)")
+                .arg(options.Database, QString::fromLocal8Bit(std::strerror(errno))));
     MonitorStore store(options.Database);
     QFile file(options.ExportFile);
     const QByteArray csv = RunsCsv(store.Runs(), QDateTime::currentDateTimeUtc());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) < 0 || !file.flush())
-        return Fail(QCoreApplication::translate("Monitor", "cannot write %1: %2").arg(options.ExportFile, file.errorString()));
+        return Fail(
+            QCoreApplication::translate("Monitor", "cannot write %1: %2").arg(options.ExportFile, file.errorString()));
     return 0;
 }
 

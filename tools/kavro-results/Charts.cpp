@@ -27,8 +27,7 @@ double RoundStep(double step) {
 }
 
 // The categories along the bottom, or, for bars lying down, up the left side.
-void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top,
-            bool lying = false) {
+void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top, bool lying = false) {
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(categories);

@@ -49,62 +49,62 @@
         <translation>%1 из %2</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="91"/>
+        <location filename="../CsvExport.cpp" line="92"/>
         <source>Workstation</source>
         <translation>Компьютер</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="91"/>
+        <location filename="../CsvExport.cpp" line="92"/>
         <source>Client</source>
         <translation>Клиент</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="92"/>
+        <location filename="../CsvExport.cpp" line="93"/>
         <source>Group</source>
         <translation>Группа</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="92"/>
+        <location filename="../CsvExport.cpp" line="93"/>
         <source>Name</source>
         <translation>Фамилия, имя</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="93"/>
+        <location filename="../CsvExport.cpp" line="94"/>
         <source>Subject</source>
         <translation>Предмет</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="93"/>
+        <location filename="../CsvExport.cpp" line="94"/>
         <source>Answered</source>
         <translation>Ответили</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="94"/>
+        <location filename="../CsvExport.cpp" line="95"/>
         <source>Right</source>
         <translation>Верно</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="94"/>
+        <location filename="../CsvExport.cpp" line="95"/>
         <source>Wrong</source>
         <translation>Неверно</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="95"/>
+        <location filename="../CsvExport.cpp" line="96"/>
         <source>Don&apos;t know</source>
         <translation>Не знаю</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="95"/>
+        <location filename="../CsvExport.cpp" line="96"/>
         <source>Percent</source>
         <translation>Процент</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="96"/>
+        <location filename="../CsvExport.cpp" line="97"/>
         <source>Grade</source>
         <translation>Оценка</translation>
     </message>
     <message>
-        <location filename="../CsvExport.cpp" line="96"/>
+        <location filename="../CsvExport.cpp" line="97"/>
         <source>Last message</source>
         <translation>Сообщение</translation>
     </message>
@@ -114,59 +114,59 @@
         <translation>Показывает прохождения на компьютерах по мере того, как они о них сообщают, и хранит каждое сообщение в базе данных.</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="42"/>
+        <location filename="../MonitorOptions.cpp" line="44"/>
         <source>No window: listen and store, printing a line per message.</source>
         <translation>Без окна: принимать и хранить, печатая строку на каждое сообщение.</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="43"/>
+        <location filename="../MonitorOptions.cpp" line="46"/>
         <source>The port to listen on (2578).</source>
         <translation>Порт, на котором принимать (2578).</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="46"/>
+        <location filename="../MonitorOptions.cpp" line="50"/>
         <source>The local address to listen on (all of them).</source>
         <translation>Локальный адрес, на котором принимать (все).</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="49"/>
+        <location filename="../MonitorOptions.cpp" line="54"/>
         <source>The SQLite database (%1).</source>
         <translation>База данных SQLite (%1).</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="52"/>
+        <location filename="../MonitorOptions.cpp" line="58"/>
         <source>Print the program&apos;s name and version, and end.</source>
         <translation>Напечатать название и версию программы и завершиться.</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="53"/>
+        <location filename="../MonitorOptions.cpp" line="60"/>
         <source>Print the manual page (roff), and end.</source>
         <translation>Напечатать страницу руководства (roff) и завершиться.</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="103"/>
+        <location filename="../MonitorOptions.cpp" line="111"/>
         <source>  kavro-monitor [options]            the live table
   kavro-monitor export FILE.csv     the stored runs as CSV</source>
         <translation>  kavro-monitor [параметры]          таблица в реальном времени
   kavro-monitor export ФАЙЛ.csv     сохранённые прохождения в CSV</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="109"/>
+        <location filename="../MonitorOptions.cpp" line="121"/>
         <source>Write the stored runs to FILE.csv.</source>
         <translation>Записать сохранённые прохождения в ФАЙЛ.csv.</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="134"/>
+        <location filename="../MonitorOptions.cpp" line="151"/>
         <source>unknown command: %1 (the one command is: export FILE.csv)</source>
         <translation>неизвестная команда: %1 (команда одна: export ФАЙЛ.csv)</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="145"/>
+        <location filename="../MonitorOptions.cpp" line="163"/>
         <source>not a port: %1</source>
         <translation>не номер порта: %1</translation>
     </message>
     <message>
-        <location filename="../MonitorOptions.cpp" line="150"/>
+        <location filename="../MonitorOptions.cpp" line="168"/>
         <source>not an address: %1</source>
         <translation>не адрес: %1</translation>
     </message>
@@ -216,27 +216,27 @@
         <translation>нет базы данных %1</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="57"/>
+        <location filename="../main.cpp" line="58"/>
         <source>cannot read %1: %2 (the service&apos;s database is read as root)</source>
         <translation>не удаётся прочитать %1: %2 (базу данных службы читают от имени root)</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="63"/>
+        <location filename="../main.cpp" line="65"/>
         <source>cannot write %1: %2</source>
         <translation>не удаётся записать %1: %2</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="74"/>
+        <location filename="../main.cpp" line="76"/>
         <source>cannot listen on port %1: %2</source>
         <translation>не удаётся принимать на порту %1: %2</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="78"/>
+        <location filename="../main.cpp" line="80"/>
         <source>Kavro monitor</source>
         <translation>Kavro — монитор</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="79"/>
+        <location filename="../main.cpp" line="81"/>
         <source>Kavro monitor %1.
 
 Where the kavro-monitor service runs on this computer, it is the one that listens and stores the lab&apos;s results.</source>
@@ -245,14 +245,22 @@ Where the kavro-monitor service runs on this computer, it is the one that listen
 Если на этом компьютере работает служба kavro-monitor, результаты класса принимает и хранит она.</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="87"/>
+        <location filename="../main.cpp" line="89"/>
         <source>Listening on port %1; database %2</source>
         <translation>Приём на порту %1; база данных %2</translation>
     </message>
     <message>
-        <location filename="../main.cpp" line="107"/>
+        <location filename="../main.cpp" line="109"/>
         <source>kavro-monitor: listening on port %1</source>
         <translation>kavro-monitor: приём на порту %1</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <location filename="../MonitorOptions.cpp" line="116"/>
+        <source>Displays help on commandline options.</source>
+        <translation>Вывод справки по параметрам командной строки.</translation>
     </message>
 </context>
 <context>
@@ -263,12 +271,12 @@ Where the kavro-monitor service runs on this computer, it is the one that listen
         <translation>Kavro — монитор</translation>
     </message>
     <message>
-        <location filename="../MonitorWindow.cpp" line="81"/>
+        <location filename="../MonitorWindow.cpp" line="88"/>
         <source>the latest %1 of %2 runs (all of them in the export)</source>
         <translation>последние %1 из %2 прохождений (все — в экспорте)</translation>
     </message>
     <message>
-        <location filename="../MonitorWindow.cpp" line="82"/>
+        <location filename="../MonitorWindow.cpp" line="89"/>
         <source>%1 runs</source>
         <translation>прохождений: %1</translation>
     </message>
