@@ -1,6 +1,7 @@
 #include "MonitorProcess.h"
 
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <csignal>
 #include <sys/resource.h>
@@ -13,6 +14,13 @@ QString MonitorProcess::Program() {
 
 MonitorProcess::MonitorProcess(const QString& database, long openFiles, std::uint16_t listenPort) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The lines read below are the English ones, whatever the language of the machine running the tests.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LC_MESSAGES"));
+    process.setProcessEnvironment(environment);
     if (openFiles > 0)
         process.setChildProcessModifier([openFiles] {
             rlimit limit{};

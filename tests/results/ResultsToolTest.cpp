@@ -11,12 +11,14 @@
 #include "util/Paths.h"
 #include "util/WholeFileWrites.h"
 
+#include <QBarCategoryAxis>
 #include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +156,9 @@ TEST_F(ResultsToolTest, PdfClassSheetHoldsTheTableAndBothCharts) {
     const QString pdf = Out("sheet.pdf");
     const Result r = Tool({QStringLiteral("export"), first, second, pdf, QStringLiteral(u"--subject=Физика")});
     ASSERT_EQ(r.status, 0) << r.output.toStdString();
+    // With KAVRO_GRAB set to a directory, the sheet is kept there for a look.
+    if (qEnvironmentVariableIsSet("KAVRO_GRAB"))
+        QFile::copy(pdf, qEnvironmentVariable("KAVRO_GRAB") + QStringLiteral("/results-sheet.pdf"));
     const Result text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_EQ(text.status, 0) << text.output.toStdString();
     for (const QString& expected :
@@ -425,6 +430,65 @@ TEST_F(ResultsToolTest, WindowShowsFiltersChartsAndReports) {
             EXPECT_GT(filter->width(), 40) << name;
         }
     }
+}
+
+// The grade chart's bar of unfinished runs is named in full, in either language, on the usual screens: the
+// axis's label as drawn holds the whole name, inside the chart beside the plot, no higher than its bar's place.
+TEST_F(ResultsToolTest, TheGradeChartNamesUnfinishedRunsInFull) {
+    const QLocale saved;
+    const QString grabs = qEnvironmentVariableIsSet("KAVRO_GRAB") ? qEnvironmentVariable("KAVRO_GRAB") : root.path();
+    for (const QLocale::Language language : {QLocale::English, QLocale::Russian}) {
+        QLocale::setDefault(QLocale(language));
+        InstallTranslations();
+        const QString name = QCoreApplication::translate("Results", "not finished");
+        ResultsWindow window;
+        window.Open({first, second}, {});
+        window.Settle();
+        window.Tabs()->setCurrentIndex(1);
+        for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+            const std::string where = name.toStdString() + " at " + std::to_string(size.width());
+            window.resize(size);
+            window.show();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(window.grab().save(QStringLiteral("%1/results-charts-%2-%3x%4.png")
+                                               .arg(grabs, QLocale(language).name())
+                                               .arg(size.width())
+                                               .arg(size.height())));
+            const QString title =
+                QCoreApplication::translate("Results", "Grades (%1 runs)").arg(window.Proxy()->rowCount());
+            QChartView* view = nullptr;
+            for (QChartView* each : window.Tabs()->widget(1)->findChildren<QChartView*>())
+                if (each->chart() && each->chart()->title() == title)
+                    view = each;
+            ASSERT_TRUE(view) << where;
+            const QChart* chart = view->chart();
+            const auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+            ASSERT_TRUE(axis);
+            const qreal place = chart->plotArea().height() / axis->count();
+            const QGraphicsTextItem* label = nullptr;
+            QStringList drawn;
+            for (QGraphicsItem* item : view->scene()->items()) {
+                const auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+                if (!text || !text->isVisible())
+                    continue;
+                // The words of a wrapped label are on lines of their own.
+                QString plain = text->toPlainText();
+                plain.replace(QChar::LineSeparator, u' ').replace(u'\n', u' ');
+                drawn << plain;
+                if (plain.simplified() == name)
+                    label = text;
+            }
+            ASSERT_TRUE(label) << where << ": the labels drawn are " << drawn.join(QStringLiteral(" | ")).toStdString();
+            const QRectF box = label->sceneBoundingRect();
+            EXPECT_LE(box.height(), place) << where;
+            EXPECT_GE(box.left(), chart->rect().left()) << where;
+            EXPECT_LE(box.right(), chart->plotArea().left()) << where;
+            EXPECT_GE(box.top(), chart->plotArea().top() - 1) << where;
+            EXPECT_LE(box.bottom(), chart->plotArea().bottom() + 1) << where;
+        }
+    }
+    QLocale::setDefault(saved);
+    InstallTranslations();
 }
 
 TEST(ResultsExportNameTest, TheChosenTypesExtensionIsAddedWhenTheNameHasNone) {

@@ -2,11 +2,14 @@
 
 #include "results/CsvCells.h"
 
+#include <QCoreApplication>
+
 namespace kavro::monitor {
 
 namespace {
 
-QString StateText(RunState state) {
+// The CSV's words, read by spreadsheets and scripts: the same in every language.
+QString StateWord(RunState state) {
     switch (state) {
     case RunState::InProgress:
         return QStringLiteral("in progress");
@@ -22,15 +25,6 @@ QString StateText(RunState state) {
     return {};
 }
 
-QString SinceText(const RunRecord& run, const QDateTime& now) {
-    const qint64 seconds = std::max<qint64>(0, run.LastMessageAt.secsTo(now));
-    if (seconds < 60)
-        return QStringLiteral("%1 s ago").arg(seconds);
-    if (seconds < 3600)
-        return QStringLiteral("%1 min %2 s ago").arg(seconds / 60).arg(seconds % 60);
-    return QStringLiteral("%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
-}
-
 int Wrong(const RunRecord& run) {
     return run.Answered - run.Right - run.DontKnow;
 }
@@ -44,6 +38,37 @@ QString LocalTime(const QDateTime& at, const QTimeZone& zone) {
 }
 
 } // namespace
+
+QString RunStateText(RunState state) {
+    switch (state) {
+    case RunState::InProgress:
+        return QCoreApplication::translate("Monitor", "in progress");
+    case RunState::Finished:
+        return QCoreApplication::translate("Monitor", "finished");
+    case RunState::Unfinished:
+        return QCoreApplication::translate("Monitor", "unfinished");
+    case RunState::ConnectionLost:
+        return QCoreApplication::translate("Monitor", "connection lost");
+    case RunState::Interrupted:
+        return QCoreApplication::translate("Monitor", "interrupted");
+    }
+    return {};
+}
+
+QString SinceText(qint64 seconds) {
+    seconds = std::max<qint64>(0, seconds);
+    if (seconds < 60)
+        return QCoreApplication::translate("Monitor", "%1 s ago").arg(seconds);
+    if (seconds < 3600)
+        return QCoreApplication::translate("Monitor", "%1 min %2 s ago").arg(seconds / 60).arg(seconds % 60);
+    return QCoreApplication::translate("Monitor", "%1 h %2 min ago").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
+
+QString AnsweredText(int answered, const std::optional<int>& questions) {
+    return QCoreApplication::translate("Monitor", "%1 of %2")
+        .arg(answered)
+        .arg(questions ? QString::number(*questions) : QStringLiteral("?"));
+}
 
 RunState StateOf(const RunRecord& run, const QDateTime& now) {
     if (run.Grade == QLatin1String("unfinished"))
@@ -63,10 +88,13 @@ QString PercentText(const RunRecord& run) {
 }
 
 QStringList RunColumnTitles() {
-    return {QStringLiteral("Workstation"), QStringLiteral("Client"),  QStringLiteral("Group"),
-            QStringLiteral("Name"),        QStringLiteral("Subject"), QStringLiteral("Answered"),
-            QStringLiteral("Right"),       QStringLiteral("Wrong"),   QStringLiteral("Don't know"),
-            QStringLiteral("Percent"),     QStringLiteral("Grade"),   QStringLiteral("Last message")};
+    return {
+        QCoreApplication::translate("Monitor", "Workstation"), QCoreApplication::translate("Monitor", "Client"),
+        QCoreApplication::translate("Monitor", "Group"),       QCoreApplication::translate("Monitor", "Name"),
+        QCoreApplication::translate("Monitor", "Subject"),     QCoreApplication::translate("Monitor", "Answered"),
+        QCoreApplication::translate("Monitor", "Right"),       QCoreApplication::translate("Monitor", "Wrong"),
+        QCoreApplication::translate("Monitor", "Don't know"),  QCoreApplication::translate("Monitor", "Percent"),
+        QCoreApplication::translate("Monitor", "Grade"),       QCoreApplication::translate("Monitor", "Last message")};
 }
 
 QString RunCellText(const RunRecord& run, int column, const QDateTime& now) {
@@ -82,9 +110,7 @@ QString RunCellText(const RunRecord& run, int column, const QDateTime& now) {
     case SubjectColumn:
         return VisibleText(run.Subject);
     case AnsweredColumn:
-        return QStringLiteral("%1 of %2")
-            .arg(run.Answered)
-            .arg(run.QuestionCount ? QString::number(*run.QuestionCount) : QStringLiteral("?"));
+        return AnsweredText(run.Answered, run.QuestionCount);
     case RightColumn:
         return QString::number(run.Right);
     case WrongColumn:
@@ -97,10 +123,10 @@ QString RunCellText(const RunRecord& run, int column, const QDateTime& now) {
     }
     case GradeColumn: {
         const RunState state = StateOf(run, now);
-        return state == RunState::Finished ? run.Grade : StateText(state);
+        return state == RunState::Finished ? run.Grade : RunStateText(state);
     }
     case LastMessageColumn:
-        return SinceText(run, now);
+        return SinceText(run.LastMessageAt.secsTo(now));
     default:
         return {};
     }
@@ -125,7 +151,7 @@ QByteArray RunsCsv(const std::vector<RunRecord>& runs, const QDateTime& now, con
         out += CsvLine({r.Address, QString::number(r.ClientNumber), r.Group, r.Name, r.Subject,
                         r.QuestionCount ? QString::number(*r.QuestionCount) : QString(), QString::number(r.Answered),
                         QString::number(r.Right), QString::number(Wrong(r)), QString::number(r.DontKnow),
-                        PercentText(r), state == RunState::Finished ? r.Grade : QString(), StateText(state),
+                        PercentText(r), state == RunState::Finished ? r.Grade : QString(), StateWord(state),
                         LocalTime(r.StartedAt, zone), LocalTime(r.LastMessageAt, zone)});
     }
     return out;

@@ -1,12 +1,13 @@
 #pragma once
-// What a run looks like to the teacher: the table's cells and the CSV export (UTF-8 with a byte-order
-// mark, typed texts made inert, local times with their offset).
+// What a run looks like to the teacher: the table's cells in the interface's language and the CSV export
+// (UTF-8 with a byte-order mark, typed texts made inert, local times with their offset, English words).
 
 #include "MonitorStore.h"
 
 #include <QByteArray>
 #include <QStringList>
 #include <QTimeZone>
+#include <optional>
 #include <vector>
 
 namespace kavro::monitor {
@@ -19,6 +20,12 @@ inline constexpr qint64 InterruptedAfterSeconds = 10 * 60;
 /// takes it up again or the silence makes it Interrupted.
 enum class RunState { InProgress, Finished, Unfinished, ConnectionLost, Interrupted };
 RunState StateOf(const RunRecord& run, const QDateTime& now);
+/// A state as the table shows it, in the interface's language (the CSV keeps its English words).
+QString RunStateText(RunState state);
+/// The age of the last message, "12 s ago", in the interface's language.
+QString SinceText(qint64 seconds);
+/// "3 of 25": the questions answered of those the run has ("?" while unknown).
+QString AnsweredText(int answered, const std::optional<int>& questions);
 
 /// The right answers as a whole percentage of the questions, the fraction dropped, as the workstation
 /// counts it before any don't-know allowance; empty while the number of questions is unknown.
@@ -40,7 +47,7 @@ enum RunColumn {
     LastMessageColumn,
     RunColumnCount
 };
-/// The table's column titles, in order.
+/// The table's column titles, in order, in the interface's language (the CSV's header stays English).
 QStringList RunColumnTitles();
 /// The text of one cell of a run's row at `now`.
 QString RunCellText(const RunRecord& run, int column, const QDateTime& now);

@@ -3,8 +3,12 @@
 #include "util/ManualPages.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace kavro::monitor {
 
@@ -17,8 +21,13 @@ QString DefaultDatabasePath() {
 
 namespace {
 
-const QString Description = QStringLiteral(
-    "Shows the runs of the workstations live as they report them, and keeps every message in a database.");
+// The help in the interface's language; the manual page, built once for everyone, in English (nothing is
+// translated before the translations are installed, and --man installs none).
+QString Description() {
+    return QCoreApplication::translate(
+        "Monitor",
+        "Shows the runs of the workstations live as they report them, and keeps every message in a database.");
+}
 
 struct Declarations {
     QCommandLineOption headless;
@@ -30,24 +39,44 @@ struct Declarations {
 };
 
 Declarations Declare() {
-    const QCommandLineOption headless(QStringLiteral("headless"),
-                                      QStringLiteral("No window: listen and store, printing a line per message."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port to listen on (2578)."),
+    const QCommandLineOption headless(
+        QStringLiteral("headless"),
+        QCoreApplication::translate("Monitor", "No window: listen and store, printing a line per message."));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QCoreApplication::translate("Monitor", "The port to listen on (2578)."),
                                   QStringLiteral("PORT"), QStringLiteral("2578"));
-    const QCommandLineOption address(QStringLiteral("address"),
-                                     QStringLiteral("The local address to listen on (all of them)."),
-                                     QStringLiteral("ADDRESS"));
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("The SQLite database (%1).").arg(DefaultDatabasePath()),
-                                      QStringLiteral("FILE"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Print the program's name and version, and end."));
-    QCommandLineOption manual(QStringLiteral("man"), QStringLiteral("Print the manual page (roff), and end."));
+    const QCommandLineOption address(
+        QStringLiteral("address"),
+        QCoreApplication::translate("Monitor", "The local address to listen on (all of them)."),
+        QStringLiteral("ADDRESS"));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QCoreApplication::translate("Monitor", "The SQLite database (%1).").arg(DefaultDatabasePath()),
+        QStringLiteral("FILE"));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("Monitor", "Print the program's name and version, and end."));
+    QCommandLineOption manual(QStringLiteral("man"),
+                              QCoreApplication::translate("Monitor", "Print the manual page (roff), and end."));
     manual.setFlags(QCommandLineOption::HiddenFromHelp);
     return {headless, port, address, database, version, manual};
 }
 
 } // namespace
+
+bool InstallMonitorTranslations() {
+    static QTranslator own, qt;
+    QCoreApplication::removeTranslator(&own);
+    QCoreApplication::removeTranslator(&qt);
+    const bool found =
+        own.load(QLocale(), QStringLiteral("kavro-monitor"), QStringLiteral("_"), QStringLiteral(":/i18n"));
+    if (found)
+        QCoreApplication::installTranslator(&own);
+    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt);
+    return found;
+}
 
 QString MonitorManualPage(const QString& version) {
     const Declarations d = Declare();
@@ -58,12 +87,12 @@ QString MonitorManualPage(const QString& version) {
                      QStringLiteral("kavro-monitor export FILE.csv [--database FILE]"),
                      QStringLiteral("kavro-monitor --help | --version")};
     page.Description =
-        Description +
+        Description() +
         QStringLiteral(
             "\n\nThe workstations connect to TCP port 2578. Every message is committed to the SQLite database before "
             "it is shown; started again on the same database the monitor shows the earlier runs.");
-    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()),
-                    d.version, d.headless, d.port, d.address,
+    page.Options = {QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QString()), d.version, d.headless,
+                    d.port, d.address,
                     // The page is built once for every user: it names the default by its place in a home.
                     QCommandLineOption(d.database.names(),
                                        QStringLiteral("The SQLite database "
@@ -77,13 +106,19 @@ QString MonitorManualPage(const QString& version) {
 
 bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, QString& message) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(Description +
-                                     QStringLiteral("\n  kavro-monitor [options]            the live table\n"
-                                                    "  kavro-monitor export FILE.csv     the stored runs as CSV"));
-    const QCommandLineOption help = parser.addHelpOption();
+    parser.setApplicationDescription(
+        Description() + QLatin1Char('\n') +
+        QCoreApplication::translate("Monitor", "  kavro-monitor [options]            the live table\n"
+                                               "  kavro-monitor export FILE.csv     the stored runs as CSV"));
+    // Not addHelpOption(): with an application it adds --help-all, which would start the window.
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("QCommandLineParser", "Displays help on commandline options."));
+    parser.addOption(help);
     const auto [headless, port, address, database, version, manual] = Declare();
     parser.addOptions({headless, port, address, database, version, manual});
-    parser.addPositionalArgument(QStringLiteral("export"), QStringLiteral("Write the stored runs to FILE.csv."),
+    parser.addPositionalArgument(QStringLiteral("export"),
+                                 QCoreApplication::translate("Monitor", "Write the stored runs to FILE.csv."),
                                  QStringLiteral("[export FILE.csv]"));
     if (!parser.parse(arguments)) {
         message = parser.errorText();
@@ -91,7 +126,12 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     }
     if (parser.isSet(help)) {
         options.HelpShown = true;
-        message = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("kavro-monitor"));
+        // The usage line names the program as called (a path); without an application, "<executable_name>".
+        message = parser.helpText();
+        const QString called =
+            QCoreApplication::instance() ? QCoreApplication::arguments().value(0) : QStringLiteral("<executable_name>");
+        if (const qsizetype at = called.isEmpty() ? -1 : message.indexOf(called); at >= 0)
+            message.replace(at, called.size(), QStringLiteral("kavro-monitor"));
         return true;
     }
     if (parser.isSet(version)) {
@@ -108,7 +148,8 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     if (!positional.isEmpty()) {
         if (positional.size() != 2 || positional[0] != QLatin1String("export")) {
             message =
-                QStringLiteral("unknown command: %1 (the one command is: export FILE.csv)").arg(positional.join(u' '));
+                QCoreApplication::translate("Monitor", "unknown command: %1 (the one command is: export FILE.csv)")
+                    .arg(positional.join(u' '));
             return false;
         }
         options.Mode = MonitorOptions::MonitorMode::Export;
@@ -119,12 +160,12 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
     bool ok = false;
     const uint value = parser.value(port).toUInt(&ok);
     if (!ok || value > 65535) {
-        message = QStringLiteral("not a port: %1").arg(parser.value(port));
+        message = QCoreApplication::translate("Monitor", "not a port: %1").arg(parser.value(port));
         return false;
     }
     options.Port = static_cast<quint16>(value);
     if (parser.isSet(address) && !options.Address.setAddress(parser.value(address))) {
-        message = QStringLiteral("not an address: %1").arg(parser.value(address));
+        message = QCoreApplication::translate("Monitor", "not an address: %1").arg(parser.value(address));
         return false;
     }
     options.Database = parser.isSet(database) ? parser.value(database) : DefaultDatabasePath();

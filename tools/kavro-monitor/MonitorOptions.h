@@ -25,6 +25,10 @@ bool ParseMonitorOptions(const QStringList& arguments, MonitorOptions& options, 
 /// The manual page kavro-monitor(1), from the options --help shows.
 QString MonitorManualPage(const QString& version);
 
+/// Installs the monitor's words and Qt's own in the interface's language; false where that language is
+/// English, the source language. Wants the application to exist.
+bool InstallMonitorTranslations();
+
 /// The database when none is given: kavro-monitor.sqlite in the user's data directory.
 QString DefaultDatabasePath();
 

@@ -3,6 +3,7 @@
 #include "texts/Cp1251.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -25,6 +26,10 @@ QDateTime FromStamp(const QVariant& value) {
 QString Text(const std::string& cp1251) {
     const QString text = FromCp1251(cp1251);
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+std::runtime_error DatabaseError(const QSqlError& error) {
+    return std::runtime_error(QCoreApplication::translate("Monitor", "database: %1").arg(error.text()).toStdString());
 }
 
 const char* const Schema[] = {
@@ -56,16 +61,21 @@ MonitorStore::MonitorStore(const QString& path) {
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     db.setDatabaseName(path);
     if (!db.open())
-        throw std::runtime_error("cannot open the database " + path.toStdString() + ": " +
-                                 db.lastError().text().toStdString());
+        throw std::runtime_error(QCoreApplication::translate("Monitor", "cannot open the database %1: %2")
+                                     .arg(path, db.lastError().text())
+                                     .toStdString());
     QSqlQuery setup(db);
     // WAL: a commit is one append, and a killed process leaves every committed message behind.
     for (const char* statement : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA busy_timeout=5000"})
         if (!setup.exec(QLatin1String(statement)))
-            throw std::runtime_error("cannot set up the database: " + setup.lastError().text().toStdString());
+            throw std::runtime_error(QCoreApplication::translate("Monitor", "cannot set up the database: %1")
+                                         .arg(setup.lastError().text())
+                                         .toStdString());
     for (const char* statement : Schema)
         if (!setup.exec(QLatin1String(statement)))
-            throw std::runtime_error("cannot create the tables: " + setup.lastError().text().toStdString());
+            throw std::runtime_error(QCoreApplication::translate("Monitor", "cannot create the tables: %1")
+                                         .arg(setup.lastError().text())
+                                         .toStdString());
     Migrate();
 
     const auto prepare = [this](const char* sql) {
@@ -92,14 +102,16 @@ MonitorStore::~MonitorStore() {
 
 void MonitorStore::Exec(QSqlQuery& query) const {
     if (!query.exec())
-        throw std::runtime_error("database: " + query.lastError().text().toStdString());
+        throw DatabaseError(query.lastError());
 }
 
 void MonitorStore::Migrate() {
     QSqlQuery query(db);
     const auto run = [&](const char* sql) {
         if (!query.exec(QLatin1String(sql)))
-            throw std::runtime_error("cannot bring the database up to date: " + query.lastError().text().toStdString());
+            throw std::runtime_error(QCoreApplication::translate("Monitor", "cannot bring the database up to date: %1")
+                                         .arg(query.lastError().text())
+                                         .toStdString());
     };
     // IMMEDIATE: an export opening the same database at that moment waits, then finds it done.
     run("BEGIN IMMEDIATE");
@@ -138,7 +150,7 @@ qint64 MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
     const bool lost = trail != trails.end() && run != runs.end() && trail->second.Current == connectionId &&
                       run->second.Grade.isEmpty();
     if (!db.transaction())
-        throw std::runtime_error("database: " + db.lastError().text().toStdString());
+        throw DatabaseError(db.lastError());
     try {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("UPDATE connections SET closed_at = ? WHERE id = ?"));
@@ -152,7 +164,7 @@ qint64 MonitorStore::CloseConnection(qint64 connectionId, const QDateTime& at) {
             Exec(query);
         }
         if (!db.commit())
-            throw std::runtime_error("database: " + db.lastError().text().toStdString());
+            throw DatabaseError(db.lastError());
     } catch (...) {
         db.rollback();
         throw;
@@ -468,7 +480,7 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
             }
         }
     if (!db.transaction())
-        throw std::runtime_error("database: " + db.lastError().text().toStdString());
+        throw DatabaseError(db.lastError());
     try {
         std::optional<SplitRun> split;
         if (diverged) {
@@ -500,7 +512,7 @@ StoredMessage MonitorStore::StoreMessage(qint64 connectionId, const QByteArray& 
             Exec(found);
         }
         if (!db.commit())
-            throw std::runtime_error("database: " + db.lastError().text().toStdString());
+            throw DatabaseError(db.lastError());
         // Committed: only now does memory follow.
         const qint64 before = connection.RunId;
         if (split)

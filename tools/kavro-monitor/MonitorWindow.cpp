@@ -17,7 +17,7 @@ MonitorWindow::MonitorWindow(MonitorStore& store, const QString& status, QWidget
     : QMainWindow(parent), store(store), model(new RunTableModel(store, ShownRuns, this)), table(new QTableView(this)),
       count(new QLabel(this)) {
     setObjectName(QStringLiteral("MonitorWindow"));
-    setWindowTitle(QStringLiteral("Kavro monitor"));
+    setWindowTitle(tr("Kavro monitor"));
     table->setObjectName(QStringLiteral("Runs"));
     table->setModel(model);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -55,15 +55,28 @@ void MonitorWindow::SetUpColumns() {
     const QFontMetrics metrics = table->fontMetrics();
     const QFontMetrics headerMetrics = header->fontMetrics();
     const QStringList titles = RunColumnTitles();
-    const char* const widest[RunColumnCount] = {"255.255.255.255", "000000",         "0000000", "",     "",
-                                                "1024 of 1024",    "0000",           "0000",    "0000", "100%",
-                                                "connection lost", "59 min 59 s ago"};
+    QStringList widest = {QStringLiteral("255.255.255.255"),
+                          QStringLiteral("000000"),
+                          QStringLiteral("0000000"),
+                          QString(),
+                          QString(),
+                          AnsweredText(1024, 1024),
+                          QStringLiteral("0000"),
+                          QStringLiteral("0000"),
+                          QStringLiteral("0000"),
+                          QStringLiteral("100%"),
+                          QString(),
+                          SinceText(59 * 60 + 59)};
+    for (const RunState state : {RunState::InProgress, RunState::Finished, RunState::Unfinished,
+                                 RunState::ConnectionLost, RunState::Interrupted})
+        if (metrics.horizontalAdvance(RunStateText(state)) > metrics.horizontalAdvance(widest[GradeColumn]))
+            widest[GradeColumn] = RunStateText(state);
     for (int column = 0; column < RunColumnCount; ++column) {
         if (column == NameColumn || column == SubjectColumn) {
             header->setSectionResizeMode(column, QHeaderView::Stretch);
             continue;
         }
-        const int text = metrics.horizontalAdvance(QLatin1String(widest[column]));
+        const int text = metrics.horizontalAdvance(widest[column]);
         const int title = headerMetrics.horizontalAdvance(titles[column]);
         header->resizeSection(column, std::max(text, title) + 12);
     }
@@ -71,10 +84,9 @@ void MonitorWindow::SetUpColumns() {
 
 void MonitorWindow::ShowCount() {
     const std::size_t all = store.RunCount();
-    count->setText(
-        all > static_cast<std::size_t>(model->rowCount())
-            ? QStringLiteral("the latest %1 of %2 runs (all of them in the export)").arg(model->rowCount()).arg(all)
-            : QStringLiteral("%1 runs").arg(all));
+    count->setText(all > static_cast<std::size_t>(model->rowCount())
+                       ? tr("the latest %1 of %2 runs (all of them in the export)").arg(model->rowCount()).arg(all)
+                       : tr("%1 runs").arg(all));
 }
 
 void MonitorWindow::MessageStored(const StoredMessage& message) {

@@ -32,16 +32,19 @@ int Fail(const QString& message) {
 
 // What an administrator reads in the log: the texts as the workstation typed them, but never a control
 // character that a terminal would act on.
-QString RunLine(const char* what, const RunRecord& run, const QString& outcome) {
-    return QStringLiteral("%1 %2 client %3: %4 (%5), %6: %7")
-        .arg(QLatin1String(what), run.Address)
-        .arg(run.ClientNumber)
-        .arg(VisibleText(run.Name), VisibleText(run.Group), VisibleText(run.Subject), outcome);
+QString FinishedLine(const RunRecord& run) {
+    const QString outcome = run.Grade == QLatin1String("unfinished")
+                                ? RunStateText(RunState::Unfinished)
+                                : QCoreApplication::translate("Monitor", "grade %1").arg(run.Grade);
+    return QCoreApplication::translate("Monitor", "finished %1 client %2: %3 (%4), %5: %6")
+        .arg(run.Address, QString::number(run.ClientNumber), VisibleText(run.Name), VisibleText(run.Group),
+             VisibleText(run.Subject), outcome);
 }
 
-QString FinishedLine(const RunRecord& run) {
-    return RunLine("finished", run,
-                   run.Grade == QLatin1String("unfinished") ? run.Grade : QStringLiteral("grade ") + run.Grade);
+QString LostLine(const RunRecord& run) {
+    return QCoreApplication::translate("Monitor", "lost %1 client %2: %3 (%4), %5: %6 answered")
+        .arg(run.Address, QString::number(run.ClientNumber), VisibleText(run.Name), VisibleText(run.Group),
+             VisibleText(run.Subject), AnsweredText(run.Answered, run.QuestionCount));
 }
 
 int Export(const MonitorOptions& options) {
@@ -49,15 +52,17 @@ int Export(const MonitorOptions& options) {
     const QByteArray database = QFile::encodeName(options.Database);
     struct stat info {};
     if (::stat(database.constData(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        return Fail(QStringLiteral("no database at %1").arg(options.Database));
+        return Fail(QCoreApplication::translate("Monitor", "no database at %1").arg(options.Database));
     if (::access(database.constData(), R_OK) != 0)
-        return Fail(QStringLiteral("cannot read %1: %2 (the service's database is read as root)")
-                        .arg(options.Database, QString::fromLocal8Bit(std::strerror(errno))));
+        return Fail(
+            QCoreApplication::translate("Monitor", "cannot read %1: %2 (the service's database is read as root)")
+                .arg(options.Database, QString::fromLocal8Bit(std::strerror(errno))));
     MonitorStore store(options.Database);
     QFile file(options.ExportFile);
     const QByteArray csv = RunsCsv(store.Runs(), QDateTime::currentDateTimeUtc());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(csv) < 0 || !file.flush())
-        return Fail(QStringLiteral("cannot write %1: %2").arg(options.ExportFile, file.errorString()));
+        return Fail(
+            QCoreApplication::translate("Monitor", "cannot write %1: %2").arg(options.ExportFile, file.errorString()));
     return 0;
 }
 
@@ -68,16 +73,21 @@ int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
     MonitorServer server(store);
     QString error;
     if (!server.Listen(options.Address, options.Port, error)) {
-        const QString why = QStringLiteral("cannot listen on port %1: %2").arg(options.Port).arg(error);
+        const QString why = QCoreApplication::translate("Monitor", "cannot listen on port %1: %2")
+                                .arg(QString::number(options.Port), error);
         // Started from the menu, nobody reads standard error.
         if (!headless)
-            QMessageBox::critical(nullptr, QStringLiteral("Kavro Monitor"),
-                                  QStringLiteral("Kavro Monitor ") + why + QStringLiteral(".\n\nWhere the kavro-monitor service runs on this computer, it is "
-                                                       "the one that listens and stores the lab's results."));
+            QMessageBox::critical(nullptr, QCoreApplication::translate("Monitor", "Kavro monitor"),
+                                  QCoreApplication::translate("Monitor",
+                                                              "Kavro monitor %1.\n\nWhere the kavro-monitor service "
+                                                              "runs on this computer, it is the one that listens and "
+                                                              "stores the lab's results.")
+                                      .arg(why));
         return Fail(why);
     }
     QObject::connect(&server, &MonitorServer::StoreFailed, &app, [](const QString& message) { Fail(message); });
-    const QString status = QStringLiteral("Listening on port %1; database %2").arg(server.Port()).arg(options.Database);
+    const QString status = QCoreApplication::translate("Monitor", "Listening on port %1; database %2")
+                               .arg(QString::number(server.Port()), options.Database);
     std::unique_ptr<MonitorWindow> window;
     if (headless) {
         // One line per stored message: what a line names is in the database already.
@@ -92,17 +102,14 @@ int Serve(QCoreApplication& app, const MonitorOptions& options, bool headless) {
         });
         QObject::connect(&server, &MonitorServer::ConnectionLost, &app, [&store](qint64 runId) {
             if (const RunRecord* run = store.FindRun(runId)) {
-                std::printf("%s\n", RunLine("lost", *run,
-                                            QStringLiteral("%1 of %2 answered")
-                                                .arg(run->Answered)
-                                                .arg(run->QuestionCount ? QString::number(*run->QuestionCount)
-                                                                        : QStringLiteral("?")))
-                                        .toUtf8()
-                                        .constData());
+                std::printf("%s\n", LostLine(*run).toUtf8().constData());
                 std::fflush(stdout);
             }
         });
-        std::printf("kavro-monitor: listening on port %u\n", static_cast<unsigned>(server.Port()));
+        std::printf("%s\n", QCoreApplication::translate("Monitor", "kavro-monitor: listening on port %1")
+                                .arg(server.Port())
+                                .toUtf8()
+                                .constData());
         std::fflush(stdout);
     } else {
         window = std::make_unique<MonitorWindow>(store, status);
@@ -119,21 +126,28 @@ int Run(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     MonitorOptions options;
     QString message;
-    if (!ParseMonitorOptions(arguments, options, message))
-        return Fail(message);
-    if (options.HelpShown || options.ManualShown) {
+    const bool parsed = ParseMonitorOptions(arguments, options, message);
+    if (options.ManualShown) {
         std::printf("%s", message.toLocal8Bit().constData());
         return 0;
     }
     try {
-        if (options.Mode == MonitorOptions::MonitorMode::Window) {
-            QApplication app(argc, argv);
-            return Serve(app, options, false);
+        // Only the window needs a display; the help, an error, the export and the server have none.
+        const bool windowed = parsed && !options.HelpShown && options.Mode == MonitorOptions::MonitorMode::Window;
+        const std::unique_ptr<QCoreApplication> app =
+            windowed ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+        InstallMonitorTranslations();
+        if (!parsed || options.HelpShown) {
+            // Again, for the words in the interface's language.
+            ParseMonitorOptions(arguments, options, message);
+            if (!parsed)
+                return Fail(message);
+            std::printf("%s", message.toLocal8Bit().constData());
+            return 0;
         }
-        QCoreApplication app(argc, argv);
         if (options.Mode == MonitorOptions::MonitorMode::Export)
             return Export(options);
-        return Serve(app, options, true);
+        return Serve(*app, options, !windowed);
     } catch (const std::exception& e) {
         return Fail(QString::fromUtf8(e.what()));
     }

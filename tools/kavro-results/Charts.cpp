@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QCoreApplication>
+#include <QHorizontalBarSeries>
 #include <QPercentBarSeries>
 #include <QValueAxis>
 #include <algorithm>
@@ -25,11 +26,12 @@ double RoundStep(double step) {
     return 10 * power;
 }
 
-void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top) {
+// The categories along the bottom, or, for bars lying down, up the left side.
+void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, double top, bool lying = false) {
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(categories);
-    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(x, lying ? Qt::AlignLeft : Qt::AlignBottom);
     series->attachAxis(x);
     auto* y = new QValueAxis;
     // The top at a tick, so that the last label is a round number too.
@@ -39,7 +41,7 @@ void Finish(QChart* chart, QAbstractBarSeries* series, const QStringList& catego
     y->setTickAnchor(0);
     y->setTickInterval(step);
     y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(y, Qt::AlignLeft);
+    chart->addAxis(y, lying ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(y);
     chart->setAnimationOptions(QChart::NoAnimation);
 }
@@ -59,30 +61,27 @@ QChart* GradeChart(const std::map<int, int>& counts, size_t runs) {
         shown[grade] = count;
     auto* set = new QBarSet(QCoreApplication::translate("Results", "Runs"));
     set->setColor(QColor(0x3b, 0x6e, 0xb5));
+    // Lying bars, named at their left: there a chart half a small screen wide has room for "not finished"
+    // in any language, which the width of a standing bar would cut short. The best grade on top.
     QStringList categories;
     int top = 0;
-    for (const auto& [grade, count] : shown) {
-        if (grade < 2)
-            continue;
-        categories << QString::number(grade);
+    const auto add = [&](const QString& name, int count) {
+        categories << name;
         *set << count;
         top = std::max(top, count);
-    }
-    if (shown.count(1)) {
-        categories << QCoreApplication::translate("Results", "not graded");
-        *set << shown[1];
-        top = std::max(top, shown[1]);
-    }
-    if (shown.count(0)) {
-        categories << QCoreApplication::translate("Results", "not finished");
-        *set << shown[0];
-        top = std::max(top, shown[0]);
-    }
-    auto* series = new QBarSeries;
+    };
+    if (shown.count(0))
+        add(QCoreApplication::translate("Results", "not finished"), shown[0]);
+    if (shown.count(1))
+        add(QCoreApplication::translate("Results", "not graded"), shown[1]);
+    for (const auto& [grade, count] : shown)
+        if (grade >= 2)
+            add(QString::number(grade), count);
+    auto* series = new QHorizontalBarSeries;
     series->append(set);
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    Finish(chart, series, categories, top + std::max(1, top / 8));
+    Finish(chart, series, categories, top + std::max(1, top / 8), true);
     chart->legend()->hide();
     return chart;
 }
