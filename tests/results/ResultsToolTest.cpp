@@ -117,6 +117,31 @@ TEST_F(ResultsToolTest, CsvHoldsExactlyTheChosenRunsAndNoFormula) {
     EXPECT_TRUE(r.output.contains(QStringLiteral("2 runs written")));
 }
 
+TEST_F(ResultsToolTest, AnExportTheDiskCannotHoldFailsAndLeavesThePreviousFileAsItWas) {
+    for (const char* name : {"full.csv", "full.xlsx", "full.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString out = Out(name);
+        ASSERT_EQ(Tool({QStringLiteral("export"), first, second, out}).status, 0);
+        QFile previous(out);
+        ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+        const QByteArray before = previous.readAll();
+        previous.close();
+        // A full disk: every write fails (the signal that would end the program
+        // is ignored, as a full disk sends none).
+        const Result r =
+            Run(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$@\""), QStringLiteral("bash"),
+                 QStringLiteral(KAVRO_RUN_DIR "/kavro-results"), QStringLiteral("export"), first, second, out});
+        EXPECT_EQ(r.status, 1) << r.output.toStdString();
+        EXPECT_TRUE(r.output.contains(QStringLiteral("cannot write"))) << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains(QStringLiteral("runs written"))) << r.output.toStdString();
+        ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+        EXPECT_EQ(previous.readAll(), before) << "the previous export stays whole";
+        EXPECT_EQ(QDir(root.path()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden), QStringList())
+            << "no temporary file left";
+    }
+}
+
 TEST_F(ResultsToolTest, XlsxHasNumbersDatesAndPerQuestionFigures) {
     const QString xlsx = Out("runs.xlsx");
     const Result r = Tool({QStringLiteral("export"), first, second, xlsx});

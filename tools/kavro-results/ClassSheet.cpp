@@ -1,6 +1,7 @@
 #include "ClassSheet.h"
 
 #include "Charts.h"
+#include "Exports.h"
 #include "ItemAnalysis.h"
 
 #include <QAbstractAxis>
@@ -68,8 +69,20 @@ QString SummaryLine(const std::vector<ResultRow>& rows) {
 
 } // namespace
 
+// The sheet itself, written straight to `path`.
+QString WriteClassSheetFile(const std::vector<ResultRow>& rows, const QString& heading, const QString& chartSubject,
+                            const QString& path);
+
 QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& heading, const QString& chartSubject,
                         const QString& path) {
+    // A PDF ends with its end-of-file mark: one cut short by a full disk has none.
+    return WriteWholeOrNothing(
+        path, [&](const QString& temporary) { return WriteClassSheetFile(rows, heading, chartSubject, temporary); },
+        [](const QByteArray& tail) { return tail.contains("%%EOF"); });
+}
+
+QString WriteClassSheetFile(const std::vector<ResultRow>& rows, const QString& heading, const QString& chartSubject,
+                            const QString& path) {
     {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly))
@@ -229,7 +242,8 @@ QString WriteClassSheet(const std::vector<ResultRow>& rows, const QString& headi
         footerLine();
         pages = pageNumber;
     }
-    painter.end();
+    if (!painter.end())
+        return QCoreApplication::translate("Results", "cannot write %1").arg(path);
     return {};
 }
 

@@ -4,8 +4,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace kavro::results {
@@ -104,6 +110,11 @@ void WriteSummarySheet(lxw_workbook* book, const std::vector<ResultRow>& rows, l
     }
 }
 
+// An xlsx is a zip, whose last record (the end of its directory) is written last.
+bool ZipLooksWhole(const QByteArray& tail) {
+    return tail.contains(QByteArray("PK\x05\x06", 4));
+}
+
 QString Closed(lxw_workbook* book, const QString& path) {
     const lxw_error error = workbook_close(book);
     return error == LXW_NO_ERROR ? QString()
@@ -112,6 +123,10 @@ QString Closed(lxw_workbook* book, const QString& path) {
 }
 
 } // namespace
+
+// The workbooks themselves, written straight to `path`.
+QString WriteXlsxFile(const std::vector<ResultRow>& rows, const QString& path);
+QString WriteItemsXlsxFile(const std::vector<ResultRow>& rows, const ChoicesOf& choices, const QString& path);
 
 QByteArray ItemsCsv(const std::vector<ResultRow>& rows, const ChoicesOf& choices) {
     QByteArray out(Utf8ByteOrderMark.data(), static_cast<qsizetype>(Utf8ByteOrderMark.size()));
@@ -127,7 +142,54 @@ QByteArray ItemsCsv(const std::vector<ResultRow>& rows, const ChoicesOf& choices
     return out;
 }
 
+QString WriteWholeOrNothing(const QString& path, const std::function<QString(const QString& temporary)>& write,
+                            const std::function<bool(const QByteArray& tail)>& looksWhole) {
+    const QFileInfo target(path);
+    const QString temporary = target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                              QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+    QFile::remove(temporary);
+    QString error = write(temporary);
+    error.replace(temporary, path);
+    const auto failed = [&](const QString& why) {
+        return QCoreApplication::translate("Results", "cannot write %1: %2").arg(path, why);
+    };
+    if (error.isEmpty()) {
+        QFile written(temporary);
+        if (!written.open(QIODevice::ReadOnly)) {
+            error = failed(written.errorString());
+        } else {
+            written.seek(std::max<qint64>(0, written.size() - 1024));
+            const QByteArray tail = written.readAll();
+            if (written.size() == 0 || (looksWhole && !looksWhole(tail)))
+                error = failed(QCoreApplication::translate("Results", "the file was not written whole"));
+            else if (::fsync(written.handle()) != 0)
+                error = failed(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+    }
+    if (error.isEmpty() && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        error = failed(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!error.isEmpty())
+        QFile::remove(temporary);
+    return error;
+}
+
+QString WriteBytesWhole(const QString& path, const QByteArray& bytes) {
+    return WriteWholeOrNothing(path, [&bytes](const QString& temporary) {
+        QFile file(temporary);
+        // Each step is checked: a buffered write that the disk refuses only shows at the flush.
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+            file.size() != bytes.size())
+            return QCoreApplication::translate("Results", "cannot write %1: %2").arg(temporary, file.errorString());
+        return QString();
+    });
+}
+
 QString WriteItemsXlsx(const std::vector<ResultRow>& rows, const ChoicesOf& choices, const QString& path) {
+    return WriteWholeOrNothing(
+        path, [&](const QString& temporary) { return WriteItemsXlsxFile(rows, choices, temporary); }, ZipLooksWhole);
+}
+
+QString WriteItemsXlsxFile(const std::vector<ResultRow>& rows, const ChoicesOf& choices, const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook* book = workbook_new(file.constData());
     if (!book)
@@ -174,6 +236,11 @@ QByteArray RunsCsv(const std::vector<ResultRow>& rows) {
 }
 
 QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path) {
+    return WriteWholeOrNothing(
+        path, [&](const QString& temporary) { return WriteXlsxFile(rows, temporary); }, ZipLooksWhole);
+}
+
+QString WriteXlsxFile(const std::vector<ResultRow>& rows, const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows are written in order: memory stays flat for a year of runs

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace kavro::results {
@@ -21,6 +22,13 @@ QByteArray RunsCsv(const std::vector<ResultRow>& rows);
 /// Writes the xlsx file: a sheet of runs, one of per-question figures of each subject and the summary
 /// per group and subject. An empty text on success, else what went wrong.
 QString WriteXlsx(const std::vector<ResultRow>& rows, const QString& path);
+/// Runs `write` on a temporary file beside `path`, which takes the name of `path` only once it was written
+/// whole and synced: an export that fails (a full disk, a killed program) leaves the file it was to
+/// replace as it was. `looksWhole` checks the file's last bytes. Empty on success, else the message.
+/// `bytes` as the file `path`, whole or not at all (WriteWholeOrNothing).
+QString WriteBytesWhole(const QString& path, const QByteArray& bytes);
+QString WriteWholeOrNothing(const QString& path, const std::function<QString(const QString& temporary)>& write,
+                            const std::function<bool(const QByteArray& tail)>& looksWhole = {});
 
 /// The item analysis of each subject of the rows, then a blank line and the summary per group and
 /// subject: CSV as RunsCsv, shares as percentages rounded to one decimal.

@@ -32,7 +32,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -592,10 +591,7 @@ QString ResultsWindow::ExportTo(const QString& path) {
     ReadReportTimes(set, rows);
     const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
     if (suffix == QLatin1String("csv")) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(rows)) < 0 || !file.commit())
-            return tr("cannot write %1: %2").arg(path, file.errorString());
-        return {};
+        return WriteBytesWhole(path, RunsCsv(rows));
     }
     if (suffix == QLatin1String("xlsx"))
         return WriteXlsx(rows, path);

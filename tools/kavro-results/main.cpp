@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCollator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 
@@ -268,9 +267,7 @@ int Export(const Options& o) {
     const Chosen c = Choose(o, o.Paths.mid(0, o.Paths.size() - 1));
     QString error;
     if (suffix == QLatin1String("csv")) {
-        QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly) || file.write(RunsCsv(c.Rows)) < 0 || !file.commit())
-            error = QApplication::translate("Results", "cannot write %1: %2").arg(out, file.errorString());
+        error = WriteBytesWhole(out, RunsCsv(c.Rows));
     } else if (suffix == QLatin1String("xlsx")) {
         error = WriteXlsx(c.Rows, out);
     } else {
@@ -296,9 +293,7 @@ int Items(const Options& o) {
     const ChoicesOf choices = [&c](const ResultRow& row) { return ReportChoices(c.Set, row); };
     QString error;
     if (suffix == QLatin1String("csv")) {
-        QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly) || file.write(ItemsCsv(c.Rows, choices)) < 0 || !file.commit())
-            error = QApplication::translate("Results", "cannot write %1: %2").arg(out, file.errorString());
+        error = WriteBytesWhole(out, ItemsCsv(c.Rows, choices));
     } else {
         error = WriteItemsXlsx(c.Rows, choices, out);
     }
