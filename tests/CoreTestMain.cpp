@@ -1,4 +1,4 @@
-#include "support/EventPump.h"
+#include "util/EventWaiter.h"
 #include "util/ProgramValues.h"
 
 #include <QCoreApplication>
@@ -9,8 +9,7 @@
 // display): a timer may release a held file during the retries.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    kavro::test::EventPump pump;
-    kavro::UseWaiter(&pump);
+    kavro::ScopedEventWaiter waiter;
     // What the core writes beside the program (the examinee list) goes to a directory of the tests' own
     // unless a test names another: never into the current directory.
     QTemporaryDir programDir;
