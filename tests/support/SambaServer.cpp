@@ -31,6 +31,12 @@ SambaServer::~SambaServer() {
 bool SambaServer::Start() {
     if (running)
         return true;
+    // The suite runs a test outside the share label so: its label would hide what it needs.
+    if (qEnvironmentVariableIsSet("KAVRO_NO_SAMBA")) {
+        why = QStringLiteral("this test starts the tests' Samba server but is not labelled share: "
+                             "give it a name of KAVRO_SHARE_TESTS (tests/CMakeLists.txt)");
+        return false;
+    }
     QProcess script;
     QStringList arguments{QStringLiteral("start"), dir.path()};
     if (port != 0)

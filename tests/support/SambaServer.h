@@ -18,7 +18,8 @@ public:
     SambaServer& operator=(const SambaServer&) = delete;
 
     /// Starts smbd (again on the same port and share after Stop). False when it cannot run here: then
-    /// Why() says why, and SkipText() is the message a test skips with.
+    /// Why() says why, and SkipText() is the message a test skips with. Refused (not unavailable) under
+    /// KAVRO_NO_SAMBA, which the suite sets for the tests outside the share label.
     bool Start();
     void Stop();
     bool Running() const { return running; }

@@ -136,7 +136,7 @@ TEST(WorkstationCheck, WithoutTheShareLibraryEveryCheckOfASharePathSaysSoOnce) {
     }
 }
 
-TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsPassword) {
+TEST(ShareWorkstationCheckTest, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsPassword) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
     DisconnectNetworkShare(server.Unc());
@@ -172,7 +172,7 @@ TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsP
     DisconnectNetworkShare(server.Unc());
 }
 
-TEST(WorkstationCheck, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
+TEST(ShareWorkstationCheckTest, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
     DisconnectNetworkShare(server.Unc());

@@ -186,7 +186,7 @@ TEST(JournalDirectoryTest, ReadingNeverStandsInAWritersWay) {
     EXPECT_EQ(ReadJournalDirectory(dir.path()).Runs.size(), 4u);
 }
 
-TEST(JournalDirectoryTest, ReadsAJournalDirectoryOnAShare) {
+TEST(ShareJournalDirectoryTest, ReadsAJournalDirectoryOnAShare) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
     ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
