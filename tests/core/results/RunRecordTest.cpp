@@ -38,8 +38,10 @@ int WaitFor(pid_t pid) {
 
 enum class Where { Local, Share };
 
-class RunRecordTest : public ::testing::TestWithParam<Where> {
+class RunRecordFixture : public ::testing::Test {
 protected:
+    explicit RunRecordFixture(Where where) : where(where) {}
+
     void SetUp() override {
         if (OnShare()) {
             KAVRO_NEED_SAMBA(server());
@@ -70,7 +72,7 @@ protected:
         }
     }
     static test::SambaServer& server() { return test::SambaServer::Shared(); }
-    bool OnShare() const { return GetParam() == Where::Share; }
+    bool OnShare() const { return where == Where::Share; }
     // A forked child is another workstation: on a share, a client of its own.
     void InChild() const {
         if (OnShare())
@@ -138,6 +140,22 @@ protected:
     Examinee examinee;
     JournalWriteOptions options;
     Random random{5};
+
+private:
+    const Where where;
+};
+
+// The cases that hold on both backends.
+class RunRecordTest : public RunRecordFixture, public ::testing::WithParamInterface<Where> {
+protected:
+    RunRecordTest() : RunRecordFixture(GetParam()) {}
+};
+
+// Kills at every write, in a local journal directory only: those on a share are the crash stress's
+// (share-stress.sh), whose workstations are processes of their own.
+class RunRecordCrashTest : public RunRecordFixture {
+protected:
+    RunRecordCrashTest() : RunRecordFixture(Where::Local) {}
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunRecordTest, ::testing::Values(Where::Local, Where::Share),
@@ -233,9 +251,7 @@ TEST_P(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
     EXPECT_EQ(RecoverAbandonedRuns(dir, random), 0);
 }
 
-TEST_P(RunRecordTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
-    if (OnShare())
-        GTEST_SKIP() << "the share's crash points are run by the crash stress (share-stress.sh)";
+TEST_F(RunRecordCrashTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
     if (!test::CanTraceChildren())
         GTEST_SKIP() << "strace cannot watch a process here";
     const QString dir = journals.path();
