@@ -12,6 +12,7 @@
 #include "texts/Cp1251.h"
 #include "util/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -83,7 +84,8 @@ protected:
     QString Journals() {
         static int serial = 0;
         if (OnShare()) {
-            const QString folder = QStringLiteral("Журналы %1").arg(++serial);
+            // Named with the process too: the suite's Samba server is every share test's at once.
+            const QString folder = QStringLiteral("Журналы %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
             localJournals = server().Local(folder);
             EXPECT_TRUE(QDir().mkpath(localJournals));
             return Journals(server().Unc(folder));

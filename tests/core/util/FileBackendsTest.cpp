@@ -12,6 +12,7 @@
 #include "support/FileLimit.h"
 #include "support/SambaServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,8 +41,9 @@ enum class Where { Local, Share };
 class FileLayerTest : public ::testing::TestWithParam<Where> {
 protected:
     void SetUp() override {
+        // Named with the process too: the suite's Samba server is every share test's at once.
         static int serial = 0;
-        const QString folder = QStringLiteral("Каталог теста %1").arg(++serial);
+        const QString folder = QStringLiteral("Каталог теста %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
         if (OnShare()) {
             KAVRO_NEED_SAMBA(server());
             DisconnectNetworkShare(server().Unc());
