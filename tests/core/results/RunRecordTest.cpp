@@ -41,7 +41,7 @@ enum class Where { Local, Share };
 
 class RunRecordFixture : public ::testing::Test {
 protected:
-    explicit RunRecordFixture(Where where) : where(where) {}
+    explicit RunRecordFixture(Where backend) : where(backend) {}
 
     void SetUp() override {
         if (OnShare()) {
