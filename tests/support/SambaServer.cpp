@@ -83,7 +83,7 @@ bool SambaServer::JoinSuiteServer(const QString& directoryFile) {
 bool SambaServer::Start() {
     if (running)
         return true;
-    // The suite runs a test outside the share label so: its label would hide what it needs.
+    // Set by the suite for the tests outside the share label: a test that needs the server is mislabelled.
     if (qEnvironmentVariableIsSet("KAVRO_NO_SAMBA")) {
         why = QStringLiteral("this test starts the tests' Samba server but is not labelled share: "
                              "give it a name of KAVRO_SHARE_TESTS (tests/CMakeLists.txt)");
