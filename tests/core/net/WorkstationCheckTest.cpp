@@ -148,11 +148,11 @@ TEST(ShareWorkstationCheckTest, AJournalShareIsConnectedWrittenAndTimedWithoutSh
     ASSERT_TRUE(QDir().mkpath(server.Local(lab)));
     const auto examWith = [&](const std::string& password) {
         const QString exam = dir.filePath(QStringLiteral("share.fkv"));
-        test::WriteQuestionFile(
-            exam,
-            "[Setup]\nSaveJuornal=1\nDbNet=1\nPathDbNet=" + server.Unc(lab).toStdString() +
-                "\nLoginDbNet=" + server.User() + "\nPaswDbNet=" + password + "\nDbNetLocal=0\n[V0]\nQ=?\nA1=x\n",
-            true);
+        test::WriteQuestionFile(exam,
+                                "[Setup]\nSaveJuornal=1\nDbNet=1\nPathDbNet=" + server.Unc(lab).toStdString() +
+                                    "\nLoginDbNet=" + server.User() + "\nPaswDbNet=" + password +
+                                    "\nDbNetLocal=0\n[V0]\nQ=?\nA1=x\n",
+                                true);
         return exam;
     };
 

@@ -85,7 +85,8 @@ protected:
         static int serial = 0;
         if (OnShare()) {
             // Named with the process too: the suite's Samba server is every share test's at once.
-            const QString folder = QStringLiteral("Журналы %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
+            const QString folder =
+                QStringLiteral("Журналы %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
             localJournals = server().Local(folder);
             EXPECT_TRUE(QDir().mkpath(localJournals));
             return Journals(server().Unc(folder));

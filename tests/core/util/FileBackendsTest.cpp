@@ -43,7 +43,8 @@ protected:
     void SetUp() override {
         // Named with the process too: the suite's Samba server is every share test's at once.
         static int serial = 0;
-        const QString folder = QStringLiteral("Каталог теста %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
+        const QString folder =
+            QStringLiteral("Каталог теста %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
         if (OnShare()) {
             KAVRO_NEED_SAMBA(server());
             DisconnectNetworkShare(server().Unc());
