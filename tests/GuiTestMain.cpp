@@ -1,3 +1,5 @@
+#include "support/Sanitizers.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -8,6 +10,15 @@ using TestApplication = kavro::GuiApplication;
 #else
 #include <QApplication>
 using TestApplication = QApplication;
+#endif
+
+#ifdef KAVRO_UNDER_ASAN
+// LeakSanitizer's check at exit may take the share library's dynamic thread-local blocks for those of an
+// old glibc and crash reading them, depending only on where they land (google/sanitizers#1322): it is
+// told to track none of them.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
 #endif
 
 // Window and picture tests run on the offscreen platform (set by CTest), with a full application; the window

@@ -3,7 +3,7 @@
 // ends that handler and is shown by the general error display (gui/dialogs/GeneralError). Slots catch
 // their own exceptions through ConnectGuarded; this is the last resort for every other handler.
 
-#include "gui/EventWaiter.h"
+#include "util/EventWaiter.h"
 
 #include <QApplication>
 #include <functional>

@@ -9,6 +9,8 @@ set(ENV{QT_QPA_PLATFORM} offscreen)
 set(ENV{KAVRO_STARTUP_MARKER} 1)
 set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
 set(ENV{XDG_CONFIG_HOME} ${WORK_DIR}/config)
+# Its journals and examinee list go to a program directory of the test's own, never beside the build's program.
+set(ENV{KAVRO_PROGRAM_DIR} ${WORK_DIR}/program)
 unset(ENV{XDG_CURRENT_DESKTOP})
 
 file(COPY_FILE ${RUN_DIR}/examples/demo.ukv ${WORK_DIR}/physics.ukv)

@@ -2,6 +2,8 @@
 
 #include "net/SmbFileBackend.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -25,12 +27,68 @@ QString Script() {
 SambaServer::SambaServer() = default;
 
 SambaServer::~SambaServer() {
-    Stop();
+    if (suiteDir.isEmpty())
+        Stop();
+}
+
+QString SambaServer::Path(const QString& relative) const {
+    return (suiteDir.isEmpty() ? dir.path() : suiteDir) + QLatin1Char('/') + relative;
+}
+
+namespace {
+
+pid_t ServerPid(const QString& pidPath) {
+    QFile pidFile(pidPath);
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
+}
+
+} // namespace
+
+bool SambaServer::ReadCredentials() {
+    QFile credentials(Path(QStringLiteral("private/credentials")));
+    if (!credentials.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : credentials.readAll().split('\n')) {
+        if (line.startsWith("username = "))
+            user = line.mid(11).toStdString();
+        else if (line.startsWith("password = "))
+            password = line.mid(11).toStdString();
+    }
+    return true;
+}
+
+// The suite's server counts only while its smbd lives: a skipped or stopped start leaves no PID behind.
+bool SambaServer::JoinSuiteServer(const QString& directoryFile) {
+    QFile named(directoryFile);
+    if (!named.open(QIODevice::ReadOnly))
+        return false;
+    suiteDir = QFile::decodeName(named.readAll().trimmed());
+    if (suiteDir.isEmpty())
+        return false;
+    QFile portFile(Path(QStringLiteral("port")));
+    const pid_t pid = ServerPid(Path(QStringLiteral("smbd.pid")));
+    if (pid <= 1 || ::kill(pid, 0) != 0 || !portFile.open(QIODevice::ReadOnly) || !ReadCredentials()) {
+        suiteDir.clear();
+        return false;
+    }
+    port = static_cast<std::uint16_t>(portFile.readAll().trimmed().toUInt());
+    running = port != 0;
+    if (!running)
+        suiteDir.clear();
+    return running;
 }
 
 bool SambaServer::Start() {
     if (running)
         return true;
+    // Set by the suite for the tests outside the share label: a test that needs the server is mislabelled.
+    if (qEnvironmentVariableIsSet("KAVRO_NO_SAMBA")) {
+        why = QStringLiteral("this test starts the tests' Samba server but is not labelled share: "
+                             "give it a name of KAVRO_SHARE_TESTS (tests/CMakeLists.txt)");
+        return false;
+    }
     QProcess script;
     QStringList arguments{QStringLiteral("start"), dir.path()};
     if (port != 0)
@@ -46,16 +104,9 @@ bool SambaServer::Start() {
         return false;
     }
     port = static_cast<std::uint16_t>(script.readAllStandardOutput().trimmed().toUInt());
-    QFile credentials(dir.filePath(QStringLiteral("private/credentials")));
-    if (!credentials.open(QIODevice::ReadOnly)) {
+    if (!ReadCredentials()) {
         why = QStringLiteral("the fixture wrote no credentials");
         return false;
-    }
-    for (const QByteArray& line : credentials.readAll().split('\n')) {
-        if (line.startsWith("username = "))
-            user = line.mid(11).toStdString();
-        else if (line.startsWith("password = "))
-            password = line.mid(11).toStdString();
     }
     running = true;
     return true;
@@ -65,8 +116,12 @@ bool SambaServer::Start() {
 void SambaServer::Stop() {
     if (!running)
         return;
+    if (!suiteDir.isEmpty()) {
+        ADD_FAILURE() << "the suite's Samba server serves other tests too: a test that stops it needs its own";
+        return;
+    }
     running = false;
-    QFile pidFile(dir.filePath(QStringLiteral("smbd.pid")));
+    QFile pidFile(Path(QStringLiteral("smbd.pid")));
     if (!pidFile.open(QIODevice::ReadOnly))
         return;
     const pid_t pid = static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
@@ -93,24 +148,17 @@ void SambaServer::Stop() {
         ::usleep(25000);
 }
 
-namespace {
-
-pid_t ServerPid(const QTemporaryDir& dir) {
-    QFile pidFile(dir.filePath(QStringLiteral("smbd.pid")));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return 0;
-    return static_cast<pid_t>(pidFile.readAll().trimmed().toInt());
-}
-
-} // namespace
-
 void SambaServer::Freeze() {
-    if (const pid_t pid = ServerPid(dir); running && pid > 1)
+    if (!suiteDir.isEmpty()) {
+        ADD_FAILURE() << "the suite's Samba server serves other tests too: a test that freezes it needs its own";
+        return;
+    }
+    if (const pid_t pid = ServerPid(Path(QStringLiteral("smbd.pid"))); running && pid > 1)
         ::kill(-pid, SIGSTOP);
 }
 
 void SambaServer::Thaw() {
-    if (const pid_t pid = ServerPid(dir); running && pid > 1)
+    if (const pid_t pid = ServerPid(Path(QStringLiteral("smbd.pid"))); running && suiteDir.isEmpty() && pid > 1)
         ::kill(-pid, SIGCONT);
 }
 
@@ -123,7 +171,7 @@ QString SambaServer::Unc(const QString& relative) const {
 QString SambaServer::Local(const QString& relative) const {
     QString tail = relative;
     tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return dir.filePath(QStringLiteral("share")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
+    return Path(QStringLiteral("share")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
 }
 
 QString SambaServer::PublicUnc(const QString& relative) const {
@@ -135,13 +183,13 @@ QString SambaServer::PublicUnc(const QString& relative) const {
 QString SambaServer::PublicLocal(const QString& relative) const {
     QString tail = relative;
     tail.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return dir.filePath(QStringLiteral("public")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
+    return Path(QStringLiteral("public")) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
 }
 
 QByteArray SambaServer::Smbclient(const QString& commands, bool* ok) const {
     QProcess client;
     client.start(QStringLiteral("smbclient"),
-                 {QStringLiteral("-A"), dir.filePath(QStringLiteral("private/credentials")), QStringLiteral("-p"),
+                 {QStringLiteral("-A"), Path(QStringLiteral("private/credentials")), QStringLiteral("-p"),
                   QString::number(port), QStringLiteral("//127.0.0.1/exam"), QStringLiteral("-c"), commands});
     const bool finished = client.waitForFinished(60000);
     if (ok)
@@ -163,7 +211,7 @@ std::optional<QByteArray> SambaServer::Fetch(const QString& relative) const {
 }
 
 int SambaServer::ShareConnects() const {
-    QFile log(dir.filePath(QStringLiteral("log/smbd.log")));
+    QFile log(Path(QStringLiteral("log/smbd.log")));
     if (!log.open(QIODevice::ReadOnly))
         return 0;
     return static_cast<int>(log.readAll().count("connect to service exam "));
@@ -172,7 +220,7 @@ int SambaServer::ShareConnects() const {
 bool SambaServer::LogsContain(const std::string& secret) const {
     const QByteArray needle = QByteArray::fromStdString(secret);
     for (const QString& folder : {QStringLiteral("log"), QStringLiteral("share")}) {
-        QDirIterator files(dir.filePath(folder), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(Path(folder), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
             if (file.open(QIODevice::ReadOnly) && file.readAll().contains(needle))
@@ -191,7 +239,10 @@ void SambaServer::BecomeAnotherWorkstation() const {
 
 SambaServer& SambaServer::Shared() {
     static SambaServer server;
-    if (!server.Running() && server.Start())
+    if (server.Running())
+        return server;
+    const QString suiteServer = qEnvironmentVariable("KAVRO_SUITE_SAMBA");
+    if ((!suiteServer.isEmpty() && server.JoinSuiteServer(suiteServer)) || server.Start())
         ShareBackend().SetPort(server.Port());
     return server;
 }

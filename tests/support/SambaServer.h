@@ -18,7 +18,8 @@ public:
     SambaServer& operator=(const SambaServer&) = delete;
 
     /// Starts smbd (again on the same port and share after Stop). False when it cannot run here: then
-    /// Why() says why, and SkipText() is the message a test skips with.
+    /// Why() says why, and SkipText() is the message a test skips with. Refused (not unavailable) under
+    /// KAVRO_NO_SAMBA, which the suite sets for the tests outside the share label.
     bool Start();
     void Stop();
     bool Running() const { return running; }
@@ -56,12 +57,20 @@ public:
     /// credentials serves the share from now on (the parent's connection is not the child's to use).
     void BecomeAnotherWorkstation() const;
 
-    /// The server the tests of this program share, started on first use and stopped at exit; the share
-    /// backend of the program is pointed at it.
+    /// The server the tests of this program use, and the share backend of the program pointed at it: the
+    /// suite's when the file KAVRO_SUITE_SAMBA names a running one (samba-fixture.sh up, run once by CTest
+    /// for the share tests that leave the server as it is, each keeping to folders named with its process
+    /// ID), else one started on first use and stopped at exit. Stopping or freezing the suite's fails the
+    /// test instead.
     static SambaServer& Shared();
 
 private:
+    QString Path(const QString& relative) const;
+    bool ReadCredentials();
+    bool JoinSuiteServer(const QString& directoryFile);
+
     QTemporaryDir dir;
+    QString suiteDir; ///< the suite's server's directory, when this is that server
     std::uint16_t port = 0;
     std::string user;
     std::string password;

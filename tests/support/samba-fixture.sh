@@ -3,6 +3,9 @@
 # 127.0.0.1 only; nothing system-wide is touched.
 #   samba-fixture.sh start DIR [PORT]   starts smbd (on a free port unless given) and prints the port
 #   samba-fixture.sh stop DIR           stops it
+#   samba-fixture.sh up FILE            starts one in a new temporary directory and writes that directory
+#                                       into FILE (after taking down a server FILE names from before)
+#   samba-fixture.sh down FILE          stops the server FILE names, removes its directory and FILE
 # The share is //127.0.0.1/exam (DIR/share). Its account is the user running the tests, with a password
 # made up at the first start and kept only in DIR/private/credentials (mode 600, smbclient's -A format).
 # //127.0.0.1/public (DIR/public) is read-only and open to guests, as a lab's file server may offer exams.
@@ -11,7 +14,7 @@ set -euo pipefail
 
 command=${1:-}
 dir=${2:-}
-[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [PORT]" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$dir" ] || { echo "usage: $0 start|stop DIR [PORT] | up|down FILE" >&2; exit 2; }
 
 stop() {
     [ -f "$dir/smbd.pid" ] || return 0
@@ -124,12 +127,33 @@ start() {
 
 case "$command" in
 start) start "${3:-}" ;;
+up)
+    file=$dir
+    "$0" down "$file"
+    # Under the temporary directory, as every other server of the tests: the guests' share must be
+    # reachable by nobody, which a build folder in a private home is not.
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/kavro-samba.XXXXXX")
+    trap 'status=$?; [ $status -eq 0 ] || rm -rf -- "$dir" "$file"; exit $status' EXIT
+    echo "$dir" >"$file"
+    start
+    ;;
+down)
+    file=$dir
+    [ -f "$file" ] || exit 0
+    dir=$(cat "$file")
+    rm -f -- "$file"
+    # Only a directory of this user's that the script made: the file might have been edited.
+    if [ -d "$dir" ] && [ ! -L "$dir" ] && [ -O "$dir" ] && [ -f "$dir/smb.conf" ]; then
+        stop
+        rm -rf -- "$dir"
+    fi
+    ;;
 stop)
     dir=$(cd "$dir" 2>/dev/null && pwd) || exit 0
     stop
     ;;
 *)
-    echo "usage: $0 start|stop DIR [PORT]" >&2
+    echo "usage: $0 start|stop DIR [PORT] | up|down FILE" >&2
     exit 2
     ;;
 esac

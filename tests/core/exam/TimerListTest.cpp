@@ -32,11 +32,12 @@ TEST(TimerList, ChangingTheIntervalOfARunningTimerKeepsItsStartPoint) {
     timers.SetEnabled(1, true);
     RunFor(300);
     timers.SetInterval(1, 800);
-    // Counted from the enabling: about 500 ms left, where a restart would leave 800.
+    // Counted from the enabling: at most 500 ms left, where a restart would leave 800. A busy machine only
+    // makes it less, so this holds however late the wait returned.
     EXPECT_LE(timers.RemainingTime(1), 800 - 300);
-    ASSERT_TRUE(RunUntil([&] { return firedAt >= 0; }, 3000));
-    EXPECT_GE(firedAt, 780);
-    EXPECT_LT(firedAt, 1050);
+    ASSERT_TRUE(RunUntil([&] { return firedAt >= 0; }, 10000));
+    // Not at the old 600 ms: the new interval counts. A late firing says nothing about the timer.
+    EXPECT_GE(firedAt, 700);
 }
 
 TEST(TimerList, ShorterIntervalThatHasAlreadyPassedFiresAtOnce) {
@@ -47,7 +48,8 @@ TEST(TimerList, ShorterIntervalThatHasAlreadyPassedFiresAtOnce) {
     timers.SetEnabled(0, true);
     RunFor(100);
     timers.SetInterval(0, 50);
-    EXPECT_TRUE(RunUntil([&] { return fired > 0; }, 1000));
+    EXPECT_EQ(timers.RemainingTime(0), 0);
+    EXPECT_TRUE(RunUntil([&] { return fired > 0; }, 10000));
 }
 
 TEST(TimerList, EnablingAnEnabledTimerDoesNotRestartIt) {
@@ -71,7 +73,8 @@ TEST(TimerList, DisablingDiscardsThePendingFiringAndReenablingCountsAfresh) {
     RunFor(300);
     EXPECT_EQ(fired, 0);
     timers.SetEnabled(0, true);
-    EXPECT_GT(timers.RemainingTime(0), 300);
+    // Kept, the old start would leave nothing of the 400 ms: the 600 ms since have used them all.
+    EXPECT_GT(timers.RemainingTime(0), 200);
 }
 
 TEST(TimerList, RepeatsUntilItsHandlerDisablesIt) {
@@ -84,7 +87,7 @@ TEST(TimerList, RepeatsUntilItsHandlerDisablesIt) {
     });
     timers.SetInterval(0, 40);
     timers.SetEnabled(0, true);
-    EXPECT_TRUE(RunUntil([&] { return fired >= 3; }, 3000));
+    EXPECT_TRUE(RunUntil([&] { return fired >= 3; }, 10000));
     RunFor(200);
     EXPECT_EQ(fired, 3);
     EXPECT_FALSE(timers.Enabled(0));

@@ -3,6 +3,8 @@
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -252,11 +254,19 @@ TEST_F(LanguageFileTest, AnUnreadableFileIsReported) {
     const QString path = Path("elsewhere/Language.fll");
     WriteFile(path, "[1]\r\nU_ERROR=x\r\n");
     QFile::setPermissions(path, QFileDevice::Permissions());
-    if (QFile f(path); f.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "permissions are not enforced for this user";
-    InterfaceTexts texts = Marked();
-    EXPECT_THROW(Load(texts), EFOpenError);
-    EXPECT_EQ(texts.U_ERROR, "old");
+    // Root reads any file: the load runs as a user whom the permissions stop.
+    const int status = test::InChildWithoutPrivileges(QFile::encodeName(root.path()).toStdString(), [&] {
+        InterfaceTexts texts = Marked();
+        try {
+            Load(texts);
+        } catch (const EFOpenError&) {
+            return texts.U_ERROR == "old" ? 0 : 2;
+        } catch (...) {
+            return 3;
+        }
+        return 1;
+    });
+    EXPECT_EQ(status, 0) << "1: no error, 2: the texts changed anyway, 3: another error";
 }
 
 int CountPlaceholders(const std::string& text) {

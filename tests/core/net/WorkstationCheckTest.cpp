@@ -4,6 +4,7 @@
 #include "support/ExamFiles.h"
 #include "support/SambaServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -136,20 +137,22 @@ TEST(WorkstationCheck, WithoutTheShareLibraryEveryCheckOfASharePathSaysSoOnce) {
     }
 }
 
-TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsPassword) {
+TEST(ShareWorkstationCheckTest, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsPassword) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
     DisconnectNetworkShare(server.Unc());
     QTemporaryDir dir;
     test::UseProgramDir(dir.path());
-    ASSERT_TRUE(QDir().mkpath(server.Local(QStringLiteral("lab"))));
+    // Named with the process: the suite's Samba server is every share test's at once.
+    const QString lab = QStringLiteral("lab%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(server.Local(lab)));
     const auto examWith = [&](const std::string& password) {
         const QString exam = dir.filePath(QStringLiteral("share.fkv"));
-        test::WriteQuestionFile(
-            exam,
-            "[Setup]\nSaveJuornal=1\nDbNet=1\nPathDbNet=" + server.Unc(QStringLiteral("lab")).toStdString() +
-                "\nLoginDbNet=" + server.User() + "\nPaswDbNet=" + password + "\nDbNetLocal=0\n[V0]\nQ=?\nA1=x\n",
-            true);
+        test::WriteQuestionFile(exam,
+                                "[Setup]\nSaveJuornal=1\nDbNet=1\nPathDbNet=" + server.Unc(lab).toStdString() +
+                                    "\nLoginDbNet=" + server.User() + "\nPaswDbNet=" + password +
+                                    "\nDbNetLocal=0\n[V0]\nQ=?\nA1=x\n",
+                                true);
         return exam;
     };
 
@@ -162,7 +165,7 @@ TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsP
                   CheckState::Ok)
             << what;
     EXPECT_FALSE(table.contains(QString::fromStdString(server.Password())));
-    EXPECT_TRUE(Entries(server.Local(QStringLiteral("lab"))).isEmpty()) << "the probe file is removed again";
+    EXPECT_TRUE(Entries(server.Local(lab)).isEmpty()) << "the probe file is removed again";
     DisconnectNetworkShare(server.Unc());
 
     WorkstationCheck refused;
@@ -170,21 +173,22 @@ TEST(WorkstationCheck, AJournalShareIsConnectedWrittenAndTimedWithoutShowingItsP
     EXPECT_EQ(Find(refused, QStringLiteral("exam: journal share"))->State, CheckState::Fails);
     EXPECT_FALSE(FormatCheckTable(refused).contains(QString::fromStdString(server.Password())));
     DisconnectNetworkShare(server.Unc());
+    QDir(server.Local(lab)).removeRecursively();
 }
 
-TEST(WorkstationCheck, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
+TEST(ShareWorkstationCheckTest, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
     DisconnectNetworkShare(server.Unc());
     QTemporaryDir dir;
     test::UseProgramDir(dir.path());
-    test::WriteQuestionFile(server.Local(QStringLiteral("refused.fkv")), "[Setup]\nSaveJuornal=0\n[V0]\nQ=?\nA1=x\n",
-                            true);
+    const QString refused = QStringLiteral("refused%1.fkv").arg(QCoreApplication::applicationPid());
+    test::WriteQuestionFile(server.Local(refused), "[Setup]\nSaveJuornal=0\n[V0]\nQ=?\nA1=x\n", true);
     // Without credentials the workstation's own login reaches the guests' share only.
     const struct {
         QString Exam;
         const char* Detail;
-    } cases[] = {{server.Unc(QStringLiteral("refused.fkv")), "access denied: "},
+    } cases[] = {{server.Unc(refused), "access denied: "},
                  {server.PublicUnc(QStringLiteral("missing.fkv")), "not found: "}};
     for (const auto& [exam, detail] : cases) {
         WorkstationCheck check;
@@ -194,7 +198,7 @@ TEST(WorkstationCheck, AnExamTheShareRefusesIsDeniedAndOneItLacksIsMissing) {
         EXPECT_EQ(line->State, CheckState::Fails);
         EXPECT_TRUE(line->Detail.startsWith(QLatin1String(detail))) << line->Detail.toStdString();
     }
-    QFile::remove(server.Local(QStringLiteral("refused.fkv")));
+    QFile::remove(server.Local(refused));
 }
 
 } // namespace

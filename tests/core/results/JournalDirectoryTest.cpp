@@ -11,6 +11,8 @@
 #include "util/Paths.h"
 #include "util/WholeFileWrites.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -236,11 +238,13 @@ TEST(JournalDirectoryTest, ReadingNeverStandsInAWritersWay) {
     EXPECT_EQ(ReadJournalDirectory(dir.path()).Runs.size(), 4u);
 }
 
-TEST(JournalDirectoryTest, ReadsAJournalDirectoryOnAShare) {
+TEST(ShareJournalDirectoryTest, ReadsAJournalDirectoryOnAShare) {
     test::SambaServer& server = test::SambaServer::Shared();
     KAVRO_NEED_SAMBA(server);
     ASSERT_EQ(ConnectNetworkShare(server.Unc(), server.User(), server.Password()), 0);
-    const QString dir = server.Unc(QStringLiteral(u"results\\Класс 10"));
+    // Named with the process: the suite's Samba server is every share test's at once.
+    const QString results = QStringLiteral("results%1").arg(QCoreApplication::applicationPid());
+    const QString dir = server.Unc(results + QStringLiteral(u"\\Класс 10"));
     ASSERT_TRUE(MakeDirectories(dir));
     WriteLab(dir);
     ExpectLab(ReadJournalDirectory(dir));
@@ -258,6 +262,7 @@ TEST(JournalDirectoryTest, ReadsAJournalDirectoryOnAShare) {
     }
     EXPECT_EQ(ReadJournalDirectory(dir).Runs.size(), 4u);
     DisconnectNetworkShare(server.Unc());
+    QDir(server.Local(results)).removeRecursively();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "texts/Cp1251.h"
 #include "util/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,8 +39,10 @@ int WaitFor(pid_t pid) {
 
 enum class Where { Local, Share };
 
-class RunRecordTest : public ::testing::TestWithParam<Where> {
+class RunRecordFixture : public ::testing::Test {
 protected:
+    explicit RunRecordFixture(Where backend) : where(backend) {}
+
     void SetUp() override {
         if (OnShare()) {
             KAVRO_NEED_SAMBA(server());
@@ -70,7 +73,7 @@ protected:
         }
     }
     static test::SambaServer& server() { return test::SambaServer::Shared(); }
-    bool OnShare() const { return GetParam() == Where::Share; }
+    bool OnShare() const { return where == Where::Share; }
     // A forked child is another workstation: on a share, a client of its own.
     void InChild() const {
         if (OnShare())
@@ -81,7 +84,9 @@ protected:
     QString Journals() {
         static int serial = 0;
         if (OnShare()) {
-            const QString folder = QStringLiteral("Журналы %1").arg(++serial);
+            // Named with the process too: the suite's Samba server is every share test's at once.
+            const QString folder =
+                QStringLiteral("Журналы %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
             localJournals = server().Local(folder);
             EXPECT_TRUE(QDir().mkpath(localJournals));
             return Journals(server().Unc(folder));
@@ -138,6 +143,22 @@ protected:
     Examinee examinee;
     JournalWriteOptions options;
     Random random{5};
+
+private:
+    const Where where;
+};
+
+// The cases that hold on both backends.
+class RunRecordTest : public RunRecordFixture, public ::testing::WithParamInterface<Where> {
+protected:
+    RunRecordTest() : RunRecordFixture(GetParam()) {}
+};
+
+// Kills at every write, in a local journal directory only: those on a share are the crash stress's
+// (share-stress.sh), whose workstations are processes of their own.
+class RunRecordCrashTest : public RunRecordFixture {
+protected:
+    RunRecordCrashTest() : RunRecordFixture(Where::Local) {}
 };
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunRecordTest, ::testing::Values(Where::Local, Where::Share),
@@ -233,9 +254,7 @@ TEST_P(RunRecordTest, ARunStillGoingIsLeftAloneAndItsEndRemovesTheRecord) {
     EXPECT_EQ(RecoverAbandonedRuns(dir, random), 0);
 }
 
-TEST_P(RunRecordTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
-    if (OnShare())
-        GTEST_SKIP() << "the share's crash points are run by the crash stress (share-stress.sh)";
+TEST_F(RunRecordCrashTest, ARecoveryKilledAtAnyStepLeavesTheRunRecordedOnce) {
     if (!test::CanTraceChildren())
         GTEST_SKIP() << "strace cannot watch a process here";
     const QString dir = journals.path();

@@ -8,9 +8,11 @@
 #include "util/Paths.h"
 #include "util/WholeFileWrites.h"
 
+#include "support/ChildProcess.h"
 #include "support/FileLimit.h"
 #include "support/SambaServer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,8 +41,10 @@ enum class Where { Local, Share };
 class FileLayerTest : public ::testing::TestWithParam<Where> {
 protected:
     void SetUp() override {
+        // Named with the process too: the suite's Samba server is every share test's at once.
         static int serial = 0;
-        const QString folder = QStringLiteral("Каталог теста %1").arg(++serial);
+        const QString folder =
+            QStringLiteral("Каталог теста %1 %2").arg(QCoreApplication::applicationPid()).arg(++serial);
         if (OnShare()) {
             KAVRO_NEED_SAMBA(server());
             DisconnectNetworkShare(server().Unc());
@@ -340,15 +344,25 @@ TEST_F(FileBackendsTest, WholeFileReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     const QString inside = Make("locked/old.fqr", "old");
     QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool ignored = QFile(PathOf("locked/probe")).open(QIODevice::WriteOnly);
-    if (!ignored) {
-        EXPECT_THROW(WriteWholeFile(inside, "new"), EFCreateError);
-        EXPECT_THROW(WriteWholeFile(PathOf("locked/new.fqr"), "new"), EFCreateError);
-        EXPECT_EQ(Content(inside), "old");
-    }
+    // Root writes into any directory: the writes run as a user whom the permissions stop.
+    const int failed = test::InChildWithoutPrivileges(QFile::encodeName(dir.path()).toStdString(), [&] {
+        int refused = 0;
+        for (const auto& [path, bit] : {std::pair{inside, 1}, std::pair{PathOf("locked/new.fqr"), 2}}) {
+            try {
+                WriteWholeFile(path, "new");
+            } catch (const EFCreateError&) {
+                refused |= bit;
+            } catch (...) {
+                refused |= 4;
+            }
+        }
+        return refused;
+    });
+    EXPECT_EQ(failed, 3) << "bit 1: the replacement refused, 2: the new file refused, 4: another error";
+    EXPECT_EQ(Content(inside), "old");
+    EXPECT_EQ(QDir(PathOf("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.fqr")})
+        << "no temporary left";
     QFile::setPermissions(PathOf("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (ignored)
-        GTEST_SKIP() << "running with rights that ignore directory permissions";
 }
 
 TEST_F(FileBackendsTest, OpenWithRetriesRunsEventsWhileItWaits) {

@@ -1,13 +1,13 @@
-#include "support/EventPump.h"
+#include "util/EventWaiter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
-namespace kavro::test {
+namespace kavro {
 
-void EventPump::Wait(int ms) {
+void EventWaiter::Wait(int ms) {
     QElapsedTimer clock;
     clock.start();
     if (ms <= 0) {
@@ -31,4 +31,4 @@ void EventPump::Wait(int ms) {
     }
 }
 
-} // namespace kavro::test
+} // namespace kavro

@@ -1,6 +1,8 @@
 #pragma once
-// The waiter the interface gives the core: its waits let the program's events (timers, sockets, painting,
-// input) run, so the window stays drawn while a journal is held; the session refuses input meanwhile.
+// A waiter that lets the application's events (timers, sockets, painting, input) run during the core's
+// waits: the interface gives it to the core, so the window stays drawn while a journal is held (the session
+// refuses input meanwhile), and the core's tests use it so that a timer can release a held file mid-retry.
+// It needs only a core application; without one it sleeps.
 
 #include "util/Waiting.h"
 

@@ -1,5 +1,5 @@
-// The interface's waiter: it lets due timers run and sleeps between them.
-#include "gui/EventWaiter.h"
+// The waiter that lets the events run: it runs due timers and sleeps between them.
+#include "util/EventWaiter.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
