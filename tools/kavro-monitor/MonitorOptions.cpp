@@ -1,14 +1,13 @@
 #include "MonitorOptions.h"
 
 #include "util/ManualPages.h"
+#include "util/ToolTranslations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTranslator>
 
 namespace kavro::monitor {
 
@@ -65,17 +64,7 @@ Declarations Declare() {
 } // namespace
 
 bool InstallMonitorTranslations() {
-    static QTranslator own, qt;
-    QCoreApplication::removeTranslator(&own);
-    QCoreApplication::removeTranslator(&qt);
-    const bool found =
-        own.load(QLocale(), QStringLiteral("kavro-monitor"), QStringLiteral("_"), QStringLiteral(":/i18n"));
-    if (found)
-        QCoreApplication::installTranslator(&own);
-    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qt);
-    return found;
+    return InstallToolTranslations(QStringLiteral("kavro-monitor"));
 }
 
 QString MonitorManualPage(const QString& version) {

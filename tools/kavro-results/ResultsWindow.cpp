@@ -6,6 +6,7 @@
 #include "ItemAnalysis.h"
 
 #include "texts/Cp1251.h"
+#include "util/ToolTranslations.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -41,7 +41,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -111,17 +110,7 @@ QToolButton* ClearButton(QDateEdit* edit, QWidget* parent) {
 } // namespace
 
 bool InstallTranslations() {
-    static QTranslator own, qt;
-    QCoreApplication::removeTranslator(&own);
-    QCoreApplication::removeTranslator(&qt);
-    const bool found =
-        own.load(QLocale(), QStringLiteral("kavro-results"), QStringLiteral("_"), QStringLiteral(":/i18n"));
-    if (found)
-        QCoreApplication::installTranslator(&own);
-    if (qt.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qt);
-    return found;
+    return InstallToolTranslations(QStringLiteral("kavro-results"));
 }
 
 ResultsWindow::ResultsWindow(QWidget* parent)
