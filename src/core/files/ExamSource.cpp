@@ -328,7 +328,10 @@ std::string Utf8LinesToCp1251(const std::vector<std::string_view>& lines, std::v
                 if (std::find(bad.Characters.begin(), bad.Characters.end(), cp) == bad.Characters.end())
                     bad.Characters.push_back(cp);
             }
-            unwritable.push_back(std::move(bad));
+            // The line as a whole may be refused for a character that alone converts to nothing (a
+            // byte-order mark inside it): then every character was written.
+            if (!bad.Characters.empty())
+                unwritable.push_back(std::move(bad));
         }
         out += bytes;
     }

@@ -28,6 +28,7 @@ TEST(ExamSource, SourceTextBecomesWindows1251WithCrLf) {
         {"UTF-8 Cyrillic", "S1=\xD0\x9A\xD1\x80\xD1\x83\xD0\xB3 \xC2\xAB\xE2\x84\x96\xC2\xBB",
          "S1=\xCA\xF0\xF3\xE3 \xAB\xB9\xBB"},
         {"byte-order mark dropped", "\xEF\xBB\xBF[Setup]", "[Setup]"},
+        {"byte-order mark inside a line dropped", "S1=\xD0\x9A\xEF\xBB\xBF,0\n", "S1=\xCA,0\r\n"},
         {"Windows-1251 kept", "S1=\xCA\xF0\xF3\xE3\n", "S1=\xCA\xF0\xF3\xE3\r\n"},
         {"empty", "", ""},
     };
