@@ -1,5 +1,7 @@
 #include "PagePreview.h"
 
+#include "files/QuestionCount.h"
+
 #include <QRegularExpression>
 
 namespace kavro::editor {
@@ -14,7 +16,7 @@ std::optional<PageId> ParsePageId(const QString& text) {
     if (!match.hasMatch())
         return std::nullopt;
     const int number = match.captured(1).toInt();
-    if (number > 1023)
+    if (number > MaxLastQuestion)
         return std::nullopt;
     return PageId{PageId::Kind::Question, number};
 }

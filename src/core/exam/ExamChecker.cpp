@@ -3,6 +3,7 @@
 #include "files/ExamKeys.h"
 #include "files/ExamSource.h"
 #include "files/Limits.h"
+#include "files/QuestionCount.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
 #include "util/KavroError.h"
@@ -17,8 +18,6 @@ namespace kavro {
 
 namespace {
 
-constexpr int LastQuestionLimit = 1023;
-constexpr size_t LongestNoName = 4; // a picture name of 4 characters or fewer names no picture
 // The program enforces no answer time shorter than this (see AnswerTiming).
 constexpr int ShortestEnforcedSeconds = 3;
 
@@ -416,11 +415,11 @@ private:
 
     void CheckSetup() {
         lastQuestion = SetupInteger("AllZ");
-        if (lastQuestion < 0 || lastQuestion > LastQuestionLimit) {
+        if (lastQuestion < 0 || lastQuestion > MaxLastQuestion) {
             Error(SetupLine("AllZ"), T("AllZ=%1 lies outside 0..%2: the program holds at most 1024 questions",
                                        "AllZ=%1 вне 0..%2: программа вмещает не более 1024 вопросов",
-                                       {N(lastQuestion), N(LastQuestionLimit)}));
-            lastQuestion = std::clamp(lastQuestion, -1, LastQuestionLimit);
+                                       {N(lastQuestion), N(MaxLastQuestion)}));
+            lastQuestion = std::clamp(lastQuestion, -1, MaxLastQuestion);
         }
         timeLimited = SetupFlag("YTime");
         CheckGrades();
@@ -731,7 +730,7 @@ private:
             }
             if (!shown)
                 continue;
-            if (answer.empty() && (layout != 2 || picture.size() <= LongestNoName))
+            if (answer.empty() && (layout != 2 || picture.size() <= LongestNoPictureName))
                 Error(LineOf(s, ("S" + N(k)).c_str()),
                       T("%1answer %2 is shown with no text (S%2 is empty): the examinee sees an empty answer",
                         "%1ответ %2 показан без текста (S%2 пуст): экзаменуемый видит пустой ответ", {q, N(k)}) +
@@ -764,7 +763,7 @@ private:
                               "%1вопрос с картинкой (Form=3) без картинки (P1): место картинки остаётся пустым", {q}));
         if (layout == 2)
             for (int k = 1; k <= 4; ++k)
-                if (flag("B" + N(k)) && string("P" + N(k)).size() <= LongestNoName && !Written(s, "P" + N(k)))
+                if (flag("B" + N(k)) && string("P" + N(k)).size() <= LongestNoPictureName && !Written(s, "P" + N(k)))
                     Warning(s.Line, T("%1answer %2 of a picture-answer question has no picture (P%2)",
                                       "%1у ответа %2 вопроса с ответами-картинками нет картинки (P%2)", {q, N(k)}));
 
@@ -784,7 +783,7 @@ private:
     void CheckPicture(const std::string& name, int line, const std::string& what) {
         const std::string_view trimmed = TrimBlanks(name);
         const std::string written = what + "=" + name;
-        if (trimmed.size() <= LongestNoName) {
+        if (trimmed.size() <= LongestNoPictureName) {
             Warning(line, T("%1 names no picture (4 characters or fewer count as none)",
                             "%1 не называет картинку (4 символа и меньше не считаются)", {written}));
             return;

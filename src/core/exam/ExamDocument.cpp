@@ -1,6 +1,7 @@
 #include "exam/ExamDocument.h"
 
 #include "files/ExamSource.h"
+#include "files/QuestionCount.h"
 #include "files/TextLines.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -12,8 +13,6 @@
 namespace kavro {
 
 namespace {
-
-constexpr int MaxLastQuestion = 1023;
 
 const ExamKey& KeyOf(KeyScope scope, std::string_view name) {
     const ExamKey* key = FindExamKey(scope, name);

@@ -2,6 +2,7 @@
 
 #include "files/ExamSource.h"
 #include "files/Limits.h"
+#include "files/QuestionCount.h"
 #include "files/StreamContainer.h"
 #include "texts/Cp1251.h"
 #include "texts/Trim.h"
@@ -17,7 +18,6 @@ namespace kavro {
 namespace {
 
 constexpr size_t MaxNameLength = 255;
-constexpr size_t LongestNoName = 4; // a name of 4 characters or fewer stands for no picture
 
 } // namespace
 
@@ -25,7 +25,7 @@ ExamPicture FindExamPicture(std::string_view rawName, ExamKind kind, const Strea
                             const QString& examFile) {
     const std::string_view name = TrimBlanks(rawName).substr(0, MaxNameLength);
     ExamPicture picture;
-    if (name.size() <= LongestNoName)
+    if (name.size() <= LongestNoPictureName)
         return picture;
     // A picture larger than any picture can be (a sparse file of gigabytes) is no picture: reading it
     // would only take the memory.

@@ -1,6 +1,7 @@
 #include "exam/QuestionImport.h"
 
 #include "files/ExamSource.h"
+#include "files/QuestionCount.h"
 #include "texts/Cp1251.h"
 #include "util/KavroError.h"
 
@@ -562,7 +563,7 @@ UsablePicture(const QStringList& shown, const std::vector<std::pair<QString, QBy
     bool ok = false;
     const std::string name = ToCp1251(first, &ok);
     if (file == files.end() || file->second.isEmpty() || !ShownPicture(first) || !ok || EntryFileName(name) != name ||
-        name.size() <= 4 || shown.size() > 1)
+        name.size() <= LongestNoPictureName || shown.size() > 1)
         return std::nullopt;
     return std::pair{name, std::string(file->second.constData(), static_cast<size_t>(file->second.size()))};
 }
@@ -690,7 +691,7 @@ void MoodleQuestion(Importer& importer, QXmlStreamReader& xml) {
         if (file == question.Files.end() || file->second.isEmpty())
             importer.Note(line, QStringLiteral("the picture %1 is not in the file").arg(first),
                           QStringLiteral("картинки %1 нет в файле").arg(first));
-        else if (!ShownPicture(first) || !ok || EntryFileName(name) != name || name.size() <= 4)
+        else if (!ShownPicture(first) || !ok || EntryFileName(name) != name || name.size() <= LongestNoPictureName)
             importer.Note(line,
                           QStringLiteral("the picture %1 is not carried: the program shows BMP, ICO, JPEG, "
                                          "PNG, GIF, WMF and EMF under plain file names")

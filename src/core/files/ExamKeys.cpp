@@ -1,5 +1,6 @@
 #include "files/ExamKeys.h"
 
+#include "files/QuestionCount.h"
 #include "texts/Cp1251.h"
 
 #include <stdexcept>
@@ -20,7 +21,7 @@ const ExamKey Table[] = {
     {"Version", S::Setup, G::WindowAndLanguage, T::Real, "1.1", Any, -1,
      "Версия формата", "Версия формата файла экзамена; программа её не использует.",
      "Format version", "Version of the exam format; nothing depends on it."},
-    {"AllZ", S::Setup, G::QuestionsAndTiming, T::Integer, "1", 0, 1023,
+    {"AllZ", S::Setup, G::QuestionsAndTiming, T::Integer, "1", 0, MaxLastQuestion,
      "Номер последнего вопроса", "Номер последнего вопроса, то есть число вопросов минус один: вопросы — разделы [V0]…[V<AllZ>].",
      "Last question number", "Number of the last question, the count of questions minus one: the questions are the sections [V0] to [V<AllZ>]."},
     {"UniLang", S::Setup, G::WindowAndLanguage, T::Flag, "0", 0, 1,

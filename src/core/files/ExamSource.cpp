@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::string_view Utf8Bom{"\xEF\xBB\xBF"};
 // The run state holds at most this many questions; the program refuses a larger AllZ.
-constexpr int LastQuestionLimit = MaxQuestions - 1;
 
 bool HasNonAscii(std::string_view bytes) {
     for (unsigned char c : bytes)
@@ -496,15 +495,15 @@ std::vector<std::string> ExamPictureNames(const TextLines& text) {
     if (!FindSection(text, section, "Setup"))
         throw KavroError("the text has no [Setup] section");
     const int32_t lastQuestion = ReadKeyInteger(section, KeyScope::Setup, "AllZ");
-    if (lastQuestion < 0 || lastQuestion > LastQuestionLimit)
+    if (lastQuestion < 0 || lastQuestion > MaxLastQuestion)
         throw KavroError("AllZ=" + std::to_string(lastQuestion) + " lies outside 0.." +
-                         std::to_string(LastQuestionLimit));
+                         std::to_string(MaxLastQuestion));
 
     std::vector<std::string> names;
     std::set<std::string> seen;
     auto add = [&](std::string name) {
         // The program ignores a name of 4 characters or fewer after trimming.
-        if (TrimBlanks(name).size() > 4 && seen.insert(FoldedCopy(name)).second)
+        if (TrimBlanks(name).size() > LongestNoPictureName && seen.insert(FoldedCopy(name)).second)
             names.push_back(std::move(name));
     };
     add(ReadKeyString(section, KeyScope::Setup, "PathGraph"));

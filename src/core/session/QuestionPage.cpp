@@ -1,5 +1,6 @@
 #include "session/QuestionPage.h"
 
+#include "files/QuestionCount.h"
 #include "texts/FormatNumbers.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ TitlePage BuildTitlePage(const LoadedExam& exam) {
     page.Bottom = {s.TitleBottom, s.TitleBottomFont};
     page.AuthorJob = {s.AuthorJob, s.AuthorFont};
     page.AuthorName = {s.AuthorName, s.AuthorFont};
-    if (s.TitlePicture.size() > 4)
+    if (s.TitlePicture.size() > LongestNoPictureName)
         page.Picture = FindExamPicture(s.TitlePicture, exam.Kind, exam.Container, exam.ExamFile);
     page.StretchPicture = s.TitleStretch;
     return page;
