@@ -3,6 +3,7 @@
 // wrong: a blank page, a wrong score, a setting that silently falls back, an examinee locked out.
 
 #include "files/TextLines.h"
+#include "util/Clock.h"
 
 #include <QDate>
 #include <functional>
@@ -33,7 +34,8 @@ struct ExamCheckSources {
     std::function<std::optional<std::string>(std::string_view name)> ReadPicture;
     /// Null: pictures are only looked for, not decoded.
     const PictureDecodeCheck* Decoder = nullptr;
-    QDate Today = QDate::currentDate();
+    /// The day an expiry date is judged by.
+    QDate Today = SystemClock().Today();
     /// false: a picture that is not found is a warning (a question file whose pictures come later).
     bool MissingPictureIsError = true;
     /// The messages in Russian, else in English.

@@ -223,7 +223,7 @@ void CheckExam(const QString& examPath, const QString& label, const QString& pro
     check.Add(label, CheckState::Ok, exam);
     if (s.ExpiryEnabled && s.ExpiryDate.size() > 4) {
         try {
-            if (CompareDates(DayOrder::Before, ParseShortDate(s.ExpiryDate), QDate::currentDate()))
+            if (CompareDates(DayOrder::Before, ParseShortDate(s.ExpiryDate), settings.Time->Today()))
                 check.Add(label + QStringLiteral(": expiry"), CheckState::Fails,
                           QStringLiteral("expired on %1").arg(FromCp1251(s.ExpiryDate)));
         } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 // no credential of an exam or manager file is ever part of a line.
 
 #include "files/FontSpec.h"
+#include "util/Clock.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,8 +24,9 @@ struct CheckSettings {
     std::uint16_t ServerPort; ///< the result servers' port (tests use their own)
     int TimeoutMs = 3000;     ///< for each result server
     qint64 ClockNoteSeconds = 60;
-    qint64 ClockFailSeconds = 300; ///< domain logins are refused past five minutes
-    QString ShareLibrary;          ///< libsmbclient, loaded when a share path is checked
+    qint64 ClockFailSeconds = 300;      ///< domain logins are refused past five minutes
+    QString ShareLibrary;               ///< libsmbclient, loaded when a share path is checked
+    const Clock* Time = &SystemClock(); ///< what an exam's expiry is judged by
     CheckSettings();
 };
 
