@@ -230,8 +230,8 @@ def check_timings(lab, checks, rows):
     overlapped the file server's stop, once its waits for a journal another workstation held are taken
     out: each is one refused open and the 200 ms pause of the retry, so an end that made k share
     operations more than the fewest any end made may take k times RETRY_ALLOWANCE_MS longer. The median
-    end outside the stop must be within RUN_END_LIMIT_MS as it is. False when the program prints no
-    timings at all."""
+    of the ends that waited for no journal must be within RUN_END_LIMIT_MS as it is. False when the
+    program prints no timings at all."""
     if not any(p["timings"] for s in lab.stations for p in s.processes):
         checks.note("this kavro prints no 'kavro-timing:' lines with KAVRO_DEBUG_TIMING=1: the answer and run-end "
                     "time checks were not made (the harness's own measures from the screen are shown)")
@@ -265,9 +265,11 @@ def check_timings(lab, checks, rows):
         if row["end_ms"] > limit:
             checks.fail(f"{name}: the run's end took {row['end_ms']:.1f} ms with {row['end_ops']} share operations "
                         f"(limit {limit} ms outside the file server's stop, {waits} of them waits for the journal)")
-    middle = median([row["end_ms"] for _, row in ends_outside])
-    if middle > lab_run.RUN_END_LIMIT_MS:
-        checks.fail(f"the median run end outside the file server's stop took {middle:.1f} ms "
+    # The ends that waited for nobody: the link's own cost of a run's end.
+    unhindered = [row["end_ms"] for _, row in ends_outside if int(row["end_ops"] or 0) == fewest]
+    middle = median(unhindered)
+    if middle is not None and middle > lab_run.RUN_END_LIMIT_MS:
+        checks.fail(f"the median run end that waited for no journal took {middle:.1f} ms over {len(unhindered)} "
                     f"(limit {lab_run.RUN_END_LIMIT_MS} ms)")
     return True
 
