@@ -51,6 +51,12 @@ QString ExamWindow::AskReportFile() {
     dialog.setNameFilter(QStringLiteral("File RTF (*.rtf)"));
     dialog.setSidebarUrls({QUrl::fromLocalFile(documents)});
     dialog.setHistory({});
+    // Qt's own dialog offers ways elsewhere (up, back, forward, the folders above) and a new folder.
+    for (const char* way :
+         {"toParentButton", "backButton", "forwardButton", "lookInLabel", "lookInCombo", "newFolderButton"}) {
+        if (auto* control = dialog.findChild<QWidget*>(QLatin1String(way)))
+            control->hide();
+    }
     const QString root = QFileInfo(documents).canonicalFilePath();
     connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, documents, root](const QString& folder) {
         const QString entered = QFileInfo(folder).canonicalFilePath();
