@@ -37,6 +37,21 @@ class MonitorEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString Path(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    // The exam opened in `window` and `name` registered in group 10А, up to the first question.
+    void Register(ExamWindow& window, WorkstationServices& services, const QString& name) {
+        services.Window = &window;
+        window.ExamFile = Path("exam.ukv");
+        window.resize(1024, 768);
+        window.show();
+        window.LoadExam();
+        QCoreApplication::processEvents();
+        ExamWindowUi& ui = window.Ui();
+        ui.NextButton->click();
+        ui.NextButton->click();
+        ui.GroupField->setEditText(QStringLiteral(u"10А"));
+        ui.NameField->setEditText(name);
+        ui.NextButton->click();
+    }
     QTemporaryDir dir;
 };
 
@@ -50,19 +65,9 @@ TEST_F(MonitorEndToEndTest, ARunOfTheExamReachesTheMonitorsDatabaseAndItsExport)
     auto services = std::make_shared<WorkstationServices>();
     services->Servers().Port = monitor.Port();
     ExamWindow window(ServicesOf(services));
-    services->Window = &window;
-    window.ExamFile = Path("exam.ukv");
-    window.resize(1024, 768);
-    window.show();
-    window.LoadExam();
-    QCoreApplication::processEvents();
-    ExamWindowUi& ui = window.Ui();
-    ui.NextButton->click();
-    ui.NextButton->click();
     // A name with a comma and quotes, as the CSV must carry it.
-    ui.GroupField->setEditText(QStringLiteral(u"10А"));
-    ui.NameField->setEditText(QStringLiteral(u"Иванов, \"Ваня\""));
-    ui.NextButton->click();
+    Register(window, *services, QStringLiteral(u"Иванов, \"Ваня\""));
+    ExamWindowUi& ui = window.Ui();
     ASSERT_EQ(ui.Pages->currentIndex(), PageTextAnswers);
     for (int answer : {1, 2, 1}) {
         ui.TextRadio[static_cast<std::size_t>(answer - 1)]->click();
@@ -122,17 +127,8 @@ TEST_F(MonitorEndToEndTest, AMonitorRestartedMidRunGetsTheRunBackWholeFromTheWor
     services->Servers().RetryFirstMs = 20;
     services->Servers().RetryLongestMs = 200;
     ExamWindow window(ServicesOf(services));
-    services->Window = &window;
-    window.ExamFile = Path("exam.ukv");
-    window.show();
-    window.LoadExam();
-    QCoreApplication::processEvents();
+    Register(window, *services, QStringLiteral(u"Иванов"));
     ExamWindowUi& ui = window.Ui();
-    ui.NextButton->click();
-    ui.NextButton->click();
-    ui.GroupField->setEditText(QStringLiteral(u"10А"));
-    ui.NameField->setEditText(QStringLiteral(u"Иванов"));
-    ui.NextButton->click();
     ASSERT_EQ(ui.Pages->currentIndex(), PageTextAnswers);
     const auto answer = [&](int choice) {
         ui.TextRadio[static_cast<std::size_t>(choice - 1)]->click();
